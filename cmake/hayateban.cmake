@@ -1,0 +1,36 @@
+# Helpers shared by the folders' CMakeLists.txt files.
+
+# Adds every subfolder of the current folder that has a CMakeLists.txt, in name order.
+function(hayateban_add_subfolders)
+  file(GLOB children LIST_DIRECTORIES true RELATIVE ${CMAKE_CURRENT_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/*)
+  list(SORT children)
+  foreach(child ${children})
+    if(IS_DIRECTORY ${CMAKE_CURRENT_SOURCE_DIR}/${child} AND EXISTS ${CMAKE_CURRENT_SOURCE_DIR}/${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# hayateban_test(NAME SOURCES a.cpp b.cpp LIBS hb_core [LABEL unit|gui|e2e])
+# One GoogleTest executable is one CTest test; it runs with the program folder as its working folder.
+function(hayateban_test name)
+  cmake_parse_arguments(T "" "LABEL" "SOURCES;LIBS" ${ARGN})
+  if(NOT T_LABEL)
+    set(T_LABEL unit)
+  endif()
+  add_executable(${name} ${T_SOURCES})
+  target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
+  target_compile_definitions(${name} PRIVATE HAYATEBAN_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data/")
+  add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${HAYATEBAN_PROGRAM_DIR})
+  set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL})
+  if(T_LABEL STREQUAL "gui")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+  endif()
+endfunction()
+
+# hayateban_benchmark(NAME SOURCES a.cpp LIBS hb_core)
+function(hayateban_benchmark name)
+  cmake_parse_arguments(B "" "" "SOURCES;LIBS" ${ARGN})
+  add_executable(${name} ${B_SOURCES})
+  target_link_libraries(${name} PRIVATE ${B_LIBS} benchmark::benchmark benchmark::benchmark_main)
+endfunction()

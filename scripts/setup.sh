@@ -1,0 +1,32 @@
+# Shared set-up of scripts/run and scripts/test: installs the Debian packages the build and the tests need.
+# Sourced, not run.
+
+HAYATEBAN_PACKAGES=(
+  cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+  qt6-base-dev qt6-serialport-dev qt6-translations-l10n libsndfile1-dev libpulse-dev
+  fonts-ipafont-gothic fonts-ipafont-mincho
+  xvfb xauth socat poppler-utils
+)
+
+install_packages() {
+  local missing=() p
+  for p in "${HAYATEBAN_PACKAGES[@]}"; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  local line="apt-get install -y --no-install-recommends -o DPkg::Lock::Timeout=300 ${missing[*]}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "Missing packages. Run as root:" >&2
+    echo "  apt-get update && $line" >&2
+    return 1
+  fi
+  echo "Installing: ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  apt-get update -qq -o DPkg::Lock::Timeout=300
+  $line
+}
+
+jobs_count() {
+  local n; n=$(nproc 2>/dev/null || echo 2)
+  echo "$n"
+}
