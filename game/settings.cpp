@@ -40,6 +40,8 @@ void ComputerSettings::LoadSettings(const std::string& path, int processors) {
     }
     set_joseki_max(ReadIniString(kSection, "joseki_max", joseki_max(), path));
     if (search_parallel_num > DefaultThreadCount(processors)) search_parallel_num = 0;
+    // The candidate table has ten rows: a hand-edited count beyond them must not reach it.
+    kento = std::clamp(kento.load(), 0, 9);
 }
 
 bool ComputerSettings::SaveSettings(const std::string& path) const {

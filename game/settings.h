@@ -28,7 +28,8 @@ public:
     std::atomic<int> search_parallel_num{0};  // 0 automatic, n >= 1 threads
 
     // Reads the [computer] keys, the current values being the defaults of missing keys. A thread count
-    // above min(processors, 8) falls back to 0 (automatic); a negative one stays as read.
+    // above min(processors, 8) falls back to 0 (automatic); a negative one stays as read; "kento" is kept
+    // in 0..9 (one to ten candidates).
     void LoadSettings(const std::string& path, int processors = ProcessorCount());
     // Writes the [computer] keys in one replacement of the file. Returns false when it could not be written.
     bool SaveSettings(const std::string& path) const;

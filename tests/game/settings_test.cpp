@@ -72,6 +72,19 @@ TEST_F(SettingsTest, StoredThreadCountTooLargeForTheMachineIsAutomatic) {
     }
 }
 
+TEST_F(SettingsTest, CandidateCountStaysWithinTheTable) {
+    const struct {
+        int stored;
+        int loaded;
+    } cases[] = {{0, 0}, {9, 9}, {10, 9}, {-1, 0}, {2147483647, 9}};
+    for (const auto& c : cases) {
+        ASSERT_TRUE(WriteIniInt("computer", "kento", c.stored, path));
+        ComputerSettings s;
+        s.LoadSettings(path, 8);
+        EXPECT_EQ(s.kento, c.loaded) << c.stored;
+    }
+}
+
 TEST(ComputerGetters, ThinkLimitJosekiMaxAndHintLevel) {
     ComputerSettings s;
     const struct {
