@@ -128,6 +128,7 @@ void SetProgramFolderForTest(const std::string& folder) {
 void SetUserFolderForTest(const std::string& folder) {
     std::lock_guard lock(folders_mutex);
     user_folder_override = with_slash(folder);
+    user_folder_cache.clear();
 }
 
 bool FileExists(const std::string& path) {

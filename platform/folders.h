@@ -12,7 +12,7 @@ std::string GetProgramFolder();
 std::string GetUserFolder();
 
 // Test hooks: make the folder functions return the given folder ('/' appended when missing); an empty
-// string returns to the real folder.
+// string returns to the real folder (the user folder is then worked out again from the environment).
 void SetProgramFolderForTest(const std::string& folder);
 void SetUserFolderForTest(const std::string& folder);
 

@@ -1,5 +1,7 @@
 #include "platform/threads.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <system_error>
@@ -8,12 +10,16 @@
 bool set_current_thread_below_normal() {
     // On Linux a nice value set for a thread id applies to that thread alone.
     const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
-    return ::setpriority(PRIO_PROCESS, tid, below_normal_nice) == 0;
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, tid);
+    if (current == -1 && errno != 0) return false;
+    return ::setpriority(PRIO_PROCESS, tid, std::min(current + below_normal_nice, 19)) == 0;
 }
 
 l_thread::l_thread(bool below_normal) {
     try {
         thread_ = std::thread(&l_thread::body, this, below_normal);
+        id_ = thread_.get_id();
     } catch (const std::system_error&) {
         throw l_thread_error();
     }

@@ -27,8 +27,8 @@ public:
     void resume();
     // Waits for the thread to end without a time limit (resumes it first when it was never resumed).
     void join();
-    // The system id of the thread.
-    std::thread::id id() const { return thread_.get_id(); }
+    // The id of the thread (kept after join).
+    std::thread::id id() const { return id_; }
 
 protected:
     // The thread's body.
@@ -41,13 +41,14 @@ private:
     std::atomic<bool> resumed_{false};
     std::atomic<bool> cancelled_{false};
     std::thread thread_;
+    std::thread::id id_;
 };
 
-// The nice value a below-normal thread gets.
+// How much a below-normal thread raises its nice value above its creator's.
 inline constexpr int below_normal_nice = 5;
 
-// Lowers the calling thread's priority to below normal (a positive nice value, this thread only).
-// Returns false when the system refused.
+// Lowers the calling thread's priority to below normal: its nice value goes up by below_normal_nice (at
+// most 19), for this thread only. Returns false when the system refused.
 bool set_current_thread_below_normal();
 
 // A counting semaphore that starts at count 0 (or initial). The engine's semaphores never pass 9; the
