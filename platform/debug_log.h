@@ -29,6 +29,9 @@ DebugLogWriter& operator<<(DebugLogWriter& log, unsigned long value);
 DebugLogWriter& operator<<(DebugLogWriter& log, const char* text);  // a null pointer appends nothing
 DebugLogWriter& operator<<(DebugLogWriter& log, const std::string& text);
 DebugLogWriter& operator<<(DebugLogWriter& log, log_point point);  // "(%d, %d)"
+// A char or a floating value has no writer (a char would print as a number): say what is meant.
+DebugLogWriter& operator<<(DebugLogWriter& log, char) = delete;
+DebugLogWriter& operator<<(DebugLogWriter& log, double) = delete;
 // End of line (std::endl): appends "\r\n" and counts one more line.
 DebugLogWriter& operator<<(DebugLogWriter& log, std::ostream& (*end_of_line)(std::ostream&));
 

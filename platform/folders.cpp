@@ -133,7 +133,8 @@ void SetUserFolderForTest(const std::string& folder) {
 
 bool FileExists(const std::string& path) {
     if (path.empty()) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Non-blocking, so that a named pipe answers at once instead of waiting for a writer.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     struct stat st {};
     const bool file = ::fstat(fd, &st) == 0 && !S_ISDIR(st.st_mode);

@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <iconv.h>
 
+#include "platform/errors.h"
+
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD in UTF-8
@@ -33,11 +35,14 @@ std::size_t utf8_sequence_at(std::string_view s, std::size_t pos, char32_t& cp) 
 // One iconv descriptor per thread and direction: iconv_t keeps state and is not safe to share.
 class converter {
 public:
-    converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-    ~converter() { if (ok()) iconv_close(cd_); }
+    // A missing converter is a broken installation: decoding without it would garble every record.
+    converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {
+        if (cd_ == reinterpret_cast<iconv_t>(-1))
+            throw hayateban_error(std::string("no iconv converter from ") + from + " to " + to);
+    }
+    ~converter() { iconv_close(cd_); }
     converter(const converter&) = delete;
     converter& operator=(const converter&) = delete;
-    bool ok() const { return cd_ != reinterpret_cast<iconv_t>(-1); }
 
     // Converts the whole input; at each byte iconv rejects, on_bad(in, out) appends a substitute and returns
     // how many input bytes it consumed (at least 1).
@@ -116,9 +121,7 @@ std::string utf8_lenient(std::string_view bytes) {
 }
 
 std::string cp932_to_utf8(std::string_view bytes) {
-    converter& c = from_cp932();
-    if (!c.ok()) return utf8_lenient(bytes);
-    return c.run(bytes, [](std::string_view in, std::size_t pos, std::string& out) -> std::size_t {
+    return from_cp932().run(bytes, [](std::string_view in, std::size_t pos, std::string& out) -> std::size_t {
         char32_t cp;
         const std::size_t len = utf8_sequence_at(in, pos, cp);
         if (len > 1) {  // not CP932 but valid UTF-8: keep the character
@@ -131,9 +134,7 @@ std::string cp932_to_utf8(std::string_view bytes) {
 }
 
 std::string utf8_to_cp932(std::string_view text) {
-    converter& c = to_cp932();
-    if (!c.ok()) return std::string(text);
-    return c.run(text, [](std::string_view in, std::size_t pos, std::string& out) -> std::size_t {
+    return to_cp932().run(text, [](std::string_view in, std::size_t pos, std::string& out) -> std::size_t {
         char32_t cp;
         const std::size_t len = utf8_sequence_at(in, pos, cp);
         out += '?';

@@ -3,7 +3,8 @@
 #include <string>
 #include <string_view>
 
-// Decodes CP932 bytes to UTF-8. Never fails: a byte sequence that is neither CP932 nor UTF-8 becomes U+FFFD.
+// Decodes CP932 bytes to UTF-8. Never fails on bad bytes: a sequence that is neither CP932 nor UTF-8 becomes
+// U+FFFD. The CP932 functions throw hayateban_error when the C library has no CP932 converter.
 std::string cp932_to_utf8(std::string_view bytes);
 
 // Encodes UTF-8 text as CP932. Never fails: a character CP932 cannot hold, or an invalid UTF-8 byte, becomes '?'.

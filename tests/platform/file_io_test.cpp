@@ -59,6 +59,28 @@ TEST(WriteFileAtomic, CreatesANewFileAndWritesEmptyContent) {
     EXPECT_EQ(file_text(dir / "new.kif"), std::string("\0\1", 2));
 }
 
+TEST(WriteFileAtomic, NewFileFollowsTheUmask) {
+    TempFolder dir;
+    const mode_t old_mask = ::umask(027);
+    const bool written = write_file_atomic(dir / "new.ini", "x");
+    ::umask(old_mask);
+    ASSERT_TRUE(written);
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "new.ini").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, 0640u);
+}
+
+TEST(WriteFileAtomic, SymbolicLinkStaysAndItsTargetIsReplaced) {
+    TempFolder dir;
+    ASSERT_EQ(::mkdir((dir / "dotfiles").c_str(), 0755), 0);
+    dir.write("dotfiles/user.ini", "old");
+    std::filesystem::create_symlink("dotfiles/user.ini", dir / "user.ini");
+    ASSERT_TRUE(write_file_atomic(dir / "user.ini", "new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "user.ini"));
+    EXPECT_EQ(file_text(dir / "dotfiles/user.ini"), "new");
+    EXPECT_EQ(other_entries(dir, "user.ini"), 1);  // only "dotfiles"
+}
+
 // Runs check in a child process without root rights when the test runs as root (root writes into
 // read-only folders); returns whether check passed.
 bool as_unprivileged_user(const std::function<bool()>& check) {
