@@ -1,7 +1,6 @@
 #include "platform/debug_log.h"
 
 #include <cstdio>
-#include <string_view>
 
 namespace {
 
@@ -55,6 +54,11 @@ DebugLogWriter& operator<<(DebugLogWriter& log, const char* text) {
 }
 
 DebugLogWriter& operator<<(DebugLogWriter& log, const std::string& text) {
+    append(text);
+    return log;
+}
+
+DebugLogWriter& operator<<(DebugLogWriter& log, std::string_view text) {
     append(text);
     return log;
 }

@@ -6,6 +6,7 @@
 #include <mutex>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 // The log object writes go through; it holds nothing, the log itself is process-wide.
 class DebugLogWriter {};
@@ -28,11 +29,13 @@ DebugLogWriter& operator<<(DebugLogWriter& log, long value);
 DebugLogWriter& operator<<(DebugLogWriter& log, unsigned long value);
 DebugLogWriter& operator<<(DebugLogWriter& log, const char* text);  // a null pointer appends nothing
 DebugLogWriter& operator<<(DebugLogWriter& log, const std::string& text);
+DebugLogWriter& operator<<(DebugLogWriter& log, std::string_view text);
 DebugLogWriter& operator<<(DebugLogWriter& log, log_point point);  // "(%d, %d)"
 // A char or a floating value has no writer (a char would print as a number): say what is meant.
 DebugLogWriter& operator<<(DebugLogWriter& log, char) = delete;
 DebugLogWriter& operator<<(DebugLogWriter& log, double) = delete;
-// End of line (std::endl): appends "\r\n" and counts one more line.
+// End of line (std::endl; std::flush and std::ends have the same type and end a line too): appends "\r\n"
+// and counts one more line.
 DebugLogWriter& operator<<(DebugLogWriter& log, std::ostream& (*end_of_line)(std::ostream&));
 
 // Under the mutex empties the buffer and raises the new-text and clear flags.
@@ -46,7 +49,9 @@ struct DebugLogState {
     bool clear = false;        // set by a clear; the window empties itself
     std::size_t lines = 0;     // end-of-line writes so far
 };
+// The log's one mutex (no time limit on waits).
 std::recursive_mutex& debug_log_mutex();
+// The log's state; touch it only while holding debug_log_mutex().
 DebugLogState& debug_log_state();
 
 // What one pass of the window loop does with the log.

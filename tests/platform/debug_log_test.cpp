@@ -28,8 +28,9 @@ protected:
 TEST_F(DebugLogTest, WritersFormatAndChain) {
     const std::string move = "７六歩";
     GetDebugDialog() << "[" << 3 << "](" << -120 << ") " << move << log_point{4, -5} << std::endl;
-    DebugLog() << 4000000000u << " " << 12345678901LL << static_cast<const char*>(nullptr) << std::endl;
-    EXPECT_EQ(buffer(), "[3](-120) ７六歩(4, -5)\r\n4000000000 12345678901\r\n");
+    DebugLog() << 4000000000u << " " << 12345678901LL << static_cast<const char*>(nullptr)
+               << std::string_view("|sv") << std::endl;
+    EXPECT_EQ(buffer(), "[3](-120) ７六歩(4, -5)\r\n4000000000 12345678901|sv\r\n");
     std::lock_guard lock(debug_log_mutex());
     EXPECT_EQ(debug_log_state().lines, 2u);
     EXPECT_TRUE(debug_log_state().new_text);
