@@ -70,15 +70,8 @@ bool is_directory(const std::string& path, const dirent* entry) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ends_with_lower(const std::string& name, const std::string& ext) {
-    if (ext.empty() || name.size() < ext.size()) return false;
-    const std::size_t start = name.size() - ext.size();
-    for (std::size_t i = 0; i < ext.size(); ++i) {
-        char c = name[start + i];
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != ext[i]) return false;
-    }
-    return true;
+bool ends_with(const std::string& name, const std::string& ext) {
+    return !ext.empty() && name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
 }
 
 // Visits the folder's entries except "." and ".."; visit(name, full path, is folder).
@@ -177,7 +170,7 @@ void ListFolder(const std::string& folder, std::vector<std::string>& files, std:
             return;
         }
         for (const std::string& ext : extensions) {
-            if (ends_with_lower(name, ext)) {
+            if (ends_with(name, ext)) {
                 files.push_back(full);
                 return;
             }

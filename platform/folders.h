@@ -33,8 +33,8 @@ std::string MakeRelativePath(const std::string& folder, const std::string& file)
 void MakeRelativePath(const std::string& file, const std::string& folder, std::string& out);
 
 // Appends the full paths of the folder's subfolders to subfolders and of its files whose name ends with one
-// of the extensions (lower case with the dot, e.g. ".kif"; the name's ending is compared in ASCII lower
-// case, the path is kept as it is) to files. Not recursive; entries in file-system order; an empty or
+// of the extensions (with the dot, e.g. ".kif"; compared byte for byte, so ".kif" does not match "A.KIF";
+// the path keeps its case) to files. Not recursive; entries in file-system order; an empty or
 // unreadable folder path adds nothing. Both lists are appended to, not cleared.
 void ListFolder(const std::string& folder, std::vector<std::string>& files, std::vector<std::string>& subfolders,
                 const std::vector<std::string>& extensions);

@@ -160,13 +160,19 @@ protected:
     TempFolder dir_;
 };
 
-TEST_F(ListFolderTest, FiltersByExtensionAndKeepsThePathsCase) {
+TEST_F(ListFolderTest, FiltersByExactExtensionAndKeepsThePath) {
     for (const std::string& folder : {dir_.path(), dir_.path() + "/"}) {
         Names files{"kept"}, subfolders;
         ListFolder(folder, files, subfolders, Names{".kif", ".ki2"});
-        EXPECT_EQ(sorted(files), sorted({"kept", dir_ / "B.KIF", dir_ / "a.kif", dir_ / "f.Ki2"}));
+        EXPECT_EQ(sorted(files), sorted({"kept", dir_ / "a.kif"})) << "B.KIF and f.Ki2 differ in case";
         EXPECT_EQ(sorted(subfolders), sorted({dir_ / "more.kif", dir_ / "sub"})) << "not recursive";
     }
+}
+
+TEST_F(ListFolderTest, UpperCaseFilterFindsUpperCaseNames) {
+    Names files, subfolders;
+    ListFolder(dir_.path(), files, subfolders, Names{".KIF", ".Ki2"});
+    EXPECT_EQ(sorted(files), sorted({dir_ / "B.KIF", dir_ / "f.Ki2"})) << "no name is lower-cased";
 }
 
 TEST_F(ListFolderTest, NullTerminatedFilterList) {
