@@ -87,7 +87,9 @@ DebugLogUpdate TakeDebugLogText(bool at_end) {
     std::lock_guard lock(debug_log_mutex());
     DebugLogState& state = debug_log_state();
     DebugLogUpdate update;
-    if (!state.new_text) return update;
+    // Text held back while the user scrolled up goes in as soon as the window is at the end again, not
+    // only when more text arrives (which may be never).
+    if (!state.new_text && !(at_end && !state.buffer.empty())) return update;
     update.changed = true;
     if (state.clear) {
         // ClearDebugLog emptied the buffer, so what it holds now was written after the clear: keep it.

@@ -61,9 +61,10 @@ struct DebugLogUpdate {
     std::string text;      // text to append at the end of the window (empty when none)
 };
 
-// One pass of the window loop under the mutex: when the new-text flag is set, takes the pending text and
-// resets the flag; after a clear it also resets the clear flag, and the text is what was written since the
-// clear. When at_end is false (the user scrolled up, no clear) the buffer keeps its text for a later pass.
+// One pass of the window loop under the mutex: when the new-text flag is set, or text is pending and the
+// window is at its end, takes the pending text and resets the flag; after a clear it also resets the clear
+// flag, and the text is what was written since the clear. When at_end is false (the user scrolled up, no
+// clear) the buffer keeps its text for a later pass.
 DebugLogUpdate TakeDebugLogText(bool at_end);
 
 // The window's text limit in characters: ten times an edit control's default 30000, capped at 300000.

@@ -42,12 +42,14 @@ TEST_F(DebugLogTest, WindowTakesTextOnlyWhileAtTheEnd) {
     DebugLogUpdate scrolled_up = TakeDebugLogText(false);
     EXPECT_TRUE(scrolled_up.changed);
     EXPECT_EQ(scrolled_up.text, "");
-    EXPECT_FALSE(TakeDebugLogText(true).changed) << "the flag was handled; the text waits for the next write";
     GetDebugDialog() << "second" << std::endl;
-    DebugLogUpdate at_end = TakeDebugLogText(true);
-    EXPECT_FALSE(at_end.clear);
-    EXPECT_EQ(at_end.text, "first\r\nsecond\r\n");
+    EXPECT_EQ(TakeDebugLogText(false).text, "") << "still scrolled up";
+    DebugLogUpdate back_at_end = TakeDebugLogText(true);  // no new write needed
+    EXPECT_TRUE(back_at_end.changed);
+    EXPECT_FALSE(back_at_end.clear);
+    EXPECT_EQ(back_at_end.text, "first\r\nsecond\r\n");
     EXPECT_EQ(buffer(), "");
+    EXPECT_FALSE(TakeDebugLogText(true).changed) << "nothing left";
 }
 
 TEST_F(DebugLogTest, ClearDropsPendingTextButNotLaterText) {
