@@ -4,7 +4,7 @@
 
 #include "game/user_ini.h"
 #include "platform/file_io.h"
-#include "tests/game/temp_folder.h"
+#include "tests/platform/temp_folder.h"
 
 namespace {
 
@@ -64,8 +64,8 @@ TEST(PlayStyle, BookChoice) {
 
 class PlayStyleFile : public ::testing::Test {
 protected:
-    temp_folder folder;
-    std::string path = folder.path() + "user.ini";
+    TempFolder folder;
+    std::string path = folder / "user.ini";
 };
 
 TEST_F(PlayStyleFile, EachSideHasItsOwnSection) {

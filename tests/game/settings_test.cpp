@@ -4,14 +4,14 @@
 
 #include "game/user_ini.h"
 #include "platform/file_io.h"
-#include "tests/game/temp_folder.h"
+#include "tests/platform/temp_folder.h"
 
 namespace {
 
 class SettingsTest : public ::testing::Test {
 protected:
-    temp_folder folder;
-    std::string path = folder.path() + "user.ini";
+    TempFolder folder;
+    std::string path = folder / "user.ini";
 };
 
 TEST(ThreadCounts, AutomaticIsTheProcessorCountWithin1To8) {

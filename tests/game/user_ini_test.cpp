@@ -6,7 +6,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/file_io.h"
-#include "tests/game/temp_folder.h"
+#include "platform/folders.h"
+#include "tests/platform/temp_folder.h"
 
 namespace {
 
@@ -19,8 +20,8 @@ protected:
     }
     void put(const std::string& b) const { ASSERT_TRUE(write_file_atomic(path, b)); }
 
-    temp_folder folder;
-    std::string path = folder.path() + "user.ini";
+    TempFolder folder;
+    std::string path = folder / "user.ini";
 };
 
 TEST_F(UserIniTest, MissingFileGivesDefaultsAndTheFirstWriteCreatesIt) {
@@ -73,7 +74,7 @@ TEST_F(UserIniTest, AnUnreadableOrUnreachableFileIsNotReplaced) {
     EXPECT_FALSE(WriteIniInt("s", "k", 1, path));
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_EQ(ReadIniInt("s", "k", 5, path), 5);
-    EXPECT_FALSE(WriteIniInt("s", "k", 1, folder.path() + "no/such/folder/user.ini"));
+    EXPECT_FALSE(WriteIniInt("s", "k", 1, folder / "no/such/folder/user.ini"));
 }
 
 TEST_F(UserIniTest, ConcurrentWritersLoseNoKey) {
@@ -103,6 +104,14 @@ TEST_F(UserIniTest, SeveralKeysGoInOneWriteOrNotAtAll) {
     EXPECT_EQ(bytes(), "[s]\r\na=1\r\n");
     EXPECT_TRUE(WriteIniStrings("s", {{"a", "2"}, {"b", "3"}}, path));
     EXPECT_EQ(bytes(), "[s]\r\na=2\r\nb=3\r\n");
+}
+
+TEST_F(UserIniTest, TheDefaultFileIsUserIniInTheUserFolder) {
+    SetUserFolderForTest(folder.path());
+    EXPECT_EQ(UserIniPath(), folder.path() + "/user.ini");
+    ASSERT_TRUE(WriteIniInt("computer", "kento", 5));
+    EXPECT_EQ(ReadIniInt("computer", "kento", 0, path), 5);
+    SetUserFolderForTest("");
 }
 
 }  // namespace
