@@ -7,9 +7,10 @@
 #include "game/user_ini.h"
 
 std::string FormatSignedInt(int x) {
-    if (x > 0) return "+" + std::to_string(x);
     if (x == 0) return " 0";
-    return std::to_string(x);
+    std::string text = x > 0 ? "+" : "";
+    text += std::to_string(x);
+    return text;
 }
 
 const char* PlayStyle::SectionName() const { return side == 0 ? "kifuu1" : "kifuu2"; }
