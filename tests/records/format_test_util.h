@@ -62,7 +62,9 @@ inline void expect_same_tree(const kifu_tree& a, const kifu_tree& b, bool with_r
         }
         pairs[x] = y;
         EXPECT_EQ(x->kind, y->kind);
-        if (x->kind == node_move) EXPECT_EQ(x->engine_move(), y->engine_move()) << x->notation;
+        if (x->kind == node_move) {
+            EXPECT_EQ(x->engine_move(), y->engine_move()) << x->notation;
+        }
         EXPECT_EQ(x->notation, y->notation);
         EXPECT_EQ(x->time, y->time) << x->notation;
         EXPECT_EQ(x->comment, y->comment) << x->notation;
