@@ -109,6 +109,8 @@ std::string move_line(int move_number, const std::string& notation, std::uint32_
         p += ch.size();
     }
     if (destination.rfind("同", 0) == 0) destination = "同　";
+    // Batch entries read from files carry no notation: the square alone then.
+    if (utf8_char_at(notation, 0).empty()) destination = std::string(file_name((m >> 8 & 0xff) % 17)) + rank_name((m >> 8 & 0xff) / 17);
     line += destination;
     const int from = m & 0xff;
     int kind = m >> 16 & 15;
