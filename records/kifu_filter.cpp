@@ -65,13 +65,22 @@ bool read_record_text(const std::string& path, std::string& text, bool prefer_ut
 bool kifu_filter::read_file(const std::string& path, kifu_tree& tree, kifu_node*& shown_out, bool prefer_utf8) {
     std::string bytes;
     if (!read_record_bytes(path, bytes)) return fail(0, "cannot open " + path);
-    const auto parse = [&](const std::string& text) { return read(text, tree, shown_out); };
-    if (!prefer_utf8 && !starts_with_utf8_encoding_line(bytes)) return parse_with_utf8_retry(bytes, parse);
-    // UTF-8 by convention or by its own declaration: that reading first, CP932 as the fallback.
-    const std::string utf8 = decode_record_text_utf8(bytes);
-    if (parse(utf8)) return true;
+    // The error worth reporting when both readings fail is that of the encoding the bytes are valid in.
+    const bool valid_utf8 = utf8_lenient(bytes) == bytes;
+    std::string cp932_error, utf8_error;
+    const auto parse = [&](const std::string& text, bool as_utf8) {
+        if (read(text, tree, shown_out)) return true;
+        (as_utf8 ? utf8_error : cp932_error) = error_;
+        return false;
+    };
     const std::string cp932 = decode_record_text(bytes);
-    return cp932 != utf8 && parse(cp932);
+    const std::string utf8 = decode_record_text_utf8(bytes);
+    // UTF-8 by convention or by its own declaration: that reading first, CP932 as the fallback.
+    const bool utf8_first = prefer_utf8 || starts_with_utf8_encoding_line(bytes);
+    if (parse(utf8_first ? utf8 : cp932, utf8_first)) return true;
+    if (cp932 != utf8 && parse(utf8_first ? cp932 : utf8, !utf8_first)) return true;
+    error_ = valid_utf8 && !utf8_error.empty() ? utf8_error : !cp932_error.empty() ? cp932_error : utf8_error;
+    return false;
 }
 
 bool kifu_filter::write_file(const std::string& path, const kifu_tree& tree, const kifu_node* node) {
