@@ -1,0 +1,29 @@
+#include "core/perft.h"
+
+#include "core/movegen.h"
+
+std::uint64_t perft(shogiban& b, int depth) {
+    if (depth <= 0) return 1;
+    move_list moves;
+    generate_all_moves(b, moves);
+    std::uint64_t nodes = 0;
+    for (const list_node& n : moves) {
+        b.do_move_fast(n.move);
+        if (legal_after(b, n.move)) nodes += depth == 1 ? 1 : perft(b, depth - 1);
+        b.undo_move_fast();
+    }
+    return nodes;
+}
+
+std::vector<std::pair<move_word, std::uint64_t>> perft_divide(shogiban& b, int depth) {
+    std::vector<std::pair<move_word, std::uint64_t>> result;
+    if (depth <= 0) return result;
+    move_list moves;
+    generate_all_moves(b, moves);
+    for (const list_node& n : moves) {
+        b.do_move_fast(n.move);
+        if (legal_after(b, n.move)) result.emplace_back(n.move, perft(b, depth - 1));
+        b.undo_move_fast();
+    }
+    return result;
+}
