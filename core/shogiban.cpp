@@ -52,6 +52,7 @@ struct tables {
     std::uint8_t continuation[2][16][2][8];  // occupant side, kind, attacker side, direction -> 0/2/4
     std::uint32_t slide_kinds[8];
     std::uint32_t step_kinds[8];
+    std::uint8_t area_cover[8][16];
 
     tables() {
         std::memset(this, 0, sizeof(*this));
@@ -92,6 +93,28 @@ struct tables {
                 for (int d = 0; d < 8; ++d)
                     if (direction_step[d] == step) (slide ? slide_kinds[d] : step_kinds[d]) |= kind_bit(k);
             }
+        // King area: a king on 5五; the neighbour n holds a first-player piece of kind k.
+        const int king = make_square(5, 5);
+        auto neighbour_bit = [&](int sq) {
+            for (int j = 0; j < 8; ++j)
+                if (sq == king + direction_step[j]) return 1 << j;
+            return 0;
+        };
+        for (int n = 0; n < 8; ++n)
+            for (int k = 1; k < 16; ++k) {
+                const int from = king + direction_step[n];
+                int bits = 1 << n;
+                if (k != KNIGHT)
+                    for (int w : movement_table[k]) {
+                        if (w == 0) break;
+                        if (!is_slide_word(w)) {
+                            bits |= neighbour_bit(from + w);
+                            continue;
+                        }
+                        for (int q = from + w / 256; q == king || neighbour_bit(q); q += w / 256) bits |= neighbour_bit(q);
+                    }
+                area_cover[n][k] = static_cast<std::uint8_t>(bits);
+            }
     }
 };
 
@@ -122,6 +145,20 @@ int dir_of(int step) {
 }  // namespace
 
 const std::array<std::uint32_t, 8> slide_kinds_by_direction = kinds_table(true);
+
+const std::array<std::array<std::uint8_t, 16>, 8> king_area_cover = [] {
+    std::array<std::array<std::uint8_t, 16>, 8> a{};
+    for (int n = 0; n < 8; ++n)
+        for (int k = 1; k < 16; ++k) a[n][k] = T().area_cover[n][k];
+    return a;
+}();
+
+const std::array<std::array<std::uint8_t, 16>, 8> king_area_own = [] {
+    std::array<std::array<std::uint8_t, 16>, 8> a{};
+    for (int n = 0; n < 8; ++n)
+        for (int k = 1; k < 16; ++k) a[n][k] = static_cast<std::uint8_t>(1 << n);
+    return a;
+}();
 const std::array<std::uint32_t, 8> step_kinds_by_direction = kinds_table(false);
 
 int unit_step(int difference) {

@@ -211,5 +211,11 @@ int square_distance(int a, int b);
 // Kind masks of the kinds that slide, and that step one square, in direction index d (first player's view).
 extern const std::array<std::uint32_t, 8> slide_kinds_by_direction;
 extern const std::array<std::uint32_t, 8> step_kinds_by_direction;
+// King-area tables in the first player's orientation, by the direction index of a square next to a king
+// and by kind: the neighbours (direction-index bits) that a piece of that kind on that square covers, its
+// own square included (slides pass through the king's square as if empty; a knight covers only its own
+// square); and the neighbour's own bit alone.
+extern const std::array<std::array<std::uint8_t, 16>, 8> king_area_cover;
+extern const std::array<std::array<std::uint8_t, 16>, 8> king_area_own;
 // Movement rows per kind (first player's view): a step as itself, a slide as the step * 256; 0 ends a row.
 extern const std::array<std::array<int, 9>, 16> movement_table;

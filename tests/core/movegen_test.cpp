@@ -124,18 +124,13 @@ TEST(Generators, PromotionRules) {
           make_move(sq(7, 3), sq(6, 2), SILVER, false), make_move(sq(7, 3), sq(6, 2), PRO_SILVER, true),
           make_move(sq(7, 3), sq(8, 4), SILVER, false), make_move(sq(7, 3), sq(8, 4), PRO_SILVER, true),
           make_move(sq(7, 3), sq(6, 4), SILVER, false), make_move(sq(7, 3), sq(6, 4), PRO_SILVER, true)}},
-        {"pawn_to_last_rank_must_promote", "4k4/9/9/9/9/9/9/9/4K4 b - 1", 0, {}},
-        {"lance_to_second_rank_may_promote", "4k4/9/9/9/9/9/9/9/L3K4 b - 1", sq(9, 9), {}},
     };
     for (const auto& c : cases) {
-        if (c.from == 0) continue;
         auto b = board_from(c.sfen);
         std::set<move_word> got;
         for (move_word m : all_moves(*b))
             if (move_from(m) == c.from) got.insert(m);
-        if (!c.expected.empty()) {
-            EXPECT_EQ(got, c.expected) << c.name;
-        }
+        EXPECT_EQ(got, c.expected) << c.name;
     }
     // A lance going to the last rank has only the promotion; to ranks 2 and 3 both.
     auto b = board_from("4k4/9/9/9/9/9/9/9/L3K4 b - 1");
@@ -174,10 +169,10 @@ TEST(Evasions, CheckerCapturesAndKingSteps) {
     EXPECT_FALSE(dev.count(make_move(sq(5, 9), sq(5, 8), KING, false)));
     EXPECT_TRUE(dev.count(make_move(sq(6, 9), sq(5, 8), SILVER, false)));
     // A rook checking from afar can be blocked by moves and drops; the king cannot step back on its file.
-    auto far = board_from("4r4/9/9/9/9/9/9/9/4K2R1 b G 1");
+    auto far = board_from("4r4/9/9/9/7R1/9/9/9/4K4 b G 1");
     const std::set<move_word> fev = generated(*far, generate_evasions);
     EXPECT_TRUE(fev.count(make_drop(sq(5, 5), GOLD)));
-    EXPECT_TRUE(fev.count(make_move(sq(2, 9), sq(5, 9) - 0, ROOK, false)) == false);
+    EXPECT_TRUE(fev.count(make_move(sq(2, 5), sq(5, 5), ROOK, false)));
     EXPECT_FALSE(fev.count(make_move(sq(5, 9), sq(5, 8), KING, false)));
     EXPECT_TRUE(fev.count(make_move(sq(5, 9), sq(4, 8), KING, false)));
 }
@@ -230,17 +225,13 @@ TEST(Checks, EveryGeneratedCheckIsPseudoLegalAndChecks) {
 }
 
 TEST(Legality, PawnDropMateIsPseudoLegalButNotLegal) {
-    // Second player's king 1一 boxed in by its own pieces; a pawn drop on 1二 defended by a gold mates.
-    auto b = board_from("7nk/7Gl/9/9/9/9/9/9/4K4 b P 1");
-    const move_word drop = make_drop(sq(1, 2), PAWN);
-    EXPECT_EQ(b->piece_at(sq(1, 2)), b->piece_at(sq(1, 2)));
+    // The king on 1一 is boxed in by its own knight and the gold on 2三, which also defends 1二.
     auto c = board_from("7nk/9/7G1/9/9/9/9/9/4K4 b P 1");
     const move_word mate = make_drop(sq(1, 2), PAWN);
     EXPECT_TRUE(all_moves(*c).count(mate));
     EXPECT_TRUE(c->is_legal(mate));
     EXPECT_FALSE(is_fully_legal(*c, mate));
     EXPECT_FALSE(legal(*c).count(mate));
-    (void)drop;
     // The same drop is legal when the king can take the pawn.
     auto free_king = board_from("7nk/9/9/9/9/9/9/9/4K4 b P 1");
     EXPECT_TRUE(is_fully_legal(*free_king, mate));

@@ -346,3 +346,31 @@ TEST(ShogibanLimits, JournalGrowsInTheMiddleOfADeepLine) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(StartUpTables, KingAreaAndDirections) {
+    const int left = direction_index(1), right = direction_index(-1);  // +1 is file + 1
+    const int front = direction_index(-17), back = direction_index(17);
+    // A rook beside the king covers the far side through the king's square, and the squares in line with it.
+    EXPECT_TRUE(king_area_cover[left][ROOK] & (1 << right));
+    EXPECT_TRUE(king_area_cover[left][ROOK] & (1 << direction_index(-16)));
+    EXPECT_FALSE(king_area_cover[left][ROOK] & (1 << front));
+    // A knight covers only its own square; a pawn in front covers nothing more.
+    EXPECT_EQ(king_area_cover[front][KNIGHT], 1 << front);
+    EXPECT_EQ(king_area_cover[front][PAWN], 1 << front);
+    // A gold behind the king covers both squares beside the king and both beside itself.
+    EXPECT_EQ(king_area_cover[back][GOLD], (1 << back) | (1 << left) | (1 << right) | (1 << direction_index(16)) |
+                                               (1 << direction_index(18)));
+    EXPECT_EQ(king_area_own[back][GOLD], 1 << back);
+    // Kinds by direction: a lance slides forward (-17), a pawn steps there, a silver does not step sideways.
+    EXPECT_TRUE(slide_kinds_by_direction[front] & kind_bit(LANCE));
+    EXPECT_TRUE(step_kinds_by_direction[front] & kind_bit(PAWN));
+    EXPECT_FALSE(step_kinds_by_direction[left] & kind_bit(SILVER));
+    EXPECT_TRUE(step_kinds_by_direction[direction_index(16)] & kind_bit(DRAGON));
+    EXPECT_EQ(unit_step(-17 * 8), -17);
+    EXPECT_EQ(unit_step(35), 0);
+    EXPECT_EQ(square_distance(sq(1, 1), sq(9, 5)), 8);
+}
+
+}  // namespace
