@@ -266,3 +266,99 @@ TEST(KingUnattacked, AfterTheMoveLooksAtTheMoversKing) {
 }
 
 }  // namespace
+
+namespace {
+
+// Positions along a few random games, for property tests of the generators.
+template <class Check>
+void along_random_games(int games, int plies, unsigned seed, Check check) {
+    std::mt19937 rng(seed);
+    for (int game = 0; game < games; ++game) {
+        auto b = std::make_unique<shogiban>();
+        for (int ply = 0; ply < plies; ++ply) {
+            const std::set<move_word> moves = legal(*b);
+            if (moves.empty()) break;
+            check(*b);
+            std::vector<move_word> v(moves.begin(), moves.end());
+            b->do_move(v[rng() % v.size()]);
+        }
+    }
+}
+
+// Every check by a drop or by a piece that did not already reach the king is generated, and every
+// generated move checks.
+TEST(Checks, CoverDirectDropAndDiscoveredChecksAlongRandomGames) {
+    along_random_games(8, 120, 5, [](shogiban& b) {
+        const int c = side_index(b.side());
+        const int king = b.king_square(1 - c);
+        const std::set<move_word> checks = generated(b, [king](const shogiban& x, move_list& l) {
+            return generate_checks(x, l, king, ALL_KINDS, false, false);
+        });
+        for (move_word m : all_moves(b)) {
+            bool reached_king = false;
+            if (!is_drop(m)) {
+                const std::uint32_t head = shogiban::list_head(king, c);
+                for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next)
+                    reached_king |= b.entry(e).attacker == std::uint32_t(move_from(m));
+            }
+            b.do_move_fast(m);
+            const bool gives_check = b.count_attackers(king, c) > 0;
+            b.undo_move_fast();
+            if (gives_check && !reached_king) {
+                EXPECT_TRUE(checks.count(m)) << to_sfen(b) << " " << move_to_usi(m);
+            }
+            if (checks.count(m)) {
+                EXPECT_TRUE(gives_check) << to_sfen(b) << " " << move_to_usi(m);
+            }
+        }
+    });
+}
+
+TEST(TargetSquares, MatchTheCapturesAndPromotions) {
+    along_random_games(4, 100, 17, [](shogiban& b) {
+        const int c = side_index(b.side());
+        std::set<move_word> capture_targets, attacked;
+        for (move_word m : generated(b, generate_captures_promotions)) capture_targets.insert(move_to(m));
+        for (int s = 0; s <= 180; ++s)
+            if (b.occupant(s) == 2 - c && b.squares[s].count[c] > 0) attacked.insert(move_word(s));
+        EXPECT_EQ(generated(b, collect_capture_squares), capture_targets);
+        EXPECT_EQ(generated(b, collect_attacked_enemy_squares), attacked);
+        // Target squares: the attacked pieces, then empty squares some move reaches with promotion.
+        for (move_word s : generated(b, collect_target_squares)) {
+            EXPECT_TRUE(attacked.count(s) || (b.occupant(int(s)) == 0 && capture_targets.count(s))) << s;
+        }
+    });
+}
+
+TEST(KingArea, MovesLandNextToTheSquareOrOnItsKnightSquares) {
+    along_random_games(4, 100, 23, [](shogiban& b) {
+        const int c = side_index(b.side());
+        const int king = b.king_square(1 - c);
+        move_list l;
+        generate_king_area_moves(b, l, king, true);
+        for (const auto& n : l) {
+            EXPECT_TRUE(b.is_legal(n.move)) << move_to_usi(n.move);
+            const int to = move_to(n.move);
+            const int diff = (to - king) * (c == 0 ? 1 : -1);
+            EXPECT_TRUE(square_distance(to, king) == 1 || diff == 33 || diff == 35) << move_to_usi(n.move);
+        }
+    });
+}
+
+TEST(PieceMoves, QuietFlagAndDirectionMask) {
+    // Rook 5五 with an enemy pawn on 5三 and an own pawn on 3五.
+    auto b = board_from("4k4/9/4p4/9/4R1P2/9/9/9/K8 b - 1");
+    const std::set<move_word> quiet = generated(*b, [](const shogiban& x, move_list& l) {
+        return generate_piece_moves(x, l, sq(5, 5), 0xff, true);
+    });
+    EXPECT_FALSE(quiet.count(make_move(sq(5, 5), sq(5, 3), ROOK, false)));
+    EXPECT_TRUE(quiet.count(make_move(sq(5, 5), sq(5, 4), ROOK, false)));
+    const std::set<move_word> loud = generated(*b, [](const shogiban& x, move_list& l) {
+        return generate_piece_moves(x, l, sq(5, 5), 1u << direction_index(-17), false);
+    });
+    EXPECT_EQ(loud, (std::set<move_word>{make_move(sq(5, 5), sq(5, 4), ROOK, false),
+                                          make_move(sq(5, 5), sq(5, 3), ROOK, false),
+                                          make_move(sq(5, 5), sq(5, 3), DRAGON, true)}));
+}
+
+}  // namespace
