@@ -100,7 +100,7 @@ TEST(ShortText, MovesAndVariations) {
     const std::uint32_t recapture[] = {mv(sq(2, 4), sq(2, 3), 14), mv(sq(3, 2), sq(2, 3), 7),
                                        mv(sq(2, 8), sq(2, 3), 3, true)};
     EXPECT_EQ(pv_to_text(recapture, -1), "△２三歩▲同金△同飛成");
-    EXPECT_EQ(pv_to_text({}, 0), "");
+    EXPECT_EQ(pv_to_text(std::span<const move_word>(), 0), "");
 }
 
 TEST(NotationTable, Names) {
