@@ -77,6 +77,8 @@ std::string direction_word(relative_codes mover, const std::vector<relative_code
         h = 0;
     else if (!same_horizontal)
         v = 0;
+    // "直" already says the piece moves straight up; "直上" is no word and no reader would match it.
+    if (h == 2) v = 0;
     if (h == 2 && dragon_or_horse) {
         v = 0;
         h = others.front().horizontal == 1 ? 3 : 1;
