@@ -69,7 +69,7 @@ void kifu_array::set_start(const kifu_piece_list& pieces, int side) {
     handicap = handicap_code(pieces);
 }
 
-void kifu_array::append_move(std::uint32_t m) {
+void kifu_array::append_move(move_word m) {
     kifu_entry e(m);
     if (saved_) {
         int n = 0;
@@ -164,7 +164,7 @@ bool kifu_array::key_at(int i, std::array<std::uint32_t, 3>& key) const {
     return true;
 }
 
-std::uint32_t kifu_array::move_at(int i) const { return i >= 0 && i < size() ? main_[i].move : 0; }
+move_word kifu_array::move_at(int i) const { return i >= 0 && i < size() ? main_[i].move : 0; }
 
 std::string kifu_array::comment_at(int i) const { return i >= 0 && i < size() ? main_[i].comment : std::string(); }
 
@@ -249,7 +249,7 @@ bool kifu_array::select_alternative(int i, int n) {
     return true;
 }
 
-int kifu_array::find_alternative(std::uint32_t m, const kifu_entry& entry) {
+int kifu_array::find_alternative(move_word m, const kifu_entry& entry) {
     int n = 0;
     for (const kifu_entry* e = &entry; e; e = next_in_chain(*e), ++n)
         if (((e->move ^ m) & low21) == 0) return n;

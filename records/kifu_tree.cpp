@@ -48,7 +48,7 @@ void destroy_nodes(kifu_node* top, bool include_top) {
     for (kifu_node* n : doomed) delete n;
 }
 
-kifu_node_data kifu_node_data::from_move(std::uint32_t m, int mover_side) {
+kifu_node_data kifu_node_data::from_move(move_word m, int mover_side) {
     kifu_node_data d;
     d.kind = node_move;
     const int owner_bit = mover_side != 0;
@@ -61,7 +61,7 @@ kifu_node_data kifu_node_data::from_move(std::uint32_t m, int mover_side) {
     const int from = m & 0xff, to = m >> 8 & 0xff, kind = m >> 16 & 15;
     const bool promotes = m >> 20 & 1;
     if (from < 2)
-        d.move.from = kifu_square::hand(kifu_hand_kind(kind), owner_bit);
+        d.move.from = kifu_square::hand(unpromoted_kind(kind), owner_bit);
     else
         d.move.from = kifu_square::board(from % 17, from / 17, promotes ? kind - 1 : kind, owner_bit);
     d.move.to = kifu_square::board(to % 17, to / 17, kind, owner_bit);
@@ -193,7 +193,7 @@ bool kifu_node::has_parent(const kifu_node* node) const {
     return std::find(parents_.begin(), parents_.end(), node) != parents_.end();
 }
 
-kifu_node* kifu_node::find_child(std::uint32_t m) const {
+kifu_node* kifu_node::find_child(move_word m) const {
     for (kifu_node* c : children_)
         if (((c->engine_move() ^ m) & low21) == 0) return c;
     return nullptr;
@@ -235,7 +235,7 @@ int kifu_node::result_winner() const {
     }
 }
 
-std::uint32_t kifu_node::engine_move() const {
+move_word kifu_node::engine_move() const {
     if (kind != node_move || is_pass()) return 0;
     if (is_book_move()) return 0xffffffffu;
     std::uint32_t m = static_cast<std::uint32_t>(move.to.engine_square()) << 8 | static_cast<std::uint32_t>(move.to.kind()) << 16;

@@ -50,9 +50,9 @@ struct kifu_node_data : kifu_move_info {
 
     // A move payload from an engine move and the mover's side word; the null move gives a pass, the all-ones
     // marker a book move.
-    static kifu_node_data from_move(std::uint32_t move, int mover_side);
+    static kifu_node_data from_move(move_word move, int mover_side);
     // The same with the side to move of a position as the mover.
-    static kifu_node_data from_move(std::uint32_t move, const kifu_position& before) {
+    static kifu_node_data from_move(move_word move, const kifu_position& before) {
         return from_move(move, before.side());
     }
     // A result (or other non-move) payload of a kind and result code; the second form also sets the result side.
@@ -95,7 +95,7 @@ public:
     bool has_child(const kifu_node* node) const { return index_of_child(node) >= 0; }
     bool has_parent(const kifu_node* node) const;
     // The first child whose move equals an engine move in bits 0-20, nullptr when none.
-    kifu_node* find_child(std::uint32_t move) const;
+    kifu_node* find_child(move_word move) const;
     // The child indexes leading from this node down to a node along the prev links (-1 where a node is not
     // among its prev's children).
     std::vector<int> path_to(const kifu_node* node) const;
@@ -105,7 +105,7 @@ public:
     // The winner a result node records: 1 first player, 2 second player, 3 repetition, 4 impasse, 0 otherwise.
     int result_winner() const;
     // The node's move as an engine move: 0 for a non-move or a pass, all ones for a book move.
-    std::uint32_t engine_move() const;
+    move_word engine_move() const;
     // Writes the Japanese notation of the node, given the position before the move and the engine to-square of
     // the previous move (0 when there is none).
     void make_notation(const kifu_position& before, int previous_to);
@@ -169,6 +169,11 @@ public:
     // True when a node of the selected line has more than one child.
     bool has_variations() const;
 
+    // Sets an engine board to the start setup with a full evaluation; false when the setup is not the standard
+    // set of 40 pieces.
+    bool set_up_board(shogiban& board) const { return set_up_engine_board(board, start_.pieces(), start_.side()); }
+    // The position key of the start setup.
+    position_key start_key() const { return start_.key(); }
     // The position after the node's move: the start setup with every move of the path from the root made.
     void set_position_at(const kifu_node* node, kifu_position& position) const;
     // The first node, depth first, whose position equals the given one; nullptr when none.
@@ -201,6 +206,7 @@ public:
 
     // The handicap code 0..10 of a start setup.
     static int handicap_code(const kifu_piece_list& pieces) { return ::handicap_code(pieces); }
+    static int handicap_code(const kifu_position& position) { return ::handicap_code(position.pieces()); }
 
     const kifu_position& start() const { return start_; }
     kifu_node& root() { return root_; }
