@@ -1,6 +1,7 @@
 #include "records/notation.h"
 
 #include "core/shogiban.h"
+#include "platform/text_encoding.h"
 #include "records/kifu_tree.h"
 
 namespace {
@@ -24,17 +25,6 @@ constexpr std::uint32_t low21 = 0x1fffff;
 
 const char* pick(const char* const* table, int size, int i) { return i >= 0 && i < size ? table[i] : ""; }
 const char* short_pick(const char* const* table, int i) { return i >= 0 && i < 10 ? table[i] : "  "; }
-
-// Display width in columns: 1 for ASCII, 2 for every other character (as the fixed-width record files count).
-int text_width(const std::string& s) {
-    int width = 0;
-    for (unsigned char c : s)
-        if (c < 0x80)
-            width += 1;
-        else if ((c & 0xc0) != 0x80)
-            width += 2;
-    return width;
-}
 
 std::string short_text(move_word m, const char* const* pieces) {
     if ((m & low21) == 0) return "パス";
@@ -90,7 +80,7 @@ std::string join_notation(const std::string& mark, bool same_square, int to_file
                           const std::string& direction, const std::string& promotion) {
     std::string square;
     if (same_square)
-        square = text_width(piece + direction + promotion) <= 2 ? "同　" : "同";
+        square = sjis_width(piece + direction + promotion) <= 2 ? "同　" : "同";
     else
         square = std::string(file_name(to_file)) + rank_name(to_rank);
     return mark + square + piece + direction + promotion;
