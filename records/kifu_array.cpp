@@ -11,6 +11,7 @@ std::unique_ptr<std::vector<kifu_entry>> copy_line(const std::unique_ptr<std::ve
     return line ? std::make_unique<std::vector<kifu_entry>>(*line) : nullptr;
 }
 
+
 // The next element of a chain of alternatives: element 0 of an entry's alternatives, or nullptr.
 const kifu_entry* next_in_chain(const kifu_entry& e) {
     return e.alternatives && !e.alternatives->empty() ? &e.alternatives->front() : nullptr;
@@ -18,10 +19,34 @@ const kifu_entry* next_in_chain(const kifu_entry& e) {
 
 }  // namespace
 
-kifu_entry::kifu_entry(const kifu_entry& other)
-    : kifu_move_info(other),
-      move(other.move),
-      alternatives(copy_line(other.alternatives)) {}
+kifu_entry::kifu_entry(const kifu_entry& other) : kifu_move_info(other), move(other.move) {
+    // Chains of alternatives can be as long as a record has variations: copy them level by level.
+    std::vector<std::pair<const kifu_entry*, kifu_entry*>> pending{{&other, this}};
+    while (!pending.empty()) {
+        const auto [source, copy] = pending.back();
+        pending.pop_back();
+        if (!source->alternatives) continue;
+        copy->alternatives = std::make_unique<std::vector<kifu_entry>>();
+        copy->alternatives->reserve(source->alternatives->size());
+        for (const kifu_entry& e : *source->alternatives) {
+            kifu_entry& c = copy->alternatives->emplace_back(e.move);
+            static_cast<kifu_move_info&>(c) = e;
+        }
+        for (std::size_t i = 0; i < source->alternatives->size(); ++i)
+            pending.emplace_back(&(*source->alternatives)[i], &(*copy->alternatives)[i]);
+    }
+}
+
+kifu_entry::~kifu_entry() {
+    std::vector<std::unique_ptr<std::vector<kifu_entry>>> pending;
+    if (alternatives) pending.push_back(std::move(alternatives));
+    while (!pending.empty()) {
+        std::unique_ptr<std::vector<kifu_entry>> line = std::move(pending.back());
+        pending.pop_back();
+        for (kifu_entry& e : *line)
+            if (e.alternatives) pending.push_back(std::move(e.alternatives));
+    }
+}
 
 kifu_entry& kifu_entry::operator=(const kifu_entry& other) {
     if (this != &other) *this = kifu_entry(other);

@@ -18,12 +18,13 @@ struct kifu_entry : kifu_move_info {
 
     kifu_entry() = default;
     explicit kifu_entry(move_word m) : move(m) {}
-    // Copies deep, alternatives included.
+    // Copies deep, alternatives included, without recursion however deep the chains run.
     kifu_entry(const kifu_entry& other);
     kifu_entry& operator=(const kifu_entry& other);
     kifu_entry(kifu_entry&&) noexcept = default;
     kifu_entry& operator=(kifu_entry&&) noexcept = default;
-    ~kifu_entry() = default;
+    // Frees the alternatives without recursion.
+    ~kifu_entry();
 };
 
 class kifu_array {

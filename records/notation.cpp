@@ -177,6 +177,8 @@ std::string move_to_ki2_text(move_word m, const shogiban& board, move_word previ
     if (is_null_move(m)) return mark + "パス";
     const int from = move_from(m), to = move_to(m);
     const bool drop = is_drop(m);
+    // A word from outside the generator may name squares the board has no lists for.
+    if (!is_playing_square(to) || (!drop && !is_playing_square(from))) return mark + move_to_text(m);
     const bool promotes = !drop && move_promotes(m);
     const int k = promotes ? move_kind(m) - 1 : move_kind(m);
 

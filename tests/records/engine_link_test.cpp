@@ -115,6 +115,8 @@ TEST(EngineLink, PrincipalVariationFromAMoveList) {
     EXPECT_EQ(move_to_ki2_text(make_move(sq(6, 9), sq(5, 8), GOLD, false), board, 0), "▲５八金左");
     EXPECT_EQ(move_to_ki2_text(make_move(sq(4, 9), sq(5, 8), GOLD, false), board, 0), "▲５八金右");
     EXPECT_EQ(move_to_ki2_text(make_move(sq(6, 9), sq(6, 8), GOLD, false), board, 0), "▲６八金");
+    // Words that name no playing square get the short text instead of a look into the attack lists.
+    EXPECT_EQ(move_to_ki2_text(make_move(sq(5, 9), 200, KING, false), board, 0), "▲    玉");
 }
 
 }  // namespace

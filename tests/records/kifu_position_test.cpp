@@ -40,6 +40,7 @@ TEST(KifuPosition, SetRefusesUnsoundListsAndKeepsThePosition) {
     const bad_case cases[] = {
         {"kind 0", {0, sq(5, 5), 0}},
         {"kind 16", {16, sq(5, 5), 0}},
+        {"kind 6, which no piece has", {6, sq(5, 5), 0}},
         {"square off the board", {14, 17 * 10 + 5, 0}},
         {"file 0", {14, sq(0, 5), 0}},
         {"negative square", {14, -3, 0}},
