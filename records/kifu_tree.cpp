@@ -128,8 +128,32 @@ void kifu_node::reset_as_root() {
     static_cast<kifu_node_data&>(*this) = std::move(fresh);
 }
 
+namespace {
+
+// Whether a node lies below another (reachable through children), found by walking up its parents.
+bool lies_below(const kifu_node* node, const kifu_node* top) {
+    std::vector<const kifu_node*> stack{node};
+    std::unordered_set<const kifu_node*> seen;
+    while (!stack.empty()) {
+        const kifu_node* n = stack.back();
+        stack.pop_back();
+        if (n == top) return true;
+        if (seen.insert(n).second) stack.insert(stack.end(), n->parents().begin(), n->parents().end());
+    }
+    return false;
+}
+
+}  // namespace
+
 void kifu_node::assign(const kifu_node& other) {
     if (&other == this) return;
+    if (lies_below(&other, this)) {
+        // Resetting this node would free the source first: copy it aside.
+        kifu_node aside;
+        aside.assign(other);
+        assign(aside);
+        return;
+    }
     reset_as_root();
     const kifu_move pass = pass_marker, book = book_marker;
     static_cast<kifu_node_data&>(*this) = other;
@@ -351,7 +375,7 @@ void kifu_tree::cut_after(kifu_node* node) {
 }
 
 void kifu_tree::delete_node(kifu_node* node) {
-    if (!node || node == &root_ || !node->prev_) return;
+    if (!node || node == &root_ || !node->prev_ || node->tree_ != this) return;
     destroy_nodes(node, true);
 }
 

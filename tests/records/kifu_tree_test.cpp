@@ -117,6 +117,26 @@ TEST(KifuTree, CopyKeepsOneCopyOfASharedNode) {
     EXPECT_EQ(cs->child_at(0)->notation, "after");
 }
 
+TEST(KifuNode, AssigningFromItsOwnSubtreeCopiesFirst) {
+    kifu_tree t;
+    kifu_node* a = t.root().add_child(named("a"), true);
+    kifu_node* b = a->add_child(named("b"), true);
+    b->add_child(named("c"), true);
+    t.root().assign(*a);
+    EXPECT_EQ(t.root().notation, "a");
+    ASSERT_NE(t.root().next(), nullptr);
+    EXPECT_EQ(t.root().next()->notation, "b");
+    EXPECT_EQ(t.root().line_end()->notation, "c");
+    EXPECT_EQ(t.root().line_end()->prev(), t.root().next());
+}
+
+TEST(KifuTree, DeleteNodeIgnoresNodesOfOtherTrees) {
+    kifu_tree t, other;
+    kifu_node* foreign = other.root().add_child(named("x"), true);
+    t.delete_node(foreign);
+    EXPECT_EQ(other.root().next(), foreign);
+}
+
 TEST(KifuTree, StepPlyAndDepth) {
     kifu_tree t;
     kifu_node* a = t.root().add_child(named("a"), true);
