@@ -85,6 +85,23 @@ kifu_node::~kifu_node() {
     if (!children_.empty()) clear_children();
 }
 
+namespace {
+
+// Whether a node lies below another (reachable through children), found by walking up its parents.
+bool lies_below(const kifu_node* node, const kifu_node* top) {
+    std::vector<const kifu_node*> stack{node};
+    std::unordered_set<const kifu_node*> seen;
+    while (!stack.empty()) {
+        const kifu_node* n = stack.back();
+        stack.pop_back();
+        if (n == top) return true;
+        if (seen.insert(n).second) stack.insert(stack.end(), n->parents().begin(), n->parents().end());
+    }
+    return false;
+}
+
+}  // namespace
+
 kifu_node* kifu_node::add_child(const kifu_node_data& payload, bool make_next) {
     kifu_node* child = new kifu_node;
     static_cast<kifu_node_data&>(*child) = payload;
@@ -99,15 +116,7 @@ kifu_node* kifu_node::add_child(const kifu_node_data& payload, bool make_next) {
 bool kifu_node::link_child(kifu_node* node, bool make_next, bool set_prev) {
     if (!node || node == this || node->tree_ != tree_ || has_child(node)) return false;
     // A circle would make the selected line endless and a deletion delete its own ancestors.
-    std::vector<const kifu_node*> stack{node};
-    std::unordered_set<const kifu_node*> seen;
-    while (!stack.empty()) {
-        const kifu_node* n = stack.back();
-        stack.pop_back();
-        if (n == this) return false;
-        if (!seen.insert(n).second) continue;
-        stack.insert(stack.end(), n->children_.begin(), n->children_.end());
-    }
+    if (lies_below(this, node)) return false;
     children_.push_back(node);
     if (make_next || !next_) next_ = node;
     node->parents_.push_back(this);
@@ -127,23 +136,6 @@ void kifu_node::reset_as_root() {
     fresh.book_marker = book_marker;
     static_cast<kifu_node_data&>(*this) = std::move(fresh);
 }
-
-namespace {
-
-// Whether a node lies below another (reachable through children), found by walking up its parents.
-bool lies_below(const kifu_node* node, const kifu_node* top) {
-    std::vector<const kifu_node*> stack{node};
-    std::unordered_set<const kifu_node*> seen;
-    while (!stack.empty()) {
-        const kifu_node* n = stack.back();
-        stack.pop_back();
-        if (n == top) return true;
-        if (seen.insert(n).second) stack.insert(stack.end(), n->parents().begin(), n->parents().end());
-    }
-    return false;
-}
-
-}  // namespace
 
 void kifu_node::assign(const kifu_node& other) {
     if (&other == this) return;
