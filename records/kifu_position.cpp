@@ -328,7 +328,14 @@ bool kifu_position::make_move(kifu_square from, kifu_square to, bool flip_side) 
     return true;
 }
 
-bool kifu_position::make_move(const kifu_node& node) { return make_move(node.move, true); }
+bool kifu_position::make_move(const kifu_node& node) {
+    // A pass moves no piece but hands the turn over, as the engine's null move does.
+    if (node.kind == node_move && node.is_pass()) {
+        toggle_side();
+        return true;
+    }
+    return make_move(node.move, true);
+}
 
 std::optional<kifu_square> kifu_position::square_word(move_word move) const {
     const int from = move & 0xff;

@@ -126,7 +126,8 @@ public:
     // does not fit the position (no such piece at the from place, a to place that cannot hold a piece).
     bool make_move(kifu_square from, kifu_square to, bool flip_side);
     bool make_move(const kifu_move& m, bool flip_side = true) { return make_move(m.from, m.to, flip_side); }
-    // Applies a node's move and hands the turn over; false as above (nodes that are no moves).
+    // Applies a node's move and hands the turn over; a pass only hands the turn over. False as above (nodes
+    // that are no moves).
     bool make_move(const kifu_node& node);
     // Removes and returns the piece a square word names; -1 when there is none or the place holds no pieces.
     int take(kifu_square where);

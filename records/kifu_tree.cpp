@@ -410,7 +410,7 @@ void kifu_tree::set_position_at(const kifu_node* node, kifu_position& position) 
     position.set(start_.pieces(), start_.side());
     std::vector<const kifu_node*> path;
     for (const kifu_node* n = node; n; n = n->prev_) path.push_back(n);
-    for (auto it = path.rbegin(); it != path.rend(); ++it) position.make_move((*it)->move, true);
+    for (auto it = path.rbegin(); it != path.rend(); ++it) position.make_move(**it);
 }
 
 namespace {
@@ -432,7 +432,7 @@ void walk_positions(kifu_tree& tree, Visit visit) {
             for (std::size_t i = 1; i < children.size(); ++i) stack.push_back(children[i]);
             kifu_node* first = children.front();
             if (first->prev() != n) break;
-            scratch.make_move(first->move, true);
+            scratch.make_move(*first);
             n = first;
         }
     }

@@ -252,6 +252,23 @@ TEST(KifuTree, PositionsAlongAPathAndSearchByPosition) {
     EXPECT_EQ(t.find_node_at_position(nowhere), nullptr);
 }
 
+TEST(KifuTree, APassHandsTheTurnOver) {
+    kifu_tree t;
+    kifu_node* pass = play(&t.root(), 0, {mv(sq(7, 7), sq(7, 6), 14), 0});
+    kifu_node* after = play(pass, 0, {mv(sq(2, 7), sq(2, 6), 14)});
+    kifu_position p;
+    t.set_position_at(pass, p);
+    EXPECT_EQ(p.side(), 0);
+    t.set_position_at(after, p);
+    EXPECT_EQ(p.side(), -1);
+    kifu_position expected;
+    ASSERT_TRUE(expected.make_move({kifu_square::board(7, 7, 14, 0), kifu_square::board(7, 6, 14, 0)}));
+    ASSERT_TRUE(expected.make_move({kifu_square::board(2, 7, 14, 0), kifu_square::board(2, 6, 14, 0)}));
+    expected.set_side(-1);  // the second player passed in between
+    EXPECT_TRUE(p.same_position(expected));
+    EXPECT_EQ(t.find_node_at_position(expected), after);
+}
+
 TEST(KifuTree, ResultWinner) {
     struct case_ {
         int code;
