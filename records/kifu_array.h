@@ -115,14 +115,15 @@ public:
     // Drops the main line behind index i (-1: the current index).
     void truncate(int i);
 
+    // The main line (entry 0 the start), whether a cut line is saved, the start setup and side.
     int size() const { return static_cast<int>(main_.size()); }
     const std::vector<kifu_entry>& entries() const { return main_; }
     bool has_saved_line() const { return saved_ != nullptr; }
     const kifu_piece_list& start_pieces() const { return start_; }
     int start_side() const { return start_side_; }
 
-    int handicap = 10;
-    std::uint32_t carried_word = 0;
+    int handicap = 10;               // 0..10, 10 other
+    std::uint32_t carried_word = 0;  // a word the record only carries
 
 private:
     kifu_entry* last();

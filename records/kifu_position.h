@@ -149,16 +149,20 @@ public:
     // pieces in hand or in the box.
     bool can_reach(int entry, int file, int rank) const;
 
+    // The piece list and one entry of it (0..39).
     const kifu_piece_list& pieces() const { return pieces_; }
     const kifu_piece& piece(int entry) const { return pieces_[entry]; }
     // The entry on a board square (file, rank 1..9), -1 when empty or off the board.
     int at(int file, int rank) const;
+    // The hand list of a kind and owner, the box list of a kind (promoted kinds share their base kind's list).
     const piece_stack& hand(int kind, int owner) const { return hands_[hand_list(kind, owner)]; }
     const piece_stack& box(int kind) const { return box_[(kind >> 1) & 7]; }
+    // The side to move: 0 first player, -1 second player.
     int side() const { return side_; }
     void set_side(int side) { side_ = side; }
     void toggle_side() { side_ = ~side_; }
 
+    // Equal as same_position says.
     friend bool operator==(const kifu_position& a, const kifu_position& b) { return a.same_position(b); }
 
 private:

@@ -92,6 +92,7 @@ public:
     kifu_node* child_at_index(int i) const { return child_at(i); }
     // The index of a child, -1 when it is not a child.
     int index_of_child(const kifu_node* node) const;
+    // Membership of the child and parent lists.
     bool has_child(const kifu_node* node) const { return index_of_child(node) >= 0; }
     bool has_parent(const kifu_node* node) const;
     // The first child whose move equals an engine move in bits 0-20, nullptr when none.
@@ -112,6 +113,8 @@ public:
     // Parses the comment's problem markup into the markup kind and text (only while the kind is unparsed).
     void parse_markup();
 
+    // Every node that lists this one as a child; the children in order; the parent through which the node was
+    // created (the way back to the root); the selected child (nullptr at the end of the line).
     const std::vector<kifu_node*>& parents() const { return parents_; }
     const std::vector<kifu_node*>& children() const { return children_; }
     kifu_node* prev() const { return prev_; }
@@ -135,6 +138,7 @@ class kifu_tree {
 public:
     // The standard setup, first player to move, a bare root, no names, handicap 0, no labels.
     kifu_tree();
+    // A deep copy: setup, nodes (a node with several parents copied once), names, handicap code and labels.
     kifu_tree(const kifu_tree& other);
     kifu_tree& operator=(const kifu_tree& other) {
         assign(other);
@@ -208,13 +212,14 @@ public:
     static int handicap_code(const kifu_piece_list& pieces) { return ::handicap_code(pieces); }
     static int handicap_code(const kifu_position& position) { return ::handicap_code(position.pieces()); }
 
+    // The start setup and side; the initial-position node.
     const kifu_position& start() const { return start_; }
     kifu_node& root() { return root_; }
     const kifu_node& root() const { return root_; }
 
     std::string first_name;
     std::string second_name;
-    int handicap = 0;
+    int handicap = 0;  // 0..10, 10 other
 
 private:
     friend void destroy_nodes(kifu_node* top, bool include_top);
