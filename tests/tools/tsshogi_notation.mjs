@@ -1,5 +1,6 @@
 // Writes the Japanese notation that tsshogi (an independent TypeScript shogi library) gives for the moves of
-// random positions, as the reference fixture of the record notation test. Run by hand, not in CI:
+// random positions, as the reference fixture of the record notation test (the committed fixture came from
+// tsshogi 2.2.0). Run by hand, not in CI:
 //   mkdir -p /tmp/tsshogi && cd /tmp/tsshogi && npm install tsshogi
 //   NODE_PATH=/tmp/tsshogi/node_modules node tests/tools/tsshogi_notation.mjs > tests/data/records/tsshogi_notation.txt
 // Output: "position <sfen> <previous move in USI or ->" lines, each followed by "<move in USI> <text>" lines.
