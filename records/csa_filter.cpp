@@ -231,7 +231,7 @@ private:
                 if (line.compare(p, 2, "00") == 0) {
                     if (kind == -1)
                         setup_.give_rest_to_hand(side);
-                    else if (!setup_.place(kifu_hand_kind(kind), 1, side))
+                    else if (!setup_.place(unpromoted_kind(kind), 1, side))
                         return reject("more pieces than the set holds");
                     continue;
                 }

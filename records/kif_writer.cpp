@@ -53,7 +53,7 @@ void write_diagram(const kifu_piece_list& pieces, int code, int side, std::strin
         int hands[2][16] = {};
         const kifu_piece* cells[181] = {};
         for (const kifu_piece& p : pieces) {
-            if (p.square == 1) ++hands[p.owner != 0][kifu_hand_kind(p.kind)];
+            if (p.square == 1) ++hands[p.owner != 0][unpromoted_kind(p.kind)];
             if (p.square >= 18 && p.square <= 162) cells[p.square] = &p;
         }
         text += std::string(handicap ? "上手の持駒：" : "後手の持駒：") + hands_text(hands[1]) + eol;

@@ -11,6 +11,7 @@ std::unique_ptr<std::vector<kifu_entry>> copy_line(const std::unique_ptr<std::ve
     return line ? std::make_unique<std::vector<kifu_entry>>(*line) : nullptr;
 }
 
+
 // The next element of a chain of alternatives: element 0 of an entry's alternatives, or nullptr.
 const kifu_entry* next_in_chain(const kifu_entry& e) {
     return e.alternatives && !e.alternatives->empty() ? &e.alternatives->front() : nullptr;
@@ -18,10 +19,34 @@ const kifu_entry* next_in_chain(const kifu_entry& e) {
 
 }  // namespace
 
-kifu_entry::kifu_entry(const kifu_entry& other)
-    : kifu_move_info(other),
-      move(other.move),
-      alternatives(copy_line(other.alternatives)) {}
+kifu_entry::kifu_entry(const kifu_entry& other) : kifu_move_info(other), move(other.move) {
+    // Chains of alternatives can be as long as a record has variations: copy them level by level.
+    std::vector<std::pair<const kifu_entry*, kifu_entry*>> pending{{&other, this}};
+    while (!pending.empty()) {
+        const auto [source, copy] = pending.back();
+        pending.pop_back();
+        if (!source->alternatives) continue;
+        copy->alternatives = std::make_unique<std::vector<kifu_entry>>();
+        copy->alternatives->reserve(source->alternatives->size());
+        for (const kifu_entry& e : *source->alternatives) {
+            kifu_entry& c = copy->alternatives->emplace_back(e.move);
+            static_cast<kifu_move_info&>(c) = e;
+        }
+        for (std::size_t i = 0; i < source->alternatives->size(); ++i)
+            pending.emplace_back(&(*source->alternatives)[i], &(*copy->alternatives)[i]);
+    }
+}
+
+kifu_entry::~kifu_entry() {
+    std::vector<std::unique_ptr<std::vector<kifu_entry>>> pending;
+    if (alternatives) pending.push_back(std::move(alternatives));
+    while (!pending.empty()) {
+        std::unique_ptr<std::vector<kifu_entry>> line = std::move(pending.back());
+        pending.pop_back();
+        for (kifu_entry& e : *line)
+            if (e.alternatives) pending.push_back(std::move(e.alternatives));
+    }
+}
 
 kifu_entry& kifu_entry::operator=(const kifu_entry& other) {
     if (this != &other) *this = kifu_entry(other);
@@ -69,7 +94,7 @@ void kifu_array::set_start(const kifu_piece_list& pieces, int side) {
     handicap = handicap_code(pieces);
 }
 
-void kifu_array::append_move(std::uint32_t m) {
+void kifu_array::append_move(move_word m) {
     kifu_entry e(m);
     if (saved_) {
         int n = 0;
@@ -164,7 +189,7 @@ bool kifu_array::key_at(int i, std::array<std::uint32_t, 3>& key) const {
     return true;
 }
 
-std::uint32_t kifu_array::move_at(int i) const { return i >= 0 && i < size() ? main_[i].move : 0; }
+move_word kifu_array::move_at(int i) const { return i >= 0 && i < size() ? main_[i].move : 0; }
 
 std::string kifu_array::comment_at(int i) const { return i >= 0 && i < size() ? main_[i].comment : std::string(); }
 
@@ -249,7 +274,7 @@ bool kifu_array::select_alternative(int i, int n) {
     return true;
 }
 
-int kifu_array::find_alternative(std::uint32_t m, const kifu_entry& entry) {
+int kifu_array::find_alternative(move_word m, const kifu_entry& entry) {
     int n = 0;
     for (const kifu_entry* e = &entry; e; e = next_in_chain(*e), ++n)
         if (((e->move ^ m) & low21) == 0) return n;

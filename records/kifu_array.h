@@ -13,17 +13,18 @@
 
 // One move of the main line or of an alternative line.
 struct kifu_entry : kifu_move_info {
-    std::uint32_t move = 0;  // engine move; 0 for the start entry and for nodes that are no moves
+    move_word move = 0;  // engine move; 0 for the start entry and for nodes that are no moves
     std::unique_ptr<std::vector<kifu_entry>> alternatives;  // an alternative line starting at this ply
 
     kifu_entry() = default;
-    explicit kifu_entry(std::uint32_t m) : move(m) {}
-    // Copies deep, alternatives included.
+    explicit kifu_entry(move_word m) : move(m) {}
+    // Copies deep, alternatives included, without recursion however deep the chains run.
     kifu_entry(const kifu_entry& other);
     kifu_entry& operator=(const kifu_entry& other);
     kifu_entry(kifu_entry&&) noexcept = default;
     kifu_entry& operator=(kifu_entry&&) noexcept = default;
-    ~kifu_entry() = default;
+    // Frees the alternatives without recursion.
+    ~kifu_entry();
 };
 
 class kifu_array {
@@ -41,10 +42,13 @@ public:
     void clear();
     // Copies the setup and side; the handicap code follows from the pieces in the box.
     void set_start(const kifu_piece_list& pieces, int side);
+    // Sets an engine board to the start setup with a full evaluation; false when the setup is not the standard
+    // set of 40 pieces.
+    bool set_up_board(shogiban& board) const { return set_up_engine_board(board, start_, start_side_); }
 
     // Appends a move after the current index and advances it. With a saved line, a move already in the chain of
     // its ply brings that alternative back instead; another move keeps the saved line as its first alternative.
-    void append_move(std::uint32_t move);
+    void append_move(move_word move);
 
     // Setters of the last entry; value and variation indexes other than 0 and 1 are ignored.
     void set_info(const kifu_move_info& info);
@@ -73,7 +77,7 @@ public:
     int current_index() const { return current_; }
 
     // The current entry's move, comment, time, value and variation (0, empty, 99999999 when there is none).
-    std::uint32_t current_move() const { return move_at(current_); }
+    move_word current_move() const { return move_at(current_); }
     std::optional<kifu_entry> current_entry() const;
     std::string current_comment() const { return comment_at(current_); }
     std::int32_t current_time() const;
@@ -84,13 +88,13 @@ public:
     bool key_at(int i, std::array<std::uint32_t, 3>& key) const;
 
     // By index: the move (0 out of range), the comment (empty out of range), the time (0 unless 0 < i < size).
-    std::uint32_t move_at(int i) const;
+    move_word move_at(int i) const;
     std::string comment_at(int i) const;
     std::int32_t time_at(int i) const;
     // The entry at i, clamped to the first or last; the main line must not be empty.
     const kifu_entry& entry_at(int i) const;
     kifu_entry& entry_at(int i);
-    std::uint32_t last_move() const { return move_at(size() - 1); }
+    move_word last_move() const { return move_at(size() - 1); }
     std::int32_t last_time() const { return time_at(size() - 1); }
     std::string last_comment() const { return comment_at(size() - 1); }
     std::optional<kifu_entry> last_entry() const;
@@ -107,18 +111,19 @@ public:
     bool select_alternative(int i, int n);
     // The place of a move (bits 0-20) in the chain of alternatives starting at an entry (0 the entry itself);
     // -1 when absent.
-    static int find_alternative(std::uint32_t move, const kifu_entry& entry);
+    static int find_alternative(move_word move, const kifu_entry& entry);
     // Drops the main line behind index i (-1: the current index).
     void truncate(int i);
 
+    // The main line (entry 0 the start), whether a cut line is saved, the start setup and side.
     int size() const { return static_cast<int>(main_.size()); }
     const std::vector<kifu_entry>& entries() const { return main_; }
     bool has_saved_line() const { return saved_ != nullptr; }
     const kifu_piece_list& start_pieces() const { return start_; }
     int start_side() const { return start_side_; }
 
-    int handicap = 10;
-    std::uint32_t carried_word = 0;
+    int handicap = 10;               // 0..10, 10 other
+    std::uint32_t carried_word = 0;  // a word the record only carries
 
 private:
     kifu_entry* last();

@@ -2,11 +2,13 @@
 
 #include <algorithm>
 
+#include "core/shogiban.h"
 #include "records/kifu_tree.h"
 #include "records/piece_moves.h"
 
 namespace {
 
+// The standard setup in the slot order records and handicap tables rely on.
 constexpr kifu_piece_list standard_setup = {{
     {1, 158, 0},  {1, 22, -1},                                          // kings
     {2, 138, 0},  {2, 42, -1},  {4, 144, 0}, {4, 36, -1},               // rooks, bishops
@@ -94,6 +96,27 @@ kifu_piece_list handicap_setup(int code) {
     return pieces;
 }
 
+bool to_slot_order(const kifu_piece_list& pieces, kifu_piece_list& out) {
+    constexpr int group_start[9] = {0, SLOT_ROOK, SLOT_BISHOP, SLOT_GOLD, SLOT_SILVER, SLOT_KNIGHT, SLOT_LANCE, SLOT_PAWN, SLOT_END};
+    int next[8];
+    std::copy(group_start, group_start + 8, next);
+    for (const kifu_piece& p : pieces) {
+        const int group = p.kind >> 1 & 7;
+        if (p.kind < 1 || p.kind > 15 || p.kind == 6 || next[group] == group_start[group + 1]) return false;
+        out[next[group]++] = p;
+    }
+    // Slot 0 is the first player's king: a king of the second player goes to slot 1.
+    if (out[0].owner == -1 && out[0].square != 0 && !(out[1].owner == -1 && out[1].square != 0)) std::swap(out[0], out[1]);
+    return true;
+}
+
+bool set_up_engine_board(shogiban& board, const kifu_piece_list& pieces, int side) {
+    kifu_piece_list ordered;
+    if (!to_slot_order(pieces, ordered)) return false;
+    board.set_position(ordered, side, true);
+    return true;
+}
+
 int handicap_code(const kifu_piece_list& pieces) {
     std::array<int, 41> kinds{};
     int n = 0;
@@ -156,6 +179,12 @@ kifu_piece_list position_signature::to_piece_list(int* side) const {
     return pieces;
 }
 
+position_key position_signature::key() const {
+    int side = 0;
+    const kifu_piece_list pieces = to_piece_list(&side);
+    return position_key::from_piece_list(pieces, side);
+}
+
 bool position_signature::is_canonical(const kifu_piece_list& pieces) {
     for (int i = 0; i + 1 < 40; ++i)
         if (!canonical_less(pieces[i], pieces[i + 1])) return false;
@@ -178,7 +207,7 @@ bool kifu_position::set(const kifu_piece_list* pieces, int side) {
     }
     std::array<bool, 181> used{};
     for (const kifu_piece& p : *pieces) {
-        if (p.kind < 1 || p.kind > 15 || (p.owner != 0 && p.owner != -1 && p.square != 0)) return false;
+        if (p.kind < 1 || p.kind > 15 || p.kind == 6 || (p.owner != 0 && p.owner != -1 && p.square != 0)) return false;
         if (p.square >= 2) {
             if (p.square > 180 || !board_square(p.square) || used[p.square]) return false;
             used[p.square] = true;
@@ -290,7 +319,7 @@ bool kifu_position::make_move(kifu_square from, kifu_square to, bool flip_side) 
         if (captured >= 0 && captured != mover) {
             const kifu_piece& c = pieces_[captured];
             const kifu_square target = c.kind == 1 ? kifu_square::box(1)
-                                                   : kifu_square::hand(kifu_hand_kind(c.kind), c.owner == 0 ? 1 : 0);
+                                                   : kifu_square::hand(unpromoted_kind(c.kind), c.owner == 0 ? 1 : 0);
             place(target, take(to));
         }
     }
@@ -299,17 +328,26 @@ bool kifu_position::make_move(kifu_square from, kifu_square to, bool flip_side) 
     return true;
 }
 
-std::optional<kifu_square> kifu_position::square_word(std::uint32_t move) const {
+bool kifu_position::make_move(const kifu_node& node) {
+    // A pass moves no piece but hands the turn over, as the engine's null move does.
+    if (node.kind == node_move && node.is_pass()) {
+        toggle_side();
+        return true;
+    }
+    return make_move(node.move, true);
+}
+
+std::optional<kifu_square> kifu_position::square_word(move_word move) const {
     const int from = move & 0xff;
     const int kind = move >> 16 & 15;
-    if (from < 2) return kifu_square::hand(kifu_hand_kind(kind), side_ != 0);
+    if (from < 2) return kifu_square::hand(unpromoted_kind(kind), side_ != 0);
     const int entry = at(from % 17, from / 17);
     if (entry < 0) return std::nullopt;
     const kifu_piece& p = pieces_[entry];
     return kifu_square::board(from % 17, from / 17, p.kind, p.owner != 0);
 }
 
-kifu_square kifu_position::to_word(std::uint32_t move) const {
+kifu_square kifu_position::to_word(move_word move) const {
     const int to = move >> 8 & 0xff;
     return kifu_square::board(to % 17, to / 17, move >> 16 & 15, side_ != 0);
 }

@@ -6,17 +6,17 @@
 #include <optional>
 #include <string>
 
-class kifu_tree;
+#include "core/position_key.h"
+#include "core/types.h"
 
-// One entry of the 40-entry piece list: kind 1..15, square (0 box, 1 hand, else 17 * rank + file) and owner
-// (0 first player, -1 second player).
-struct kifu_piece {
-    std::int32_t kind = 0;
-    std::int32_t square = 0;
-    std::int32_t owner = 0;
-    friend bool operator==(const kifu_piece&, const kifu_piece&) = default;
-};
-using kifu_piece_list = std::array<kifu_piece, 40>;
+class kifu_node;
+class kifu_tree;
+class shogiban;
+
+// Records keep positions as the engine's 40-entry piece list: kind 1..15, square (0 box, 1 hand, else
+// 17 * rank + file) and owner (0 first player, -1 second player).
+using kifu_piece = piece_entry;
+using kifu_piece_list = piece_list;
 
 // Places of a square word.
 enum kifu_place : std::uint32_t { place_board = 0, place_hand = 1, place_box = 2, place_turn = 3, place_none = 4 };
@@ -61,12 +61,6 @@ struct kifu_move {
     friend constexpr bool operator==(const kifu_move&, const kifu_move&) = default;
 };
 
-// The unpromoted kind of a kind (the kind a captured piece takes in hand): table by kind / 2.
-constexpr int kifu_hand_kind(int kind) {
-    constexpr int table[8] = {1, 2, 4, 7, 8, 10, 12, 14};
-    return table[(kind >> 1) & 7];
-}
-
 // Handicap codes 0..10 and their names ("平手" ... "その他"; "？" for any other code).
 constexpr int handicap_other = 10;
 const char* handicap_name(int code);
@@ -74,6 +68,12 @@ const char* handicap_name(int code);
 kifu_piece_list handicap_setup(int code);
 // The handicap code 0..10 of a setup, found from the kinds of the pieces in the box; 10 without a match.
 int handicap_code(const kifu_piece_list& pieces);
+// The list in the engine's slot order (kings, rooks, bishops, golds, silvers, knights, lances, pawns; the
+// first player's king first). False when the pieces are not the standard set of 40.
+bool to_slot_order(const kifu_piece_list& pieces, kifu_piece_list& out);
+// Sets an engine board to a record setup (in slot order) with a full evaluation; false, leaving the board as it
+// was, when the pieces are not the standard set.
+bool set_up_engine_board(shogiban& board, const kifu_piece_list& pieces, int side);
 
 // The canonical image of a position: one code per piece in canonical order and the two owner masks.
 struct position_signature {
@@ -89,6 +89,8 @@ struct position_signature {
     std::array<std::uint8_t, 56> bytes() const;
     // Decodes a signature back into a standard-set piece list; writes the side to move to *side when given.
     kifu_piece_list to_piece_list(int* side = nullptr) const;
+    // The position key of the decoded position.
+    position_key key() const;
     // True when every neighbouring pair of entries is in strict canonical order.
     static bool is_canonical(const kifu_piece_list& pieces);
 
@@ -124,6 +126,9 @@ public:
     // does not fit the position (no such piece at the from place, a to place that cannot hold a piece).
     bool make_move(kifu_square from, kifu_square to, bool flip_side);
     bool make_move(const kifu_move& m, bool flip_side = true) { return make_move(m.from, m.to, flip_side); }
+    // Applies a node's move and hands the turn over; a pass only hands the turn over. False as above (nodes
+    // that are no moves).
+    bool make_move(const kifu_node& node);
     // Removes and returns the piece a square word names; -1 when there is none or the place holds no pieces.
     int take(kifu_square where);
     // Puts an entry where a square word says, rewriting its kind, square and owner. Places 3 and 4 do nothing;
@@ -131,27 +136,33 @@ public:
     bool place(kifu_square where, int entry);
 
     // The from-word of an engine move in this position; nothing when a board move starts on an empty square.
-    std::optional<kifu_square> square_word(std::uint32_t move) const;
+    std::optional<kifu_square> square_word(move_word move) const;
     // The to-word of an engine move: its to-square with the kind after the move and the side to move as owner.
-    kifu_square to_word(std::uint32_t move) const;
+    kifu_square to_word(move_word move) const;
 
     // True when both positions hold the same pieces in the same places with the same side to move.
     bool same_position(const kifu_position& other) const;
     position_signature signature() const { return position_signature(pieces_, side_); }
+    // The position key (the engine's key of the same position).
+    position_key key() const { return position_key::from_piece_list(pieces_, side_); }
     // Whether the board piece of an entry can move to the square by its steps and unobstructed slides; false for
     // pieces in hand or in the box.
     bool can_reach(int entry, int file, int rank) const;
 
+    // The piece list and one entry of it (0..39).
     const kifu_piece_list& pieces() const { return pieces_; }
     const kifu_piece& piece(int entry) const { return pieces_[entry]; }
     // The entry on a board square (file, rank 1..9), -1 when empty or off the board.
     int at(int file, int rank) const;
+    // The hand list of a kind and owner, the box list of a kind (promoted kinds share their base kind's list).
     const piece_stack& hand(int kind, int owner) const { return hands_[hand_list(kind, owner)]; }
     const piece_stack& box(int kind) const { return box_[(kind >> 1) & 7]; }
+    // The side to move: 0 first player, -1 second player.
     int side() const { return side_; }
     void set_side(int side) { side_ = side; }
     void toggle_side() { side_ = ~side_; }
 
+    // Equal as same_position says.
     friend bool operator==(const kifu_position& a, const kifu_position& b) { return a.same_position(b); }
 
 private:

@@ -48,7 +48,7 @@ void destroy_nodes(kifu_node* top, bool include_top) {
     for (kifu_node* n : doomed) delete n;
 }
 
-kifu_node_data kifu_node_data::from_move(std::uint32_t m, int mover_side) {
+kifu_node_data kifu_node_data::from_move(move_word m, int mover_side) {
     kifu_node_data d;
     d.kind = node_move;
     const int owner_bit = mover_side != 0;
@@ -61,7 +61,7 @@ kifu_node_data kifu_node_data::from_move(std::uint32_t m, int mover_side) {
     const int from = m & 0xff, to = m >> 8 & 0xff, kind = m >> 16 & 15;
     const bool promotes = m >> 20 & 1;
     if (from < 2)
-        d.move.from = kifu_square::hand(kifu_hand_kind(kind), owner_bit);
+        d.move.from = kifu_square::hand(unpromoted_kind(kind), owner_bit);
     else
         d.move.from = kifu_square::board(from % 17, from / 17, promotes ? kind - 1 : kind, owner_bit);
     d.move.to = kifu_square::board(to % 17, to / 17, kind, owner_bit);
@@ -85,6 +85,23 @@ kifu_node::~kifu_node() {
     if (!children_.empty()) clear_children();
 }
 
+namespace {
+
+// Whether a node lies below another (reachable through children), found by walking up its parents.
+bool lies_below(const kifu_node* node, const kifu_node* top) {
+    std::vector<const kifu_node*> stack{node};
+    std::unordered_set<const kifu_node*> seen;
+    while (!stack.empty()) {
+        const kifu_node* n = stack.back();
+        stack.pop_back();
+        if (n == top) return true;
+        if (seen.insert(n).second) stack.insert(stack.end(), n->parents().begin(), n->parents().end());
+    }
+    return false;
+}
+
+}  // namespace
+
 kifu_node* kifu_node::add_child(const kifu_node_data& payload, bool make_next) {
     kifu_node* child = new kifu_node;
     static_cast<kifu_node_data&>(*child) = payload;
@@ -99,15 +116,7 @@ kifu_node* kifu_node::add_child(const kifu_node_data& payload, bool make_next) {
 bool kifu_node::link_child(kifu_node* node, bool make_next, bool set_prev) {
     if (!node || node == this || node->tree_ != tree_ || has_child(node)) return false;
     // A circle would make the selected line endless and a deletion delete its own ancestors.
-    std::vector<const kifu_node*> stack{node};
-    std::unordered_set<const kifu_node*> seen;
-    while (!stack.empty()) {
-        const kifu_node* n = stack.back();
-        stack.pop_back();
-        if (n == this) return false;
-        if (!seen.insert(n).second) continue;
-        stack.insert(stack.end(), n->children_.begin(), n->children_.end());
-    }
+    if (lies_below(this, node)) return false;
     children_.push_back(node);
     if (make_next || !next_) next_ = node;
     node->parents_.push_back(this);
@@ -130,6 +139,13 @@ void kifu_node::reset_as_root() {
 
 void kifu_node::assign(const kifu_node& other) {
     if (&other == this) return;
+    if (lies_below(&other, this)) {
+        // Resetting this node would free the source first: copy it aside.
+        kifu_node aside;
+        aside.assign(other);
+        assign(aside);
+        return;
+    }
     reset_as_root();
     const kifu_move pass = pass_marker, book = book_marker;
     static_cast<kifu_node_data&>(*this) = other;
@@ -193,7 +209,7 @@ bool kifu_node::has_parent(const kifu_node* node) const {
     return std::find(parents_.begin(), parents_.end(), node) != parents_.end();
 }
 
-kifu_node* kifu_node::find_child(std::uint32_t m) const {
+kifu_node* kifu_node::find_child(move_word m) const {
     for (kifu_node* c : children_)
         if (((c->engine_move() ^ m) & low21) == 0) return c;
     return nullptr;
@@ -235,7 +251,7 @@ int kifu_node::result_winner() const {
     }
 }
 
-std::uint32_t kifu_node::engine_move() const {
+move_word kifu_node::engine_move() const {
     if (kind != node_move || is_pass()) return 0;
     if (is_book_move()) return 0xffffffffu;
     std::uint32_t m = static_cast<std::uint32_t>(move.to.engine_square()) << 8 | static_cast<std::uint32_t>(move.to.kind()) << 16;
@@ -351,7 +367,7 @@ void kifu_tree::cut_after(kifu_node* node) {
 }
 
 void kifu_tree::delete_node(kifu_node* node) {
-    if (!node || node == &root_ || !node->prev_) return;
+    if (!node || node == &root_ || !node->prev_ || node->tree_ != this) return;
     destroy_nodes(node, true);
 }
 
@@ -394,7 +410,7 @@ void kifu_tree::set_position_at(const kifu_node* node, kifu_position& position) 
     position.set(start_.pieces(), start_.side());
     std::vector<const kifu_node*> path;
     for (const kifu_node* n = node; n; n = n->prev_) path.push_back(n);
-    for (auto it = path.rbegin(); it != path.rend(); ++it) position.make_move((*it)->move, true);
+    for (auto it = path.rbegin(); it != path.rend(); ++it) position.make_move(**it);
 }
 
 namespace {
@@ -416,7 +432,7 @@ void walk_positions(kifu_tree& tree, Visit visit) {
             for (std::size_t i = 1; i < children.size(); ++i) stack.push_back(children[i]);
             kifu_node* first = children.front();
             if (first->prev() != n) break;
-            scratch.make_move(first->move, true);
+            scratch.make_move(*first);
             n = first;
         }
     }

@@ -50,9 +50,9 @@ struct kifu_node_data : kifu_move_info {
 
     // A move payload from an engine move and the mover's side word; the null move gives a pass, the all-ones
     // marker a book move.
-    static kifu_node_data from_move(std::uint32_t move, int mover_side);
+    static kifu_node_data from_move(move_word move, int mover_side);
     // The same with the side to move of a position as the mover.
-    static kifu_node_data from_move(std::uint32_t move, const kifu_position& before) {
+    static kifu_node_data from_move(move_word move, const kifu_position& before) {
         return from_move(move, before.side());
     }
     // A result (or other non-move) payload of a kind and result code; the second form also sets the result side.
@@ -92,10 +92,11 @@ public:
     kifu_node* child_at_index(int i) const { return child_at(i); }
     // The index of a child, -1 when it is not a child.
     int index_of_child(const kifu_node* node) const;
+    // Membership of the child and parent lists.
     bool has_child(const kifu_node* node) const { return index_of_child(node) >= 0; }
     bool has_parent(const kifu_node* node) const;
     // The first child whose move equals an engine move in bits 0-20, nullptr when none.
-    kifu_node* find_child(std::uint32_t move) const;
+    kifu_node* find_child(move_word move) const;
     // The child indexes leading from this node down to a node along the prev links (-1 where a node is not
     // among its prev's children).
     std::vector<int> path_to(const kifu_node* node) const;
@@ -105,13 +106,15 @@ public:
     // The winner a result node records: 1 first player, 2 second player, 3 repetition, 4 impasse, 0 otherwise.
     int result_winner() const;
     // The node's move as an engine move: 0 for a non-move or a pass, all ones for a book move.
-    std::uint32_t engine_move() const;
+    move_word engine_move() const;
     // Writes the Japanese notation of the node, given the position before the move and the engine to-square of
     // the previous move (0 when there is none).
     void make_notation(const kifu_position& before, int previous_to);
     // Parses the comment's problem markup into the markup kind and text (only while the kind is unparsed).
     void parse_markup();
 
+    // Every node that lists this one as a child; the children in order; the parent through which the node was
+    // created (the way back to the root); the selected child (nullptr at the end of the line).
     const std::vector<kifu_node*>& parents() const { return parents_; }
     const std::vector<kifu_node*>& children() const { return children_; }
     kifu_node* prev() const { return prev_; }
@@ -135,6 +138,7 @@ class kifu_tree {
 public:
     // The standard setup, first player to move, a bare root, no names, handicap 0, no labels.
     kifu_tree();
+    // A deep copy: setup, nodes (a node with several parents copied once), names, handicap code and labels.
     kifu_tree(const kifu_tree& other);
     kifu_tree& operator=(const kifu_tree& other) {
         assign(other);
@@ -169,6 +173,11 @@ public:
     // True when a node of the selected line has more than one child.
     bool has_variations() const;
 
+    // Sets an engine board to the start setup with a full evaluation; false when the setup is not the standard
+    // set of 40 pieces.
+    bool set_up_board(shogiban& board) const { return set_up_engine_board(board, start_.pieces(), start_.side()); }
+    // The position key of the start setup.
+    position_key start_key() const { return start_.key(); }
     // The position after the node's move: the start setup with every move of the path from the root made.
     void set_position_at(const kifu_node* node, kifu_position& position) const;
     // The first node, depth first, whose position equals the given one; nullptr when none.
@@ -201,14 +210,16 @@ public:
 
     // The handicap code 0..10 of a start setup.
     static int handicap_code(const kifu_piece_list& pieces) { return ::handicap_code(pieces); }
+    static int handicap_code(const kifu_position& position) { return ::handicap_code(position.pieces()); }
 
+    // The start setup and side; the initial-position node.
     const kifu_position& start() const { return start_; }
     kifu_node& root() { return root_; }
     const kifu_node& root() const { return root_; }
 
     std::string first_name;
     std::string second_name;
-    int handicap = 0;
+    int handicap = 0;  // 0..10, 10 other
 
 private:
     friend void destroy_nodes(kifu_node* top, bool include_top);

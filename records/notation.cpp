@@ -1,5 +1,7 @@
 #include "records/notation.h"
 
+#include "core/shogiban.h"
+#include "platform/text_encoding.h"
 #include "records/kifu_tree.h"
 
 namespace {
@@ -24,18 +26,7 @@ constexpr std::uint32_t low21 = 0x1fffff;
 const char* pick(const char* const* table, int size, int i) { return i >= 0 && i < size ? table[i] : ""; }
 const char* short_pick(const char* const* table, int i) { return i >= 0 && i < 10 ? table[i] : "  "; }
 
-// Display width in columns: 1 for ASCII, 2 for every other character (as the fixed-width record files count).
-int text_width(const std::string& s) {
-    int width = 0;
-    for (unsigned char c : s)
-        if (c < 0x80)
-            width += 1;
-        else if ((c & 0xc0) != 0x80)
-            width += 2;
-    return width;
-}
-
-std::string short_text(std::uint32_t m, const char* const* pieces) {
+std::string short_text(move_word m, const char* const* pieces) {
     if ((m & low21) == 0) return "パス";
     if ((m & low21) == low21) return "定跡手";
     const int from = m & 0xff, to = m >> 8 & 0xff, kind = m >> 16 & 15;
@@ -76,6 +67,8 @@ std::string direction_word(relative_codes mover, const std::vector<relative_code
         h = 0;
     else if (!same_horizontal)
         v = 0;
+    // "直" already says the piece moves straight up; "直上" is no word and no reader would match it.
+    if (h == 2) v = 0;
     if (h == 2 && dragon_or_horse) {
         v = 0;
         h = others.front().horizontal == 1 ? 3 : 1;
@@ -87,24 +80,30 @@ std::string join_notation(const std::string& mark, bool same_square, int to_file
                           const std::string& direction, const std::string& promotion) {
     std::string square;
     if (same_square)
-        square = text_width(piece + direction + promotion) <= 2 ? "同　" : "同";
+        square = sjis_width(piece + direction + promotion) <= 2 ? "同　" : "同";
     else
         square = std::string(file_name(to_file)) + rank_name(to_rank);
     return mark + square + piece + direction + promotion;
 }
 
-std::string move_to_text(std::uint32_t m) { return short_text(m, short_pieces); }
+std::string move_to_text(move_word m) { return short_text(m, short_pieces); }
 
-std::string move_to_text_result(std::uint32_t m) {
+std::string move_to_text_result(move_word m) {
     static constexpr const char* pieces[16] = {"・", "玉", "飛", "竜", "角", "馬", "あ", "金",
                                                "銀", "成銀", "桂", "成桂", "香", "成香", "歩", "と"};
     return short_text(m, pieces);
 }
 
-std::string pv_to_text(std::span<const std::uint32_t> moves, int side) {
+std::string pv_to_text(const move_list& moves, int side) {
+    std::vector<move_word> words;
+    for (const list_node& n : moves) words.push_back(n.move);
+    return pv_to_text(words, side);
+}
+
+std::string pv_to_text(std::span<const move_word> moves, int side) {
     std::string text;
     int previous_to = 0;
-    for (std::uint32_t m : moves) {
+    for (move_word m : moves) {
         const int to = m >> 8 & 0xff, kind = m >> 16 & 15;
         std::string t = move_to_text(m);
         if ((m & low21) != 0 && to == previous_to)
@@ -170,4 +169,38 @@ void kifu_node::make_notation(const kifu_position& before, int previous_to) {
     }
     notation = join_notation(mark, to.engine_square() == previous_to, to.file(), to.rank(), piece_name(k), direction,
                              promotion);
+}
+
+std::string move_to_ki2_text(move_word m, const shogiban& board, move_word previous) {
+    if ((m & low21) == low21) return "定跡手";
+    const std::string mark = side_mark(board.side());
+    if (is_null_move(m)) return mark + "パス";
+    const int from = move_from(m), to = move_to(m);
+    const bool drop = is_drop(m);
+    // A word from outside the generator may name squares the board has no lists for.
+    if (!is_playing_square(to) || (!drop && !is_playing_square(from))) return mark + move_to_text(m);
+    const bool promotes = !drop && move_promotes(m);
+    const int k = promotes ? move_kind(m) - 1 : move_kind(m);
+
+    std::string promotion;
+    std::vector<relative_codes> others;
+    relative_codes mover{};
+    const std::uint32_t head = shogiban::list_head(to, board.side());
+    for (std::uint32_t e = board.first_entry(head); e != head; e = board.entry(e).next) {
+        attack_entry& a = board.entry(e);
+        const square_record& s = board.squares[a.attacker];
+        const int owner = s.occupant == 1 ? 0 : -1;
+        const relative_codes codes = relative_position(s.file, s.rank, file_of(to), rank_of(to), owner);
+        if (static_cast<int>(a.attacker) == from) {
+            mover = codes;
+            if (!promotes && k % 2 == 0 && a.classify(board) != PROMO_NEVER) promotion = "不成";
+        } else if (a.direct() && key_kind(a.key) == k) {
+            others.push_back(codes);
+        }
+    }
+    if (promotes) promotion = "成";
+    std::string direction;
+    if (!others.empty()) direction = drop ? "打" : direction_word(mover, others, k == DRAGON || k == HORSE);
+    const bool same_square = !is_null_move(previous) && move_to(previous) == to;
+    return join_notation(mark, same_square, file_of(to), rank_of(to), piece_name(k), direction, promotion);
 }

@@ -7,6 +7,11 @@
 #include <string>
 #include <vector>
 
+#include "core/pool.h"
+#include "core/types.h"
+
+class shogiban;
+
 // The names of the notation table (UTF-8): "▲" / "△" by side word, "一".."九" by rank 1..9, "１".."９" by file
 // 1..9, "玉" ... "と" by kind 1..15, "中断" ... "不明" by result code 0..8. Out of range gives "".
 const char* side_mark(int side);
@@ -32,11 +37,16 @@ std::string direction_word(relative_codes mover, const std::vector<relative_code
 std::string join_notation(const std::string& mark, bool same_square, int to_file, int to_rank, const std::string& piece,
                           const std::string& direction, const std::string& promotion);
 
+// The record-style notation of an engine move on the board before it, with "同" when it lands on the previous
+// move's to-square; "定跡手" for the book-move marker, the side mark and "パス" for the null move.
+std::string move_to_ki2_text(move_word move, const shogiban& board, move_word previous);
+
 // Short text of an engine move without side mark: "７六歩", "２二角成", "５五金打"; "パス" for the null move,
 // "定跡手" for the book-move marker.
-std::string move_to_text(std::uint32_t move);
+std::string move_to_text(move_word move);
 // The same with two-character names for the promoted silver, knight and lance.
-std::string move_to_text_result(std::uint32_t move);
+std::string move_to_text_result(move_word move);
 // A principal variation with side marks, the first move by the given side; a move onto the square of the move
 // before is written "同" and the piece.
-std::string pv_to_text(std::span<const std::uint32_t> moves, int side);
+std::string pv_to_text(std::span<const move_word> moves, int side);
+std::string pv_to_text(const move_list& moves, int side);

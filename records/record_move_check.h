@@ -5,9 +5,7 @@
 
 class kifu_position;
 
-// Whether the engine move (from 0 or 1 for a drop, to-square, kind after the move, promotion bit 20) is legal
-// for the side to move of the position. Returns false for a move of a piece the mover does not have where the
-// move says, a step the piece cannot make, a capture of an own piece, a drop on an occupied square, a second
-// pawn on a file, a piece left where it can never move, a promotion outside the zones, a move that leaves the
-// mover's king attacked, and a pawn drop that mates.
+// Whether the engine move is legal for the side to move of the position, by the engine's rules: pseudo-legal
+// (shogiban::is_legal), the mover's king not left attacked, not a pawn drop that mates. False also for a
+// position that is not the standard set of 40 pieces. Safe on several threads (one engine board each).
 bool record_move_is_legal(const kifu_position& before, std::uint32_t move);

@@ -37,7 +37,7 @@ bool setup_table::place(int kind, int square, int side) {
 bool setup_table::remove(int square) {
     for (kifu_piece& p : pieces_)
         if (p.square == square && square >= 2) {
-            p.kind = kifu_hand_kind(p.kind);
+            p.kind = unpromoted_kind(p.kind);
             p.square = 0;
             return true;
         }
@@ -46,7 +46,7 @@ bool setup_table::remove(int square) {
 
 void setup_table::give_rest_to_hand(int side) {
     for (int e = 2; e < 40; ++e)
-        if (pieces_[e].square == 0) pieces_[e] = {kifu_hand_kind(pieces_[e].kind), 1, side};
+        if (pieces_[e].square == 0) pieces_[e] = {unpromoted_kind(pieces_[e].kind), 1, side};
 }
 
 bool setup_table::occupied(int square) const {

@@ -188,3 +188,26 @@ TEST(KifuArray, TruncateDropsTheTail) {
 }
 
 }  // namespace
+
+namespace {
+
+// A chain of 100,000 alternatives for one ply: copying and freeing it walk without recursion.
+TEST(KifuArray, LongChainsOfAlternativesCopyAndFree) {
+    constexpr int length = 100000;
+    kifu_entry head(m(0));
+    kifu_entry* e = &head;
+    for (int i = 1; i < length; ++i) {
+        e->alternatives = std::make_unique<std::vector<kifu_entry>>();
+        e = &e->alternatives->emplace_back(m(i % 100));
+        e->comment = std::to_string(i);
+    }
+    const kifu_entry copy(head);
+    int n = 0;
+    const kifu_entry* last = &copy;
+    for (const kifu_entry* x = &copy; x; x = x->alternatives ? &x->alternatives->front() : nullptr, ++n) last = x;
+    EXPECT_EQ(n, length);
+    EXPECT_EQ(last->comment, std::to_string(length - 1));
+    EXPECT_EQ(kifu_array::find_alternative(m(99), copy), 99);
+}
+
+}  // namespace

@@ -40,6 +40,7 @@ TEST(KifuPosition, SetRefusesUnsoundListsAndKeepsThePosition) {
     const bad_case cases[] = {
         {"kind 0", {0, sq(5, 5), 0}},
         {"kind 16", {16, sq(5, 5), 0}},
+        {"kind 6, which no piece has", {6, sq(5, 5), 0}},
         {"square off the board", {14, 17 * 10 + 5, 0}},
         {"file 0", {14, sq(0, 5), 0}},
         {"negative square", {14, -3, 0}},
@@ -210,8 +211,9 @@ TEST(PositionSignature, DecodesBackToTheSamePosition) {
     EXPECT_EQ(position_signature(decoded, side), sig);
     const auto bytes = sig.bytes();
     EXPECT_EQ(bytes[45], 1);  // bit 40 of the first player's mask: second player to move
-    EXPECT_TRUE(position_signature::is_canonical(handicap_setup(0)));
-    kifu_piece_list swapped = handicap_setup(0);
+    const kifu_piece_list sorted = position_signature(handicap_setup(0), 0).to_piece_list();
+    EXPECT_TRUE(position_signature::is_canonical(sorted));
+    kifu_piece_list swapped = sorted;
     std::swap(swapped[22], swapped[23]);
     EXPECT_FALSE(position_signature::is_canonical(swapped));
     EXPECT_EQ(position_signature(swapped, 0), position_signature(handicap_setup(0), 0));

@@ -117,6 +117,26 @@ TEST(KifuTree, CopyKeepsOneCopyOfASharedNode) {
     EXPECT_EQ(cs->child_at(0)->notation, "after");
 }
 
+TEST(KifuNode, AssigningFromItsOwnSubtreeCopiesFirst) {
+    kifu_tree t;
+    kifu_node* a = t.root().add_child(named("a"), true);
+    kifu_node* b = a->add_child(named("b"), true);
+    b->add_child(named("c"), true);
+    t.root().assign(*a);
+    EXPECT_EQ(t.root().notation, "a");
+    ASSERT_NE(t.root().next(), nullptr);
+    EXPECT_EQ(t.root().next()->notation, "b");
+    EXPECT_EQ(t.root().line_end()->notation, "c");
+    EXPECT_EQ(t.root().line_end()->prev(), t.root().next());
+}
+
+TEST(KifuTree, DeleteNodeIgnoresNodesOfOtherTrees) {
+    kifu_tree t, other;
+    kifu_node* foreign = other.root().add_child(named("x"), true);
+    t.delete_node(foreign);
+    EXPECT_EQ(other.root().next(), foreign);
+}
+
 TEST(KifuTree, StepPlyAndDepth) {
     kifu_tree t;
     kifu_node* a = t.root().add_child(named("a"), true);
@@ -230,6 +250,23 @@ TEST(KifuTree, PositionsAlongAPathAndSearchByPosition) {
     kifu_position nowhere;
     nowhere.set_side(-1);
     EXPECT_EQ(t.find_node_at_position(nowhere), nullptr);
+}
+
+TEST(KifuTree, APassHandsTheTurnOver) {
+    kifu_tree t;
+    kifu_node* pass = play(&t.root(), 0, {mv(sq(7, 7), sq(7, 6), 14), 0});
+    kifu_node* after = play(pass, 0, {mv(sq(2, 7), sq(2, 6), 14)});
+    kifu_position p;
+    t.set_position_at(pass, p);
+    EXPECT_EQ(p.side(), 0);
+    t.set_position_at(after, p);
+    EXPECT_EQ(p.side(), -1);
+    kifu_position expected;
+    ASSERT_TRUE(expected.make_move({kifu_square::board(7, 7, 14, 0), kifu_square::board(7, 6, 14, 0)}));
+    ASSERT_TRUE(expected.make_move({kifu_square::board(2, 7, 14, 0), kifu_square::board(2, 6, 14, 0)}));
+    expected.set_side(-1);  // the second player passed in between
+    EXPECT_TRUE(p.same_position(expected));
+    EXPECT_EQ(t.find_node_at_position(expected), after);
 }
 
 TEST(KifuTree, ResultWinner) {

@@ -41,6 +41,9 @@ TEST(MakeNotation, RecordStyle) {
          with_kings({{7, sq(4, 9), 0}, {7, sq(5, 9), 0}, {7, sq(6, 9), 0}}), 0, mv(sq(5, 9), sq(5, 8), 7), 0, "▲５八金直"},
         {"three golds: from the left, up",
          with_kings({{7, sq(4, 9), 0}, {7, sq(5, 9), 0}, {7, sq(6, 9), 0}}), 0, mv(sq(6, 9), sq(5, 8), 7), 0, "▲５八金左"},
+        {"straight up says only straight, even when another comes back down the file",
+         with_kings({{15, sq(1, 8), 0}, {15, sq(2, 8), 0}, {15, sq(1, 6), 0}}), 0, mv(sq(1, 8), sq(1, 7), 15), 0,
+         "▲１七と直"},
         {"second player's silvers, mirrored",
          with_kings({{8, sq(4, 1), -1}, {8, sq(6, 1), -1}}), -1, mv(sq(6, 1), sq(5, 2), 8), 0, "△５二銀右"},
         {"dragon along the file never says straight",
@@ -100,7 +103,7 @@ TEST(ShortText, MovesAndVariations) {
     const std::uint32_t recapture[] = {mv(sq(2, 4), sq(2, 3), 14), mv(sq(3, 2), sq(2, 3), 7),
                                        mv(sq(2, 8), sq(2, 3), 3, true)};
     EXPECT_EQ(pv_to_text(recapture, -1), "△２三歩▲同金△同飛成");
-    EXPECT_EQ(pv_to_text({}, 0), "");
+    EXPECT_EQ(pv_to_text(std::span<const move_word>(), 0), "");
 }
 
 TEST(NotationTable, Names) {
