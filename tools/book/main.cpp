@@ -1,0 +1,114 @@
+// book: makes and inspects opening book files (".hjs").
+//   book create N PATH   an empty book with N buckets
+//   book info PATH       the header and the file length
+//   book dump PATH       every position and its moves as text
+//   book check PATH      walks every chain; exit code 1 when the book is broken
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "search/joseki_file.h"
+
+namespace {
+
+int usage() {
+    std::fputs("usage: book create N PATH | book info PATH | book dump PATH | book check PATH\n", stderr);
+    return 2;
+}
+
+// "77" for square 17 x 7 + 7; drops have no from-square.
+std::string square_text(uint32_t square) {
+    return std::to_string(square % 17) + std::to_string(square / 17);
+}
+
+std::string move_text(uint32_t move) {
+    uint32_t from = move & 0xff;
+    std::string text = from < 2 ? std::string("drop") : square_text(from);
+    text += "-" + square_text((move >> 8) & 0xff) + " kind " + std::to_string((move >> 16) & 0xf);
+    if (move & (1u << 20)) text += " promote";
+    return text;
+}
+
+int create(const char* count, const std::string& path) {
+    char* end = nullptr;
+    unsigned long n = std::strtoul(count, &end, 10);
+    if (*count == '\0' || *end != '\0' || n == 0 || n > 0x3ffffff0ul) {
+        std::fprintf(stderr, "book: bad bucket count %s\n", count);
+        return 2;
+    }
+    joseki_temp temp(path);
+    joseki_file book;
+    if (!temp.ok() || !book.create(temp.path(), static_cast<uint32_t>(n)) || !book.close() || !temp.publish(false)) {
+        std::fprintf(stderr, "book: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int open_book(joseki_file& book, const std::string& path) {
+    if (book.open(path, 0)) return 0;
+    std::fprintf(stderr, "book: %s is not a readable opening book\n", path.c_str());
+    return 1;
+}
+
+int info(const std::string& path) {
+    joseki_file book;
+    if (int rc = open_book(book, path)) return rc;
+    const joseki_header& h = book.header();
+    std::printf("version %u\nbuckets %u\npositions %u\nmoves %u\nfree node head %u\nfree move head %u\nlength %llu\n",
+                h.version, h.buckets, h.node_count, h.entry_count, h.free_nodes, h.free_entries,
+                static_cast<unsigned long long>(book.committed_length()));
+    return 0;
+}
+
+int dump(const std::string& path) {
+    joseki_file book;
+    if (int rc = open_book(book, path)) return rc;
+    int rc = 0;
+    for (uint32_t b = 0; b < book.bucket_count(); ++b) {
+        std::vector<joseki_node> nodes;
+        if (!book.list_bucket(b, nodes)) {
+            std::printf("bucket %u: broken\n", b);
+            rc = 1;
+            continue;
+        }
+        for (const joseki_node& n : nodes) {
+            std::printf("position %08x %08x %08x\n", n.key_low, n.key_high, n.hand);
+            std::vector<joseki_move_pair> moves;
+            if (!book.find_moves({n.key_low, n.key_high, n.hand}, moves)) {
+                std::printf("  moves: broken\n");
+                rc = 1;
+            }
+            for (const joseki_move_pair& m : moves)
+                std::printf("  %s weight %u mark %u flags %08x\n", move_text(m.move).c_str(), joseki_weight(m.move),
+                            joseki_mark(m.mark), m.mark & joseki_flag_mask);
+        }
+    }
+    return rc;
+}
+
+int check(const std::string& path) {
+    joseki_file book;
+    if (int rc = open_book(book, path)) return rc;
+    std::vector<std::string> report;
+    if (book.check(report)) {
+        std::printf("ok: %u positions, %u moves\n", book.position_count(), book.move_count());
+        return 0;
+    }
+    for (const std::string& line : report) std::printf("%s\n", line.c_str());
+    return 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    std::string command = argv[1];
+    if (command == "create" && argc == 4) return create(argv[2], argv[3]);
+    if (argc != 3) return usage();
+    if (command == "info") return info(argv[2]);
+    if (command == "dump") return dump(argv[2]);
+    if (command == "check") return check(argv[2]);
+    return usage();
+}
