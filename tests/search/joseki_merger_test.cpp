@@ -1,8 +1,5 @@
 #include "search/joseki_merger.h"
 
-#include <signal.h>
-#include <sys/resource.h>
-
 #include <numeric>
 
 #include "book_test_util.h"
@@ -148,15 +145,11 @@ TEST_F(joseki_merger_test, aborted_or_unfinished_merges_leave_no_output) {
 TEST_F(joseki_merger_test, a_failed_write_fails_the_merge_and_leaves_no_output) {
     joseki_merger merger;
     ASSERT_TRUE(merger.open(file("a.hjs"), file("b.hjs"), file("out.hjs"), 50));
-    struct rlimit old;
-    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
-    auto old_handler = ::signal(SIGXFSZ, SIG_IGN);
-    struct rlimit small = old;
-    small.rlim_cur = 24 + 4 * joseki_merger::output_buckets + 10;
-    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-    int rc = merger.merge();
-    ::setrlimit(RLIMIT_FSIZE, &old);
-    ::signal(SIGXFSZ, old_handler);
+    int rc;
+    {
+        file_size_limit full(24 + 4 * joseki_merger::output_buckets + 10);
+        rc = merger.merge();
+    }
     EXPECT_EQ(rc, -1);
     EXPECT_EQ(merger.merge(), -1);
     EXPECT_FALSE(merger.close());
