@@ -22,7 +22,7 @@ joseki_archive::~joseki_archive() {
 
 bool joseki_archive::open(const std::string& path) {
     if (is_open()) return false;
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);  // a pipe must not block here
     if (fd < 0) return false;
     uint8_t head[head_size];
     uint64_t length = 0;

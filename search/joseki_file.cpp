@@ -96,7 +96,8 @@ bool joseki_file::read_entry(uint32_t offset, entry_at& entry) {
 
 bool joseki_file::open(const std::string& path, int mode) {
     if (is_open()) return false;
-    int fd = ::open(path.c_str(), (mode == 1 ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Non-blocking, so that a pipe opened by mistake is refused instead of waiting for a writer.
+    int fd = ::open(path.c_str(), (mode == 1 ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return false;
     fd_ = fd;
     mode_ = mode == 1 ? 1 : 0;
@@ -153,7 +154,7 @@ bool joseki_file::close() {
 bool joseki_file::reopen(int mode) {
     if (!is_open()) return false;
     ::close(fd_);
-    fd_ = ::open(path_.c_str(), (mode == 1 ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    fd_ = ::open(path_.c_str(), (mode == 1 ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return false;
     mode_ = mode == 1 ? 1 : 0;
     uint64_t length = 0;

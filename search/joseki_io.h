@@ -39,9 +39,10 @@ bool full_io(Op op, int fd, Byte* data, size_t size, uint64_t offset) {
 }
 
 
+// The length of a regular file; false for anything else (a folder, a pipe, a device).
 inline bool file_length(int fd, uint64_t& length) {
     struct stat st;
-    if (::fstat(fd, &st) != 0) return false;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return false;
     length = static_cast<uint64_t>(st.st_size);
     return true;
 }

@@ -90,6 +90,13 @@ TEST_F(joseki_archive_test, broken_archives_are_refused_or_answer_nothing) {
     }
 }
 
+TEST_F(joseki_archive_test, folders_and_pipes_are_not_archives) {
+    ASSERT_EQ(::mkfifo(file("pipe.hji").c_str(), 0600), 0);
+    joseki_archive archive;
+    EXPECT_FALSE(archive.open(dir_));
+    EXPECT_FALSE(archive.open(file("pipe.hji")));
+}
+
 TEST_F(joseki_archive_test, an_unfinished_or_failed_writer_leaves_nothing_behind) {
     {
         joseki_archive_writer w;

@@ -232,6 +232,16 @@ TEST_F(joseki_file_test, broken_books_are_refused_without_crashing) {
     }
 }
 
+TEST_F(joseki_file_test, folders_and_pipes_are_not_books) {
+    ASSERT_EQ(::mkfifo(file("pipe.hjs").c_str(), 0600), 0);
+    for (const std::string& path : {dir_, file("pipe.hjs")}) {
+        for (int mode : {0, 1}) {
+            joseki_file book;
+            EXPECT_FALSE(book.open(path, mode)) << path << " mode " << mode;
+        }
+    }
+}
+
 TEST_F(joseki_file_test, a_broken_free_chain_makes_add_fail_not_crash) {
     std::vector<position_key> keys;
     bytes b = make_sample_book(file("good.hjs"), keys);
