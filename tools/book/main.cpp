@@ -17,16 +17,14 @@ int usage() {
     return 2;
 }
 
-// "77" for square 17 x 7 + 7; drops have no from-square.
-std::string square_text(uint32_t square) {
-    return std::to_string(square % 17) + std::to_string(square / 17);
-}
-
+// "77-76 kind 14" for a board move, "drop-55 kind 14" for a drop; squares as file and rank digits.
 std::string move_text(uint32_t move) {
-    uint32_t from = move & 0xff;
-    std::string text = from < 2 ? std::string("drop") : square_text(from);
-    text += "-" + square_text((move >> 8) & 0xff) + " kind " + std::to_string((move >> 16) & 0xf);
-    if (move & (1u << 20)) text += " promote";
+    uint32_t from = move & 0xff, to = (move >> 8) & 0xff;
+    char text[64];
+    char from_text[8] = "drop";
+    if (from >= 2) std::snprintf(from_text, sizeof from_text, "%u%u", from % 17, from / 17);
+    std::snprintf(text, sizeof text, "%s-%u%u kind %u%s", from_text, to % 17, to / 17, (move >> 16) & 0xf,
+                  move & (1u << 20) ? " promote" : "");
     return text;
 }
 
