@@ -27,8 +27,8 @@ struct book_probe_tests {
 
 // Chooses a book move for the position: the unmarked, legal moves (only those sharing a flag with `mask`
 // when any of them does) that do not lead to a forbidden position, drawn by weight from `rng`. The chosen
-// move word (with its weight bits) goes to `chosen`. False when the position is not in the book or no
-// candidate has a weight.
+// move word (with its weight bits) goes to `chosen`; the root probe draws from program_rng(). False when
+// the position is not in the book or no candidate has a weight.
 template <typename Generator>
 bool choose_book_move(joseki_file& book, const position_key& key, uint32_t mask, const book_probe_tests& tests,
                       Generator& rng, uint32_t& chosen);

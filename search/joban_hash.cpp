@@ -1,17 +1,12 @@
 #include "search/joban_hash.h"
 
+#include "platform/debug_log.h"
 #include "search/joseki_merger.h"
 
 namespace {
 
 bool same_key(const joban_position* p, const position_key& key) {
     return p->key_low == key.low && p->key_high == key.high && p->hand == key.hand;
-}
-
-// The save report in the thinking log.
-void export_logged(uint64_t positions, uint64_t moves) {
-    (void)positions;
-    (void)moves;
 }
 
 }  // namespace
@@ -175,6 +170,7 @@ bool joban_hash::export_book(const std::string& path) const {
             }
         }
     }
-    export_logged(positions, moves);
+    GetDebugDialog() << static_cast<unsigned long long>(positions) << "局面分, " << static_cast<unsigned long long>(moves)
+                     << "手の序盤ハッシュを セーブしました♪" << std::endl;
     return book.close() && temp.publish(false);
 }

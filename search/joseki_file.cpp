@@ -409,7 +409,9 @@ joseki_temp::joseki_temp(const std::string& destination) : destination_(destinat
     std::string name = destination + ".XXXXXX";
     int fd = ::mkstemp(name.data());
     if (fd >= 0) {
-        ::fchmod(fd, 0644);  // mkstemp's 0600 would narrow the book it replaces
+        // mkstemp makes 0600: a replacement keeps the old file's mode, a new book is readable by all.
+        struct stat old;
+        ::fchmod(fd, ::stat(destination.c_str(), &old) == 0 ? (old.st_mode & 07777) : 0644);
         ::close(fd);
         path_ = name;
     }
@@ -421,6 +423,13 @@ joseki_temp::~joseki_temp() {
 
 bool joseki_temp::publish(bool keep_existing) {
     if (path_.empty()) return false;
+    // The content reaches the disk before the name does.
+    int fd = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 || ::fsync(fd) != 0) {
+        if (fd >= 0) ::close(fd);
+        return false;
+    }
+    ::close(fd);
     int rc = keep_existing ? ::renameat2(AT_FDCWD, path_.c_str(), AT_FDCWD, destination_.c_str(), RENAME_NOREPLACE)
                            : ::rename(path_.c_str(), destination_.c_str());
     // Some file systems cannot refuse a replacement in the rename itself: check first, then rename.

@@ -3,6 +3,7 @@
 #include <numeric>
 
 #include "book_test_util.h"
+#include "platform/debug_log.h"
 
 namespace {
 
@@ -150,7 +151,19 @@ TEST(joban_hash, copies_keep_every_word_and_order_and_are_independent) {
     EXPECT_NE(copy.find_move({4, 28, 0}, mv(1)), nullptr);
 }
 
-class joban_export_test : public book_folder_test {};
+// The text written to the debug log since the last clear.
+std::string logged() {
+    std::lock_guard<std::recursive_mutex> lock(debug_log_mutex());
+    return debug_log_state().buffer;
+}
+
+class joban_export_test : public book_folder_test {
+protected:
+    void SetUp() override {
+        book_folder_test::SetUp();
+        ClearDebugLog();
+    }
+};
 
 TEST_F(joban_export_test, export_writes_every_position_and_move_in_chain_order) {
     joban_hash h(5);
@@ -159,6 +172,7 @@ TEST_F(joban_export_test, export_writes_every_position_and_move_in_chain_order) 
     h.add(B, {mv(7, 512), 0});
     h.add(C, {mv(9, 1), 2});
     ASSERT_TRUE(h.export_book(file("out.hjs")));
+    EXPECT_EQ(logged(), "3局面分, 4手の序盤ハッシュを セーブしました♪\r\n");
     joseki_file book;
     ASSERT_TRUE(book.open(file("out.hjs"), 0));
     EXPECT_EQ(book.bucket_count(), 5u);
@@ -174,6 +188,7 @@ TEST_F(joban_export_test, export_writes_every_position_and_move_in_chain_order) 
 TEST_F(joban_export_test, an_empty_hash_exports_an_empty_book) {
     joban_hash h(9);
     ASSERT_TRUE(h.export_book(file("out.hjs")));
+    EXPECT_EQ(logged(), "0局面分, 0手の序盤ハッシュを セーブしました♪\r\n");
     EXPECT_EQ(read_bytes(file("out.hjs")).size(), 24u + 4 * 9);
     joseki_file book;
     ASSERT_TRUE(book.open(file("out.hjs"), 0));
@@ -190,6 +205,7 @@ TEST_F(joban_export_test, a_failed_export_leaves_the_old_book_and_no_temporary) 
     }
     EXPECT_EQ(read_bytes(file("old.hjs")), (bytes{1, 2, 3}));
     EXPECT_FALSE(h.export_book(dir_ + "/no/such/folder.hjs"));
+    EXPECT_EQ(logged(), "");
     EXPECT_EQ(folder_entries().size(), 1u);
 }
 
