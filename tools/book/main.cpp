@@ -3,6 +3,8 @@
 //   book info PATH       the header and the file length
 //   book dump PATH       every position and its moves as text
 //   book check PATH      walks every chain; exit code 1 when the book is broken
+//   book rebuild SRC DST N     the same positions and moves in a book of N buckets
+//   book fit SRC DST BYTES     the same, with the bucket count that makes the book exactly BYTES long
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -13,7 +15,8 @@
 namespace {
 
 int usage() {
-    std::fputs("usage: book create N PATH | book info PATH | book dump PATH | book check PATH\n", stderr);
+    std::fputs("usage: book create N PATH | book info PATH | book dump PATH | book check PATH |\n"
+               "       book rebuild SRC DST N | book fit SRC DST BYTES\n", stderr);
     return 2;
 }
 
@@ -28,20 +31,42 @@ std::string move_text(uint32_t move) {
     return text;
 }
 
-int create(const char* count, const std::string& path) {
+// A positive decimal number below 2^30; 0 when the text is not one.
+uint32_t parse_count(const char* text) {
     char* end = nullptr;
-    unsigned long n = std::strtoul(count, &end, 10);
-    if (*count == '\0' || *end != '\0' || n == 0 || n > 0x3ffffff0ul) {
-        std::fprintf(stderr, "book: bad bucket count %s\n", count);
-        return 2;
-    }
+    unsigned long long n = std::strtoull(text, &end, 10);
+    return *text != '\0' && *end == '\0' && n < (1ull << 30) ? static_cast<uint32_t>(n) : 0;
+}
+
+// Writes a book of N buckets at the path, with every position and move of `source` when given.
+int write_book(joseki_file* source, uint32_t buckets, const std::string& path) {
     joseki_temp temp(path);
     joseki_file book;
-    if (!temp.ok() || !book.create(temp.path(), static_cast<uint32_t>(n)) || !book.close() || !temp.publish(false)) {
+    bool ok = temp.ok() && book.create(temp.path(), buckets);
+    for (uint32_t b = 0; ok && source && b < source->bucket_count(); ++b) {
+        std::vector<joseki_node> nodes;
+        ok = source->list_bucket(b, nodes);
+        for (size_t i = 0; ok && i < nodes.size(); ++i) {
+            position_key key{nodes[i].key_low, nodes[i].key_high, nodes[i].hand};
+            std::vector<joseki_move_pair> moves;
+            ok = source->find_moves(key, moves);
+            for (size_t m = 0; ok && m < moves.size(); ++m) ok = book.add_move(key, moves[m]);
+        }
+    }
+    if (!ok || !book.close() || !temp.publish(false)) {
         std::fprintf(stderr, "book: cannot write %s\n", path.c_str());
         return 1;
     }
     return 0;
+}
+
+int create(const char* count, const std::string& path) {
+    uint32_t n = parse_count(count);
+    if (n == 0) {
+        std::fprintf(stderr, "book: bad bucket count %s\n", count);
+        return 2;
+    }
+    return write_book(nullptr, n, path);
 }
 
 int open_book(joseki_file& book, const std::string& path) {
@@ -98,12 +123,32 @@ int check(const std::string& path) {
     return 1;
 }
 
+// rebuild (fit false: the number is N) or fit (the number is the wanted length in bytes).
+int rebuild(const std::string& source_path, const std::string& path, const char* number, bool fit) {
+    joseki_file source;
+    if (int rc = open_book(source, source_path)) return rc;
+    uint32_t n = parse_count(number);
+    if (fit) {
+        // Without free records a book is its header, its bucket heads, its nodes and its entries.
+        uint64_t content = 24 + 20ull * source.position_count() + 12ull * source.move_count();
+        uint64_t bytes = std::strtoull(number, nullptr, 10);
+        n = bytes > content && (bytes - content) % 4 == 0 && (bytes - content) / 4 < (1u << 30)
+                ? static_cast<uint32_t>((bytes - content) / 4) : 0;
+    }
+    if (n == 0) {
+        std::fprintf(stderr, "book: no bucket count fits %s\n", number);
+        return 2;
+    }
+    return write_book(&source, n, path);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 3) return usage();
     std::string command = argv[1];
     if (command == "create" && argc == 4) return create(argv[2], argv[3]);
+    if ((command == "rebuild" || command == "fit") && argc == 5) return rebuild(argv[2], argv[3], argv[4], command == "fit");
     if (argc != 3) return usage();
     if (command == "info") return info(argv[2]);
     if (command == "dump") return dump(argv[2]);
