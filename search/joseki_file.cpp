@@ -119,7 +119,8 @@ bool joseki_file::open(const std::string& path, int mode) {
 }
 
 bool joseki_file::create(const std::string& path, uint32_t buckets) {
-    if (is_open() || buckets == 0) return false;
+    // Offsets are 32-bit: the bucket heads must leave room for at least one node.
+    if (is_open() || buckets == 0 || buckets > (UINT32_MAX - header_size - node_size) / 4) return false;
     int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
     if (fd < 0) return false;
     fd_ = fd;
@@ -129,9 +130,15 @@ bool joseki_file::create(const std::string& path, uint32_t buckets) {
     header_ = joseki_header{1, buckets, 0, 0, 0, 0};
     journal_.clear();
     length_ = 0;
-    std::vector<uint8_t> image(data_start(), 0);
-    store_words(image.data(), {1u, buckets, 0u, 0u, 0u, 0u});
-    if (!write_at(0, image.data(), static_cast<uint32_t>(image.size()))) {
+    // The header, then the zero bucket heads in blocks.
+    std::vector<uint8_t> block(65536, 0);
+    store_words(block.data(), {1u, buckets, 0u, 0u, 0u, 0u});
+    bool ok = true;
+    for (uint64_t at = 0; ok && at < data_start(); at += block.size()) {
+        ok = write_at(at, block.data(), static_cast<uint32_t>(std::min<uint64_t>(block.size(), data_start() - at)));
+        if (at == 0) std::fill(block.begin(), block.begin() + header_size, 0);
+    }
+    if (!ok) {
         ::close(fd_);
         fd_ = -1;
         reset_state();

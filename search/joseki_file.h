@@ -62,8 +62,8 @@ public:
     // Opens a book for update (mode 1) or reading (mode 0). False when a file is already open, it cannot be
     // opened, or its header is not that of a book (version 1, N > 0, room for the N bucket heads).
     bool open(const std::string& path, int mode);
-    // Creates (or truncates) a book with N empty buckets, open for update. False when a file is open, N is 0,
-    // or the file cannot be written.
+    // Creates (or truncates) a book with N empty buckets, open for update. False when a file is open, N is 0
+    // or too large for 32-bit offsets, or the file cannot be written.
     bool create(const std::string& path, uint32_t buckets);
     // Writes the header (update mode) and closes. False when that write or the close failed.
     bool close();

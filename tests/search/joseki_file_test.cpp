@@ -170,6 +170,7 @@ TEST_F(joseki_file_test, create_then_close_writes_the_header_and_reopens_read_on
     EXPECT_EQ(empty, (bytes{1, 0, 0, 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0,
                             0, 0, 0, 0, 0, 0, 0, 0}));
     EXPECT_FALSE(book.create(file("d.hjs"), 0));
+    EXPECT_FALSE(book.create(file("d.hjs"), 0x40000000));
     EXPECT_FALSE(book.open(file("missing.hjs"), 0));
 }
 
