@@ -5,6 +5,8 @@
 #include <functional>
 #include <vector>
 
+#include "core/movegen.h"
+#include "core/shogiban.h"
 #include "search/joseki_file.h"
 
 // Draws r uniformly from 0 .. total - 1 (total > 0) from 32-bit outputs: r is the high word of
@@ -54,4 +56,14 @@ bool choose_book_move(joseki_file& book, const position_key& key, uint32_t mask,
         }
     }
     return false;
+}
+
+// The book choice of the root probe on a board: a move is legal when a game accepts it (the mover's king
+// is not left attacked, a pawn drop does not mate); `forbidden` is the transposition table's test of the
+// position after the move. The root probe passes program_rng().
+template <typename Generator>
+bool choose_book_move(joseki_file& book, shogiban& board, uint32_t mask,
+                      const std::function<bool(uint32_t move)>& forbidden, Generator& rng, uint32_t& chosen) {
+    book_probe_tests tests{[&board](uint32_t move) { return is_fully_legal(board, move_body(move)); }, forbidden};
+    return choose_book_move(book, board.key(), mask, tests, rng, chosen);
 }

@@ -6,7 +6,7 @@
 #include <memory>
 #include <string>
 
-#include "search/book_core_types.h"
+#include "core/position_key.h"
 
 // One archived move: the move word and the two numbers stored with it.
 struct joseki_archive_move {

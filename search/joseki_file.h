@@ -6,7 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "search/book_core_types.h"
+#include "core/pool.h"
+#include "core/position_key.h"
 
 // Bits 21-31 of a book move word: the move's weight.
 constexpr uint32_t joseki_weight_shift = 21;

@@ -4,6 +4,7 @@
 #include <random>
 
 #include "book_test_util.h"
+#include "core/sfen.h"
 
 namespace {
 
@@ -88,6 +89,31 @@ TEST_F(book_probe_test, no_choice_without_weight_or_position) {
     EXPECT_EQ(chosen, mv(2, 300));
     book_probe_tests forbidden_2{all_legal.legal, [](uint32_t m) { return ((m >> 8) & 0xff) == 2; }};
     EXPECT_FALSE(choose_book_move(book_, P, 0, forbidden_2, rng, chosen));  // only weight 0 is left
+}
+
+TEST_F(book_probe_test, on_a_board_a_move_that_leaves_the_king_attacked_is_never_chosen) {
+    // The first player's gold on 5h is pinned by the rook on 5e: it may step forward, not aside.
+    piece_list list;
+    int side = 0;
+    ASSERT_TRUE(parse_sfen("4k4/9/9/9/4r4/9/9/4G4/4K4 b - 1", list, side));
+    shogiban board;
+    board.set_position(list, side);
+    const uint32_t aside = with_cost(make_move(make_square(5, 8), make_square(4, 8), GOLD, false), 500);
+    const uint32_t forward = with_cost(make_move(make_square(5, 8), make_square(5, 7), GOLD, false), 12);
+    const uint32_t nowhere = with_cost(make_move(make_square(3, 3), make_square(3, 4), PAWN, false), 500);
+    ASSERT_TRUE(book_.add_move(board.key(), {aside, 0}));
+    ASSERT_TRUE(book_.add_move(board.key(), {nowhere, 0}));
+    ASSERT_TRUE(book_.add_move(board.key(), {forward, 0}));
+    auto never = [](uint32_t) { return false; };
+    std::mt19937 rng(3);
+    for (int i = 0; i < 50; ++i) {
+        uint32_t chosen = 0;
+        ASSERT_TRUE(choose_book_move(book_, board, 0, never, rng, chosen));
+        EXPECT_EQ(chosen, forward);
+    }
+    auto forward_forbidden = [&](uint32_t m) { return move_body(m) == move_body(forward); };
+    uint32_t chosen = 0;
+    EXPECT_FALSE(choose_book_move(book_, board, 0, forward_forbidden, rng, chosen));
 }
 
 }  // namespace
