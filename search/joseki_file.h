@@ -9,19 +9,15 @@
 #include "core/pool.h"
 #include "core/position_key.h"
 
-// Bits 21-31 of a book move word: the move's weight.
-constexpr uint32_t joseki_weight_shift = 21;
-constexpr uint32_t joseki_move_mask = (1u << joseki_weight_shift) - 1;
-// A mark word at or above this has mark 1 or 2 and takes no part in the weighting.
+// A book move word carries the move's weight (0..2047) in bits 21-31, where a search move has its cost.
+inline uint32_t joseki_weight(move_word move) { return static_cast<uint32_t>(move_cost(move)); }
+inline move_word joseki_with_weight(move_word move, uint32_t weight) { return with_cost(move, static_cast<int>(weight)); }
+// Book moves compare on their low 21 bits.
+inline bool joseki_same_move(move_word a, move_word b) { return move_body(a) == move_body(b); }
+// A mark word at or above this has mark 1 or 2 and takes no part in the weighting; bits 0-29 are flags.
 constexpr uint32_t joseki_marked = 0x40000000u;
 constexpr uint32_t joseki_flag_mask = 0x3fffffffu;
-
-inline uint32_t joseki_weight(uint32_t move_word) { return move_word >> joseki_weight_shift; }
-inline uint32_t joseki_with_weight(uint32_t move_word, uint32_t weight) {
-    return (move_word & joseki_move_mask) | (weight << joseki_weight_shift);
-}
 inline uint32_t joseki_mark(uint32_t mark_word) { return mark_word >> 30; }
-inline bool joseki_same_move(uint32_t a, uint32_t b) { return ((a ^ b) & joseki_move_mask) == 0; }
 
 // One move of a position: the move word (weight in bits 21-31) and the mark word.
 struct joseki_move_pair {

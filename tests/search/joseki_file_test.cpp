@@ -67,7 +67,7 @@ TEST_F(joseki_file_test, adding_a_move_again_overwrites_it_in_place) {
     EXPECT_EQ(moves_of(book, K1), expected);
     EXPECT_EQ(book.move_count(), 2u);
     joseki_move_pair pair;
-    ASSERT_TRUE(book.get_move(K1, M2 & joseki_move_mask, pair));
+    ASSERT_TRUE(book.get_move(K1, move_body(M2), pair));
     EXPECT_EQ(pair, (joseki_move_pair{M2, 0}));
     ASSERT_TRUE(book.set_move(K1, M2, {joseki_with_weight(M2, 1), 9}));
     ASSERT_TRUE(book.get_move(K1, M2, pair));
