@@ -1,0 +1,83 @@
+#include "gui_support/qt_test_app.h"
+#include "platform/gui/gui_services.h"
+#include "platform/gui/message_box.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+TEST(MessageBox, DefaultAnswerFollowsButtonsAndDefaultFlag) {
+    struct {
+        unsigned flags;
+        int answer;
+    } cases[] = {
+        {MB_OK, IDOK},
+        {MB_OK | MB_ICONWARNING, IDOK},
+        {MB_OKCANCEL, IDOK},
+        {MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+        {MB_YESNO, IDYES},
+        {MB_YESNO | MB_DEFBUTTON2 | MB_ICONQUESTION, IDNO},
+        {MB_YESNOCANCEL, IDYES},
+        {MB_YESNOCANCEL | MB_DEFBUTTON2, IDNO},
+        {MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(default_answer(c.flags), c.answer) << "flags " << c.flags;
+}
+
+// Presses a button of the box that is about to open, by its (translated) text, and records what the box showed.
+struct box_presser {
+    QString pressed_text;
+    QString seen_caption, seen_text;
+    QStringList seen_buttons;
+    void arm(const QString& button) {
+        QTimer::singleShot(0, [this, button] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            seen_caption = box->windowTitle();
+            seen_text = box->text();
+            for (QAbstractButton* b : box->buttons())
+                seen_buttons << b->text();
+            for (QAbstractButton* b : box->buttons())
+                if (b->text().contains(button)) {
+                    b->click();
+                    return;
+                }
+            box->reject();
+        });
+    }
+};
+
+TEST(MessageBox, QtBoxHasJapaneseButtonsAndReturnsThePressedOne) {
+    qt_test_app();
+    install_gui_services();
+    box_presser presser;
+    presser.arm(QStringLiteral("いいえ"));
+    int answer = message_box("棋譜を保存しますか？", "注意", MB_YESNOCANCEL | MB_ICONQUESTION);
+    EXPECT_EQ(answer, IDNO);
+    EXPECT_EQ(presser.seen_caption, QStringLiteral("注意"));
+    EXPECT_EQ(presser.seen_text, QStringLiteral("棋譜を保存しますか？"));
+    EXPECT_EQ(presser.seen_buttons.size(), 3);
+    EXPECT_TRUE(presser.seen_buttons.join(" ").contains(QStringLiteral("キャンセル")))
+        << presser.seen_buttons.join(" ").toStdString();
+
+    presser.arm(QStringLiteral("キャンセル"));
+    EXPECT_EQ(message_box("text", app_title, MB_OKCANCEL), IDCANCEL);
+    EXPECT_EQ(presser.seen_caption, QStringLiteral("疾風"));
+    set_message_box_handler(nullptr);
+}
+
+TEST(Clipboard, TextGoesRoundTrip) {
+    qt_test_app();
+    ASSERT_TRUE(set_clipboard_text("▲７六歩\r\n"));
+    EXPECT_EQ(clipboard_text(), "▲７六歩\r\n");
+    ASSERT_TRUE(set_clipboard_text(""));
+    EXPECT_EQ(clipboard_text(), "");
+}
+
+} // namespace
