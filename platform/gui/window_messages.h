@@ -41,6 +41,13 @@ constexpr unsigned UM_VIEWING_END = WM_USER + 117;        // 0, 0
 constexpr unsigned UM_VIEWING_NEXT = WM_USER + 118;       // game, 0
 constexpr unsigned UM_RESIGN_CHALLENGE = WM_USER + 119;   // 0, 0
 
+// The record a WM_COPYDATA message points to (lparam): a kind word and a block of bytes.
+struct copy_data_message {
+    std::uint32_t kind;
+    std::uint32_t size;
+    const void* data; // null when size is 0
+};
+
 // What a window must do to take part. The Qt widgets get it from qt_window.h; tests may implement it directly.
 class message_window {
 public:
