@@ -35,6 +35,13 @@ CDebugDialog::CDebugDialog()
     palette.setColor(QPalette::Text, Qt::black);
     m_edit->setPalette(palette);
     m_edit->installEventFilter(this);
+    // The text is laid out after it is inserted: follow the growing end only while the user has not scrolled up.
+    QScrollBar* bar = m_edit->verticalScrollBar();
+    connect(bar, &QScrollBar::valueChanged, this, [this, bar](int value) { m_at_end = value >= bar->maximum(); });
+    connect(bar, &QScrollBar::rangeChanged, this, [this, bar](int, int maximum) {
+        if (m_at_end)
+            bar->setValue(maximum);
+    });
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_edit);
@@ -52,9 +59,7 @@ CDebugDialog::CDebugDialog()
 }
 
 void CDebugDialog::PumpLog() {
-    QScrollBar* bar = m_edit->verticalScrollBar();
-    bool at_end = bar->value() >= bar->maximum();
-    DebugLogUpdate update = TakeDebugLogText(at_end);
+    DebugLogUpdate update = TakeDebugLogText(m_at_end);
     if (!update.changed)
         return;
     if (update.clear)
@@ -74,7 +79,9 @@ void CDebugDialog::PumpLog() {
         end.movePosition(QTextCursor::End);
         end.insertText(text);
         m_edit->setTextCursor(end);
+        QScrollBar* bar = m_edit->verticalScrollBar();
         bar->setValue(bar->maximum());
+        m_at_end = true;
     }
 }
 

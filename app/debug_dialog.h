@@ -32,6 +32,7 @@ private:
 
     QPlainTextEdit* m_edit;
     int m_limit;
+    bool m_at_end = true; // the last line is in view: new text keeps it there
 };
 
 // Starts and stops the thinking window: Start at start-up (the window exists hidden from then on), Stop last

@@ -324,12 +324,17 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 }
 
 void CMainFrame::dropEvent(QDropEvent* event) {
-    for (const QUrl& url : event->mimeData()->urls())
+    if (OnDropFiles(event->mimeData()->urls()))
+        event->acceptProposedAction();
+}
+
+bool CMainFrame::OnDropFiles(const QList<QUrl>& files) {
+    for (const QUrl& url : files)
         if (url.isLocalFile()) {
             // The first dropped file is opened as if chosen in the file dialog.
             if (m_view)
                 m_view->OpenKifuFile(url.toLocalFile().toStdString());
-            event->acceptProposedAction();
-            return;
+            return true;
         }
+    return false;
 }

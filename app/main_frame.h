@@ -4,7 +4,9 @@
 // holds no game state.
 #include "platform/gui/qt_window.h"
 
+#include <QList>
 #include <QMainWindow>
+#include <QUrl>
 
 #include <map>
 #include <string>
@@ -51,6 +53,9 @@ public:
     std::string MessageText() const;
     void SetPaneText(int pane_id, const std::string& text);
     std::string PaneText(int pane_id) const;
+
+    // Files dropped on the frame: the first local one is opened as a record; false when there is none.
+    bool OnDropFiles(const QList<QUrl>& files);
 
     QToolBar* ToolBar() const { return m_toolbar; }
     // The menu-bar action of a command (null when it has no menu item).
