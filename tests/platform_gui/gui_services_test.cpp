@@ -1,6 +1,7 @@
 #include "gui_support/qt_test_app.h"
 #include "platform/gui/gui_services.h"
 #include "platform/gui/message_box.h"
+#include "platform/gui/qt_window.h"
 
 #include <gtest/gtest.h>
 
@@ -78,6 +79,51 @@ TEST(Clipboard, TextGoesRoundTrip) {
     EXPECT_EQ(clipboard_text(), "▲７六歩\r\n");
     ASSERT_TRUE(set_clipboard_text(""));
     EXPECT_EQ(clipboard_text(), "");
+}
+
+} // namespace
+
+namespace {
+
+struct counting_widget : QWidget {
+    int paints = 0;
+    std::vector<unsigned> messages;
+    qt_window_binding binding{this, [this](unsigned m, wparam_t, lparam_t) -> lresult_t {
+        messages.push_back(m);
+        return 0;
+    }};
+    void paintEvent(QPaintEvent*) override { ++paints; }
+};
+
+TEST(Repaint, PaintsAtOnceAndLeavesPostedMessagesQueued) {
+    qt_test_app();
+    counting_widget widget;
+    widget.resize(100, 100);
+    widget.show();
+    ASSERT_TRUE(pump_until([&] { return widget.paints > 0; }));
+    int before = widget.paints;
+    ASSERT_TRUE(post_message(widget.binding.handle(), UM_MOVE_MADE, 0, 0));
+    ASSERT_TRUE(repaint_now(widget.binding.handle()));
+    EXPECT_EQ(widget.paints, before + 1) << "painted inside the call";
+    EXPECT_TRUE(widget.messages.empty()) << "no other message ran";
+    ASSERT_TRUE(pump_until([&] { return !widget.messages.empty(); })) << "and none was dropped";
+    EXPECT_EQ(widget.messages[0], UM_MOVE_MADE);
+    EXPECT_FALSE(repaint_now(hwnd::none));
+}
+
+TEST(WaitCursor, ShownForItsLifetimeAndNested) {
+    qt_test_app();
+    ASSERT_EQ(QApplication::overrideCursor(), nullptr);
+    {
+        wait_cursor outer;
+        {
+            wait_cursor inner;
+            EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+        }
+        ASSERT_NE(QApplication::overrideCursor(), nullptr);
+        EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
+    }
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
 }
 
 } // namespace
