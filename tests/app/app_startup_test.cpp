@@ -8,6 +8,7 @@
 #include "app/startup_checks.h"
 #include "gui_support/qt_test_app.h"
 #include "platform/folders.h"
+#include "platform/gui/message_box.h"
 #include "res/command_table.h"
 #include "test_files.h"
 
@@ -93,6 +94,26 @@ TEST_F(startup_fixture, FirstCopyStartsAndTakesAHandedOverFile) {
     app.ExitInstance();
     EXPECT_EQ(GetView(), nullptr);
     EXPECT_EQ(GetDebugWindow(), nullptr);
+}
+
+message_box_request g_last_box;
+int record_box(const message_box_request& request) {
+    g_last_box = request;
+    return IDOK;
+}
+
+TEST_F(startup_fixture, HelpWithoutItsPageSaysWhy) {
+    program.file("original.hjs", standard_book_size);
+    CHayaApp app;
+    ASSERT_TRUE(app.InitInstance()) << "a missing help page only warns";
+    set_message_box_handler(&record_box);
+    ASSERT_TRUE(app.Frame()->OnCommand(cmd::help_contents));
+    EXPECT_EQ(g_last_box.caption, "ヘルプファイル表示失敗");
+    EXPECT_EQ(g_last_box.text, "ヘルプファイルの表示に失敗しました\nヘルプファイルが見つかりません");
+    EXPECT_EQ(g_last_box.flags & 0xF0, MB_ICONERROR);
+    EXPECT_EQ(g_last_box.owner, GetViewHwnd());
+    set_message_box_handler(nullptr);
+    app.ExitInstance();
 }
 
 TEST_F(startup_fixture, StartUpEndsOnABadStandardBook) {
