@@ -38,8 +38,11 @@ bool instance_server::acquire() {
     m_lock->setStaleLockTime(0); // a lock is stale only when its process is gone
     if (m_lock->tryLock(0))
         return true;
+    // Only a lock held by a live copy makes this a second copy; a lock that cannot be made at all (no writable
+    // runtime folder) is not reported and start-up goes on.
+    bool held_by_other = m_lock->error() == QLockFile::LockFailedError;
     m_lock.reset();
-    return false;
+    return !held_by_other;
 }
 
 bool instance_server::listen(request_handler handler) {

@@ -19,7 +19,7 @@ public:
     instance_server();
     ~instance_server() override;
 
-    // Takes the single-instance lock; returns false when another copy of this user holds it.
+    // Takes the single-instance lock; returns false only when another running copy of this user holds it.
     bool acquire();
     // First copy: starts answering second copies with handler (on the GUI thread). Returns false when the
     // socket cannot be opened (start-up goes on; a later copy then cannot hand over).
