@@ -14,7 +14,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QDialogButtonBox>
 #include <QEventLoop>
+#include <QLabel>
+#include <QPushButton>
 #include <QMenuBar>
 #include <QTimer>
 
@@ -90,6 +93,19 @@ TEST_F(startup_fixture, FirstCopyStartsAndTakesAHandedOverFile) {
     QTimer::singleShot(300, &idle, &QEventLoop::quit);
     idle.exec();
     EXPECT_EQ(app.Frame()->MessageText(), "あなたの手番です");
+
+    // The About box shows the product line and closes with OK.
+    QString about_line;
+    QTimer::singleShot(0, [&] {
+        QWidget* box = QApplication::activeModalWidget();
+        ASSERT_NE(box, nullptr);
+        for (QLabel* label : box->findChildren<QLabel*>())
+            about_line += label->text();
+        EXPECT_EQ(box->windowTitle(), QString::fromUtf8("バージョン情報"));
+        box->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->click();
+    });
+    ASSERT_TRUE(app.Frame()->OnCommand(cmd::app_about));
+    EXPECT_EQ(about_line, QString::fromUtf8("疾風16 Version 1.01"));
 
     app.ExitInstance();
     EXPECT_EQ(GetView(), nullptr);

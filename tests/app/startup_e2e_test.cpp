@@ -30,9 +30,11 @@ struct program_copy {
         qt_core();
         exe = root.folder() + "hayateban";
         std::error_code error;
-        std::filesystem::create_hard_link("hayateban", exe, error);
+        // The program is built beside this test.
+        std::string built = QCoreApplication::applicationDirPath().toStdString() + "/hayateban";
+        std::filesystem::create_hard_link(built, exe, error);
         if (error)
-            std::filesystem::copy_file("hayateban", exe);
+            std::filesystem::copy_file(built, exe);
         if (book_size >= 0)
             root.file("original.hjs", static_cast<std::uintmax_t>(book_size));
         if (help)
