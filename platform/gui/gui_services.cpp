@@ -9,6 +9,7 @@
 #include <QLibraryInfo>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
 #include <QTranslator>
 
@@ -91,6 +92,23 @@ int qt_message_box(const message_box_request& request) {
     return buttons[count - 1].answer;
 }
 
+// Widgets live on the GUI thread only. A box asked for by another thread (a think thread reporting a failure)
+// is shown there: an OK box is queued and the caller goes on at once with IDOK, so a GUI thread that is
+// waiting for that worker cannot deadlock; a question waits for the GUI thread's answer.
+int message_box_from_any_thread(const message_box_request& request) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return qt_message_box(request);
+    if ((request.flags & 0xF) == MB_OK) {
+        QMetaObject::invokeMethod(app, [request] { qt_message_box(request); }, Qt::QueuedConnection);
+        return IDOK;
+    }
+    int answer = default_answer(request.flags);
+    QMetaObject::invokeMethod(app, [&answer, &request] { answer = qt_message_box(request); },
+                              Qt::BlockingQueuedConnection);
+    return answer;
+}
+
 } // namespace
 
 void install_gui_services() {
@@ -101,7 +119,7 @@ void install_gui_services() {
                              QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
             QCoreApplication::installTranslator(translator);
     }
-    set_message_box_handler(&qt_message_box);
+    set_message_box_handler(&message_box_from_any_thread);
 }
 
 bool set_clipboard_text(const std::string& text) {

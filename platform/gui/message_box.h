@@ -35,7 +35,8 @@ struct message_box_request {
 };
 
 // Shows a modal box and returns the button pressed (IDOK, IDCANCEL, IDYES or IDNO); closing the box answers
-// IDCANCEL when it has a Cancel button, else IDOK (OK boxes) or IDNO (Yes/No boxes).
+// IDCANCEL when it has a Cancel button, else IDOK (OK boxes) or IDNO (Yes/No boxes). From a thread other than
+// the GUI thread an OK box is shown later and IDOK comes back at once; a question waits for the GUI thread.
 int message_box(const std::string& text, const std::string& caption = app_title, unsigned flags = MB_OK,
                 hwnd owner = hwnd::none);
 

@@ -8,7 +8,11 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QThread>
 #include <QTimer>
+
+#include <atomic>
+#include <thread>
 
 namespace {
 
@@ -36,12 +40,18 @@ struct box_presser {
     QString pressed_text;
     QString seen_caption, seen_text;
     QStringList seen_buttons;
+    // Waits for the next box to open (on this, the GUI thread), then presses the button.
     void arm(const QString& button) {
-        QTimer::singleShot(0, [this, button] {
+        auto* timer = new QTimer;
+        QObject::connect(timer, &QTimer::timeout, [this, button, timer] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            ASSERT_NE(box, nullptr);
+            if (!box)
+                return;
+            timer->stop();
+            timer->deleteLater();
             seen_caption = box->windowTitle();
             seen_text = box->text();
+            seen_buttons.clear();
             for (QAbstractButton* b : box->buttons())
                 seen_buttons << b->text();
             for (QAbstractButton* b : box->buttons())
@@ -51,6 +61,7 @@ struct box_presser {
                 }
             box->reject();
         });
+        timer->start(5);
     }
 };
 
@@ -124,6 +135,41 @@ TEST(WaitCursor, ShownForItsLifetimeAndNested) {
         EXPECT_EQ(QApplication::overrideCursor()->shape(), Qt::WaitCursor);
     }
     EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+TEST(MessageBox, BoxesAskedForByOtherThreadsShowOnTheGuiThread) {
+    qt_test_app();
+    install_gui_services();
+    // An OK box: the worker goes on at once, the box comes up when the GUI thread runs.
+    int answer = 0;
+    std::thread worker([&] { answer = message_box("メモリ不足です", app_title, MB_OK | MB_ICONERROR); });
+    worker.join();
+    EXPECT_EQ(answer, IDOK);
+    QMessageBox* shown = nullptr;
+    QTimer::singleShot(0, [&] {
+        shown = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (shown) {
+            EXPECT_EQ(shown->text(), QString::fromUtf8("メモリ不足です"));
+            EXPECT_EQ(QThread::currentThread(), QApplication::instance()->thread());
+            shown->button(QMessageBox::Ok)->click();
+        }
+    });
+    ASSERT_TRUE(pump_until([&] { return shown != nullptr; }));
+
+    // A question: the worker waits for the answer given on the GUI thread.
+    box_presser presser;
+    presser.arm(QStringLiteral("いいえ"));
+    std::atomic<int> question{0};
+    std::thread asker([&] { question = message_box("投了しますか?", "注意", MB_YESNO | MB_ICONWARNING); });
+    ASSERT_TRUE(pump_until([&] { return question != 0; }));
+    asker.join();
+    EXPECT_EQ(question, IDNO);
+    EXPECT_EQ(presser.seen_caption, QStringLiteral("注意"));
+    set_message_box_handler(nullptr);
 }
 
 } // namespace
