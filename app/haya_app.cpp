@@ -4,6 +4,7 @@
 #include "app/haya_view.h"
 #include "app/main_frame.h"
 #include "app/startup_checks.h"
+#include "game/user_ini.h"
 #include "platform/folders.h"
 #include "platform/gui/gui_services.h"
 #include "platform/gui/message_box.h"
@@ -56,9 +57,26 @@ void SetIdleStatusText(const std::string& text) {
         g_app->idle_status_text = text;
 }
 
-std::string WebPageAddress(int /*command*/) {
-    // The addresses live in the settings file; none is set by default.
-    return std::string();
+std::string WebPageAddress(int command) {
+    // The addresses live in section "web" of "user.ini"; none is set by default.
+    const char* key = nullptr;
+    switch (command) {
+    case cmd::web_publisher:
+        key = "shuppan";
+        break;
+    case cmd::web_product:
+        key = "seihin";
+        break;
+    case cmd::web_women_open:
+        key = "joshi_open";
+        break;
+    case cmd::web_online_play:
+        key = "net_taisen";
+        break;
+    default:
+        return std::string();
+    }
+    return ReadIniString("web", key, "");
 }
 
 CHayaApp::CHayaApp() {

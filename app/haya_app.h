@@ -55,5 +55,6 @@ private:
     int m_exit_code = 0;
 };
 
-// The address of a web-page command, from the settings; empty (the command stays grey) until one is set.
+// The address of a web-page command: [web] shuppan, seihin, joshi_open or net_taisen of "user.ini"; empty (the
+// command stays grey) until one is set.
 std::string WebPageAddress(int command);

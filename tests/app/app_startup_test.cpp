@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "app/startup_checks.h"
 #include "gui_support/qt_test_app.h"
+#include "game/user_ini.h"
 #include "platform/folders.h"
 #include "platform/gui/message_box.h"
 #include "res/command_table.h"
@@ -129,6 +130,18 @@ TEST_F(startup_fixture, HelpWithoutItsPageSaysWhy) {
     EXPECT_EQ(g_last_box.flags & 0xF0, MB_ICONERROR);
     EXPECT_EQ(g_last_box.owner, GetViewHwnd());
     set_message_box_handler(nullptr);
+    app.ExitInstance();
+}
+
+TEST_F(startup_fixture, WebPageCommandsFollowTheirSetting) {
+    program.file("original.hjs", standard_book_size);
+    ASSERT_TRUE(WriteIniString("web", "seihin", "https://example.org/hayateban16"));
+    EXPECT_EQ(WebPageAddress(cmd::web_product), "https://example.org/hayateban16");
+    CHayaApp app;
+    ASSERT_TRUE(app.InitInstance());
+    EXPECT_TRUE(app.Frame()->IsCommandEnabled(cmd::web_product));
+    EXPECT_FALSE(app.Frame()->IsCommandEnabled(cmd::web_publisher)) << "no address: grey";
+    EXPECT_FALSE(app.Frame()->OnCommand(cmd::web_publisher));
     app.ExitInstance();
 }
 
