@@ -9,7 +9,6 @@
 #include "res/command_table.h"
 
 #include <QCoreApplication>
-#include <QPainter>
 
 namespace {
 

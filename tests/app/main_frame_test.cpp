@@ -13,8 +13,6 @@
 #include <QCloseEvent>
 #include <QImage>
 #include <QMenuBar>
-#include <QMimeData>
-#include <QStatusBar>
 #include <QToolBar>
 #include <QUrl>
 
