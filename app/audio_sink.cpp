@@ -93,7 +93,9 @@ bool sound_server_answers() {
 } // namespace
 
 std::unique_ptr<AudioSink> make_system_audio_sink() {
-    if (sound_server_answers())
+    // Asked once per process: the view is built once, and a server that is not there does not appear later.
+    static const bool answers = sound_server_answers();
+    if (answers)
         return std::make_unique<pulse_audio_sink>();
     return std::make_unique<null_audio_sink>();
 }
