@@ -374,3 +374,48 @@ TEST(StartUpTables, KingAreaAndDirections) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ShogibanSetUp, MalformedListsAreRefusedAndLeaveTheBoardAlone) {
+    struct bad_case {
+        const char* name;
+        int slot;
+        piece_entry entry;
+    };
+    const bad_case cases[] = {
+        {"kind_of_another_group", 2, {BISHOP, sq(5, 5), FIRST}},
+        {"kind_six", 22, {6, sq(5, 5), FIRST}},
+        {"off_the_board", 22, {PAWN, sq(5, 5) + 5, FIRST}},
+        {"past_the_array", 22, {PAWN, 400, FIRST}},
+        {"two_on_one_square", 22, {PAWN, sq(5, 9), FIRST}},
+        {"owner_not_a_side", 22, {PAWN, sq(5, 5), 1}},
+        {"king_in_hand", 0, {KING, 1, FIRST}},
+    };
+    auto b = board_from("l6nl/5+P1gk/2np1S3/p1p4Pp/3P2Sp1/1PPb2P1P/P5GS1/R8/LN4bKL w GR5pnsg 1");
+    const std::uint64_t before = board_checksum(*b);
+    for (const auto& c : cases) {
+        piece_list list = start_position();
+        list[c.slot] = c.entry;
+        EXPECT_FALSE(shogiban::is_valid_piece_list(list)) << c.name;
+        EXPECT_THROW(b->set_position(list, FIRST, true), hayateban_error) << c.name;
+        EXPECT_EQ(board_checksum(*b), before) << c.name;
+    }
+    // Absent pieces and promoted kinds in hand are fine.
+    piece_list list = start_position();
+    list[22] = {PAWN, 0, ABSENT_OWNER};
+    list[23] = {TOKIN, 1, SECOND};
+    EXPECT_TRUE(shogiban::is_valid_piece_list(list));
+    b->set_position(list, FIRST, true);
+    EXPECT_EQ(b->hand_count(SECOND, H_PAWN), 1);
+    EXPECT_EQ(compare_with_fresh(*b), "");
+}
+
+TEST(ShogibanSetUp, UndoWithoutAMoveThrows) {
+    auto b = std::make_unique<shogiban>();
+    EXPECT_THROW(b->undo_move(), hayateban_error);
+    EXPECT_THROW(b->undo_move_fast(), hayateban_error);
+    EXPECT_EQ(b->ply(), 0);
+}
+
+}  // namespace
