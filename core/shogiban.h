@@ -123,17 +123,24 @@ public:
     // After a move: true when the mover's king is absent or not directly attacked.
     bool king_unattacked() const;
 
-    // Queries.
+    // Moves made since the position was set.
     int ply() const { return ply_; }
+    // Side word of the side to move: 0 first player, -1 second player.
     int side() const { return side_; }
+    // The current position key (kept by full moves only).
     const position_key& key() const { return key_; }
+    // The full move made at a ply, and the key before it.
     move_word move_at(int ply) const { return move_history_[ply]; }
     const position_key& key_at(int ply) const { return key_history_[ply]; }
+    // Occupant of a square: 0 empty, 1 first player, 2 second player, 3 off the board.
     int occupant(int sq) const { return squares[sq].occupant; }
+    // Piece index on a square, -1 none.
     int piece_at(int sq) const { return squares[sq].piece; }
     // Kind on a square, 0 when empty or off the board.
     int kind_at(int sq) const { return squares[sq].piece >= 0 ? pieces[squares[sq].piece].kind : 0; }
+    // Pieces of a hand index (1 rook .. 7 pawn) in the hand of `side` (word or index).
     int hand_count(int side, int hand_index) const { return hand_counts[side_index(side)][hand_index]; }
+    // Square of the side's unpromoted pawn in a file, 0 none.
     int pawn_slot(int side, int file) const { return pawn_slots[side_index(side)][file]; }
     // Square of the king of `side` (0 / -1 or 0 / 1), 0 when it is not on the board.
     int king_square(int side) const {
@@ -141,6 +148,7 @@ public:
         return s > 1 ? s : 0;
     }
 
+    // The attack entry with index i (sentinels included).
     attack_entry& entry(std::uint32_t i) const { return entries_[i]; }
     // Sentinel of the attack list of side (word or index) on a square; iterate with entry(..).next.
     static std::uint32_t list_head(int sq, int side) { return 3 * std::uint32_t(sq) + std::uint32_t(side_index(side)); }
