@@ -483,7 +483,9 @@ void shogiban::set_position(const piece_list& input, int side, bool full) {
             hand_heads[c][h] = i;
             ++hand_counts[c][h];
         } else {
-            p.owner = 1;
+            // An absent piece keeps a side owner when it has one (an absent king takes the other king's
+            // opposite), else 1, meaning none.
+            p.owner = (in.owner == FIRST || in.owner == SECOND) ? in.owner : 1;
             p.next = p.previous = p.square = -1;
         }
     }

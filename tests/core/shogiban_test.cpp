@@ -141,6 +141,7 @@ TEST(ShogibanSetUp, AbsentKingTakesTheOtherOwnerAndReportsAsAbsent) {
     piece_list out;
     b->get_position(out);
     EXPECT_EQ(out[1], (piece_entry{KING, 0, ABSENT_OWNER}));
+    EXPECT_EQ(b->pieces[1].owner, SECOND);
     EXPECT_EQ(out[0], list[0]);
     // Without the enemy king every first-player move keeps the mover's king safe.
     EXPECT_EQ(legal_moves(*b).size(), 30u);
