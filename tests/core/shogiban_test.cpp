@@ -2,6 +2,7 @@
 // attack lists, captures, pawn slots, pins, absent kings and the memory limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -417,6 +418,75 @@ TEST(ShogibanSetUp, UndoWithoutAMoveThrows) {
     EXPECT_THROW(b->undo_move(), hayateban_error);
     EXPECT_THROW(b->undo_move_fast(), hayateban_error);
     EXPECT_EQ(b->ply(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+// A random placement of the 40 pieces: most on the board (any owner, promoted at random), some in
+// hand, a few absent; both kings on the board. Odd positions (sliders in lines, pieces on dead-end
+// ranks, kings in check) stress the ray re-walks more than games from the start do.
+piece_list random_position(std::mt19937& rng) {
+    piece_list list = start_position();
+    std::vector<int> squares;
+    for (int s = 0; s <= 180; ++s)
+        if (is_playing_square(s)) squares.push_back(s);
+    std::shuffle(squares.begin(), squares.end(), rng);
+    std::size_t next = 0;
+    bool pawn_in_file[2][10] = {};  // two unpromoted pawns of a side in one file is no position
+    for (int i = 0; i < 40; ++i) {
+        piece_entry& e = list[i];
+        const int roll = static_cast<int>(rng() % 10);
+        e.owner = i < 2 ? (i == 0 ? FIRST : SECOND) : (rng() % 2 ? FIRST : SECOND);
+        if (i < 2 || roll < 6) {
+            e.square = squares[next++];
+            if (can_promote_kind(e.kind) && rng() % 3 == 0) e.kind += 1;
+            if (e.kind == PAWN) {
+                bool& taken = pawn_in_file[side_index(e.owner)][file_of(e.square)];
+                if (taken) e.kind = TOKIN;
+                taken = true;
+            }
+        } else if (roll < 9) {
+            e.square = 1;
+        } else {
+            e.square = 0;
+        }
+    }
+    return list;
+}
+
+TEST(ShogibanRandomPositions, MovesFromOddPositionsKeepEveryListExact) {
+    std::mt19937 rng(4242);
+    int moves_checked = 0;
+    for (int round = 0; round < 18; ++round) {
+        auto b = std::make_unique<shogiban>();
+        b->set_position(random_position(rng), rng() % 2 ? FIRST : SECOND, true);
+        ASSERT_EQ(compare_with_fresh(*b), "") << to_sfen(*b);
+        const bool fast = round % 3 == 2;
+        std::vector<std::uint64_t> sums;
+        for (int ply = 0; ply < 60; ++ply) {
+            move_list list;
+            generate_all_moves(*b, list);
+            std::vector<move_word> moves;
+            for (const auto& n : list)
+                if (b->kind_at(move_to(n.move)) != KING) moves.push_back(n.move);
+            if (moves.empty()) break;
+            const move_word m = moves[rng() % moves.size()];
+            sums.push_back(board_checksum(*b));
+            fast ? b->do_move_fast(m) : b->do_move(m);
+            ++moves_checked;
+            ASSERT_EQ(compare_with_fresh(*b, !fast), "") << "after " << move_to_usi(m) << ": " << to_sfen(*b);
+            if (!fast) {
+                ASSERT_EQ(b->key(), position_key::from_board(*b));
+            }
+        }
+        for (std::size_t i = sums.size(); i-- > 0;) {
+            fast ? b->undo_move_fast() : b->undo_move();
+            ASSERT_EQ(board_checksum(*b), sums[i]) << i;
+        }
+    }
+    EXPECT_GT(moves_checked, 600);
 }
 
 }  // namespace
