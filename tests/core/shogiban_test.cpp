@@ -424,38 +424,6 @@ TEST(ShogibanSetUp, UndoWithoutAMoveThrows) {
 
 namespace {
 
-// A random placement of the 40 pieces: most on the board (any owner, promoted at random), some in
-// hand, a few absent; both kings on the board. Odd positions (sliders in lines, pieces on dead-end
-// ranks, kings in check) stress the ray re-walks more than games from the start do.
-piece_list random_position(std::mt19937& rng) {
-    piece_list list = start_position();
-    std::vector<int> squares;
-    for (int s = 0; s <= 180; ++s)
-        if (is_playing_square(s)) squares.push_back(s);
-    std::shuffle(squares.begin(), squares.end(), rng);
-    std::size_t next = 0;
-    bool pawn_in_file[2][10] = {};  // two unpromoted pawns of a side in one file is no position
-    for (int i = 0; i < 40; ++i) {
-        piece_entry& e = list[i];
-        const int roll = static_cast<int>(rng() % 10);
-        e.owner = i < 2 ? (i == 0 ? FIRST : SECOND) : (rng() % 2 ? FIRST : SECOND);
-        if (i < 2 || roll < 6) {
-            e.square = squares[next++];
-            if (can_promote_kind(e.kind) && rng() % 3 == 0) e.kind += 1;
-            if (e.kind == PAWN) {
-                bool& taken = pawn_in_file[side_index(e.owner)][file_of(e.square)];
-                if (taken) e.kind = TOKIN;
-                taken = true;
-            }
-        } else if (roll < 9) {
-            e.square = 1;
-        } else {
-            e.square = 0;
-        }
-    }
-    return list;
-}
-
 TEST(ShogibanRandomPositions, MovesFromOddPositionsKeepEveryListExact) {
     std::mt19937 rng(4242);
     int moves_checked = 0;
