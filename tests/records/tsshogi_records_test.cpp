@@ -8,6 +8,7 @@
 #include "core/sfen.h"
 #include "format_test_util.h"
 #include "platform/text_encoding.h"
+#include "records/kifu_array.h"
 #include "records/record_loading.h"
 
 namespace {
@@ -110,6 +111,14 @@ TEST(TsshogiRecords, EveryRecordOpensWithTheSameGame) {
         tree_lines(tree.root(), "", ours);
         ASSERT_FALSE(ours.empty());
         EXPECT_EQ(ours[0], r.lines[0]) << "the main line";
+        // The batch readers make no encoding retry: a UTF-8 CSA file is not theirs.
+        if (!(r.format == "csa" && r.utf8)) {
+            kifu_array array;
+            ASSERT_TRUE(load_kifu_array_by_extension(path, array));
+            std::string main;
+            for (int i = 1; i < array.size(); ++i) main += (i > 1 ? " " : "") + move_to_usi(array.move_at(i));
+            EXPECT_EQ(main, r.lines[0]) << "the batch record's main line";
+        }
         // CSA has no variations, and the KI2 reader reads the main line only.
         if (r.format == "kif") {
             EXPECT_EQ(ours, r.lines);
