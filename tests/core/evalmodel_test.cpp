@@ -270,3 +270,17 @@ TEST(PiecePairIndex, ExpandedTableIsSymmetricAndAntisymmetricUnderFlip) {
     std::fill(evalmodel::w, evalmodel::w + N, 0.0);
     evalmodel::expand_pairs();
 }
+
+TEST(EvalModelBuild, ProgramFolderHoldsTheBuiltInWeightFile) {
+    // Tests run in the program folder, where every build writes kifuu/default.evm with make-evm.
+    const std::string file = "kifuu/default.evm";
+    ASSERT_TRUE(fs::exists(file));
+    EXPECT_EQ(fs::file_size(file), 15'876'720u);
+    std::fill(evalmodel::w, evalmodel::w + N, 0.0);
+    CaptureStderr();
+    ASSERT_TRUE(evalmodel::load(file));
+    EXPECT_EQ(GetCapturedStderr(), "loaded: " + file + "\n");
+    std::vector<double> loaded(evalmodel::w, evalmodel::w + N);
+    evalmodel::set_defaults();
+    EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), evalmodel::w));
+}
