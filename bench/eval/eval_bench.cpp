@@ -1,5 +1,6 @@
 // Cost of the evaluation per node: evaluate with and without a cache hit, the feature list, and a full
-// make+undo (which keeps the evaluation state) with and without evaluating the child.
+// make+evaluate+undo. (A full make+undo alone, which keeps the evaluation state, is core_bench's
+// BM_MakeUndoFull.)
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -91,18 +92,6 @@ void BM_ListEvalFeatures(benchmark::State& state) {
     state.counters["features"] = static_cast<double>(features.size());
 }
 
-// One item is a full make+undo of one legal move: the evaluation state is kept through both.
-void BM_MakeUndoWithEvaluationState(benchmark::State& state) {
-    auto b = board_at(static_cast<int>(state.range(0)));
-    const auto moves = moves_of(*b);
-    for (auto _ : state)
-        for (move_word m : moves) {
-            b->do_move(m);
-            b->undo_move();
-        }
-    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(moves.size()));
-}
-
 // One item is a full make, an uncached evaluation of the child and the undo: the search's cost per leaf.
 void BM_MakeEvaluateUndo(benchmark::State& state) {
     auto b = board_at(static_cast<int>(state.range(0)));
@@ -124,5 +113,4 @@ void BM_MakeEvaluateUndo(benchmark::State& state) {
 BENCHMARK(BM_EvaluateUncached)->DenseRange(0, 2);
 BENCHMARK(BM_EvaluateCached)->DenseRange(0, 2);
 BENCHMARK(BM_ListEvalFeatures)->DenseRange(0, 2);
-BENCHMARK(BM_MakeUndoWithEvaluationState)->DenseRange(0, 2);
 BENCHMARK(BM_MakeEvaluateUndo)->DenseRange(0, 2);

@@ -1,0 +1,78 @@
+#pragma once
+// Board memory: the attack-entry area (`stack`) and the undo journal (`pointer_stack`).
+// A move bumps new entries from the stack and records every word it overwrites in the journal;
+// undo resets the stack to its mark and replays the journal backwards.
+#include <cstddef>
+#include <cstdint>
+
+class stack {
+public:
+    // Margin kept below the true end; `end` is where the board reports "alloc_field overflow".
+    static constexpr std::uint32_t MARGIN_WORDS = 16;
+
+    stack() = default;
+    stack(const stack&) = delete;
+    stack& operator=(const stack&) = delete;
+    ~stack();
+
+    // Allocates `capacity` zeroed words and sets top to the start; throws alloc_error
+    // "cannot allocate memory in stack::alloc()" on failure.
+    void alloc(std::uint32_t capacity, std::uint32_t margin = MARGIN_WORDS);
+    // Reallocates keeping contents and top's offset; throws alloc_error "cannot allocate memory in stack::realloc()".
+    void realloc(std::uint32_t capacity);
+
+    std::uint32_t* begin = nullptr;
+    std::uint32_t* end = nullptr;  // begin + capacity - margin
+    std::uint32_t capacity = 0;    // words
+    std::uint32_t* top = nullptr;
+    std::uint32_t margin = 0;
+};
+
+// One journalled word: where it lives and what it held before the move.
+struct journal_pair {
+    std::uint32_t* address;
+    std::uint32_t old_value;
+};
+
+class pointer_stack {
+public:
+    static constexpr std::uint32_t MARGIN_PAIRS = 1024;
+
+    pointer_stack() = default;
+    pointer_stack(const pointer_stack&) = delete;
+    pointer_stack& operator=(const pointer_stack&) = delete;
+    ~pointer_stack();
+
+    // Allocates `capacity` zeroed pairs; throws alloc_error "cannot allocate memory in pointer_stack::alloc()".
+    void alloc(std::uint32_t capacity);
+    // Doubles the capacity keeping the contents; throws alloc_error "cannot allocate memory in pointer_stack::sp_realloc()".
+    void sp_realloc();
+
+    // Records the old value of `word`, then writes `value`.
+    void write(std::uint32_t& word, std::uint32_t value) {
+        if (top >= end) sp_realloc();
+        top->address = &word;
+        top->old_value = word;
+        ++top;
+        word = value;
+    }
+    void write(std::int32_t& word, std::int32_t value) {
+        write(reinterpret_cast<std::uint32_t&>(word), static_cast<std::uint32_t>(value));
+    }
+    // Number of pairs recorded.
+    std::uint32_t size() const { return static_cast<std::uint32_t>(top - begin); }
+    // Restores every pair above `mark`, newest first, and drops them.
+    void undo_to(std::uint32_t mark) {
+        journal_pair* stop = begin + mark;
+        while (top > stop) {
+            --top;
+            *top->address = top->old_value;
+        }
+    }
+    void clear() { top = begin; }
+
+    journal_pair* begin = nullptr;
+    journal_pair* end = nullptr;  // begin + capacity - margin
+    std::uint32_t capacity = 0;   // pairs
+    journal_pair* top = nullptr;
+};

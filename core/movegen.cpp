@@ -1,0 +1,553 @@
+#include "core/movegen.h"
+
+#include <bitset>
+
+namespace {
+
+// Kind of each hand index.
+constexpr int hand_kind[8] = {0, ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN};
+
+constexpr int relative_rank(int sq, int c) { return c == 0 ? rank_of(sq) : 10 - rank_of(sq); }
+
+// True when a piece of `kind` of side index c could never move again from `sq`.
+constexpr bool dead_end(int kind, int sq, int c) {
+    const int r = relative_rank(sq, c);
+    return ((kind == PAWN || kind == LANCE) && r == 1) || (kind == KNIGHT && r <= 2);
+}
+
+int promotion_class(const shogiban& b, attack_entry& e) {
+    return e.promotion != PROMO_UNKNOWN ? static_cast<int>(e.promotion) : e.classify(b);
+}
+
+// Kinds of side c that step from a square one `step` towards another / slide that way.
+std::uint32_t step_kinds_toward(int c, int step) {
+    return step_kinds_by_direction[direction_index(c == 0 ? step : -step)];
+}
+std::uint32_t slide_kinds_toward(int c, int step) {
+    return slide_kinds_by_direction[direction_index(c == 0 ? step : -step)];
+}
+
+bool on_board(const shogiban& b, int sq) { return sq >= 0 && sq <= 180 && b.occupant(sq) != OCC_OFF; }
+
+// Kind mask of the drop kinds side c holds, limited to `allowed`.
+std::uint32_t hand_mask(const shogiban& b, int c, std::uint32_t allowed) {
+    std::uint32_t m = 0;
+    for (int h = H_ROOK; h <= H_PAWN; ++h)
+        if (b.hand_counts[c][h] > 0) m |= kind_bit(hand_kind[h]);
+    return m & allowed;
+}
+
+// True when side c has a direct sliding entry on `sq` whose attacker lies from `sq` in direction `step`
+// and whose kind is in `kinds`.
+bool backed_by_slider(const shogiban& b, int sq, int c, int step, std::uint32_t kinds) {
+    const std::uint32_t head = shogiban::list_head(sq, c);
+    for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
+        const attack_entry& a = b.entry(e);
+        if (!a.direct()) break;
+        if (a.slides() && (kinds & kind_bit(key_kind(a.key))) && unit_step(int(a.attacker) - sq) == step) return true;
+    }
+    return false;
+}
+
+// Removes the moves appended after `before` whose target square side `opp` attacks at all (when
+// `attacked_only`), or whose from-square is `from` (otherwise); returns how many are left of them.
+template <class Pred>
+int remove_appended(move_list& out, list_node* before, Pred drop) {
+    int kept = 0;
+    for (list_node* n = before->next; n != out.sentinel();) {
+        if (drop(n->move)) {
+            n = out.erase(n);
+        } else {
+            ++kept;
+            n = n->next;
+        }
+    }
+    return kept;
+}
+
+}  // namespace
+
+int generate_moves_to(const shogiban& b, move_list& out, int target, std::uint32_t mask) {
+    const int c = side_index(b.side());
+    const std::uint32_t occ = b.squares[target].occupant;
+    if (occ == OCC_OFF || occ == std::uint32_t(c + 1)) return 0;
+    int n = 0;
+    const std::uint32_t head = shogiban::list_head(target, c);
+    for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
+        attack_entry& a = b.entry(e);
+        if (!a.direct()) break;
+        const int cls = promotion_class(b, a);
+        const int kind = key_kind(a.key);
+        const int from = static_cast<int>(a.attacker);
+        if (cls != PROMO_NEVER && (mask & kind_bit(kind + 1))) {
+            out.push_back(make_move(from, target, kind + 1, true));
+            ++n;
+        }
+        if (cls == PROMO_MUST) continue;
+        if (mask & kind_bit(kind)) {
+            out.push_back(make_move(from, target, kind, false));
+            ++n;
+        }
+    }
+    return n;
+}
+
+int generate_drops_to(const shogiban& b, move_list& out, int target, std::uint32_t mask) {
+    if (b.squares[target].occupant != OCC_EMPTY) return 0;
+    const int c = side_index(b.side());
+    int n = 0;
+    for (int h = H_PAWN; h >= H_ROOK; --h) {
+        const int kind = hand_kind[h];
+        if (b.hand_counts[c][h] == 0 || !(mask & kind_bit(kind)) || dead_end(kind, target, c)) continue;
+        if (kind == PAWN && b.pawn_slots[c][file_of(target)] != 0) continue;
+        out.push_back(make_drop(target, kind));
+        ++n;
+    }
+    return n;
+}
+
+int generate_all_moves(const shogiban& b, move_list& out) {
+    int n = 0;
+    for (int file = 1; file <= 9; ++file)
+        for (int rank = 1; rank <= 9; ++rank) {
+            const int sq = make_square(file, rank);
+            n += generate_moves_to(b, out, sq, ALL_KINDS);
+            n += generate_drops_to(b, out, sq, ALL_KINDS);
+        }
+    return n;
+}
+
+int generate_captures_promotions(const shogiban& b, move_list& out) {
+    const int c = side_index(b.side());
+    const std::uint32_t enemy = std::uint32_t(2 - c);
+    const int head = PIECE_LIST_HEAD + c;
+    int n = 0;
+    for (int p = b.pieces[head].previous; p != head; p = b.pieces[p].previous) {
+        const int from = b.pieces[p].square;
+        const std::uint32_t chain = shogiban::chain_head(from);
+        for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
+            attack_entry& a = b.entry(e);
+            if (!a.direct()) continue;
+            const int to = static_cast<int>(a.target);
+            const std::uint32_t occ = b.squares[to].occupant;
+            const bool capture = occ == enemy;
+            if (!capture && occ != OCC_EMPTY) continue;
+            const int kind = key_kind(a.key);
+            const int cls = promotion_class(b, a);
+            if (cls != PROMO_NEVER) {
+                out.push_back(make_move(from, to, kind + 1, true));
+                ++n;
+            }
+            if (capture && cls != PROMO_MUST) {
+                out.push_back(make_move(from, to, kind, false));
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+int generate_piece_moves(const shogiban& b, move_list& out, int from, std::uint32_t direction_mask, bool quiet) {
+    const int c = side_index(b.side());
+    const int piece = b.piece_at(from);
+    if (piece < 0) return 0;
+    const bool knight = b.pieces[piece].kind == KNIGHT;
+    int n = 0;
+    const std::uint32_t chain = shogiban::chain_head(from);
+    for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
+        attack_entry& a = b.entry(e);
+        if (!a.direct()) continue;
+        const int to = static_cast<int>(a.target);
+        if (!knight && !(direction_mask & (1u << direction_index(unit_step(to - from))))) continue;
+        const std::uint32_t occ = b.squares[to].occupant;
+        if (occ == std::uint32_t(c + 1) || (quiet && occ != OCC_EMPTY)) continue;
+        const int kind = key_kind(a.key);
+        const int cls = promotion_class(b, a);
+        if (cls != PROMO_MUST) {
+            out.push_back(make_move(from, to, kind, false));
+            ++n;
+        }
+        if (!quiet && cls != PROMO_NEVER) {
+            out.push_back(make_move(from, to, kind + 1, true));
+            ++n;
+        }
+    }
+    return n;
+}
+
+int generate_evasions(const shogiban& b, move_list& out) {
+    const int c = side_index(b.side());
+    const int opp = 1 - c;
+    const int king = b.king_square(c);
+    if (king == 0) return generate_all_moves(b, out);
+    auto attacked = [&](move_word m) { return b.squares[move_to(m)].count[opp] > 0; };
+    if (b.count_attackers(king, opp) > 1) {
+        list_node* before = out.sentinel()->previous;
+        generate_piece_moves(b, out, king, 0xff, false);
+        return remove_appended(out, before, attacked);
+    }
+    int n = 0;
+    std::uint32_t directions = 0xff;
+    const std::uint32_t head = shogiban::list_head(king, opp);
+    for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
+        const attack_entry& a = b.entry(e);
+        if (!a.direct()) break;
+        const int checker = static_cast<int>(a.attacker);
+        if (b.squares[checker].count[opp] > 0) {
+            n += generate_moves_to(b, out, checker, ALL_BUT_KING);
+        } else {
+            n += generate_moves_to(b, out, checker, ALL_KINDS);
+            if (square_distance(checker, king) == 1) directions &= ~(1u << direction_index(checker - king));
+        }
+    }
+    list_node* before = out.sentinel()->previous;
+    generate_piece_moves(b, out, king, directions, false);
+    n += remove_appended(out, before, attacked);
+    n += generate_interpositions(b, out, king, false);
+    return n;
+}
+
+int generate_moves_or_evasions(const shogiban& b, move_list& out) {
+    const int c = side_index(b.side());
+    const int king = b.king_square(c);
+    if (king != 0 && b.squares[king].count[1 - c] > 0) return generate_evasions(b, out);
+    return generate_all_moves(b, out);
+}
+
+int generate_interpositions(const shogiban& b, move_list& out, int king, bool pass_through) {
+    const int c = side_index(b.side());
+    const int opp = 1 - c;
+    list_node* before = out.sentinel()->previous;
+    std::uint32_t handled = 0;
+    const std::uint32_t head = shogiban::list_head(king, opp);
+    std::uint32_t e = b.first_entry(head);
+    while (e != head && !b.entry(e).slides()) e = b.entry(e).next;
+    for (; e != head; e = b.entry(e).next) {
+        const int step = unit_step(int(b.entry(e).attacker) - king);
+        const int d = direction_index(step);
+        if (d < 0 || (handled & (1u << d))) continue;
+        handled |= 1u << d;
+        for (int q = king + step;; q += step) {
+            const std::uint32_t occ = b.squares[q].occupant;
+            if (occ == OCC_EMPTY) {
+                generate_moves_to(b, out, q, ALL_KINDS);
+                generate_drops_to(b, out, q, ALL_KINDS);
+                continue;
+            }
+            if (occ == std::uint32_t(opp + 1) && pass_through && backed_by_slider(b, q, opp, step, ALL_KINDS)) continue;
+            break;
+        }
+    }
+    return remove_appended(out, before, [&](move_word m) { return move_from(m) == king; });
+}
+
+int generate_checking_moves_to(const shogiban& b, move_list& out, int target, std::uint32_t mask, int reference,
+                               bool no_promotion) {
+    const int c = side_index(b.side());
+    if (b.squares[target].occupant == std::uint32_t(c + 1) || b.squares[target].occupant == OCC_OFF) return 0;
+    if (b.count_attackers(target, 1 - c) > 0) mask &= ~kind_bit(KING);
+    int n = 0;
+    const std::uint32_t head = shogiban::list_head(target, c);
+    const std::uint32_t ref_head = shogiban::list_head(reference, c);
+    for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
+        attack_entry& a = b.entry(e);
+        if (!a.direct()) break;
+        const int from = static_cast<int>(a.attacker);
+        if (from == reference) continue;
+        bool reaches_reference = false;
+        for (std::uint32_t r = b.first_entry(ref_head); r != ref_head; r = b.entry(r).next)
+            if (b.entry(r).attacker == std::uint32_t(from)) {
+                reaches_reference = true;
+                break;
+            }
+        if (reaches_reference) continue;
+        const int kind = key_kind(a.key);
+        const int cls = promotion_class(b, a);
+        if (!no_promotion && cls != PROMO_NEVER && (mask & kind_bit(kind + 1))) {
+            out.push_back(make_move(from, target, kind + 1, true));
+            ++n;
+        }
+        if (cls != PROMO_MUST && (mask & kind_bit(kind))) {
+            out.push_back(make_move(from, target, kind, false));
+            ++n;
+        }
+    }
+    return n;
+}
+
+int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t mask, bool non_captures,
+                    bool no_drops) {
+    const int c = side_index(b.side());
+    const std::uint32_t enemy = std::uint32_t(2 - c);
+    const std::uint32_t distant = no_drops ? 0 : hand_mask(b, c, kind_bit(ROOK) | kind_bit(BISHOP) | kind_bit(LANCE));
+    const std::uint32_t adjacent = no_drops ? 0 : hand_mask(b, c, kind_bit(GOLD) | kind_bit(SILVER) | kind_bit(PAWN));
+    int n = 0;
+    for (int d = 0; d < 8; ++d) {
+        const int p = king + direction_step[d];
+        const std::uint32_t occ = b.squares[p].occupant;
+        if (occ == OCC_OFF || occ == std::uint32_t(c + 1) || (non_captures && occ != OCC_EMPTY)) continue;
+        const std::uint32_t kinds = step_kinds_toward(c, -direction_step[d]) & mask;
+        if (kinds == 0) continue;
+        n += generate_checking_moves_to(b, out, p, kinds, king, non_captures);
+        if (adjacent & kinds) n += generate_drops_to(b, out, p, adjacent & kinds);
+    }
+    if (mask & kind_bit(KNIGHT)) {
+        const int forward = c == 0 ? 1 : -1;
+        for (int jump : {33, 35}) {
+            const int q = king + forward * jump;
+            if (!on_board(b, q)) continue;
+            const std::uint32_t occ = b.squares[q].occupant;
+            if (occ == std::uint32_t(c + 1) || (occ == enemy && non_captures)) continue;
+            n += generate_moves_to(b, out, q, kind_bit(KNIGHT));
+            if (!no_drops) n += generate_drops_to(b, out, q, kind_bit(KNIGHT));
+        }
+    }
+    for (int d = 0; d < 8; ++d) {
+        const int step = direction_step[d];
+        const std::uint32_t kinds = slide_kinds_toward(c, -step) & mask;
+        if (kinds == 0) continue;
+        for (int q = king + step;; q += step) {
+            const std::uint32_t occ = b.squares[q].occupant;
+            if (occ == OCC_OFF) break;
+            if (occ == OCC_EMPTY) {
+                n += generate_checking_moves_to(b, out, q, kinds, king, non_captures);
+                if (distant & kinds) n += generate_drops_to(b, out, q, distant & kinds);
+                continue;
+            }
+            if (occ == enemy) {
+                if (!non_captures) n += generate_checking_moves_to(b, out, q, kinds, king, non_captures);
+                break;
+            }
+            if (backed_by_slider(b, q, c, step, kinds))
+                n += generate_piece_moves(b, out, q, 0xffu & ~(1u << d) & ~(1u << ((d + 4) & 7)), non_captures);
+            break;
+        }
+    }
+    return n;
+}
+
+int generate_king_area_moves(const shogiban& b, move_list& out, int s, bool knights) {
+    const int c = side_index(b.side());
+    const int opp = 1 - c;
+    const std::uint32_t enemy = std::uint32_t(2 - c);
+    const std::uint32_t in_hand = hand_mask(b, c, ALL_KINDS);
+    int n = 0;
+    for (int d = 0; d < 8; ++d) {
+        const int p = s + direction_step[d];
+        const std::uint32_t occ = b.squares[p].occupant;
+        if (occ != OCC_EMPTY && occ != enemy) continue;
+        const std::uint32_t mine = b.squares[p].count[c];
+        const std::uint32_t theirs = b.squares[p].count[opp];
+        if (mine < 1 || theirs > 2) continue;
+        if (theirs == 2) {
+            // One of the two defenders must be pinned against `s` by a slider of the side to move.
+            bool pinned_defender = false;
+            const std::uint32_t head = shogiban::list_head(p, opp);
+            for (std::uint32_t e = b.first_entry(head); e != head && !pinned_defender; e = b.entry(e).next) {
+                const int defender = static_cast<int>(b.entry(e).attacker);
+                if (b.kind_at(defender) == KING) continue;
+                const int toward = unit_step(s - defender);
+                if (toward != 0 && backed_by_slider(b, defender, c, -toward, ALL_KINDS)) pinned_defender = true;
+            }
+            if (!pinned_defender) continue;
+        }
+        const int step = -direction_step[d];
+        const std::uint32_t kinds = step_kinds_toward(c, step) | slide_kinds_toward(c, step);
+        if (mine > 1) n += generate_checking_moves_to(b, out, p, kinds, s, false);
+        if (in_hand & kinds) n += generate_drops_to(b, out, p, in_hand & kinds);
+    }
+    if (knights) {
+        const int forward = c == 0 ? 1 : -1;
+        for (int jump : {33, 35}) {
+            const int q = s + forward * jump;
+            if (!on_board(b, q)) continue;
+            const std::uint32_t occ = b.squares[q].occupant;
+            if (occ != OCC_EMPTY && occ != enemy) continue;
+            n += generate_moves_to(b, out, q, kind_bit(KNIGHT));
+            n += generate_drops_to(b, out, q, kind_bit(KNIGHT));
+        }
+    }
+    return n;
+}
+
+int collect_attacked_enemy_squares(const shogiban& b, move_list& out) {
+    const int c = side_index(b.side());
+    const int head = PIECE_LIST_HEAD + 1 - c;
+    int n = 0;
+    for (int p = b.pieces[head].previous; p != head; p = b.pieces[p].previous) {
+        const int sq = b.pieces[p].square;
+        if (b.squares[sq].count[c] > 0) {
+            out.push_back(static_cast<move_word>(sq));
+            ++n;
+        }
+    }
+    return n;
+}
+
+int collect_target_squares(const shogiban& b, move_list& out) {
+    const int c = side_index(b.side());
+    int n = collect_attacked_enemy_squares(b, out);
+    const int head = PIECE_LIST_HEAD + c;
+    for (int p = b.pieces[head].previous; p != head; p = b.pieces[p].previous) {
+        const int kind = b.pieces[p].kind;
+        const int from = b.pieces[p].square;
+        const int r = relative_rank(from, c);
+        const bool may_reach = kind == ROOK || kind == BISHOP || kind == LANCE || (kind == KNIGHT && r <= 5) ||
+                               ((kind == SILVER || kind == PAWN) && r <= 4);
+        if (!may_reach) continue;
+        const std::uint32_t chain = shogiban::chain_head(from);
+        for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
+            attack_entry& a = b.entry(e);
+            if (!a.direct() || b.squares[a.target].occupant != OCC_EMPTY) continue;
+            if (promotion_class(b, a) != PROMO_NEVER) {
+                out.push_back(a.target);
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+int collect_capture_squares(const shogiban& b, move_list& out) {
+    const int c = side_index(b.side());
+    const std::uint32_t enemy = std::uint32_t(2 - c);
+    const int head = PIECE_LIST_HEAD + c;
+    int n = 0;
+    for (int p = b.pieces[head].previous; p != head; p = b.pieces[p].previous) {
+        const int kind = b.pieces[p].kind;
+        const bool promotes = can_promote_kind(kind);
+        const std::uint32_t chain = shogiban::chain_head(b.pieces[p].square);
+        for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
+            attack_entry& a = b.entry(e);
+            if (!a.direct()) continue;
+            const std::uint32_t occ = b.squares[a.target].occupant;
+            if (occ == enemy || (promotes && occ == OCC_EMPTY && promotion_class(b, a) != PROMO_NEVER)) {
+                out.push_back(a.target);
+                ++n;
+            }
+        }
+    }
+    return n;
+}
+
+int filter_duplicate_moves(move_list& list, move_list* removed) {
+    std::bitset<14580> seen;
+    int kept = 0;
+    for (list_node* n = list.first(); n != list.sentinel();) {
+        const move_word m = n->move;
+        int index;
+        if (is_null_move(m)) {
+            index = 178;
+        } else {
+            const int to = move_to(m), from = move_from(m);
+            if (is_drop(m))
+                index = 2 * (rank_of(to) * 810 + file_of(to) * 90 + 90 + hand_index_of(move_kind(m))) - 1820;
+            else
+                index = 2 * (rank_of(to) * 810 + file_of(to) * 90 + rank_of(from) * 9 + file_of(from)) - 1820 +
+                        int(move_promotes(m));
+        }
+        if (index >= 0 && index < 14580 && !seen[index]) {
+            seen[index] = true;
+            ++kept;
+            n = n->next;
+            continue;
+        }
+        if (removed != nullptr) removed->push_back(m);
+        n = list.erase(n);
+    }
+    return kept;
+}
+
+// ---------------------------------------------------------------------------------------------------
+// Legality
+
+bool shogiban::is_legal(move_word m) const {
+    if (is_null_move(m)) return true;
+    const int c = side_index(side_);
+    const int to = move_to(m);
+    const int kind = move_kind(m);
+    if (!is_playing_square(to)) return false;
+    if (is_drop(m)) {
+        if (move_promotes(m) || kind == KING || kind < ROOK || is_promoted_kind(kind) || kind == 6) return false;
+        if (squares[to].occupant != OCC_EMPTY || hand_counts[c][hand_index_of(kind)] == 0) return false;
+        if (kind == PAWN && pawn_slots[c][file_of(to)] != 0) return false;
+        return !dead_end(kind, to, c);
+    }
+    const int from = move_from(m);
+    if (!is_playing_square(from)) return false;
+    if (squares[from].occupant != std::uint32_t(c + 1)) return false;
+    if (squares[to].occupant == std::uint32_t(c + 1)) return false;
+    const int piece_kind = pieces[squares[from].piece].kind;
+    if (kind != piece_kind + int(move_promotes(m))) return false;
+    const std::uint32_t head = list_head(to, c);
+    for (std::uint32_t e = entries_[head].next; e != head && entries_[e].direct(); e = entries_[e].next) {
+        if (entries_[e].attacker != std::uint32_t(from)) continue;
+        const int cls = promotion_class(*this, entries_[e]);
+        return move_promotes(m) ? (cls == PROMO_MUST || cls == PROMO_MAY) : (cls == PROMO_NEVER || cls == PROMO_MAY);
+    }
+    return false;
+}
+
+bool shogiban::king_unattacked() const {
+    const int king = side_ == FIRST ? 1 : 0;
+    const int sq = pieces[king].square;
+    if (sq < 2) return true;
+    const std::uint32_t head = list_head(sq, side_);
+    const std::uint32_t e = entries_[head].next;
+    return e == head || !entries_[e].direct();
+}
+
+bool legal_after(shogiban& b, move_word m);
+
+namespace {
+
+// After a pawn drop has been made: true when it checks and the opponent has no legal reply.
+bool dropped_pawn_mates(shogiban& b, move_word m) {
+    const int forward = b.side() == FIRST ? 17 : -17;  // the side to move is the one receiving the drop
+    const int enemy_king = b.king_square(b.side());
+    if (enemy_king == 0 || move_to(m) + forward != enemy_king) return false;
+    return has_no_legal_move(b);
+}
+
+}  // namespace
+
+bool legal_after(shogiban& b, move_word m) {
+    if (!b.king_unattacked()) return false;
+    return !(is_drop(m) && move_kind(m) == PAWN && dropped_pawn_mates(b, m));
+}
+
+bool has_no_legal_move(shogiban& b) {
+    move_list moves;
+    generate_all_moves(b, moves);
+    for (const list_node& n : moves) {
+        b.do_move_fast(n.move);
+        const bool ok = legal_after(b, n.move);
+        b.undo_move_fast();
+        if (ok) return false;
+    }
+    return true;
+}
+
+bool is_fully_legal(shogiban& b, move_word m) {
+    if (is_null_move(m) || !b.is_legal(m)) return false;
+    b.do_move_fast(m);
+    const bool ok = legal_after(b, m);
+    b.undo_move_fast();
+    return ok;
+}
+
+int generate_legal_moves(shogiban& b, move_list& out) {
+    move_list moves(out.thread_index());
+    generate_all_moves(b, moves);
+    int n = 0;
+    for (const list_node& node : moves) {
+        b.do_move_fast(node.move);
+        const bool ok = legal_after(b, node.move);
+        b.undo_move_fast();
+        if (ok) {
+            out.push_back(node.move);
+            ++n;
+        }
+    }
+    return n;
+}

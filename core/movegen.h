@@ -1,0 +1,56 @@
+#pragma once
+// Move generation from the attack lists. Moves are pseudo-legal: pieces move by their kind and the
+// promotion and drop rules hold, but a move may leave the mover's king attacked and a pawn drop may
+// give mate. Every generator appends to the list it is given and returns how many it appended.
+#include <cstdint>
+
+#include "core/pool.h"
+#include "core/shogiban.h"
+
+// Board moves of the side to move onto `target` whose kind (or promoted kind) is in `kind_mask`.
+int generate_moves_to(const shogiban& board, move_list& out, int target, std::uint32_t kind_mask);
+// Drops onto the empty `target`, in the order pawn, lance, knight, silver, gold, bishop, rook.
+int generate_drops_to(const shogiban& board, move_list& out, int target, std::uint32_t kind_mask);
+// Every pseudo-legal move, by target square (file-major), board moves before drops.
+int generate_all_moves(const shogiban& board, move_list& out);
+// Captures with their promotion variants, and promotions onto empty squares.
+int generate_captures_promotions(const shogiban& board, move_list& out);
+// Moves that may answer a check: captures of the checker, king moves, interpositions.
+int generate_evasions(const shogiban& board, move_list& out);
+// Evasions when the side to move's king has any opponent attack entry, else every move.
+int generate_moves_or_evasions(const shogiban& board, move_list& out);
+// Moves of the piece on `from` in the directions of `direction_mask` (bit = direction index; knights
+// ignore it); with `quiet`, no captures and no promotions.
+int generate_piece_moves(const shogiban& board, move_list& out, int from, std::uint32_t direction_mask, bool quiet);
+// Moves and drops onto the squares between the king on `king_square` and the sliders checking it;
+// with `pass_through`, the walk goes on past a checker backed by another slider on the same line.
+int generate_interpositions(const shogiban& board, move_list& out, int king_square, bool pass_through);
+// Moves onto `target` by pieces that do not stand on or already attack `reference`.
+int generate_checking_moves_to(const shogiban& board, move_list& out, int target, std::uint32_t kind_mask,
+                               int reference, bool no_promotion);
+// Checking moves against the king on `king_square`, for the mate solvers; `non_captures` also
+// suppresses promotions.
+int generate_checks(const shogiban& board, move_list& out, int king_square, std::uint32_t kind_mask,
+                    bool non_captures, bool no_drops);
+// Moves and drops onto the squares next to `square` (mating-net test); with `knights`, also knight checks.
+int generate_king_area_moves(const shogiban& board, move_list& out, int square, bool knights);
+// Square numbers (not moves): attacked enemy pieces, then empty squares reachable with promotion.
+int collect_target_squares(const shogiban& board, move_list& out);
+// Square numbers of captures and of promotions.
+int collect_capture_squares(const shogiban& board, move_list& out);
+// Square numbers of enemy pieces attacked by the side to move.
+int collect_attacked_enemy_squares(const shogiban& board, move_list& out);
+// Removes repeated moves, keeping the first; removed ones are appended to `removed` when given.
+// Returns the number of moves kept.
+int filter_duplicate_moves(move_list& list, move_list* removed = nullptr);
+
+// Legal moves for a game: pseudo-legal, the mover's king not left attacked, no pawn-drop mate.
+// Makes and takes back each candidate with the board-only form. Returns how many it appended.
+int generate_legal_moves(shogiban& board, move_list& out);
+// True when `move` is legal for a game (is_legal, king safe afterwards, not a pawn-drop mate).
+bool is_fully_legal(shogiban& board, move_word move);
+// With `move` just made on the board: true when the mover's king is not attacked and the move is not
+// a pawn drop that mates.
+bool legal_after(shogiban& board, move_word move);
+// True when the side to move has no legal move.
+bool has_no_legal_move(shogiban& board);

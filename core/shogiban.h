@@ -1,0 +1,221 @@
+#pragma once
+// The engine's position. Besides the pieces it keeps, for every square and both sides, the sorted list
+// of pieces attacking it (x-rays included), the chain of each piece's own attacks, per-side piece lists,
+// hand stacks, pawn slots and a pin table, so the generators, the exchange and the evaluation read them
+// without scanning. Every overwritten word goes to an undo journal; undo replays it backwards.
+#include <array>
+#include <cstdint>
+
+#include "core/eval_state.h"
+#include "core/journal.h"
+#include "core/position_key.h"
+#include "core/types.h"
+
+class shogiban;
+
+// X-ray states of an attack (bits 9-11 of its sort key).
+constexpr int XRAY_DIRECT = 1;   // the attack itself
+constexpr int XRAY_THROUGH = 2;  // beyond own pieces that slide the same way
+constexpr int XRAY_BEYOND = 4;   // the one square beyond an own piece stepping that way, or beyond the enemy king
+
+constexpr std::uint32_t KEY_SLIDE = 0x10;
+constexpr std::uint32_t SENTINEL_KEY = 0x1000;
+
+// Order classes by kind, the middle field of an attack's sort key.
+constexpr std::array<int, 16> order_class = {0, 15, 10, 12, 9, 11, 0, 6, 5, 6, 4, 6, 4, 6, 1, 7};
+
+constexpr std::uint32_t attack_key(int kind, bool slide, int xray_state) {
+    return std::uint32_t(kind) + (slide ? KEY_SLIDE : 0) + std::uint32_t(order_class[kind]) * 32 +
+           std::uint32_t(xray_state) * 512;
+}
+constexpr int key_kind(std::uint32_t key) { return key & 15; }
+constexpr bool key_slides(std::uint32_t key) { return key & KEY_SLIDE; }
+constexpr int key_xray(std::uint32_t key) { return (key >> 9) & 7; }
+
+// Promotion classes of an attack.
+constexpr int PROMO_UNKNOWN = 0, PROMO_NEVER = 1, PROMO_MUST = 2, PROMO_MAY = 3;
+
+// One piece attacking one square. Links are entry indexes (see shogiban::entry).
+struct attack_entry {
+    std::uint32_t next;       // following entry in the target's list of the attacker's side
+    std::uint32_t chain;      // following entry of the same attacker
+    std::uint32_t attacker;   // square of the attacking piece
+    std::uint32_t target;     // square attacked
+    std::uint32_t key;        // sort key: kind + slide 0x10 + order class * 32 + x-ray state * 512
+    std::uint32_t promotion;  // promotion class, 0 until classified
+
+    // Computes, stores and returns the promotion class of the move along this attack.
+    int classify(const shogiban& board);
+    int xray() const { return key_xray(key); }
+    bool slides() const { return key_slides(key); }
+    bool direct() const { return key_xray(key) == XRAY_DIRECT; }
+};
+
+struct square_record {
+    std::uint32_t index;
+    std::uint32_t count[2];   // attack entries per side index, direct and x-ray alike
+    std::uint32_t occupant;   // 0 empty, 1 first player, 2 second player, 3 off the board
+    std::uint32_t file, rank; // 0 off the board
+    std::int32_t piece;       // piece index, -1 none
+};
+
+constexpr std::uint32_t OCC_EMPTY = 0, OCC_OFF = 3;
+
+struct piece_record {
+    std::int32_t next, previous;  // piece-list links (previous links the hand stack while in hand); -1 absent
+    std::int32_t square;          // board square, 0 in hand, -1 absent
+    std::int32_t kind;            // unpromoted while in hand
+    std::int32_t pinned_by;       // enemy slider pinning this piece against its king, -1 none
+    std::int32_t pins;            // piece this slider pins, -1 none
+    std::int32_t owner;           // side word 0 / -1; 1 until a position is set or when absent
+    std::int32_t index;
+};
+
+constexpr int NO_PIECE = -1;
+constexpr int PIECE_LIST_HEAD = 40;  // + side index: the two piece-list sentinels
+
+class shogiban {
+public:
+    static constexpr int MAX_PLY = 1024;
+    static constexpr std::uint32_t ENTRY_AREA_WORDS = 0x100000;
+    // Room kept free below the entry area's end: more than any single move can take, so a move that
+    // starts below the end always completes (the overflow is then reported after it).
+    static constexpr std::uint32_t ENTRY_AREA_MARGIN = 4096;
+    static constexpr std::uint32_t JOURNAL_PAIRS = 4096;
+    // Entry indexes below this are list and chain sentinels: 3 per square.
+    static constexpr std::uint32_t SENTINEL_ENTRIES = 3 * 181;
+
+    // Builds the records and memory and sets the start position, first player to move.
+    shogiban();
+    // Copies only the position (through get_position / set_position): the copy starts at ply 0.
+    shogiban(const shogiban& other);
+    shogiban& operator=(const shogiban&) = delete;
+    ~shogiban() = default;
+
+    // Sets a position from a 40-entry list in the fixed slot order; side 0 or -1; `full` also
+    // computes the evaluation from scratch. Positions before it cannot be undone.
+    void set_position(const piece_list& list, int side, bool full = true);
+    // Writes the 40 entries in slot order: board {kind, square, owner}, hand {kind, 1, owner}, absent {kind, 0, 999}.
+    void get_position(piece_list& list) const;
+    // Rebuilds all derived data from the current position and empties the histories.
+    void refresh();
+
+    // Makes a pseudo-legal move (unchecked). The full form also keeps key, pins, histories and the
+    // evaluation. Throws alloc_error past 1024 plies (before any change) and when the entry area
+    // reaches its end (after the move, which can still be undone).
+    void move(const move_word& m, bool board_only);
+    void do_move(const move_word& m) { move(m, false); }
+    void do_move_fast(const move_word& m) { move(m, true); }
+    // Takes back the last move; `board_only` must match the form it was made with.
+    void undo(bool board_only);
+    void undo_move() { undo(false); }
+    void undo_move_fast() { undo(true); }
+
+    // True when the move is pseudo-legal here (the king's safety is not looked at).
+    bool is_legal(move_word m) const;
+    // After a move: true when the mover's king is absent or not directly attacked.
+    bool king_unattacked() const;
+
+    // Queries.
+    int ply() const { return ply_; }
+    int side() const { return side_; }
+    const position_key& key() const { return key_; }
+    move_word move_at(int ply) const { return move_history_[ply]; }
+    const position_key& key_at(int ply) const { return key_history_[ply]; }
+    int occupant(int sq) const { return squares[sq].occupant; }
+    int piece_at(int sq) const { return squares[sq].piece; }
+    // Kind on a square, 0 when empty or off the board.
+    int kind_at(int sq) const { return squares[sq].piece >= 0 ? pieces[squares[sq].piece].kind : 0; }
+    int hand_count(int side, int hand_index) const { return hand_counts[side_index(side)][hand_index]; }
+    int pawn_slot(int side, int file) const { return pawn_slots[side_index(side)][file]; }
+    // Square of the king of `side` (0 / -1 or 0 / 1), 0 when it is not on the board.
+    int king_square(int side) const {
+        const int s = pieces[side_index(side)].square;
+        return s > 1 ? s : 0;
+    }
+
+    attack_entry& entry(std::uint32_t i) const { return entries_[i]; }
+    // Sentinel of the attack list of side (word or index) on a square; iterate with entry(..).next.
+    static std::uint32_t list_head(int sq, int side) { return 3 * std::uint32_t(sq) + std::uint32_t(side_index(side)); }
+    // Sentinel of the outgoing chain of the piece on a square.
+    static std::uint32_t chain_head(int sq) { return 3 * std::uint32_t(sq) + 2; }
+    // First entry of a list or chain (the head itself when it is empty).
+    std::uint32_t first_entry(std::uint32_t head) const { return entries_[head].next; }
+
+    // Number of direct entries at the front of side's list on the square.
+    int count_attackers(int sq, int side) const;
+    // Entries from the first sliding entry up to, not including, the first x-ray entry.
+    int count_attack_entries(int sq, int side) const;
+    // Entries before the first sliding entry.
+    int count_front_steps(int sq, int side) const;
+    // Entries from the first x-ray entry to the end.
+    int count_xray_entries(int sq, int side) const;
+    // True for kinds that move only by single steps (king, gold, silver, knight, pawn, promoted minors).
+    static bool steps_only(int kind);
+
+    // Words in use in the entry area and pairs in the journal (for tests and diagnostics).
+    std::uint32_t entry_area_used() const { return static_cast<std::uint32_t>(entry_area_.top - entry_area_.begin); }
+    std::uint32_t journal_size() const { return journal_.size(); }
+    // Lowers the entry area's end so tests can reach the overflow without a long search.
+    void limit_entry_area_for_test(std::uint32_t words);
+
+    // The position's records, read directly by the generators, the exchange and the evaluation.
+    square_record squares[181];
+    piece_record pieces[42];           // 0..39 pieces, 40 / 41 the piece-list sentinels
+    std::int32_t hand_heads[2][8];     // top piece of each hand stack, -1 empty
+    std::int32_t hand_counts[2][8];
+    std::int32_t pawn_slots[2][10];    // square of the unpromoted pawn per file, 0 none
+    std::int32_t pin_table[2][8][2];   // per king and direction index: {pinned piece, pinner}, -1 none
+    eval_state eval;
+
+private:
+    friend struct attack_entry;
+
+    void reset_records();
+    void journal_write(std::uint32_t& word, std::uint32_t value) { journal_.write(word, value); }
+    void journal_write(std::int32_t& word, std::int32_t value) { journal_.write(word, value); }
+    std::uint32_t new_entry(int attacker, int target, std::uint32_t key, std::uint32_t promotion);
+    void list_insert(std::uint32_t e, int target, int c, bool fresh);
+    void list_unlink(std::uint32_t e, int target, int c);
+    void build_attacks(int sq);
+    void remove_attacks(int sq);
+    void rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side);
+    void rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int step, int from_sq, int old_state, int new_state);
+    int continuation(int sq, int attacker_side, int step) const;
+    void append_to_list(int p, int c);
+    void unlink_from_list(int p);
+    void compute_pin(int king, int dir);
+    void update_pins_for(int sq);
+    void move_on_board(int from, int to, int kind_after, bool full);
+    void drop_piece(int to, int kind, bool full);
+
+    int ply_ = 0;
+    int side_ = 0;
+    position_key key_;
+    stack entry_area_;
+    pointer_stack journal_;
+    attack_entry* entries_ = nullptr;
+    std::uint32_t entry_marks_[MAX_PLY];
+    std::uint32_t journal_marks_[MAX_PLY];
+    move_word move_history_[MAX_PLY];
+    position_key key_history_[MAX_PLY];
+};
+
+// Start-up tables shared by the engine.
+// The unit step (one of the eight) of a square difference that is 1..8 times it, else 0.
+int unit_step(int difference);
+// Direction index 0..7 of a unit step, -1 for anything else.
+int direction_index(int step);
+// King-move distance between two squares.
+int square_distance(int a, int b);
+// Kind masks of the kinds that slide, and that step one square, in direction index d (first player's view).
+extern const std::array<std::uint32_t, 8> slide_kinds_by_direction;
+extern const std::array<std::uint32_t, 8> step_kinds_by_direction;
+// King-area tables in the first player's orientation, by the direction index of a square next to a king
+// and by kind: the neighbours (direction-index bits) that a piece of that kind on that square covers, its
+// own square included (slides pass through the king's square as if empty; a knight covers only its own
+// square); and the neighbour's own bit alone.
+extern const std::array<std::array<std::uint8_t, 16>, 8> king_area_cover;
+extern const std::array<std::array<std::uint8_t, 16>, 8> king_area_own;
+// Movement rows per kind (first player's view): a step as itself, a slide as the step * 256; 0 ends a row.
+extern const std::array<std::array<int, 9>, 16> movement_table;

@@ -1,0 +1,35 @@
+#pragma once
+// "user.ini": the settings file in the per-user folder, read and written with Windows private-profile
+// semantics (see ini_text.h), CP932 on disk, UTF-8 in memory. Every call opens the file afresh; a write
+// replaces the file through a temporary file, so a crash never leaves a half-written file. Calls are
+// serialised by one process-wide lock, so engine threads may read while the GUI thread writes.
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+// The full path of "user.ini" in the per-user folder, built again on every call.
+std::string UserIniPath();
+
+// The integer of key in section: the leading digits of its value; default_value when the file, section or
+// key is missing or the value is empty.
+int ReadIniInt(std::string_view section, std::string_view key, int default_value,
+               const std::string& path = UserIniPath());
+
+// The text of key in section; default_value when the file, section or key is missing.
+std::string ReadIniString(std::string_view section, std::string_view key, std::string_view default_value,
+                          const std::string& path = UserIniPath());
+
+// Sets key in section to value, keeping every other line. Returns false, leaving the file as it was, when
+// the file exists but cannot be read or replaced, or the text cannot be stored (a line break, a character
+// CP932 cannot hold, a name with '=' or ']').
+bool WriteIniString(std::string_view section, std::string_view key, std::string_view value,
+                    const std::string& path = UserIniPath());
+
+// WriteIniString of the integer written as "%d".
+bool WriteIniInt(std::string_view section, std::string_view key, int value, const std::string& path = UserIniPath());
+
+// Sets several keys of one section with one read and one replacement of the file: all or nothing.
+// Returns false as WriteIniString does, the file then left as it was.
+bool WriteIniStrings(std::string_view section, const std::vector<std::pair<std::string, std::string>>& entries,
+                     const std::string& path = UserIniPath());

@@ -1,0 +1,8 @@
+#include "platform/program_rng.h"
+
+std::mt19937& program_rng() {
+    static std::mt19937 rng;
+    return rng;
+}
+
+void seed_program_rng(std::uint32_t seed) { program_rng().seed(seed); }

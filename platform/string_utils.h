@@ -1,0 +1,21 @@
+#pragma once
+// Comma- and blank-separated text.
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Reads the text file line by line (CR LF or LF), skips lines that begin with '#', splits every other line
+// at each ',' and appends its fields, padded with empty strings to at least minimum_fields, to rows.
+// Bytes are kept as stored. A file that cannot be read adds no rows; the result is always true.
+bool ReadLines(const std::string& path, std::size_t minimum_fields, std::vector<std::vector<std::string>>& rows);
+
+// Appends the pieces of text between occurrences of separator (never empty) to pieces: empty pieces between
+// two separators stay; the piece after the last separator only when it is not empty. Always true.
+bool SplitStringBy(const std::string& text, const std::string& separator, std::vector<std::string>& pieces);
+
+// Replaces numbers with the blank-separated numbers of text, each read as "%d" does (0 when a piece does not
+// start with a number; values beyond int are clamped).
+void ParseNumberList(const std::string& text, std::vector<int>& numbers);
+
+// The numbers written with "%d", separated by one blank; empty for an empty list.
+std::string JoinNumbers(const std::vector<int>& numbers);

@@ -1,0 +1,51 @@
+#include "platform/threads.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <system_error>
+#include <unistd.h>
+
+bool set_current_thread_below_normal() {
+    // On Linux a nice value set for a thread id applies to that thread alone.
+    const auto tid = static_cast<id_t>(::syscall(SYS_gettid));
+    errno = 0;
+    const int current = ::getpriority(PRIO_PROCESS, tid);
+    if (current == -1 && errno != 0) return false;
+    return ::setpriority(PRIO_PROCESS, tid, std::min(current + below_normal_nice, 19)) == 0;
+}
+
+l_thread::l_thread(bool below_normal) {
+    try {
+        thread_ = std::thread(&l_thread::body, this, below_normal);
+        id_ = thread_.get_id();
+    } catch (const std::system_error&) {
+        throw l_thread_error();
+    }
+}
+
+l_thread::~l_thread() {
+    if (!thread_.joinable()) return;
+    if (!resumed_.exchange(true)) {
+        cancelled_.store(true);
+        go_.count_down();
+    }
+    thread_.join();
+}
+
+void l_thread::body(bool below_normal) {
+    if (below_normal) set_current_thread_below_normal();
+    go_.wait();
+    if (cancelled_.load()) return;
+    run();
+}
+
+void l_thread::resume() {
+    if (!resumed_.exchange(true)) go_.count_down();
+}
+
+void l_thread::join() {
+    resume();
+    if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
+}

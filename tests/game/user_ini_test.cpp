@@ -1,0 +1,117 @@
+#include "game/user_ini.h"
+
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/file_io.h"
+#include "platform/folders.h"
+#include "tests/platform/temp_folder.h"
+
+namespace {
+
+class UserIniTest : public ::testing::Test {
+protected:
+    std::string bytes() const {
+        std::string b;
+        read_whole_file(path, b);
+        return b;
+    }
+    void put(const std::string& b) const { ASSERT_TRUE(write_file_atomic(path, b)); }
+
+    TempFolder folder;
+    std::string path = folder / "user.ini";
+};
+
+TEST_F(UserIniTest, MissingFileGivesDefaultsAndTheFirstWriteCreatesIt) {
+    EXPECT_EQ(ReadIniInt("computer", "learn", 7, path), 7);
+    EXPECT_EQ(ReadIniString("normal", "name", "既定", path), "既定");
+    ASSERT_TRUE(WriteIniInt("computer", "learn", 0, path));
+    ASSERT_TRUE(WriteIniInt("computer", "hint", -3, path));
+    EXPECT_EQ(bytes(), "[computer]\r\nlearn=0\r\nhint=-3\r\n");
+    EXPECT_EQ(ReadIniInt("Computer", "LEARN", 7, path), 0);
+    EXPECT_EQ(ReadIniInt("computer", "hint", 7, path), -3);
+}
+
+TEST_F(UserIniTest, TextIsCp932OnDiskAndUtf8InMemory) {
+    // "表" is 0x95 0x5C and "ソ" 0x83 0x5C in CP932: a trail byte that is a backslash.
+    ASSERT_TRUE(WriteIniString("kifuu1", "joseki_filename", "表ソ/定跡.hjs", path));
+    EXPECT_EQ(bytes(), "[kifuu1]\r\njoseki_filename=\x95\x5C\x83\x5C/\x92\xE8\x90\xD5.hjs\r\n");
+    EXPECT_EQ(ReadIniString("kifuu1", "joseki_filename", "", path), "表ソ/定跡.hjs");
+}
+
+TEST_F(UserIniTest, IntegersAndEmptyValuesFollowTheProfileIntegerRead) {
+    put("[s]\r\na=12abc\r\nb=abc\r\nc=\r\nd= -4 \r\n");
+    struct {
+        const char* key;
+        int value;
+    } const cases[] = {{"a", 12}, {"b", 0}, {"c", 99}, {"d", -4}, {"e", 99}};
+    for (const auto& c : cases) EXPECT_EQ(ReadIniInt("s", c.key, 99, path), c.value) << c.key;
+    EXPECT_EQ(ReadIniString("s", "c", "default", path), "");
+}
+
+TEST_F(UserIniTest, AWriteKeepsEveryOtherByte) {
+    const std::string before = "; mine\n[window]\r\nmain=1 2 3 4\r\n\xff\x80 not text\r\n[computer]\r\nlearn=1\r\n";
+    put(before);
+    ASSERT_TRUE(WriteIniInt("computer", "learn", 0, path));
+    std::string expected = before;
+    expected.replace(expected.find("learn=1"), 7, "learn=0");
+    EXPECT_EQ(bytes(), expected);
+}
+
+TEST_F(UserIniTest, WhatCannotBeStoredIsRefusedAndTheFileKept) {
+    put("[s]\r\nk=old\r\n");
+    EXPECT_FALSE(WriteIniString("s", "k", "caf\xC3\xA9", path));  // "é" has no CP932 form
+    EXPECT_FALSE(WriteIniString("s", "k", "two\nlines", path));
+    EXPECT_TRUE(WriteIniString("s", "k", "what?", path));          // a real '?' is fine
+    EXPECT_EQ(ReadIniString("s", "k", "", path), "what?");
+    EXPECT_EQ(ReadIniString("s\xC3\xA9", "k", "none", path), "none");
+}
+
+TEST_F(UserIniTest, AnUnreadableOrUnreachableFileIsNotReplaced) {
+    std::filesystem::create_directory(path);  // "user.ini" is a folder: exists, cannot be read
+    EXPECT_FALSE(WriteIniInt("s", "k", 1, path));
+    EXPECT_TRUE(std::filesystem::is_directory(path));
+    EXPECT_EQ(ReadIniInt("s", "k", 5, path), 5);
+    EXPECT_FALSE(WriteIniInt("s", "k", 1, folder / "no/such/folder/user.ini"));
+}
+
+TEST_F(UserIniTest, ConcurrentWritersLoseNoKey) {
+    constexpr int kThreads = 4;
+    constexpr int kKeys = 25;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < kKeys; ++k) {
+                const std::string key = "k" + std::to_string(t) + "_" + std::to_string(k);
+                WriteIniInt("race", key, k, path);
+                ReadIniInt("race", "k0_0", 0, path);
+            }
+        });
+    }
+    for (auto& th : threads) th.join();
+    for (int t = 0; t < kThreads; ++t) {
+        for (int k = 0; k < kKeys; ++k) {
+            EXPECT_EQ(ReadIniInt("race", "k" + std::to_string(t) + "_" + std::to_string(k), -1, path), k);
+        }
+    }
+}
+
+TEST_F(UserIniTest, SeveralKeysGoInOneWriteOrNotAtAll) {
+    put("[s]\r\na=1\r\n");
+    EXPECT_FALSE(WriteIniStrings("s", {{"a", "2"}, {"b", "bad\r\n"}}, path));
+    EXPECT_EQ(bytes(), "[s]\r\na=1\r\n");
+    EXPECT_TRUE(WriteIniStrings("s", {{"a", "2"}, {"b", "3"}}, path));
+    EXPECT_EQ(bytes(), "[s]\r\na=2\r\nb=3\r\n");
+}
+
+TEST_F(UserIniTest, TheDefaultFileIsUserIniInTheUserFolder) {
+    SetUserFolderForTest(folder.path());
+    EXPECT_EQ(UserIniPath(), folder.path() + "/user.ini");
+    ASSERT_TRUE(WriteIniInt("computer", "kento", 5));
+    EXPECT_EQ(ReadIniInt("computer", "kento", 0, path), 5);
+    SetUserFolderForTest("");
+}
+
+}  // namespace
