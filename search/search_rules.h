@@ -17,11 +17,7 @@ constexpr int MATE_IN_ONE = 99998;             // 99998 - ply
 constexpr int MATE_IN_THREE = 99996;           // 99996 - ply
 constexpr int NOT_LOSING = -99000;             // a value above it does not lose to a mate
 constexpr int REPETITION_WIN = 50000;          // the opponent repeats with perpetual check or a worse hand
-constexpr int TABLE_MARK_DEPTH = 9999;         // table entries that are not search results
 constexpr int LOSING_EVASION_COST = 999;       // cost field of a losing evasion in the frontier search
-
-// Table bound codes.
-constexpr int BOUND_EXACT = 1, BOUND_UPPER = 2, BOUND_LOWER = 3;
 
 // The key no position has, given by key_after_move when the mover is not the checking side.
 constexpr position_key NO_KEY = {0xffffffffu, 0xffffffffu, 0xffffffffu};
