@@ -30,6 +30,9 @@ constexpr int child_anchor(int anchor, int ply, bool in_check) {
 // True when the side to move at `ply` is the side giving an unbroken series of checks.
 constexpr bool is_checking_side(int anchor, int ply) { return anchor >= 0 && (anchor & 1) == (ply & 1); }
 
+// The key of the position at `ply` on the board's path (the current key for the current ply).
+inline position_key key_at_ply(const shogiban& board, int ply) { return ply >= board.ply() ? board.key() : board.key_at(ply); }
+
 // Repetition test 4, 6 and 8 plies back: -1 no repetition; 0 a draw; 50000 / -50000 a win / loss for the
 // side to move (perpetual check by the anchor side, or the same board with a dominated hand).
 int check_repetition(const shogiban& board, int ply, int anchor);
