@@ -106,6 +106,8 @@ tree_stats* tree_job::stats = nullptr;
 
 class WorkerPool : public ::testing::Test {
 protected:
+    // A sanitizer starts its own thread with the first thread made: let that happen before anything counts.
+    static void SetUpTestSuite() { std::thread([] {}).join(); }
     void TearDown() override {
         Searcher::set_worker_count(1);
         stop_flag.clear();
@@ -129,6 +131,7 @@ TEST_F(WorkerPool, SameTreeOnOneToEightWorkers) {
         shogiban board;
         EXPECT_EQ(search_tree(board, 0, 7, 3, reference), 2187) << "thread 0 runs every task itself";
     }
+    std::size_t most_threads = 0;
     for (int n = 1; n <= 8; ++n) {
         SCOPED_TRACE(n);
         tree_stats stats;
@@ -142,7 +145,9 @@ TEST_F(WorkerPool, SameTreeOnOneToEightWorkers) {
             EXPECT_EQ(stats.threads.size(), 1u) << "one worker runs every task";
         }
         EXPECT_EQ(thread_count(), before);
+        most_threads = std::max(most_threads, stats.threads.size());
     }
+    EXPECT_GT(most_threads, 1u) << "helpers took tasks";
 }
 
 TEST_F(WorkerPool, RootJobGivesItsLineBack) {
