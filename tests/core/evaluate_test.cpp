@@ -312,6 +312,71 @@ TEST_F(Evaluate, KingAreaScaleAndBackRankWeights) {
     EXPECT_DOUBLE_EQ(value_of(b), plain);
 }
 
+TEST_F(Evaluate, SingleTermsWorkedOutByHand) {
+    struct Case {
+        const char* what;
+        const char* sfen;
+        int index;        // the one weight set to 1
+        double expected;  // F - G
+    };
+    const Case cases[] = {
+        {"undefended gold", "4k4/9/9/9/8G/9/9/9/4K4 b - 1", 449'560 + 7, -1},
+        {"gold exposed to a pawn drop, enemy holds two pawns (first weight)", "4k4/9/9/9/9/9/4G4/9/4K4 b 2p 1",
+         449'576 + 14, -1},
+        {"gold exposed to a pawn drop, enemy holds two pawns (second weight)", "4k4/9/9/9/9/9/4G4/9/4K4 b 2p 1",
+         449'577 + 14, -1},
+        {"gold exposed to a pawn drop, enemy holds one pawn", "4k4/9/9/9/9/9/4G4/9/4K4 b p 1", 449'577 + 14, 0},
+        {"gold in the middle is not exposed to a pawn drop", "4k4/9/9/9/4G4/9/9/9/4K4 b 2p 1", 449'576 + 14, 0},
+        // Gold 5五 attacked by a silver, undefended, 4 from its king: late factor l = phase 5 / 128.
+        {"attacked gold", "4k4/9/9/4s4/4G4/9/9/9/4K4 b - 1", 453'192 + 256 * (4 + 9) + 16 * 7 + 8, 5 / 128.0},
+        {"knight with own pieces on both jump squares", "4k4/9/9/9/9/3G1G3/9/4N4/4K4 b - 1", 250, -2},
+        // 5九 opens two diagonals and both ±1 lines, 1一 one of each; ±17 lines cancel.
+        {"open diagonals", "8k/9/9/9/9/9/9/9/4K4 b - 1", 442, -1},
+        {"open ranks", "8k/9/9/9/9/9/9/9/4K4 b - 1", 438, -1},
+        {"open files", "8k/9/9/9/9/9/9/9/4K4 b - 1", 440, 0},
+        // Rook 9九: eight squares up the file and three along the rank are safe (5九 is its own king).
+        {"rook mobility 11, early", "4k4/9/9/9/9/9/9/9/R3K4 b - 1", 534 + 2 * 11, 1},
+        // Gold 5八 next to the first player's back-rank king: one attack on 5七, and on 5九 x=1, y=0 gives
+        // v = 5, weight 4: 4 x 5 / 25 on the back-rank weight of zone 0, row 0.
+        {"attack two ranks in front of a back-rank king", "4k4/9/9/9/9/9/9/4g4/4K4 b - 1", 481, -1},
+        {"attack on the king square", "4k4/9/9/9/9/9/9/4g4/4K4 b - 1", 256, -0.8},
+        // A pawn 5三 two ranks in front of the enemy king: progress 9, l = 4 / 128.
+        {"pawn in front of the enemy king", "4k4/9/4P4/9/9/9/9/9/4K4 b - 1", 293, 4 / 128.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        only_weights({{c.index, 1.0}});
+        shogiban b;
+        set_sfen(b, c.sfen);
+        EXPECT_DOUBLE_EQ(value_of(b), c.expected);
+        EXPECT_DOUBLE_EQ(feature_sum(b), c.expected);
+    }
+}
+
+TEST_F(Evaluate, PositionsWithoutKingsEvaluateSafely) {
+    random_weights(14);
+    const char* const positions[] = {
+        "8k/9/9/9/9/9/9/9/9 b 2R2B4G4S4N4L18P 1",  // a mate problem: only the defending king
+        "9/9/9/9/4P4/9/9/9/9 b - 1",               // no king at all
+    };
+    for (const char* sfen : positions) {
+        SCOPED_TRACE(sfen);
+        shogiban b;
+        set_sfen(b, sfen);
+        EXPECT_EQ(b.eval.king_relative_sum, 0.0);
+        EXPECT_EQ(b.eval.king_pair_sum, 0.0);
+        double magnitude;
+        const double listed = feature_sum(b, &magnitude);
+        EXPECT_NEAR(value_of(b), listed, 1e-9 * magnitude + 1e-6);
+        // Full moves keep the state consistent there too.
+        std::mt19937 rng(15);
+        random_game(b, rng, 20, [&] {
+            const double sum = feature_sum(b, &magnitude);
+            ASSERT_NEAR(value_of(b), sum, 1e-9 * magnitude + 1e-6) << to_sfen(b);
+        });
+    }
+}
+
 TEST_F(Evaluate, DefaultWeightsValueMaterial) {
     evalmodel::set_defaults();
     shogiban b;
