@@ -116,14 +116,13 @@ void expect_state_matches_full(const shogiban& b, const char* when) {
     EXPECT_NEAR(inc.king_pair_sum, full.king_pair_sum, 1e-6);
 }
 
-bool same_values(const eval_values& a, const eval_values& b) {
-    return a.terms == b.terms && a.keys == b.keys && a.distance_sum == b.distance_sum && a.material == b.material &&
-           a.progress == b.progress && a.king_square[0] == b.king_square[0] && a.king_square[1] == b.king_square[1] &&
-           a.piece_value_sum[0] == b.piece_value_sum[0] && a.piece_value_sum[1] == b.piece_value_sum[1] &&
-           a.pair_sum[0] == b.pair_sum[0] && a.pair_sum[1] == b.pair_sum[1] &&
-           a.king_relative_sum == b.king_relative_sum && a.king_pair_sum == b.king_pair_sum &&
-           a.king_pair_offset[0] == b.king_pair_offset[0] && a.king_pair_offset[1] == b.king_pair_offset[1];
-}
+// Everything a full move may change in the evaluation state.
+struct eval_snapshot {
+    eval_sums sums;
+    std::array<int, 40> terms, keys;
+    explicit eval_snapshot(const eval_state& s) : sums(s), terms(s.terms), keys(s.keys) {}
+    bool operator==(const eval_snapshot&) const = default;
+};
 
 class Evaluate : public testing::Test {
 protected:
@@ -160,7 +159,6 @@ TEST_F(Evaluate, IncrementalStateEqualsRecomputationThroughMovesAndUndos) {
     std::mt19937 rng(4);
     for (int game = 0; game < 12; ++game) {
         shogiban b;
-        std::vector<eval_values> before;
         random_game(b, rng, 120, [&] {
             expect_state_matches_full(b, "after a move");
             if (HasFailure()) FAIL() << to_sfen(b) << " after " << move_to_usi(b.move_at(b.ply() - 1));
@@ -169,14 +167,15 @@ TEST_F(Evaluate, IncrementalStateEqualsRecomputationThroughMovesAndUndos) {
         while (b.ply() > 0) {
             const move_word m = b.move_at(b.ply() - 1);
             b.undo_move();
-            const eval_values saved = b.eval;
+            const eval_snapshot saved(b.eval);
             b.do_move(m);
             b.undo_move();
-            ASSERT_TRUE(same_values(saved, b.eval)) << "undo of " << move_to_usi(m);
+            ASSERT_TRUE(saved == eval_snapshot(b.eval)) << "undo of " << move_to_usi(m);
             expect_state_matches_full(b, "after an undo");
             if (HasFailure()) FAIL() << to_sfen(b);
         }
         EXPECT_TRUE(b.eval.history.empty());
+        EXPECT_TRUE(b.eval.saved_terms.empty());
     }
 }
 
@@ -185,13 +184,13 @@ TEST_F(Evaluate, NullMoveKeepsTheStateAndItsUndoRestoresIt) {
     shogiban b;
     std::mt19937 rng(6);
     random_game(b, rng, 30, [] {});
-    const eval_values saved = b.eval;
+    const eval_snapshot saved(b.eval);
     const double value = value_of(b);
     b.do_move(0);
-    EXPECT_TRUE(same_values(saved, b.eval));
+    EXPECT_TRUE(saved == eval_snapshot(b.eval));
     EXPECT_EQ(value_of(b), value);
     b.undo_move();
-    EXPECT_TRUE(same_values(saved, b.eval));
+    EXPECT_TRUE(saved == eval_snapshot(b.eval));
 }
 
 TEST_F(Evaluate, DistanceTermExamplesOnABoard) {
