@@ -110,7 +110,7 @@ private:
         if (pinner >= 0) out_.add(s, PINNED_BASE + 16 * b_.pieces[pinner].kind + k, 1);
     }
 
-    // Squares diagonally in front of a knight's jump that the enemy could use for a knight drop.
+    // The two squares from which a dropped enemy knight would attack q: empty and not covered, they cost.
     void knight_drop_exposure(int q, int s, int base) {
         const int r = rel(q, s);
         if (r < 0) return;
