@@ -5,6 +5,7 @@
 #include <ctime>
 
 #include "game/engine_services.h"
+#include "game/engine_turn.h"
 #include "game/levels.h"
 #include "game/play_style.h"
 #include "game/settings.h"
@@ -240,18 +241,20 @@ bool ThinkController::StartThink(int max_ms, const joban_hash* hash) {
     return true;
 }
 
-void ThinkController::ChooseBook(int s, const std::string& style_book) {
-    const ThinkViewState& view = *env_.view_state;
-    const std::string& folder = env_.program_folder;
-    std::string path;
-    if (view.dojo) path = folder + "kifuu/kishi_hash." + std::to_string(view.dojo_opponent) + ".hjs";
-    else if (player_book_[s] > 0) path = folder + "kifuu/kishi_hash." + std::to_string(player_book_[s] - 1) + ".hjs";
-    else if (teaching_ || view.rated || style_book.empty()) path = folder + "original.hjs";
-    else if (view.master_dojo_mate) path = folder + "meijindojo/tsume/joseki.hjs";
-    else path = style_book;
+void ThinkController::OpenBook(const std::string& path) {
     joseki_file& book = Searcher::joseki_file();
     book.close();
     book.open(path, 0);  // a book that does not open leaves none in use: no book moves
+}
+
+TurnContext ThinkController::Context(int s) const {
+    TurnContext turn;
+    turn.player_book = player_book_[s];
+    turn.teaching = teaching_;
+    turn.human_plays = player_kind_[0] == GameSetup::kHuman || player_kind_[1] == GameSetup::kHuman;
+    turn.ply = kifu_tree::ply_of_line(record_, current_);
+    turn.joseki_max = env_.settings != nullptr ? env_.settings->GetJosekiMax() : 40;
+    return turn;
 }
 
 void ThinkController::ThinkMain() {
@@ -263,7 +266,8 @@ void ThinkController::ThinkMain() {
     // 1-2. The style of the side and its book.
     const PlayStyle style = env_.ini_path.empty() ? PlayStyle(-s) : LoadPlayStyle(-s, env_.ini_path);
     const std::string style_book = style.GetBookFileName(view.user_book);
-    ChooseBook(s, style_book);
+    const TurnContext turn = Context(s);
+    OpenBook(ThinkBookPath(view, turn, style_book, env_.program_folder));
 
     // 3. Level cut on short time.
     if (ApplyLevelCut(clocks_[s], player_kind_[s] == GameSetup::kComputer, strength_[s]))
@@ -321,14 +325,8 @@ void ThinkController::ThinkMain() {
             searcher_.new_game();
         }
         // 8. Style weights and book probe.
-        std::array<int, 4> weights = {64, 64, 64, 64};
-        if (view.view_mode == 1 && !teaching_ && !view.dojo && !view.rated) weights = style.StyleWeights();
-        const bool human_plays = player_kind_[0] == GameSetup::kHuman || player_kind_[1] == GameSetup::kHuman;
-        bool probe = teaching_ || view.dojo || human_plays;
-        if (!probe) {
-            const int ply = kifu_tree::ply_of_line(record_, current_);
-            probe = ply < (env_.settings != nullptr ? env_.settings->GetJosekiMax() : 40);
-        }
+        const std::array<int, 4> weights = TurnStyleWeights(view, turn, style);
+        const bool probe = TurnProbesBook(view, turn);
         // 9. Search.
         v = SearchForTurn(searcher_, board_, budget, found, opening_mask_[s], probe, weights.data(), m);
         if (teaching_ && budget < 1300 && !found.empty() && board_.is_legal(found.first()->move)) {
@@ -359,14 +357,7 @@ void ThinkController::ThinkMain() {
     if (line_.empty()) line_.push_back(0);
     value_ = v;
     const move_word first = line_.front();
-    bool resign = is_null_move(first);
-    if (!resign && first != BOOK_MARKER && !is_drop(first)) {
-        const int from = move_from(first);
-        const int to = move_to(first);
-        const int piece = board_.piece_at(from);
-        if (piece >= 0 && is_pin_or_line(board_, piece, to)) resign = true;
-        else if (board_.kind_at(from) == KING && board_.count_attackers(to, ~w) > 0) resign = true;
-    }
+    bool resign = ResignsByMove(board_, first);
     const bool only_certain = in_check(board_) || teaching_ || view.next_move_battle;
     if (!resign && ResignsByValue(w == FIRST ? v : -v, only_certain)) resign = true;
     resign_ = resign;
@@ -374,9 +365,7 @@ void ThinkController::ThinkMain() {
     // 11. Report.
     if (!resign) DebugLog() << (teaching_ ? "指導手は " : "最善手は ") << move_to_text(first) << std::endl << std::endl;
     // 12. The style's book again; engines of different strengths do not share a table.
-    joseki_file& book = Searcher::joseki_file();
-    book.close();
-    book.open(style_book.empty() ? env_.program_folder + "original.hjs" : style_book, 0);
+    OpenBook(style_book.empty() ? env_.program_folder + "original.hjs" : style_book);
     if (player_kind_[0] == GameSetup::kComputer && player_kind_[1] == GameSetup::kComputer &&
         strength_[0] != strength_[1])
         searcher_.new_game();

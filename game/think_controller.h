@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/shogiban.h"
+#include "game/engine_turn.h"
 #include "game/game_clock.h"
 #include "game/game_setup.h"
 #include "platform/gui/window_messages.h"
@@ -154,7 +155,8 @@ private:
     bool StartWorker(bool below_normal);
     void JoinWorker();
     void PostResult();
-    void ChooseBook(int side_index, const std::string& style_book);
+    void OpenBook(const std::string& path);
+    TurnContext Context(int side_index) const;
     int SideWord() const { return board_.side(); }
 
     ThinkEnvironment env_;

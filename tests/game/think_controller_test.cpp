@@ -283,6 +283,22 @@ TEST_F(ThinkControllerTest, LevelCutOnShortMainTime) {
     }
 }
 
+TEST_F(ThinkControllerTest, EnginesOfDifferentStrengthsDoNotShareTheTable) {
+    for (const bool differ : {false, true}) {
+        GameSetup setup;
+        setup.player_kind = {GameSetup::kComputer, GameSetup::kComputer};
+        setup.strength = {static_cast<double>(LevelRating(12)), static_cast<double>(LevelRating(differ ? 13 : 12))};
+        setup.search_threads = 1;
+        controller->SetPlayers(setup);
+        controller->Reset(0, false);
+        ASSERT_TRUE(controller->StartThink(29500));
+        ASSERT_EQ(Next().msg, UM_THINK_DONE);
+        ASSERT_TRUE(controller->OnThinkDone());
+        EXPECT_EQ(Searcher::trans_table().used_count() == 0, differ) << (differ ? "different" : "equal");
+        ASSERT_EQ(Next(0ms).msg, UM_MOVE_MADE);
+    }
+}
+
 TEST_F(ThinkControllerTest, PredictedMoveIsAnsweredWithoutASearch) {
     Players(GameSetup::kHuman, GameSetup::kComputer);
     controller->Reset(0, false);
