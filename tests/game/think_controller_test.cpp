@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@
 #include "records/kaki_kifu_filter.h"
 #include "search/joban_hash.h"
 #include "fake_time.h"
+#include "platform/program_rng.h"
+#include "search/joseki_file.h"
 
 namespace {
 
@@ -465,6 +468,42 @@ TEST(ThinkControllerGame, EngineGameRunsToGameOverAndTheRecordReadsBack) {
         for (const kifu_node* p = back.root().next(); p != nullptr; p = p->next()) back_moves += p->kind == node_move;
         EXPECT_EQ(back_moves, moves) << path;
     }
+}
+
+// A small book with three first moves of equal weight: the seed of the program's generator picks the
+// opening, so self-play games of one run differ.
+TEST(ThinkControllerGame, RandomBookChoiceVariesTheOpening) {
+    const std::string book_path = ::testing::TempDir() + "think_three_moves.hjs";
+    {
+        joseki_file book;
+        ASSERT_TRUE(book.create(book_path, 97));
+        shogiban start;
+        for (const char* m : {"7g7f", "2g2f", "5g5f"})
+            ASSERT_TRUE(book.add_move(start.key(), joseki_move_pair{with_cost(usi(start, m), 100), 0}));
+        ASSERT_TRUE(book.close());
+    }
+    HeadlessView view;
+    ThinkViewState view_state;
+    view_state.user_book = book_path;
+    ThinkEnvironment env;
+    env.view = view.handle();
+    env.view_state = &view_state;
+    env.table_entries = 1 << 16;
+    ThinkController controller(env);
+    SelfPlayOptions options;
+    options.level = {10, 10};
+    options.max_moves = 1;
+    std::set<std::string> openings;
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        seed_program_rng(seed);
+        PlayEngineGame(controller, view, options);
+        const kifu_node* first = controller.record().root().next();
+        ASSERT_NE(first, nullptr);
+        openings.insert(move_to_usi(first->engine_move()));
+        EXPECT_EQ(first->evals[0].pv, std::vector<std::string>{"定跡手"}) << "a book move's expected line";
+    }
+    EXPECT_GE(openings.size(), 2u);
+    for (const std::string& m : openings) EXPECT_TRUE(m == "7g7f" || m == "2g2f" || m == "5g5f") << m;
 }
 
 }  // namespace
