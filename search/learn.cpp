@@ -43,6 +43,27 @@ std::vector<std::string_view> split_blanks(std::string_view line, std::size_t ma
     return tokens;
 }
 
+// Parses one line of a level file (its line end cut off): key low, key high, hand, value and move as decimal
+// numbers separated by blanks or tabs. False for anything else (a missing or extra field, a sign on an
+// unsigned field, a number out of its 32-bit range).
+bool parse_line(const std::string& line, learn_entry& out) {
+    const auto tokens = split_blanks(line, 5);
+    if (tokens.size() != 5) return false;
+    learn_entry e;
+    if (!parse_field(tokens[0], e.key_low) || !parse_field(tokens[1], e.key_high) ||
+        !parse_field(tokens[2], e.hand) || !parse_field(tokens[3], e.value) || !parse_field(tokens[4], e.move))
+        return false;
+    out = e;
+    return true;
+}
+
+// One line of a level file: the five fields in decimal, one blank between them, no line end.
+std::string format_line(const learn_entry& e) {
+    char line[80];
+    std::snprintf(line, sizeof line, "%u %u %u %d %u", e.key_low, e.key_high, e.hand, e.value, e.move);
+    return line;
+}
+
 }  // namespace
 
 bool learn::add(int level, std::uint32_t key_low, std::uint32_t key_high, hand_word hand, std::int32_t value,
@@ -65,23 +86,6 @@ void learn::to_trans_table(const position_key& current, trans_table& table, int 
         if (e.holds(current.low, current.high, current.hand)) continue;
         table.store(position_key{e.key_low, e.key_high, e.hand}, level * 100, e.value, BOUND_EXACT, e.move);
     }
-}
-
-bool learn::parse_line(const std::string& line, learn_entry& out) {
-    const auto tokens = split_blanks(line, 5);
-    if (tokens.size() != 5) return false;
-    learn_entry e;
-    if (!parse_field(tokens[0], e.key_low) || !parse_field(tokens[1], e.key_high) ||
-        !parse_field(tokens[2], e.hand) || !parse_field(tokens[3], e.value) || !parse_field(tokens[4], e.move))
-        return false;
-    out = e;
-    return true;
-}
-
-std::string learn::format_line(const learn_entry& e) {
-    char line[80];
-    std::snprintf(line, sizeof line, "%u %u %u %d %u", e.key_low, e.key_high, e.hand, e.value, e.move);
-    return line;
 }
 
 std::string learn::file_path(int level) { return level_file(GetUserFolder(), level); }

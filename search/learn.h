@@ -57,13 +57,6 @@ public:
     // The file of a level: the per-user folder followed by "<level>.lea".
     static std::string file_path(int level);
 
-    // Parses one line of a level file (CR LF or LF already cut off): key low, key high, hand, value and move
-    // as decimal numbers separated by blanks or tabs. Returns false for anything else (a missing or extra
-    // field, a sign on an unsigned field, a number out of its 32-bit range).
-    static bool parse_line(const std::string& line, learn_entry& out);
-    // One line of a level file: the five fields in decimal, one blank between them, no line end.
-    static std::string format_line(const learn_entry& entry);
-
 private:
     static bool valid_level(int level) { return level >= 0 && level < LEVELS; }
 
