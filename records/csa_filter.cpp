@@ -413,7 +413,8 @@ void write_board_block(std::string& text, Cell cell, const std::vector<std::stri
     text += "' ---------------------- 盤面\n";
     text += "' -9--8--7--6--5--4--3--2--1-\n";
     for (int rank = 1; rank <= 9; ++rank) {
-        text += "P" + std::to_string(rank);
+        text += 'P';
+        text += std::to_string(rank);
         for (int file = 9; file >= 1; --file) {
             int kind = 0, owner = 0;
             if (!cell(file, rank, kind, owner))
@@ -460,7 +461,8 @@ bool write_csa_moves(std::string& text_out, const kifu_node& node) {
     // A pass or book marker has no CSA form; writing one would make the file unreadable.
     if (node.kind == node_move && !node.is_pass() && !node.is_book_move()) {
         text_out += move_to_csa(node.engine_move(), node.move.to.owner()) + "\n";
-        text_out += "T" + std::to_string(node.time) + "\n";
+        text_out += 'T';
+        text_out += std::to_string(node.time) + "\n";
     }
     write_annotations(text_out, node, true);
     return true;
@@ -549,7 +551,8 @@ bool write_csa_array(const kifu_array& array, std::string& text_out, const kifu_
     int mover = start_side;
     for (std::size_t i = 1; i < entries.size(); ++i, mover = ~mover) {
         text_out += move_to_csa(entries[i].move, mover) + "\n";
-        text_out += "T" + std::to_string(entries[i].time) + "\n";
+        text_out += 'T';
+        text_out += std::to_string(entries[i].time) + "\n";
         write_annotations(text_out, entries[i], true);
     }
     return true;

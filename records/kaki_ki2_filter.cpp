@@ -69,31 +69,6 @@ bool collect_tokens(const std::vector<std::string>& lines, int first_line, std::
     return true;
 }
 
-// Where the moves of a KI2 reading go.
-struct ki2_sink {
-    virtual ~ki2_sink() = default;
-    virtual void add_move(std::uint32_t move, const kifu_position& before, int previous_to) = 0;
-};
-
-struct ki2_tree_sink : ki2_sink {
-    kifu_node* current;
-    explicit ki2_tree_sink(kifu_node* root) : current(root) {}
-    void add_move(std::uint32_t move, const kifu_position& before, int previous_to) override {
-        kifu_node* node = current->add_child(kifu_node_data::from_move(move, before.side()), true);
-        node->make_notation(before, previous_to);
-        current = node;
-    }
-};
-
-struct ki2_array_sink : ki2_sink {
-    kifu_array& array;
-    explicit ki2_array_sink(kifu_array& a) : array(a) {}
-    void add_move(std::uint32_t move, const kifu_position&, int) override {
-        array.append_move(move);
-        array.set_time(0);
-    }
-};
-
 // The record-style notation of a move on a position.
 std::string notation_of(std::uint32_t move, const kifu_position& position, int previous_to) {
     kifu_node node;
@@ -110,7 +85,7 @@ std::uint32_t board_move(int from, int to, int kind, bool promotes) {
 // Reads the tokens from a start position; false with the line and reason at the first that fits no move.
 class ki2_reader {
 public:
-    ki2_reader(ki2_sink& sink, const kifu_position& start) : sink_(sink), position_(start) {}
+    ki2_reader(kifu_node* root, const kifu_position& start) : current_(root), position_(start) {}
 
     bool read(const std::vector<ki2_token>& tokens) {
         for (const ki2_token& t : tokens) {
@@ -197,13 +172,15 @@ private:
             if (!found) return reject("a move that fits none of the pieces that reach its square");
         }
         if (!record_move_is_legal(position_, move)) return reject("an illegal move");
-        sink_.add_move(move, position_, previous_to_);
+        kifu_node* node = current_->add_child(kifu_node_data::from_move(move, s), true);
+        node->make_notation(position_, previous_to_);
+        current_ = node;
         position_.make_move(kifu_node_data::from_move(move, s).move, true);
         previous_to_ = to;
         return true;
     }
 
-    ki2_sink& sink_;
+    kifu_node* current_;
     kifu_position position_;
     int previous_to_ = 0;
 };
@@ -241,8 +218,7 @@ bool kaki_ki2_filter::read(const std::string& text, kifu_tree& tree, kifu_node*&
     if (!collect_tokens(lines, header_lines, tokens, bad_line)) return fail(bad_line, "a line of no KI2 form");
     if (!tokens.empty()) {
         tree.root().evals[1] = kifu_eval{0, {}};
-        ki2_tree_sink sink(&tree.root());
-        ki2_reader reader(sink, kifu_position(tree));
+        ki2_reader reader(&tree.root(), kifu_position(tree));
         if (!reader.read(tokens)) return fail(reader.error_line, reader.error);
     }
     shown_out = tree.root().line_end();
@@ -253,31 +229,18 @@ bool kaki_ki2_filter::write(std::string&, const kifu_tree&, const kifu_node*) { 
 bool kaki_ki2_filter::write_position(std::string&, const kifu_tree&, const kifu_node*) { return true; }
 
 bool read_ki2_array(const std::string& text, kifu_array& array) {
+    // Read as a tree and copied: the batch header grammar ends only at an empty or "手数--" line, so read
+    // on its own it would take the moves of a KI2 text without either for header and lose them.
+    kaki_ki2_filter filter;
+    kifu_tree tree;
+    kifu_node* shown = nullptr;
+    const bool ok = filter.read(text, tree, shown);
     array.clear();
+    if (!tree.first_name.empty()) array.set_player_name(0, tree.first_name);
+    if (!tree.second_name.empty()) array.set_player_name(-1, tree.second_name);
+    tree.to_array(array);
     array.set_value(1, 0);
-    std::vector<std::string> lines = split_record_lines(text);
-    int header_lines = 0;
-    if (parse_kif_header_array(lines, array, header_lines) == kif_header_status::broken) return false;
-    if (header_lines == 0) {
-        // The batch header ends only at an empty or "手数--" line; header lines right before the moves stay.
-        std::size_t first_move = 0;
-        while (first_move < lines.size() && !starts_with(lines[first_move], first_mark) &&
-               !starts_with(lines[first_move], second_mark) && !starts_with(lines[first_move], "▼") &&
-               !starts_with(lines[first_move], "▽"))
-            ++first_move;
-        if (first_move < lines.size()) {
-            lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(first_move));
-            header_lines = static_cast<int>(first_move);
-        }
-    }
-    std::vector<ki2_token> tokens;
-    int bad_line = 0;
-    if (!collect_tokens(lines, header_lines, tokens, bad_line)) return false;
-    kifu_position start;
-    if (!start.set(array.start_pieces(), array.start_side())) return false;
-    ki2_array_sink sink(array);
-    ki2_reader reader(sink, start);
-    return reader.read(tokens);
+    return ok;
 }
 
 bool load_ki2_array(const std::string& path, kifu_array& array, bool prefer_utf8) {

@@ -13,7 +13,7 @@ public:
     // Reads a KI2 text into the tree. False (with the line) when the header does not read, a line is neither
     // header, comment nor moves, or a move does not fit the position or is not legal.
     bool read(const std::string& text, kifu_tree& tree, kifu_node*& shown_out) override;
-    // Write nothing; always true.
+    // Write nothing: the system writes no KI2. Always true.
     bool write(std::string& text_out, const kifu_tree& tree, const kifu_node* node) override;
     bool write_position(std::string& text_out, const kifu_tree& tree, const kifu_node* node) override;
 };

@@ -478,8 +478,7 @@ bool read_kif_array(const std::string& text, kifu_array& array) {
         }
     }
     if (array.has_saved_line()) array.restore_line();
-    auto& entries = const_cast<std::vector<kifu_entry>&>(array.entries());
-    restore_alternative_order(entries, 0);
+    restore_alternative_order(array.entries(), 0);
     return true;
 }
 

@@ -118,10 +118,12 @@ std::string move_line(int move_number, const std::string& notation, std::uint32_
     if (promotes) --kind;
     line += move_names[kind];
     if (promotes) line += "成";
-    if (from < 2)
+    if (from < 2) {
         line += "打";
-    else
-        line += "(" + std::to_string(from % 17) + std::to_string(from / 17) + ")";
+    } else {
+        line += '(';
+        line += std::to_string(from % 17) + std::to_string(from / 17) + ")";
+    }
     line = sjis_pad(line, 18);
     const int t = time, all = total + time;
     char buf[64];
@@ -247,7 +249,8 @@ bool write_kif_entries(const std::vector<kifu_entry>& entries, int first_number,
     for (int j = last; j >= start; --j) {
         const kifu_entry& e = entries[static_cast<std::size_t>(j - first_number)];
         if (!e.alternatives) continue;
-        text += "\n" + format("変化：%d手", j) + "\n";
+        text += '\n';
+        text += format("変化：%d手", j) + "\n";
         kif_time_totals before = totals;
         for (int k = start; k < j; ++k) before[k % 2] += entries[static_cast<std::size_t>(k - first_number)].time;
         write_kif_entries(*e.alternatives, j, j, before, text);

@@ -33,7 +33,7 @@ bool starts_with_utf8_encoding_line(std::string_view bytes) {
 }  // namespace
 
 bool kifu_filter::fail(int line, const std::string& why) {
-    error_ = line > 0 ? "line " + std::to_string(line) + ": " + why : why;
+    error_ = line > 0 ? std::string("line ").append(std::to_string(line)).append(": ").append(why) : why;
     return false;
 }
 

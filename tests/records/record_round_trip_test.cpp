@@ -1,6 +1,7 @@
 // Records written and read again, and readers fed thousands of damaged records.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "format_test_util.h"
@@ -91,7 +92,7 @@ void mutate(std::string& text, std::mt19937& rng) {
     static const char* const tokens[] = {"変化：", "#% goto ", "#% label ", "同", "成", "不成", "打", "+", "-", "P1",
                                          "%TORYO", "'<comment>", "</comment>", "*<fight>", "▲", "△", "(", ")", "00",
                                          "\n", "手数--", "手合割：", "９ ８ ７ ６ ５ ４ ３ ２ １", "|", "+---", "\\"};
-    if (text.empty()) text = "x";
+    if (text.empty()) text.push_back('x');
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };
     const std::size_t at = pick(text.size());
     switch (rng() % 6) {
@@ -110,13 +111,14 @@ void mutate(std::string& text, std::mt19937& rng) {
     }
 }
 
+// FUZZ_SEED and FUZZ_ROUNDS (per fixture) run it longer by hand.
 TEST(RecordRoundTrip, DamagedRecordsNeverCrashAReader) {
-    std::mt19937 rng(1213);
+    std::mt19937 rng(std::getenv("FUZZ_SEED") ? std::atoi(std::getenv("FUZZ_SEED")) : 1213);
     int reads = 0, rewritten = 0;
     for (const char* name : fixtures) {
         std::string original;
         ASSERT_TRUE(read_whole_file(fixture_path(name), original));
-        for (int round = 0; round < 600; ++round) {
+        for (int round = 0, rounds = std::getenv("FUZZ_ROUNDS") ? std::atoi(std::getenv("FUZZ_ROUNDS")) : 600; round < rounds; ++round) {
             std::string bytes = original;
             for (int k = 1 + static_cast<int>(rng() % 4); k > 0; --k) mutate(bytes, rng);
             const std::string text = decode_record_bytes(bytes);
