@@ -37,6 +37,7 @@ public:
         std::array<std::uint8_t, 32> reserved{};  // kept as read
     };
 
+    // A closed database: empty paths, header "HBDB", version 1, all other fields 0.
     kifu_db();
     // Closes the database (writing a writable one back; a failure then goes unreported).
     ~kifu_db();
@@ -44,15 +45,16 @@ public:
     kifu_db& operator=(const kifu_db&) = delete;
 
     // Creates an empty database of slot_count slots at base + ".hbd" / ".hbs", replacing any that exists, and
-    // keeps it open for writing. False, with nothing open, when a database is already open, the slot count is
-    // 0 or too large, or a file cannot be written.
+    // keeps it open for writing. False when a database is already open (it stays open), and, with nothing
+    // open, when the slot count is 0 or too large or a file cannot be written.
     bool create(const std::string& base, std::uint32_t slot_count);
-    // Opens the database at base for writing (mode 1) or reading (any other mode). False, with nothing open,
-    // when one is already open, a file does not open, the header's version is not 1, its slot table does not
-    // fit in the file, the data file's first line is not exactly "HBSDB 1", or (for writing) a chain is broken.
+    // Opens the database at base for writing (mode 1) or reading (any other mode). False when one is already
+    // open (it stays open), and, with nothing open, when a file does not open, the header's version is not 1,
+    // its slot table does not fit in the file, the data file's first line is not exactly "HBSDB 1", or (for
+    // writing) a chain is broken.
     bool open(const std::string& base, int mode);
-    // Closes the database; a writable one that changed is written back, data file first. False when that
-    // write fails (the files on disk are then those of before); true otherwise, also when nothing is open.
+    // Closes the database; a writable one that changed is written back, data file first, each file replaced
+    // whole or left as it was. False when that write fails; true otherwise, also when nothing is open.
     bool close();
     // True while a database is open.
     bool is_open() const { return index_ != nullptr; }
@@ -73,6 +75,7 @@ public:
     // compared); the exact position is among them when stored. Slot order, chains front first. False when
     // nothing is open or a read fails.
     bool list_positions(const kifu_position& position, std::vector<kifu_position>& out);
+    // The same, under the name the lesson code uses.
     bool read_entries(const kifu_position& position, std::vector<kifu_position>& out) {
         return list_positions(position, out);
     }
