@@ -5,8 +5,12 @@
 #include <algorithm>
 #include <filesystem>
 #include <initializer_list>
+#include <map>
+#include <random>
 
 #include "../platform/temp_folder.h"
+#include "core/movegen.h"
+#include "core/shogiban.h"
 #include "platform/text_encoding.h"
 #include "records/kifu_db.h"
 #include "records/kifu_tree.h"
@@ -288,6 +292,94 @@ TEST(KifuDb, OneSlotChainsNewEntriesInFront) {
     kifu_db db;
     ASSERT_TRUE(db.open(temp / "db", 0));
     for (const kifu_position& p : positions) EXPECT_EQ(lines_of(db, p), std::vector<std::string>{"a.kif"});
+}
+
+// The database as the plain algorithm keeps it on disk: every lookup walks the slot's chain and the entry's
+// blocks. The in-memory index of a writable database must give the same bytes.
+struct chain_walking_db {
+    std::string index;
+    std::string data = "HBSDB 1\r\n";
+    std::map<std::string, std::uint32_t> lines;
+    std::uint32_t entries = 0, occurrences = 0;
+
+    explicit chain_walking_db(std::uint32_t slots) : index(60 + 4 * slots, '\0') {
+        index.replace(0, 12, std::string("HBDB\1\0\0\0", 8) + std::string(4, '\0'));
+        put(8, slots);
+    }
+    std::uint32_t get(std::size_t at) const { return u32_at(index, at); }
+    void put(std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i) index[at + i] = static_cast<char>(v >> (8 * i));
+    }
+    void add(const kifu_position& p, const std::string& name) {
+        auto [named, fresh] = lines.emplace(name, static_cast<std::uint32_t>(data.size()));
+        if (fresh) data += utf8_to_cp932(name) + "\r\n";
+        const auto s = p.signature().bytes();
+        const std::string signature(s.begin(), s.end());
+        const std::size_t slot = 60 + 4 * std::size_t{slot_of(p, get(8))};
+        std::uint32_t entry = get(slot);
+        while (entry != 0 && index.compare(entry, 56, signature) != 0) entry = get(entry + 60);
+        if (entry == 0) {
+            entry = static_cast<std::uint32_t>(index.size());
+            index += signature + std::string(8, '\0');
+            put(entry + 60, get(slot));
+            put(slot, entry);
+            ++entries;
+        }
+        for (std::uint32_t b = get(entry + 56); b != 0; b = get(b + 4))
+            if (get(b) == named->second) return;
+        const auto block = static_cast<std::uint32_t>(index.size());
+        index += std::string(8, '\0');
+        put(block, named->second);
+        put(block + 4, get(entry + 56));
+        put(entry + 56, block);
+        ++occurrences;
+    }
+    std::string index_bytes() {
+        put(20, entries);
+        put(24, occurrences);
+        return index;
+    }
+};
+
+TEST(KifuDb, SameBytesAsWalkingTheChains) {
+    // Forty games of 30 random legal plies whose first six plies follow one of three openings, added as
+    // records under names with Japanese text, then the first ten once more; seven slots make long chains.
+    std::mt19937 rng(2024);
+    std::vector<std::pair<kifu_position, std::string>> adds;
+    for (int game = 0; game < 40; ++game) {
+        std::mt19937 opening(static_cast<unsigned>(game % 3));
+        shogiban board;
+        kifu_position position;
+        for (int ply = 0; ply < 30; ++ply) {
+            move_list legal;
+            if (generate_legal_moves(board, legal) == 0) break;
+            std::vector<move_word> moves;
+            for (const list_node& n : legal) moves.push_back(n.move);
+            const move_word m = moves[(ply < 6 ? opening() : rng()) % moves.size()];
+            kifu_node node;
+            static_cast<kifu_node_data&>(node) = kifu_node_data::from_move(m, board.side());
+            ASSERT_TRUE(position.make_move(node));
+            board.do_move(m);
+            adds.emplace_back(position, "対局" + std::to_string(game) + ".kif");
+        }
+    }
+    for (std::size_t i = 0; i < 300; ++i) adds.push_back(adds[i]);
+
+    TempFolder temp;
+    chain_walking_db expected(7);
+    kifu_db db;
+    ASSERT_TRUE(db.create(temp / "db", 7));
+    for (std::size_t i = 0; i < adds.size(); ++i) {
+        if (i == adds.size() / 2) {
+            ASSERT_TRUE(db.close()) << "and on from the files";
+            ASSERT_TRUE(db.open(temp / "db", 1));
+        }
+        expected.add(adds[i].first, adds[i].second);
+        db.add_position(adds[i].first, adds[i].second);
+    }
+    ASSERT_TRUE(db.close());
+    EXPECT_EQ(file_text(temp / "db.hbs"), expected.data);
+    EXPECT_TRUE(file_text(temp / "db.hbd") == expected.index_bytes());
 }
 
 TEST(KifuDb, LoopingChainsEndInFailure) {
