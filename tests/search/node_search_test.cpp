@@ -108,6 +108,14 @@ TEST_F(NodeSearch, QuiescenceEdges) {
     EXPECT_NE(cell, NOT_EVALUATED);
 }
 
+TEST_F(NodeSearch, RootProbeWithoutABookGivesNoMove) {
+    auto b = sfen_board("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
+    move_list pv;
+    int value = -1;
+    EXPECT_FALSE(root_probe(*b, pv, 0, value));
+    EXPECT_TRUE(pv.empty());
+}
+
 TEST_F(NodeSearch, OnePlyFindsTheMateInOne) {
     auto b = sfen_board("4k4/9/4P4/9/9/9/9/9/4K4 b G 1");
     move_list pv;
