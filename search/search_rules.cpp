@@ -58,6 +58,8 @@ long long searched_nodes() {
     return total;
 }
 
+long long searched_nodes_of(int thread) { return node_counts[thread].n.load(std::memory_order_relaxed); }
+
 void reset_node_counts() {
     for (auto& c : node_counts) c.n.store(0, std::memory_order_relaxed);
 }

@@ -46,5 +46,7 @@ int dfpn_budget(int depth);
 void count_node(int thread);
 // The sum of the counts since the last reset.
 long long searched_nodes();
+// The count of one thread index 0..8.
+long long searched_nodes_of(int thread);
 // Sets every count to 0.
 void reset_node_counts();
