@@ -10,8 +10,10 @@ namespace eval_terms {
 // The piece_pair_key convention for the board's square field (board square, 0 in hand, -1 absent).
 constexpr int key_square(int board_square) { return board_square > 1 ? board_square : board_square == 0 ? 1 : 0; }
 
+// The piece-pair key of a piece record.
 inline int pair_key(const piece_record& p) { return piece_pair_key(p.kind, key_square(p.square), p.owner); }
 
+// True when the piece stands on the board (not in hand, not absent).
 inline bool on_board(const piece_record& p) { return p.square > 1; }
 
 // Both kings stand on the board: the king-relative and king-pair sums exist only then.

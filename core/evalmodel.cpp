@@ -6,13 +6,13 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
 #include <vector>
 
 #include "platform/errors.h"
+#include "platform/file_io.h"
 
 double evalmodel::w[evalmodel::NUM_FEATURES];
 pp_entry pp_table[NUM_PP_KEYS][NUM_PP_KEYS];
@@ -82,34 +82,12 @@ bool evalmodel::load(const std::string& path) {
 }
 
 bool evalmodel::save(const std::string& path) {
-    namespace fs = std::filesystem;
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        std::vector<uint32_t> block;
-        block.reserve(1 << 16);
-        for (int i = 0; i < NUM_FEATURES; ++i) {
-            block.push_back(to_little_endian(std::bit_cast<uint32_t>(static_cast<float>(w[i]))));
-            if (block.size() == block.capacity() || i + 1 == NUM_FEATURES) {
-                out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 4));
-                block.clear();
-            }
-        }
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return false;
-        }
+    std::string bytes(static_cast<size_t>(NUM_FEATURES) * 4, '\0');
+    for (int i = 0; i < NUM_FEATURES; ++i) {
+        const uint32_t v = to_little_endian(std::bit_cast<uint32_t>(static_cast<float>(w[i])));
+        std::memcpy(&bytes[static_cast<size_t>(i) * 4], &v, 4);
     }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return write_file_atomic(path, bytes);
 }
 
 void evalmodel::set_defaults() {
