@@ -426,3 +426,30 @@ void extract_pv(shogiban& b, move_list& list, move_word previous) {
     }
     for (; made > 0; --made) b.undo_move();
 }
+
+int search_by_budget(shogiban& b, int max, move_list& pv) {
+    pv.clear();
+    if (max <= 0) return evaluate_for_side(b, 0);
+    if (max <= 100) return search_one_ply(0, b, pv);
+    if (max <= 200) return search_frontier(0, b, 0, -FULL_WINDOW, FULL_WINDOW, 0, -1, pv, 1);
+    if (side_in_check(b)) {
+        move_list evasions;
+        generate_evasions(b, evasions);
+        if (evasions.size() == 1) max = std::min(max, 800);
+    }
+    const int value = threaded_root_search(b, max, pv);
+    move_list from_table;
+    extract_pv(b, from_table, current_search.previous_move);
+    if (from_table.size() > pv.size()) {
+        if (!pv.empty() && move_body(from_table.first()->move) == move_body(pv.first()->move)) {
+            const move_word first = pv.first()->move;
+            pv.assign(from_table);
+            pv.first()->move = first;
+        } else {
+            std::cout << "warning: best_ml != best_ml2" << std::endl;
+            std::cout << "  best_ml = " << line_to_csa(b.side(), pv) << std::endl;
+            std::cout << "  best_ml2 = " << line_to_csa(b.side(), from_table) << std::endl;
+        }
+    }
+    return value;
+}

@@ -67,3 +67,7 @@ bool probe_book_move(shogiban& board, std::uint32_t book_mask, move_word& chosen
 // Appends the line the table's exact entries give from the position (stopping at an illegal move, two null
 // moves in a row or a repeated position).
 void extract_pv(shogiban& board, move_list& list, move_word previous);
+// The search of a position by its budget on a board copy at ply 0 (the dispatch of Searcher::search):
+// <= 0 the evaluation, up to 100 the one-ply search, up to 200 the frontier search, above that the threaded
+// root search with the line then read back from the table. Returns the value for the side to move.
+int search_by_budget(shogiban& board, int max, move_list& pv);
