@@ -110,9 +110,11 @@ void evaluate_full(shogiban& b) {
     for (int side : {SECOND, FIRST}) {
         const double sign = sgn(side);
         for (int h = 1; h < 8; ++h)
-            for (int n = 1; n <= b.hand_counts[side_index(side)][h]; ++n) add_weights(v.piece_value_sum, hand_weight(h, n), sign);
+            for (int n = 1; n <= b.hand_counts[side_index(side)][h]; ++n)
+                add_weights(v.piece_value_sum, hand_weight(h, n), sign);
         for (int i = 0; i < 40; ++i)
-            if (on_board(b.pieces[i]) && b.pieces[i].owner == side) add_weights(v.piece_value_sum, 2 * b.pieces[i].kind, sign);
+            if (on_board(b.pieces[i]) && b.pieces[i].owner == side)
+                add_weights(v.piece_value_sum, 2 * b.pieces[i].kind, sign);
     }
 
     // Every weight file sets these two; both zero means no weights were loaded. Said once, not per board.

@@ -152,6 +152,14 @@ TEST_F(Evaluate, FeatureListSumsToTheValueOnRandomGamePositions) {
         });
     }
     EXPECT_GT(positions, 2000);
+
+    // The list is appended to, not cleared.
+    shogiban b;
+    std::vector<eval_feature> features{{7, 0.5}};
+    list_eval_features(b, features);
+    ASSERT_GT(features.size(), 1u);
+    EXPECT_EQ(features[0].index, 7);
+    EXPECT_EQ(features[0].coefficient, 0.5);
 }
 
 TEST_F(Evaluate, IncrementalStateEqualsRecomputationThroughMovesAndUndos) {
