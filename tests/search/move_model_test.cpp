@@ -19,6 +19,7 @@
 #include "search/move_order.h"
 #include "search/root_search.h"
 #include "search/searcher.h"
+#include "search/see.h"
 #include "search_test_util.h"
 
 namespace {
@@ -284,6 +285,27 @@ TEST(MoveModelFeatures, SidesAreSymmetricBelowThePairFamilies) {
         }
     }
     EXPECT_GT(compared, 1000);
+}
+
+TEST(MoveModelFeatures, SacrificeNearTheKingLosesNothing) {
+    // A position of a random game: the pawn drop on 2b next to the enemy king on 3c loses material by
+    // exchange (full form below -200), but every capture of it leaves a mate in one or a better capture
+    // elsewhere, so the move keeps no exchange features. Losing moves elsewhere keep theirs.
+    auto b = sfen_board("5s2l/+B8/6k1n/3+Rp1p1p/1p7/p1PG1PPNP/2NKP1n2/3pL1RSg/+l4G3 b BGS7Psl 1");
+    const position_key key = b->key();
+    const move_word sacrifice = usi(*b, "P*2b");
+    ASSERT_LT(see(*b, sacrifice, false), -200);
+    ASSERT_LT(see(*b, sacrifice, true), 0);
+    const auto f = features(*b, sacrifice, 0);
+    EXPECT_FALSE(has_index(f, 2600) || has_index(f, 2601) || has_index(f, 2602));
+    EXPECT_EQ(b->key(), key);
+    int losing_elsewhere = 0;
+    for (move_word m : legal_moves(*b)) {
+        if (m == sacrifice || see(*b, m, false) >= -200 || square_distance(move_to(m), square(3, 3)) <= 3) continue;
+        EXPECT_TRUE(has_index(features(*b, m, 0), 2602)) << move_to_usi(m);
+        ++losing_elsewhere;
+    }
+    EXPECT_GT(losing_elsewhere, 0);
 }
 
 TEST(MoveModelPredict, ScoresDoNotDependOnListOrder) {
