@@ -267,6 +267,7 @@ void run_search_task(const search_task& task, split_node& node, thread_context c
 int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shallow, int ply, int used, int max,
                int alpha, int beta, move_word hint1, move_word hint2, int anchor, move_list& pv, move_word excluded,
                int* lenout) {
+    count_node(thread);
     if (lenout != nullptr) *lenout = 0;
     const int remaining = max - used;
     if (alpha >= beta) return beta;

@@ -9,6 +9,7 @@
 #include "core/evalmodel.h"
 #include "core/movegen.h"
 #include "core/sfen.h"
+#include "platform/debug_log.h"
 #include "search/node_search.h"
 #include "search/root_search.h"
 #include "search/search_rules.h"
@@ -137,6 +138,40 @@ TEST_F(NodeSearch, SearchFindsMates) {
         ASSERT_FALSE(pv.empty()) << c.sfen;
         EXPECT_TRUE(is_fully_legal(*b, pv.first()->move)) << c.sfen;
     }
+}
+
+TEST_F(NodeSearch, RootImprovementsGoToTheDebugLog) {
+    ClearDebugLog();
+    auto b = sfen_board("4k4/9/4P4/9/9/9/9/9/4K4 b G 1");
+    move_list pv;
+    search_by_budget(*b, 800, pv);
+    std::string text;
+    {
+        std::lock_guard<std::recursive_mutex> hold(debug_log_mutex());
+        text = debug_log_state().buffer;
+    }
+    // "[%2d](%5d) " with the remaining plies and the value from the first player's view, then the line.
+    EXPECT_NE(text.find("[ 8]("), std::string::npos) << text;
+    EXPECT_NE(text.find("+0052KI"), std::string::npos) << text;
+    EXPECT_EQ(text.find("info depth"), std::string::npos);
+}
+
+TEST_F(NodeSearch, LineReadBackFromTheTable) {
+    auto b = sfen_board("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
+    const move_word first = usi(*b, "7g7f");
+    b->do_move(first);
+    const move_word second = usi(*b, "3c3d");
+    b->undo_move();
+    Searcher::trans_table().store(b->key(), 500, 10, BOUND_EXACT, first);
+    position_key after = b->key();
+    after.update(*b, first);
+    Searcher::trans_table().store(after, 400, -10, BOUND_EXACT, second);
+    move_list line;
+    extract_pv(*b, line, 0);
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_EQ(line.first()->move, first);
+    EXPECT_EQ(line.first()->next->move, second);
+    EXPECT_EQ(b->ply(), 0);
 }
 
 TEST_F(NodeSearch, SingleThreadSearchesRepeatThemselves) {
