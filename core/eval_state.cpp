@@ -57,7 +57,7 @@ double king_pair_total(const shogiban& b, const eval_state& v) {
     double sum = 0;
     for (int i = 2; i < 40; ++i) {
         const piece_record& p = b.pieces[i];
-        sum += sgn(p.owner) * w[king_pair_weight_index(p.kind, p.square, p.owner, v.king_pair_offset)];
+        sum += king_pair_sign(p) * w[king_pair_weight_index(p.kind, p.square, p.owner, v.king_pair_offset)];
     }
     return sum;
 }

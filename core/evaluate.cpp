@@ -422,7 +422,7 @@ private:
                 for (int i = 2; i < 40; ++i) {
                     const piece_record& p = b_.pieces[i];
                     out_.add(FIRST, king_pair_weight_index(p.kind, p.square, p.owner, st_.king_pair_offset),
-                             sgn(p.owner));
+                             king_pair_sign(p));
                 }
         }
     }

@@ -124,6 +124,12 @@ struct eval_snapshot {
     bool operator==(const eval_snapshot&) const = default;
 };
 
+// Every third game starts from the two-piece handicap (the second player's rook and bishop absent), so that
+// absent pieces take part.
+void start_game(shogiban& b, int game) {
+    if (game % 3 == 2) set_sfen(b, "lnsgkgsnl/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1");
+}
+
 class Evaluate : public testing::Test {
 protected:
     void TearDown() override {
@@ -144,6 +150,7 @@ TEST_F(Evaluate, FeatureListSumsToTheValueOnRandomGamePositions) {
     for (int game = 0; game < 24; ++game) {
         set_style_scales(scales[game % 3]);
         shogiban b;
+        start_game(b, game / 3);
         random_game(b, rng, 160, [&] {
             double magnitude;
             const double listed = feature_sum(b, &magnitude);
@@ -167,6 +174,7 @@ TEST_F(Evaluate, IncrementalStateEqualsRecomputationThroughMovesAndUndos) {
     std::mt19937 rng(4);
     for (int game = 0; game < 12; ++game) {
         shogiban b;
+        start_game(b, game);
         random_game(b, rng, 120, [&] {
             expect_state_matches_full(b, "after a move");
             if (HasFailure()) FAIL() << to_sfen(b) << " after " << move_to_usi(b.move_at(b.ply() - 1));
@@ -382,6 +390,23 @@ TEST_F(Evaluate, PositionsWithoutKingsEvaluateSafely) {
             ASSERT_NEAR(value_of(b), sum, 1e-9 * magnitude + 1e-6) << to_sfen(b);
         });
     }
+}
+
+TEST_F(Evaluate, AbsentPiecesCountTheSameWhateverTheirOwnerField) {
+    random_weights(16);
+    piece_list list;
+    int side;
+    ASSERT_TRUE(parse_sfen("lnsgkgsnl/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", list, side));
+    std::vector<double> values;
+    for (int owner : {FIRST, SECOND, ABSENT_OWNER}) {
+        for (piece_entry& e : list)
+            if (e.square == 0) e.owner = owner;
+        shogiban b;
+        b.set_position(list, side, true);
+        values.push_back(value_of(b));
+        values.push_back(value_of(shogiban(b)));  // a copy exports the absent pieces with owner 999
+    }
+    for (double v : values) EXPECT_DOUBLE_EQ(v, values[0]);
 }
 
 TEST_F(Evaluate, DefaultWeightsValueMaterial) {
