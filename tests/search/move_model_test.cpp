@@ -91,6 +91,9 @@ std::vector<std::unique_ptr<shogiban>> random_positions() {
     std::vector<std::unique_ptr<shogiban>> out;
     for (unsigned seed = 1; seed <= 6; ++seed)
         for (int plies : {0, 7, 30, 61, 110, 170}) out.push_back(replay(random_game(seed, plies)));
+    // Mate problems: the attacker has no king.
+    out.push_back(sfen_board("7nl/6k2/6pp1/9/8p/9/9/9/9 b RBG2S 1"));
+    out.push_back(sfen_board("l1g5l/2s1k2p1/p1ppppn1p/9/9/9/9/9/9 b RGS 1"));
     return out;
 }
 
@@ -259,6 +262,8 @@ TEST(MoveModelFeatures, SidesAreSymmetricBelowThePairFamilies) {
     // previous-move families, whose second-player indexes are offset on purpose.
     int compared = 0;
     for (auto& bp : random_positions()) {
+        // An absent king stands on square 0 for the king-relative features, which has no mirror image.
+        if (bp->king_square(FIRST) == 0 || bp->king_square(SECOND) == 0) continue;
         piece_list list;
         bp->get_position(list);
         shogiban b;
