@@ -11,6 +11,7 @@
 #include "platform/debug_log.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
+#include "search/move_model.h"
 
 stop_byte stop_flag;
 reply_table counter_moves;
@@ -99,8 +100,12 @@ Searcher::Searcher(std::uint32_t table_entries) {
     }
     process_table = std::make_unique<::trans_table>(table_entries);
     process_book = std::make_unique<::joseki_file>();
-    if (pred_move_model.load(model_path)) std::cerr << "loaded: " << model_path << std::endl;
-    else std::cerr << "warning: cannot open " << model_path << std::endl;
+    if (pred_move_model.load(model_path)) {
+        std::cerr << "loaded: " << model_path << std::endl;
+        check_move_model_size(pred_move_model);
+    } else {
+        std::cerr << "warning: cannot open " << model_path << std::endl;
+    }
     current_search.model = &pred_move_model;
     process_worker_count = 1;
 }
