@@ -6,6 +6,9 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/eval_cache.h"
+#include "core/evalmodel.h"
+#include "core/evaluate.h"
 #include "core/movegen.h"
 #include "core/shogiban.h"
 #include "platform/debug_log.h"
@@ -34,16 +37,13 @@ constexpr int FLAGGED_HISTORY_VALUE = 100000;
 constexpr int ALTERNATE_HISTORY_VALUE = 5000;
 constexpr int MAX_HISTORY_RECORDS = 20;
 
-// The evaluation weights of "kifuu/default.evm"; the evaluation itself joins with the evaluation code.
-void load_evaluation_weights(const std::string& path) { (void)path; }
-
-// The static evaluation of a position for the side to move, on thread index 0.
-int evaluate_root(shogiban& board) {
-    (void)board;
-    return 0;
+// The static evaluation of a position for the side to move on thread index 0, truncated toward zero.
+int evaluate_root(const shogiban& board) {
+    std::array<double, 2> out = {0.0, 0.0};
+    evaluate(board, out, 0);
+    const int v = static_cast<int>(std::trunc(out[0] - out[1]));
+    return board.side() == FIRST ? v : -v;
 }
-
-void clear_evaluation_caches() {}
 
 bool side_to_move_in_check(const shogiban& board) {
     const int king = board.king_square(board.side());
@@ -88,7 +88,7 @@ int cap_single_evasion(shogiban& board, int max_logp) {
 
 Searcher::Searcher(std::uint32_t table_entries) {
     const std::string folder = GetProgramFolder();
-    load_evaluation_weights(folder + "kifuu/default.evm");
+    evalmodel::load(folder + "kifuu/default.evm");
     const std::string model_path = folder + "kifuu/default.pm";
     if (table_entries == 0) {
         int mib = installed_memory_mib();
@@ -148,7 +148,7 @@ int Searcher::search(const shogiban& board, int max_logp, move_list& pv, std::ui
                      bool root_option, const int* style_scales, move_word previous_move) {
     (void)book_mask;
     (void)probe_root;
-    clear_evaluation_caches();
+    clear_eval_cache();
     if (max_logp < 600 && max_logp % 100 != 0) {
         max_logp = round_max_logp(max_logp, board.key().low);
         std::cout << "warning: max_logp has been rounded to " << max_logp << std::endl;
@@ -158,6 +158,7 @@ int Searcher::search(const shogiban& board, int max_logp, move_list& pv, std::ui
     current_search.model = &pred_move_model;
     if (style_scales != nullptr) std::copy(style_scales, style_scales + 4, current_search.style_scales.begin());
     else current_search.style_scales = {64, 64, 64, 64};
+    set_style_scales(current_search.style_scales.data());
     current_search.avoided = position_key{avoid_low, avoid_high, avoid_hand};
 
     shogiban copy(board);

@@ -2,10 +2,13 @@
 // forbidden moves, the game history, new games and searches, and the prediction-weight loader.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
 #include "../platform/temp_folder.h"
+#include "core/evalmodel.h"
+#include "core/evaluate.h"
 #include "core/maxent_float_model.h"
 #include "core/movegen.h"
 #include "core/sfen.h"
@@ -153,6 +156,24 @@ TEST_F(SearcherTest, ZeroBudgetAnswersWithoutLine) {
     testing::internal::CaptureStdout();
     searcher->search(board, 0, pv);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a multiple of 100 is not rounded";
+}
+
+TEST_F(SearcherTest, ZeroBudgetIsTheEvaluationFromTheFirstPlayersSide) {
+    evalmodel::set_defaults();
+    // The first player lacks a rook; the second player is to move.
+    const shogiban board = board_from("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B7/LNSGKGSNL w - 1");
+    std::array<double, 2> out = {0.0, 0.0};
+    evaluate(board, out, 0);
+    move_list pv;
+    const int v = searcher->search(board, 0, pv);
+    EXPECT_EQ(v, static_cast<int>(std::trunc(out[0] - out[1])));
+    EXPECT_LT(v, -500) << "the first player's view, not the side to move's";
+    // The caller's style scales are the settings of its search; a search without them goes back to 64.
+    const int scales[4] = {64, 0, 0, 0};
+    searcher->search(board, 0, pv, 0, 0, 0, 0, false, true, scales);
+    EXPECT_EQ(current_search.style_scales[1], 0);
+    EXPECT_EQ(searcher->search(board, 0, pv), v);
+    EXPECT_EQ(current_search.style_scales[1], 64);
 }
 
 TEST_F(SearcherTest, ForbiddenMoveTakesTheFirstUsedSlotWhenItsPositionHasNoEntry) {
