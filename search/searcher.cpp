@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/folders.h"
 #include "search/move_model.h"
+#include "search/root_search.h"
 
 stop_byte stop_flag;
 reply_table counter_moves;
@@ -36,14 +37,6 @@ constexpr int FORBIDDEN_VALUE = 9999999;
 constexpr int FLAGGED_HISTORY_VALUE = 100000;
 constexpr int ALTERNATE_HISTORY_VALUE = 5000;
 constexpr int MAX_HISTORY_RECORDS = 20;
-
-// The static evaluation of a position for the side to move on thread index 0, truncated toward zero.
-int evaluate_root(const shogiban& board) {
-    std::array<double, 2> out = {0.0, 0.0};
-    evaluate(board, out, 0);
-    const int v = static_cast<int>(std::trunc(out[0] - out[1]));
-    return board.side() == FIRST ? v : -v;
-}
 
 bool side_to_move_in_check(const shogiban& board) {
     const int king = board.king_square(board.side());
@@ -146,8 +139,6 @@ void Searcher::new_search() {
 int Searcher::search(const shogiban& board, int max_logp, move_list& pv, std::uint32_t avoid_low,
                      std::uint32_t avoid_high, hand_word avoid_hand, std::uint32_t book_mask, bool probe_root,
                      bool root_option, const int* style_scales, move_word previous_move) {
-    (void)book_mask;
-    (void)probe_root;
     clear_eval_cache();
     if (max_logp < 600 && max_logp % 100 != 0) {
         max_logp = round_max_logp(max_logp, board.key().low);
@@ -163,13 +154,10 @@ int Searcher::search(const shogiban& board, int max_logp, move_list& pv, std::ui
 
     shogiban copy(board);
     pv.clear();
-    int v;
-    if (max_logp <= 0) {
-        v = evaluate_root(copy);
-    } else {
-        // The node and root searches answer positive budgets.
-        throw hayateban_error("search budgets above 0 need the node search");
-    }
+    int v = 0;
+    // A book, forced or mate move from the root probe comes with its own value, already from the first player's side.
+    if (probe_root && root_probe(copy, pv, book_mask, v)) return v;
+    v = search_by_budget(copy, max_logp, pv);
     return copy.side() == FIRST ? v : -v;
 }
 

@@ -176,6 +176,33 @@ TEST_F(SearcherTest, ZeroBudgetIsTheEvaluationFromTheFirstPlayersSide) {
     EXPECT_EQ(current_search.style_scales[1], 64);
 }
 
+// Positive budgets reach the one-ply, frontier and threaded root searches; each finds the mate in one and
+// reports it from the first player's side, with the mating move first in the line.
+TEST_F(SearcherTest, PositiveBudgetsFindTheMateFromEitherSide) {
+    evalmodel::set_defaults();
+    struct Case {
+        const char* sfen;
+        int budget;
+        move_word mate;  // low 21 bits
+        int sign;        // +1 when the first player mates
+    };
+    const Case cases[] = {
+        {"4k4/9/4P4/9/9/9/9/9/4K4 b G 1", 100, make_drop(make_square(5, 2), GOLD), +1},
+        {"4k4/9/4P4/9/9/9/9/9/4K4 b G 1", 200, make_drop(make_square(5, 2), GOLD), +1},
+        {"4k4/9/4P4/9/9/9/9/9/4K4 b G 1", 300, make_drop(make_square(5, 2), GOLD), +1},
+        {"4k4/9/9/9/9/9/4p4/9/4K4 w g 1", 300, make_drop(make_square(5, 8), GOLD), -1},
+    };
+    for (const Case& c : cases) {
+        const shogiban board = board_from(c.sfen);
+        move_list pv;
+        const int v = searcher->search(board, c.budget, pv, 0, 0, 0, 0, true, true, nullptr, 0);
+        ASSERT_FALSE(pv.empty()) << c.sfen << " at " << c.budget;
+        EXPECT_EQ(move_body(pv.begin()->move), c.mate) << c.sfen << " at " << c.budget;
+        EXPECT_GT(v * c.sign, 90000) << c.sfen << " at " << c.budget;
+        EXPECT_EQ(board.ply(), 0) << "the caller's board is not changed";
+    }
+}
+
 TEST_F(SearcherTest, ForbiddenMoveTakesTheFirstUsedSlotWhenItsPositionHasNoEntry) {
     shogiban board;
     const move_word p76 = make_move(make_square(7, 7), make_square(7, 6), PAWN, false);
