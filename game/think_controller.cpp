@@ -12,6 +12,7 @@
 #include "game/turn_rules.h"
 #include "platform/debug_log.h"
 #include "platform/errors.h"
+#include "platform/folders.h"
 #include "platform/gui/message_box.h"
 #include "platform/threads.h"
 #include "records/notation.h"
@@ -85,20 +86,23 @@ bool RepetitionLosesMaterial(const std::vector<position_record>& history, int fr
 ThinkController::ThinkController(const ThinkEnvironment& env)
     : env_(env), searcher_(env.table_entries), clocks_{GameClock(env.clock_source), GameClock(env.clock_source)} {
     if (env_.view_state == nullptr) env_.view_state = &default_view_;
+    if (env_.program_folder.empty()) env_.program_folder = GetProgramFolder();
     record_.reset(handicap_setup(0), FIRST);
     current_ = &record_.root();
-    LearnLoad();
+    learn_.load();
+    archive_.open(env_.program_folder + "archive.hji");  // a missing archive only leaves it closed
     if (Searcher::trans_table().size() < 1000000) message_box(kLowMemoryText, app_title, MB_OK | MB_ICONWARNING);
 }
 
 ThinkController::~ThinkController() {
-    LearnSave();
+    learn_.save();
     kill_timer(env_.view, TIMER_THINK_LIMIT);
     if (worker_) {
         stop_flag.raise();
         worker_->join();
         worker_.reset();
     }
+    archive_.close();
 }
 
 void ThinkController::Reset(int handicap, bool keep_position) {
@@ -241,6 +245,11 @@ bool ThinkController::StartThink(int max_ms, const joban_hash* hash) {
     return true;
 }
 
+void ThinkController::Learn(int level, int value, move_word move) {
+    const position_key& key = board_.key();
+    learn_.add(level, key.low, key.high, key.hand, value, move);
+}
+
 void ThinkController::OpenBook(const std::string& path) {
     joseki_file& book = Searcher::joseki_file();
     book.close();
@@ -286,7 +295,7 @@ void ThinkController::ThinkMain() {
         for (move_word x : predicted_lines_[i]) found.push_back(x);
         v = predicted_values_[i];
         if (learning && style.IsDefaultStyle() && !found.empty())
-            LearnAdd(NearestLevel(strength_[s]), {board_.key(), w == FIRST ? v : -v, found.first()->move});
+            Learn(NearestLevel(strength_[s]), w == FIRST ? v : -v, found.first()->move);
         pondered = true;
         break;
     }
@@ -296,7 +305,7 @@ void ThinkController::ThinkMain() {
         } else {
             if (pondering) DebugLog() << "予想はずれ" << std::endl;
             searcher_.new_search();
-            if (learning && view.view_mode != 7) LearnToTransTable(board_.key(), NearestLevel(strength_[s]));
+            if (learning && view.view_mode != 7) learn_.to_trans_table(board_.key(), Searcher::trans_table(), NearestLevel(strength_[s]));
         }
 
         // 5. Repetition guard: the engine's own move that led into a repetition in which it lost material.
@@ -319,7 +328,7 @@ void ThinkController::ThinkMain() {
         int budget = static_cast<int>(strength_[s]);
         if (teaching_) {
             move_list probe;
-            const int tv = SearchForTurn(searcher_, board_, 1200, probe, opening_mask_[s], true, nullptr, 0);
+            const int tv = searcher_.search(board_, 1200, probe, 0, 0, 0, opening_mask_[s], true, true, nullptr, 0);
             const int x = std::clamp(static_cast<int>(0.1 * (w == FIRST ? tv : -tv)), -100, 100);
             budget = std::max(100, budget - x);
             searcher_.new_game();
@@ -328,12 +337,12 @@ void ThinkController::ThinkMain() {
         const std::array<int, 4> weights = TurnStyleWeights(view, turn, style);
         const bool probe = TurnProbesBook(view, turn);
         // 9. Search.
-        v = SearchForTurn(searcher_, board_, budget, found, opening_mask_[s], probe, weights.data(), m);
+        v = searcher_.search(board_, budget, found, 0, 0, 0, opening_mask_[s], probe, true, weights.data(), m);
         if (teaching_ && budget < 1300 && !found.empty() && board_.is_legal(found.first()->move)) {
             const move_word f = found.first()->move;
             board_.do_move(f);
             move_list reply;
-            int u = SearchForTurn(searcher_, board_, 1200, reply, 0, true, nullptr, 0);
+            int u = searcher_.search(board_, 1200, reply, 0, 0, 0, 0, true, true, nullptr, 0);
             if (!(v > 99997)) u = std::min(u, 99997);
             if (!(v < -99997)) u = std::max(u, -99997);
             board_.undo_move();
@@ -346,7 +355,7 @@ void ThinkController::ThinkMain() {
             }
         }
         if (!stop_flag.is_raised() && !teaching_ && learning && style.IsDefaultStyle() && !found.empty())
-            LearnAdd(NearestLevel(budget), {board_.key(), w == FIRST ? v : -v, found.first()->move});
+            Learn(NearestLevel(budget), w == FIRST ? v : -v, found.first()->move);
     }
 
     // 10. Result and the resignation rule.

@@ -16,6 +16,8 @@
 #include "game/game_setup.h"
 #include "platform/gui/window_messages.h"
 #include "records/kifu_tree.h"
+#include "search/joseki_archive.h"
+#include "search/learn.h"
 #include "search/searcher.h"
 
 class ComputerSettings;
@@ -42,7 +44,7 @@ struct ThinkViewState {
 // Where the controller finds its files and settings.
 struct ThinkEnvironment {
     hwnd view = hwnd::none;               // receives UM_THINK_DONE, UM_MOVE_MADE, UM_GAME_OVER and the timer
-    std::string program_folder;           // ends with '/'; the books and the archive book live here
+    std::string program_folder;           // ends with '/' (empty: GetProgramFolder); books and archive
     std::string ini_path;                 // "user.ini": the play styles of [kifuu1] and [kifuu2]
     const ComputerSettings* settings = nullptr;  // [computer]; null: the defaults
     const ThinkViewState* view_state = nullptr;  // null: a running game with no mode flags
@@ -156,6 +158,8 @@ private:
     void JoinWorker();
     void PostResult();
     void OpenBook(const std::string& path);
+    // Adds the current position's result to the learning store at a level.
+    void Learn(int level, int value, move_word move);
     TurnContext Context(int side_index) const;
     int SideWord() const { return board_.side(); }
 
@@ -188,5 +192,7 @@ private:
     std::array<int, kPredictions> predicted_values_{};
     move_word pondering_move_ = 0;
     std::array<GameClock, 2> clocks_;
+    learn learn_;
+    joseki_archive archive_;
     move_word last_forbidden_ = 0;
 };

@@ -39,7 +39,10 @@ move_word usi(const shogiban& board, const std::string& text) {
 
 class ThinkControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override { Make({}); }
+    void SetUp() override {
+        settings.learn = 0;
+        Make({});
+    }
 
     void Make(std::function<void()> before_thread_start) {
         controller.reset();
@@ -48,6 +51,7 @@ protected:
         env.view_state = &view_state;
         env.table_entries = 1 << 16;
         env.clock_source = &clock;
+        env.settings = &settings;
         env.before_thread_start = std::move(before_thread_start);
         controller = std::make_unique<ThinkController>(env);
     }
@@ -88,6 +92,7 @@ protected:
 
     HeadlessView view;
     ThinkViewState view_state;
+    ComputerSettings settings;  // learning off (SetUp), so that no test writes the user's learning files
     fake_time clock;
     std::unique_ptr<ThinkController> controller;
 };
@@ -436,6 +441,9 @@ TEST(ThinkControllerGame, EngineGameRunsToGameOverAndTheRecordReadsBack) {
     ThinkEnvironment env;
     env.view = view.handle();
     env.table_entries = 1 << 18;
+    ComputerSettings settings;
+    settings.learn = 0;
+    env.settings = &settings;
     ThinkController controller(env);
     SelfPlayOptions options;
     options.level = {10, 10};
@@ -489,6 +497,9 @@ TEST(ThinkControllerGame, RandomBookChoiceVariesTheOpening) {
     env.view = view.handle();
     env.view_state = &view_state;
     env.table_entries = 1 << 16;
+    ComputerSettings settings;
+    settings.learn = 0;
+    env.settings = &settings;
     ThinkController controller(env);
     SelfPlayOptions options;
     options.level = {10, 10};
