@@ -15,6 +15,7 @@
 #include "game/self_play.h"
 #include "game/settings.h"
 #include "game/think_controller.h"
+#include "platform/debug_log.h"
 #include "platform/errors.h"
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
@@ -35,6 +36,12 @@ move_word usi(const shogiban& board, const std::string& text) {
     for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
         if (move_to_usi(p->move) == text) return p->move;
     return 0;
+}
+
+// True when the thinking log holds the text.
+bool LogHolds(const std::string& text) {
+    std::lock_guard lock(debug_log_mutex());
+    return debug_log_state().buffer.find(text) != std::string::npos;
 }
 
 class ThinkControllerTest : public ::testing::Test {
@@ -283,11 +290,13 @@ TEST_F(ThinkControllerTest, LevelCutOnShortMainTime) {
         setup.search_threads = 1;
         controller->SetPlayers(setup);
         controller->Reset(0, false);
+        ClearDebugLog();
         ASSERT_TRUE(controller->StartThink(500));
         ASSERT_EQ(Next().msg, UM_THINK_DONE);
         controller->AbortThink();
         while (view.WaitMessage(*std::make_unique<view_message>(), 0ms)) {}
         EXPECT_EQ(controller->strength(0), c.expected) << c.main_time << " s, byo-yomi " << c.byoyomi;
+        EXPECT_EQ(LogHolds("残り時間の不足により思考レベルを下げます"), c.expected != 1809) << c.main_time;
     }
 }
 
@@ -318,9 +327,11 @@ TEST_F(ThinkControllerTest, PredictedMoveIsAnsweredWithoutASearch) {
     controller->StorePrediction(0, first, {usi(controller->board(), "3c3d")}, 11);
     controller->StorePrediction(1, played, {answer}, -123);
     HumanPlays("7g7f");
+    ClearDebugLog();
     ASSERT_TRUE(controller->StartThink(29500));
     ASSERT_EQ(Next().msg, UM_THINK_DONE);
     ASSERT_TRUE(controller->OnThinkDone());
+    EXPECT_TRUE(LogHolds("予想あたり!"));
     EXPECT_EQ(controller->value(), -123);
     EXPECT_EQ(move_body(controller->LastMove()), move_body(answer));
 }
@@ -414,10 +425,12 @@ TEST_F(ThinkControllerTest, RepetitionGuardForbidsTheEnginesOwnMoveIntoTheRepeti
     EXPECT_EQ(WalkBackNodes(controller->current_node(), 4), own);
 
     Players(GameSetup::kHuman, GameSetup::kComputer);
+    ClearDebugLog();
     ASSERT_TRUE(controller->StartThink(29500));
     ASSERT_EQ(Next().msg, UM_THINK_DONE);
     ASSERT_TRUE(controller->OnThinkDone());
     EXPECT_EQ(move_to_usi(controller->last_forbidden_move()), "3c3d");
+    EXPECT_TRUE(LogHolds("同一局面駒損  禁止手　３四歩"));
     EXPECT_NE(move_to_usi(controller->LastMove()), "3c3d");
 }
 
