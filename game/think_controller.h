@@ -133,10 +133,14 @@ public:
     void UpdateClock(int side) { clocks_[side_index(side)].Update(GameClock::kTruncate); }
     // The remaining seconds of the side to move's clock (99999 untimed).
     int RemainingSeconds() const { return clocks_[side_index(board_.side())].RemainingSeconds(); }
+    // A copy of the style key the game starter gave.
     std::string GetStyleKey() const { return style_key_; }
     // The last book comment of the side not to move, or "no_last_joseki_str".
     std::string LastJosekiComment() const;
 
+    // The controller's state as the view and the tests read it between turns: the game board, the record and
+    // its current node, the turn flags, the chosen line with its value, and per side index the strength,
+    // player kind and position history.
     const shogiban& board() const { return board_; }
     kifu_tree& record() { return record_; }
     kifu_node* current_node() const { return current_; }

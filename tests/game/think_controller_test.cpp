@@ -265,6 +265,27 @@ TEST_F(ThinkControllerTest, EngineTurnThinksWithinTheLimitAndMoves) {
     EXPECT_FALSE(controller->busy());
 }
 
+TEST_F(ThinkControllerTest, TeachingGameVerifiesItsMoveWithTheReply) {
+    GameSetup setup;
+    setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
+    setup.strength = {0, static_cast<double>(LevelRating(10))};
+    setup.teaching = true;
+    setup.search_threads = 1;
+    controller->SetPlayers(setup);
+    controller->Reset(0, false);
+    HumanPlays("7g7f");
+    ClearDebugLog();
+    ASSERT_TRUE(controller->StartThink(29500));
+    ASSERT_EQ(Next().msg, UM_THINK_DONE);
+    EXPECT_TRUE(LogHolds("指導手は "));
+    EXPECT_FALSE(LogHolds("最善手は "));
+    const std::vector<move_word> line = controller->chosen_line();
+    ASSERT_FALSE(line.empty());
+    for (move_word m : line) EXPECT_NE(m, BOOK_MARKER) << "the verified line carries no book marker";
+    ASSERT_TRUE(controller->OnThinkDone());
+    EXPECT_EQ(Next(0ms).msg, UM_MOVE_MADE);
+}
+
 TEST_F(ThinkControllerTest, ThinkLimitWithLittleTimeLeft) {
     Players(GameSetup::kComputer, GameSetup::kComputer, 1, 0, 0);
     controller->Reset(0, false);
