@@ -1,0 +1,106 @@
+#pragma once
+// The transposition table every search thread shares: open addressing with short linear probes, stamped
+// with a search generation, one lock per 32 entries plus one for the counts. Besides exact lookups it
+// offers a lookup that also uses entries of the same board with a different hand, by hand dominance.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "core/position_key.h"
+#include "core/types.h"
+
+class shogiban;
+
+// Bound codes of an entry; 0 is never written.
+constexpr int BOUND_EXACT = 1;
+constexpr int BOUND_UPPER = 2;  // the true value is at most the stored one (the search failed low)
+constexpr int BOUND_LOWER = 3;  // the true value is at least the stored one (the search failed high)
+
+// Depth of entries that are no ordinary search results (mate results, forbidden moves, game history).
+constexpr int DEPTH_NOT_SEARCHED = 9999;
+
+// One entry, fields in the order game control and the learning store rely on.
+struct trans_entry {
+    std::uint32_t key_low;
+    std::uint32_t key_high;
+    hand_word hand;
+    std::uint32_t depth_bound;  // depth << 2 | bound; the depth reads back as bits 2-17
+    std::int32_t value;         // from the side to move's view
+    move_word move;             // best move or the null move
+    std::int32_t generation;    // generation of the last write
+
+    int depth() const { return static_cast<int>((depth_bound >> 2) & 0xffff); }
+    int bound() const { return static_cast<int>(depth_bound & 3); }
+    bool holds(const position_key& key) const { return key_low == key.low && key_high == key.high && hand == key.hand; }
+};
+
+class trans_table {
+public:
+    static constexpr int STORE_SLOTS = 5;
+    static constexpr int PROBE_SLOTS = 15;
+    static constexpr int DOMINANCE_SLOTS = 5;
+    static constexpr std::uint32_t BLOCK_ENTRIES = 32;
+
+    // Allocates n entries (move and generation 0), the used bits (clear), the locks and the counts.
+    // Throws std::bad_alloc when the memory cannot be had or the byte size does not fit in 32 bits.
+    explicit trans_table(std::uint32_t n);
+    trans_table(const trans_table&) = delete;
+    trans_table& operator=(const trans_table&) = delete;
+    ~trans_table();
+
+    // Stores a result for the key within the home slot and the 4 after it (an entry of the same key is
+    // always overwritten). Returns false, changing nothing, when all 5 hold other keys of this generation.
+    bool store(const position_key& key, int depth, int value, int bound, move_word move);
+    // store, unless the process-wide stop byte is raised: then nothing is stored and the result is false.
+    bool store_if_running(const position_key& key, int depth, int value, int bound, move_word move);
+    // Looks the key up over at most 15 slots, stopping at the first free one. Returns true and fills the
+    // outputs when found (any generation); false otherwise (outputs untouched).
+    bool probe(const position_key& key, int& depth, int& value, int& bound, move_word& move) const;
+    // Narrows lower/upper (and sets move) from the entries of the same board whose depth is at least
+    // `depth`, using hand dominance for the side to move `side` (0 / -1). Always returns true.
+    bool probe_dominance(int side, int depth, int& lower, int& upper, const position_key& key, move_word& move) const;
+
+    // Frees the slot of the key within its 15-slot probe sequence, or, when the key is not there, the
+    // first slot in use of that sequence (so a following store finds room). Returns false when none was in use.
+    bool free_slot_for(const position_key& key);
+
+    // New game: counts to 0 and every used bit cleared (entries stay in memory but cannot be found).
+    // Only while no search runs.
+    void clear();
+    // New search: generation + 1, generation count 0. Only while no search runs.
+    void next_generation();
+
+    std::uint32_t size() const { return n_; }
+    int generation() const { return generation_; }
+    // The counts, read under the counters lock.
+    int used_count() const;
+    int generation_count() const;
+
+    // The home slot of a key: (low + high) mod n.
+    std::uint32_t home_slot(const position_key& key) const { return key.table_index(n_); }
+    // Direct access for game control: the entry, whether its used bit is set, and the lock of its block.
+    // Hold block_lock(i) while reading or writing entry i or its used bit.
+    const trans_entry& entry(std::uint32_t i) const { return entries_[i]; }
+    bool is_used(std::uint32_t i) const { return (used_[i / 32] >> (i % 32)) & 1; }
+    std::mutex& block_lock(std::uint32_t i) const { return locks_[i / BLOCK_ENTRIES]; }
+
+private:
+    class slot_walker;
+    void add_counts(int used, int generation);
+    void set_used(std::uint32_t i) { used_[i / 32] |= 1u << (i % 32); }
+    void clear_used(std::uint32_t i) { used_[i / 32] &= ~(1u << (i % 32)); }
+
+    std::uint32_t n_;
+    int used_count_ = 0;
+    int generation_count_ = 0;
+    int generation_ = 0;
+    std::unique_ptr<trans_entry[]> entries_;
+    std::unique_ptr<std::uint32_t[]> used_;
+    mutable std::mutex counters_lock_;
+    std::unique_ptr<std::mutex[]> locks_;
+};
+
+// The node searches' table test on the process-wide table: probe_dominance with the board's side and key
+// over (-9999999, 9999999). Returns false when the move found is not legal here; otherwise gives the move
+// and returns true with value set when the bounds meet, upper <= alpha or lower >= beta; false otherwise.
+bool hash_cutoff(const shogiban& board, int depth, int alpha, int beta, int& value, move_word& move);

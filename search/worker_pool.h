@@ -1,0 +1,229 @@
+#pragma once
+// The worker threads of a threaded root search and the dispatch of a node's tasks among them. A node deep
+// enough to be worth sharing puts its moves as tasks into a job queue, recruits idle workers as helpers and
+// works on the queue itself; while its helpers finish, the owner goes back into the idle set and may help
+// other split points, and is woken when its own queue has no helpers left.
+#include <cstdint>
+#include <deque>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+#include "core/pool.h"
+#include "core/types.h"
+#include "platform/threads.h"
+#include "search/searcher.h"
+
+class shogiban;
+struct split_point;
+class job_queue;
+
+// One unit of a node's work: a move to search (kind 5) or one of the node's own tests (kinds 1-3).
+struct search_task {
+    move_word move = 0;
+    std::uint8_t flag = 0;
+    int kind = 0;
+};
+
+// The board and thread index a task runs with.
+struct thread_context {
+    shogiban* board;
+    int thread_index;
+};
+
+// What the dispatch needs of a search node: its lock, its done flag, its remaining depth and the way to
+// run one of its tasks. The search's node record derives from it.
+class split_node_base {
+public:
+    // True when the node is finished (read under the node's lock).
+    bool is_done() {
+        std::lock_guard<std::mutex> hold(lock);
+        return done;
+    }
+    // Runs one task for this node on the given board and thread, within split point sp.
+    virtual void run_task(const search_task& task, thread_context context, split_point& sp) = 0;
+
+    std::mutex lock;      // guards every field that tasks change
+    bool done = false;    // no further task runs
+    int remaining = 0;    // the node's remaining depth budget in 1/100 ply
+
+protected:
+    ~split_node_base() = default;
+};
+
+// Commands sent to a worker.
+enum worker_command : int { CMD_NONE = 0, CMD_HELP = 1, CMD_WAKE_UP = 2, CMD_ROOT_JOB = 3, CMD_EXIT = 4 };
+
+// One pool slot per worker: the worker and its three handshake semaphores.
+struct worker_slot {
+    Searcher::Worker_thread* worker = nullptr;
+    semaphore go;
+    semaphore acknowledge;
+    semaphore ready;
+};
+
+// The root job of one threaded root search: searched by one worker on its board copy.
+struct root_job {
+    // The job's search: the root node on `board` (the worker's copy) for thread `thread_index`, with the depth
+    // limit and the full window, filling pv; returns the value for the side to move.
+    using search_function = int (*)(shogiban& board, int thread_index, int depth_limit, move_list& pv);
+
+    root_job(int depth_limit, search_function search) : depth_limit(depth_limit), search(search) {}
+
+    int value = 0;
+    int depth_limit;
+    move_list pv;  // on the calling thread's pool; written by the worker while the caller waits
+    semaphore done;
+    search_function search;
+};
+
+class Searcher::Worker_thread : public l_thread {
+public:
+    // A worker of `pool` with index 1..8 that searches on `board` (its copy number index - 1).
+    Worker_thread(Worker_pool& pool, int index, shogiban& board);
+    ~Worker_thread() override = default;
+
+    int command = CMD_NONE;
+    void* argument = nullptr;
+    std::vector<std::pair<int, void*>> saved_commands;
+    Worker_pool* pool;
+    int worker_index;
+    shogiban* board;
+
+    // The worker loop from its first step: returns CMD_EXIT on command 4, or CMD_HELP when the wake-up test
+    // finds the worker's own split point without helpers (the end of a nested loop).
+    int worker_body();
+    // The worker running on the calling thread, or null when the thread is not a search worker.
+    static Worker_thread* current();
+
+protected:
+    void run() override;
+
+private:
+    bool wake_up_test();
+};
+
+class Searcher::Worker_pool {
+public:
+    static constexpr int MAX_WORKERS = 8;
+
+    // Creates the slots and n workers (1..8) on boards[0..n-1] and starts them. Throws l_thread_error when a
+    // worker cannot be created; the ones already created are ended first.
+    Worker_pool(int n, shogiban* boards);
+    // Joins every worker (each must have received command 4 first) and deletes them.
+    ~Worker_pool();
+    Worker_pool(const Worker_pool&) = delete;
+    Worker_pool& operator=(const Worker_pool&) = delete;
+
+    // Removes the front of the idle queue and returns its slot (after one wait on the idle semaphore);
+    // null when no worker is idle.
+    worker_slot* take_idle();
+    // take_idle, retried until a worker is idle.
+    worker_slot* take_idle_blocking();
+    // Hands a command to a worker taken from the idle queue: ready, write, go, acknowledge.
+    void send_command(worker_slot& slot, int command, void* argument);
+    // Takes up to `count` idle workers one by one and makes each a helper of q (command 1); stops when none is
+    // idle. Returns how many were recruited.
+    int recruit(job_queue& q, int count);
+
+    // Keeps the first failure of a worker (an exception that escaped a task or the root job) and raises the
+    // stop byte so that the search ends soon.
+    void record_failure(std::exception_ptr e);
+    // The failure kept, or null.
+    std::exception_ptr failure() const;
+
+    int worker_count() const { return worker_count_; }
+    worker_slot& slot(int k) { return slots_[k]; }
+
+    // Test hook: the k-th worker created from now on (1-based) fails as if the thread could not be created;
+    // 0 turns it off.
+    static void fail_worker_creation_for_test(int k);
+
+private:
+    friend class Worker_thread;
+
+    std::mutex lock_;  // the pool lock: guards the idle queue
+    std::deque<worker_slot*> idle_;
+    worker_slot slots_[MAX_WORKERS];
+    semaphore idle_semaphore_;
+    int worker_count_ = 0;
+    std::vector<std::unique_ptr<Worker_thread>> workers_;
+    mutable std::mutex failure_lock_;
+    std::exception_ptr failure_;
+};
+
+// The job queue of one parallel split point while its moves are searched.
+class job_queue {
+public:
+    explicit job_queue(split_point& owner) : split(&owner) {}
+    // Writes the warning line when tasks are left; they are dropped unrun.
+    ~job_queue();
+
+    // Appends a task at the back (under the task lock).
+    void push(const search_task& task);
+    // Takes the front task; false when none is left.
+    bool pop(search_task& task);
+    // The number of tasks left.
+    std::size_t task_count();
+
+    // The helping list (under the helping lock).
+    void add_helper(Searcher::Worker_thread* w);
+    void remove_helper(Searcher::Worker_thread* w);
+    bool no_helpers();
+
+    split_point* split;
+
+private:
+    std::mutex helping_lock_;
+    std::vector<Searcher::Worker_thread*> helping_;
+    std::mutex task_lock_;
+    std::deque<search_task> tasks_;
+};
+
+// A node's tasks while they are searched: shared through a job queue when the owner is a worker and the node
+// has at least 6 plies of remaining depth, else kept in a local list that the owner runs alone.
+struct split_point {
+    static constexpr int PARALLEL_DEPTH = 600;
+
+    // Builds the split point of `node` owned by `owner` (its board at the node and its thread index).
+    split_point(split_node_base& node, thread_context owner);
+    // Frees the local tasks left.
+    ~split_point();
+    split_point(const split_point&) = delete;
+    split_point& operator=(const split_point&) = delete;
+
+    bool parallel = false;
+    split_node_base* node;
+    thread_context owner_context;
+    pool* task_pool;  // the owner's pool of task list nodes
+    struct task_node {
+        task_node* next;
+        task_node* previous;
+        search_task task;
+    };
+    task_node local_tasks;  // sentinel of the local task list
+    std::vector<move_word> move_path;  // moves from the board's start to the node, when parallel
+    std::unique_ptr<job_queue> queue;
+    Searcher::Worker_thread* owner = nullptr;
+};
+
+// Queues a task for the split point (nothing when the node is done).
+void add_task(split_point& sp, const search_task& task);
+// Runs a task at once on the owner's thread unless the node is done.
+void run_task_now(split_point& sp, const search_task& task);
+// Brings a board to the split point's node: undoes back to where its history leaves the move path, then
+// makes the rest of the path (full form).
+void sync_board(shogiban& board, const split_point& sp);
+// Works on queue q as worker w: helping (owner_mode false) or as the queue's owner, recruiting more idle
+// workers while more than 2 tasks are left.
+void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode);
+// Runs the split point's tasks after the node has added them and returns when all are done; a parallel
+// owner recruits helpers and, while they finish, serves as an idle worker.
+void dispatch_and_wait(split_point& sp);
+
+// The threaded root search frame: with the process-wide worker count n, makes n copies of the board, builds
+// the pool, has one worker search the root job, ends every worker and returns the job's value. Throws
+// l_thread_error when a worker cannot be created, and a worker's failure after every worker has ended.
+int run_root_job(const shogiban& board, root_job& job);
