@@ -121,3 +121,7 @@ public:
 
 // The book marker that follows a book move in a principal variation.
 constexpr move_word BOOK_MARKER = 0xffffffffu;
+
+// The budget of a search whose side to move is in check with exactly one evasion: at most 800; otherwise
+// max_logp unchanged.
+int cap_single_evasion(shogiban& board, int max_logp);

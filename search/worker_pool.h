@@ -109,9 +109,9 @@ class Searcher::Worker_pool {
 public:
     static constexpr int MAX_WORKERS = 8;
 
-    // Creates the slots and n workers (1..8) on boards[0..n-1] and starts them. Throws l_thread_error when a
-    // worker cannot be created; the ones already created are ended first.
-    Worker_pool(int n, shogiban* boards);
+    // Creates the slots and n workers (1..8), worker k on boards[k - 1], and starts them. Throws
+    // l_thread_error when a worker cannot be created; the ones already created are ended first.
+    Worker_pool(int n, const std::vector<shogiban*>& boards);
     // Joins every worker (each must have received command 4 first) and deletes them.
     ~Worker_pool();
     Worker_pool(const Worker_pool&) = delete;

@@ -1,0 +1,189 @@
+#include "search/searcher.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "core/movegen.h"
+#include "core/shogiban.h"
+#include "platform/debug_log.h"
+#include "platform/errors.h"
+#include "platform/folders.h"
+
+stop_byte stop_flag;
+reply_table counter_moves;
+reply_table followup_moves;
+search_settings current_search;
+maxent_float_model pred_move_model;
+
+namespace {
+
+std::unique_ptr<trans_table> process_table;
+std::atomic<int> process_worker_count{1};
+
+// Memory assumed when the installed memory cannot be read.
+constexpr int DEFAULT_MEMORY_MIB = 4096;
+
+// Entries that are not search results: forbidden moves and game positions.
+constexpr int FORBIDDEN_VALUE = 9999999;
+constexpr int FLAGGED_HISTORY_VALUE = 100000;
+constexpr int ALTERNATE_HISTORY_VALUE = 5000;
+constexpr int MAX_HISTORY_RECORDS = 20;
+
+// The evaluation weights of "kifuu/default.evm"; the evaluation itself joins with the evaluation code.
+void load_evaluation_weights(const std::string& path) { (void)path; }
+
+// The static evaluation of a position for the side to move, on thread index 0.
+int evaluate_root(shogiban& board) {
+    (void)board;
+    return 0;
+}
+
+void clear_evaluation_caches() {}
+
+bool side_to_move_in_check(const shogiban& board) {
+    const int king = board.king_square(board.side());
+    return king != 0 && board.count_attackers(king, ~board.side()) > 0;
+}
+
+}  // namespace
+
+int installed_memory_mib(const std::string& meminfo_path) {
+    std::ifstream in(meminfo_path);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (line.rfind("MemTotal:", 0) != 0) continue;
+        std::istringstream fields(line.substr(9));
+        unsigned long long kib = 0;
+        std::string unit;
+        if (!(fields >> kib >> unit) || unit != "kB" || kib == 0) return -1;
+        // Total bytes shifted right by 20, kept as a 32-bit number.
+        return static_cast<int>(static_cast<std::uint32_t>(kib >> 10) & 0x7fffffff);
+    }
+    return -1;
+}
+
+std::uint32_t table_entries_for_memory(int mib) {
+    const double x = std::min(static_cast<double>(static_cast<std::uint32_t>(mib)) * 0.1, 1600.0);
+    return static_cast<std::uint32_t>(std::trunc(x)) * 10000u;
+}
+
+int round_max_logp(int max_logp, std::uint32_t key_low) {
+    if (max_logp >= 600 || max_logp % 100 == 0) return max_logp;
+    const int d = max_logp / 100 * 100;
+    const int r = max_logp - d;
+    return static_cast<int>(key_low % 100u) < r ? d + 100 : d;
+}
+
+int cap_single_evasion(shogiban& board, int max_logp) {
+    if (!side_to_move_in_check(board)) return max_logp;
+    move_list evasions(0);
+    if (generate_evasions(board, evasions) != 1) return max_logp;
+    return std::min(max_logp, 800);
+}
+
+Searcher::Searcher(std::uint32_t table_entries) {
+    const std::string folder = GetProgramFolder();
+    load_evaluation_weights(folder + "kifuu/default.evm");
+    const std::string model_path = folder + "kifuu/default.pm";
+    if (table_entries == 0) {
+        int mib = installed_memory_mib();
+        if (mib < 0) {
+            GetDebugDialog() << "搭載メモリ容量の取得に失敗しました。";
+            mib = DEFAULT_MEMORY_MIB;
+        }
+        table_entries = table_entries_for_memory(mib);
+    }
+    process_table = std::make_unique<::trans_table>(table_entries);
+    if (pred_move_model.load(model_path)) std::cerr << "loaded: " << model_path << std::endl;
+    else std::cerr << "warning: cannot open " << model_path << std::endl;
+    current_search.model = &pred_move_model;
+    process_worker_count = 1;
+}
+
+Searcher::~Searcher() { process_table.reset(); }
+
+::trans_table& Searcher::trans_table() {
+    if (!process_table) throw hayateban_error("the transposition table is used without a Searcher");
+    return *process_table;
+}
+
+bool Searcher::exists() { return process_table != nullptr; }
+
+int Searcher::worker_count() { return process_worker_count.load(std::memory_order_relaxed); }
+
+void Searcher::set_worker_count(int n) { process_worker_count.store(std::clamp(n, 1, 8), std::memory_order_relaxed); }
+
+void Searcher::new_game() {
+    process_table->clear();
+    counter_moves.fill(0);
+    followup_moves.fill(0);
+}
+
+void Searcher::new_search() {
+    process_table->next_generation();
+    counter_moves.fill(0);
+    followup_moves.fill(0);
+}
+
+int Searcher::search(const shogiban& board, int max_logp, move_list& pv, std::uint32_t avoid_low,
+                     std::uint32_t avoid_high, hand_word avoid_hand, std::uint32_t book_mask, bool probe_root,
+                     bool root_option, const int* style_scales, move_word previous_move) {
+    (void)book_mask;
+    (void)probe_root;
+    clear_evaluation_caches();
+    if (max_logp < 600 && max_logp % 100 != 0) {
+        max_logp = round_max_logp(max_logp, board.key().low);
+        std::cout << "warning: max_logp has been rounded to " << max_logp << std::endl;
+    }
+    current_search.previous_move = previous_move;
+    current_search.root_option = root_option;
+    current_search.model = &pred_move_model;
+    if (style_scales != nullptr) std::copy(style_scales, style_scales + 4, current_search.style_scales.begin());
+    else current_search.style_scales = {64, 64, 64, 64};
+    current_search.avoided = position_key{avoid_low, avoid_high, avoid_hand};
+
+    shogiban copy(board);
+    pv.clear();
+    int v;
+    if (max_logp <= 0) {
+        v = evaluate_root(copy);
+    } else {
+        // The node and root searches answer positive budgets.
+        throw hayateban_error("search budgets above 0 need the node search");
+    }
+    return copy.side() == FIRST ? v : -v;
+}
+
+void Searcher::forbid_moves(shogiban& board, const move_list& moves) {
+    ::trans_table& table = *process_table;
+    // Room first, for every move, so that the stores below cannot fail for lack of a slot.
+    for (const auto& node : moves) {
+        if (!board.is_legal(node.move)) continue;
+        board.do_move(node.move);
+        table.free_slot_for(board.key());
+        board.undo_move();
+    }
+    for (const auto& node : moves) {
+        if (!board.is_legal(node.move)) continue;
+        board.do_move(node.move);
+        table.store(board.key(), DEPTH_NOT_SEARCHED, FORBIDDEN_VALUE, BOUND_EXACT, 0);
+        board.undo_move();
+    }
+}
+
+void Searcher::store_game_history(int side, const std::vector<game_position_record>& positions, bool alternate) {
+    (void)side;
+    ::trans_table& table = *process_table;
+    int age = 0;  // 0 for the newest record
+    for (auto it = positions.rbegin(); it != positions.rend() && age < MAX_HISTORY_RECORDS; ++it, ++age) {
+        const position_key key{it->key_low, it->key_high, it->hand};
+        int value = 0;
+        if (it->flag != 0) value = FLAGGED_HISTORY_VALUE;
+        else if (alternate && age > 0) value = age % 2 == 1 ? -ALTERNATE_HISTORY_VALUE : ALTERNATE_HISTORY_VALUE;
+        // The newest record is the current position itself: only the mate table hears of it.
+        if (age > 0) table.store(key, DEPTH_NOT_SEARCHED, value, BOUND_EXACT, 0);
+    }
+}

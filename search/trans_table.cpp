@@ -1,0 +1,204 @@
+#include "search/trans_table.h"
+
+#include <limits>
+#include <new>
+
+#include "core/shogiban.h"
+#include "search/searcher.h"
+
+// Walks slots from a start index, holding the lock of the current slot's block and moving it only when the
+// walk enters another block, so that at most one entry lock is held at a time.
+class trans_table::slot_walker {
+public:
+    slot_walker(const trans_table& t, std::uint32_t start) : t_(t), i_(start), block_(start / BLOCK_ENTRIES) {
+        t_.locks_[block_].lock();
+    }
+    ~slot_walker() { t_.locks_[block_].unlock(); }
+    slot_walker(const slot_walker&) = delete;
+    slot_walker& operator=(const slot_walker&) = delete;
+
+    std::uint32_t index() const { return i_; }
+    void next() {
+        i_ = i_ + 1 == t_.n_ ? 0 : i_ + 1;
+        const std::uint32_t b = i_ / BLOCK_ENTRIES;
+        if (b != block_) {
+            t_.locks_[block_].unlock();
+            block_ = b;
+            t_.locks_[block_].lock();
+        }
+    }
+
+private:
+    const trans_table& t_;
+    std::uint32_t i_;
+    std::uint32_t block_;
+};
+
+trans_table::trans_table(std::uint32_t n) : n_(n) {
+    // A table needs at least one slot, and its byte size must fit in 32 bits like any allocation request.
+    if (n == 0 || std::uint64_t(n) * sizeof(trans_entry) > std::numeric_limits<std::uint32_t>::max())
+        throw std::bad_alloc();
+    entries_.reset(new trans_entry[n]());
+    used_.reset(new std::uint32_t[(n + 31) / 32]());
+    locks_.reset(new std::mutex[(n - 1) / BLOCK_ENTRIES + 1]);
+}
+
+trans_table::~trans_table() = default;
+
+void trans_table::add_counts(int used, int generation) {
+    std::lock_guard<std::mutex> hold(counters_lock_);
+    used_count_ += used;
+    generation_count_ += generation;
+}
+
+bool trans_table::store(const position_key& key, int depth, int value, int bound, move_word move) {
+    slot_walker walk(*this, home_slot(key));
+    for (int k = 0; k < STORE_SLOTS; ++k) {
+        if (k > 0) walk.next();
+        const std::uint32_t i = walk.index();
+        trans_entry& e = entries_[i];
+        bool take = false;
+        if (!is_used(i)) {
+            add_counts(1, 1);
+            take = true;
+        } else if (e.holds(key)) {
+            if (e.generation < generation_) add_counts(0, 1);
+        } else if (e.generation < generation_) {
+            add_counts(0, 1);
+            take = true;
+        } else {
+            continue;
+        }
+        if (take) {
+            e.key_low = key.low;
+            e.key_high = key.high;
+            e.hand = key.hand;
+        }
+        e.depth_bound = std::uint32_t(depth) << 2 | std::uint32_t(bound);
+        e.value = value;
+        e.move = move;
+        e.generation = generation_;
+        set_used(i);
+        return true;
+    }
+    return false;
+}
+
+bool trans_table::store_if_running(const position_key& key, int depth, int value, int bound, move_word move) {
+    if (is_stop_requested()) return false;
+    return store(key, depth, value, bound, move);
+}
+
+bool trans_table::probe(const position_key& key, int& depth, int& value, int& bound, move_word& move) const {
+    slot_walker walk(*this, home_slot(key));
+    for (int k = 0; k < PROBE_SLOTS; ++k) {
+        if (k > 0) walk.next();
+        const std::uint32_t i = walk.index();
+        if (!is_used(i)) return false;
+        const trans_entry& e = entries_[i];
+        if (e.holds(key)) {
+            depth = e.depth();
+            value = e.value;
+            bound = e.bound();
+            move = e.move;
+            return true;
+        }
+    }
+    return false;
+}
+
+bool trans_table::probe_dominance(int side, int depth, int& lower, int& upper, const position_key& key,
+                                  move_word& move) const {
+    slot_walker walk(*this, home_slot(key));
+    for (int k = 0; k < DOMINANCE_SLOTS; ++k) {
+        if (k > 0) walk.next();
+        const std::uint32_t i = walk.index();
+        if (!is_used(i)) break;
+        const trans_entry& e = entries_[i];
+        if (e.key_low == key.low && e.key_high == key.high && e.depth() >= depth) {
+            const position_key stored{e.key_low, e.key_high, e.hand};
+            const int order = key.compare_hand(stored);
+            const int b = e.bound();
+            if (order == 100) {
+                if (b == BOUND_EXACT) lower = upper = e.value;
+                else if (b == BOUND_LOWER) lower = std::max(lower, int(e.value));
+                else if (b == BOUND_UPPER) upper = std::min(upper, int(e.value));
+                move = e.move;
+                if (lower == upper) break;
+            } else if (order == side) {
+                // The side to move holds at least the stored hand: a lower bound there is one here too.
+                if (b == BOUND_EXACT || b == BOUND_LOWER) {
+                    lower = std::max(lower, int(e.value));
+                    move = e.move;
+                }
+            } else if (order == ~side) {
+                // The side to move holds at most the stored hand: an upper bound there is one here too.
+                if (b == BOUND_EXACT || b == BOUND_UPPER) {
+                    upper = std::min(upper, int(e.value));
+                    move = 0;
+                }
+            }
+        }
+        if (e.generation < generation_ - 2) break;
+    }
+    return true;
+}
+
+bool trans_table::free_slot_for(const position_key& key) {
+    // The key's own slot first, looking past free slots; else the first slot in use of the sequence.
+    for (int pass = 0; pass < 2; ++pass) {
+        slot_walker walk(*this, home_slot(key));
+        for (int k = 0; k < PROBE_SLOTS; ++k) {
+            if (k > 0) walk.next();
+            const std::uint32_t i = walk.index();
+            if (is_used(i) && (pass == 1 || entries_[i].holds(key))) {
+                clear_used(i);
+                add_counts(-1, 0);
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+void trans_table::clear() {
+    used_count_ = 0;
+    generation_count_ = 0;
+    std::fill(used_.get(), used_.get() + (n_ + 31) / 32, 0u);
+}
+
+void trans_table::next_generation() {
+    ++generation_;
+    generation_count_ = 0;
+}
+
+int trans_table::used_count() const {
+    std::lock_guard<std::mutex> hold(counters_lock_);
+    return used_count_;
+}
+
+int trans_table::generation_count() const {
+    std::lock_guard<std::mutex> hold(counters_lock_);
+    return generation_count_;
+}
+
+bool hash_cutoff(const shogiban& board, int depth, int alpha, int beta, int& value, move_word& move) {
+    int lower = -9999999, upper = 9999999;
+    move_word found = 0;
+    Searcher::trans_table().probe_dominance(board.side(), depth, lower, upper, board.key(), found);
+    if (!board.is_legal(found)) return false;
+    move = found;
+    if (lower == upper) {
+        value = lower;
+        return true;
+    }
+    if (upper <= alpha) {
+        value = upper;
+        return true;
+    }
+    if (lower >= beta) {
+        value = lower;
+        return true;
+    }
+    return false;
+}

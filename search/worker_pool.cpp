@@ -1,0 +1,391 @@
+#include "search/worker_pool.h"
+
+#include <algorithm>
+#include <atomic>
+#include <iostream>
+#include <thread>
+
+#include "core/shogiban.h"
+
+namespace {
+
+thread_local Searcher::Worker_thread* this_worker = nullptr;
+
+std::atomic<int> fail_creation_at{0};
+std::atomic<int> creations_since_hook{0};
+
+// A worker declines to help once it holds more saved commands than this.
+constexpr std::size_t MAX_SAVED_COMMANDS = 50;
+
+}  // namespace
+
+// ---- Worker_thread ------------------------------------------------------------------------------------------
+
+Searcher::Worker_thread::Worker_thread(Worker_pool& pool, int index, shogiban& board)
+    : l_thread(true), pool(&pool), worker_index(index), board(&board) {}
+
+Searcher::Worker_thread* Searcher::Worker_thread::current() { return this_worker; }
+
+void Searcher::Worker_thread::run() {
+    this_worker = this;
+    // Tasks and the root job catch their own failures; this catches the loop's own (allocation of its
+    // queues), so that an exception never ends the process.
+    try {
+        worker_body();
+    } catch (...) {
+        pool->record_failure(std::current_exception());
+    }
+    this_worker = nullptr;
+}
+
+bool Searcher::Worker_thread::wake_up_test() {
+    if (saved_commands.empty() || saved_commands.back().first != CMD_HELP) return false;
+    auto* q = static_cast<job_queue*>(saved_commands.back().second);
+    if (!q->no_helpers()) return false;
+    command = saved_commands.back().first;
+    argument = saved_commands.back().second;
+    saved_commands.pop_back();
+    return true;
+}
+
+int Searcher::Worker_thread::worker_body() {
+    worker_slot& own = pool->slots_[worker_index - 1];
+    for (;;) {
+        std::size_t m;
+        {
+            std::lock_guard<std::mutex> hold(pool->lock_);
+            pool->idle_.push_back(&own);
+            m = pool->idle_.size();
+        }
+        pool->idle_semaphore_.release();
+        // Every worker idle: wake one, so that an owner waiting in the idle queue for its helpers to finish
+        // gets to its wake-up test after at most one pass through the queue.
+        if (m >= static_cast<std::size_t>(pool->worker_count_)) {
+            worker_slot* s = pool->take_idle();
+            if (s == &own) {
+                {
+                    std::lock_guard<std::mutex> hold(pool->lock_);
+                    pool->idle_.push_back(&own);
+                }
+                pool->idle_semaphore_.release();
+            } else if (s != nullptr) {
+                pool->send_command(*s, CMD_WAKE_UP, nullptr);
+            }
+        }
+        own.ready.release();
+        own.go.acquire();
+        own.acknowledge.release();
+
+        switch (command) {
+            case CMD_EXIT:
+                return CMD_EXIT;
+            case CMD_ROOT_JOB: {
+                auto* job = static_cast<root_job*>(argument);
+                try {
+                    move_list pv(worker_index);
+                    job->value = job->search(*board, worker_index, job->depth_limit, pv);
+                    job->pv.assign(pv);
+                } catch (...) {
+                    pool->record_failure(std::current_exception());
+                }
+                command = CMD_NONE;
+                argument = nullptr;
+                job->done.release();
+                break;
+            }
+            case CMD_HELP:
+                help(*this, *static_cast<job_queue*>(argument), false);
+                command = CMD_NONE;
+                argument = nullptr;
+                if (wake_up_test()) return CMD_HELP;
+                break;
+            case CMD_WAKE_UP:
+                if (wake_up_test()) return CMD_HELP;
+                command = CMD_NONE;
+                argument = nullptr;
+                break;
+            default: {
+                std::lock_guard<std::mutex> hold(pool->lock_);
+                for (const worker_slot* s : pool->idle_)
+                    if (s == &own) std::cout << "##[thread] duplicate idle threads!" << std::endl;
+                std::cout << "##[thread] Error!" << std::endl;
+                break;
+            }
+        }
+    }
+}
+
+// ---- Worker_pool --------------------------------------------------------------------------------------------
+
+Searcher::Worker_pool::Worker_pool(int n, const std::vector<shogiban*>& boards)
+    : worker_count_(std::clamp(n, 1, MAX_WORKERS)) {
+    // Every worker is created before any starts: when one cannot be, the others are released unstarted by
+    // their destructors and no command is ever sent to a missing worker.
+    workers_.reserve(worker_count_);
+    for (int k = 1; k <= worker_count_; ++k) {
+        const int hook = fail_creation_at.load();
+        if (hook > 0 && ++creations_since_hook == hook) throw l_thread_error();
+        workers_.push_back(std::make_unique<Worker_thread>(*this, k, *boards.at(k - 1)));
+        slots_[k - 1].worker = workers_.back().get();
+    }
+    for (auto& w : workers_) w->resume();
+}
+
+Searcher::Worker_pool::~Worker_pool() {
+    for (auto& w : workers_) w->join();
+    workers_.clear();
+}
+
+void Searcher::Worker_pool::fail_worker_creation_for_test(int k) {
+    creations_since_hook = 0;
+    fail_creation_at = k;
+}
+
+worker_slot* Searcher::Worker_pool::take_idle() {
+    worker_slot* s = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!idle_.empty()) {
+            s = idle_.front();
+            idle_.pop_front();
+        }
+    }
+    // The entry was counted when it was added; taking it takes its count.
+    if (s != nullptr) idle_semaphore_.acquire();
+    return s;
+}
+
+worker_slot* Searcher::Worker_pool::take_idle_blocking() {
+    for (;;) {
+        if (worker_slot* s = take_idle()) return s;
+        std::this_thread::yield();
+    }
+}
+
+void Searcher::Worker_pool::send_command(worker_slot& slot, int command, void* argument) {
+    slot.ready.acquire();
+    slot.worker->command = command;
+    slot.worker->argument = argument;
+    slot.go.release();
+    slot.acknowledge.acquire();
+}
+
+int Searcher::Worker_pool::recruit(job_queue& q, int count) {
+    int recruited = 0;
+    while (recruited < count) {
+        worker_slot* s = take_idle();
+        if (s == nullptr) break;
+        s->ready.acquire();
+        s->worker->command = CMD_HELP;
+        s->worker->argument = &q;
+        // Listed before it starts, so that the owner never finds the list empty while a helper is on its way.
+        q.add_helper(s->worker);
+        s->go.release();
+        s->acknowledge.acquire();
+        ++recruited;
+    }
+    return recruited;
+}
+
+void Searcher::Worker_pool::record_failure(std::exception_ptr e) {
+    {
+        std::lock_guard<std::mutex> hold(failure_lock_);
+        if (!failure_) failure_ = e;
+    }
+    stop_flag.raise();
+}
+
+std::exception_ptr Searcher::Worker_pool::failure() const {
+    std::lock_guard<std::mutex> hold(failure_lock_);
+    return failure_;
+}
+
+// ---- job_queue ----------------------------------------------------------------------------------------------
+
+job_queue::~job_queue() {
+    if (!tasks_.empty()) std::cout << "[thread] Warning: jobueue is not empty. " << std::endl;
+}
+
+void job_queue::push(const search_task& task) {
+    std::lock_guard<std::mutex> hold(task_lock_);
+    tasks_.push_back(task);
+}
+
+bool job_queue::pop(search_task& task) {
+    std::lock_guard<std::mutex> hold(task_lock_);
+    if (tasks_.empty()) return false;
+    task = tasks_.front();
+    tasks_.pop_front();
+    return true;
+}
+
+std::size_t job_queue::task_count() {
+    std::lock_guard<std::mutex> hold(task_lock_);
+    return tasks_.size();
+}
+
+void job_queue::add_helper(Searcher::Worker_thread* w) {
+    std::lock_guard<std::mutex> hold(helping_lock_);
+    helping_.push_back(w);
+}
+
+void job_queue::remove_helper(Searcher::Worker_thread* w) {
+    std::lock_guard<std::mutex> hold(helping_lock_);
+    auto it = std::find(helping_.begin(), helping_.end(), w);
+    if (it != helping_.end()) helping_.erase(it);
+}
+
+bool job_queue::no_helpers() {
+    std::lock_guard<std::mutex> hold(helping_lock_);
+    return helping_.empty();
+}
+
+// ---- split_point --------------------------------------------------------------------------------------------
+
+split_point::split_point(split_node_base& n, thread_context owner_ctx)
+    : node(&n), owner_context(owner_ctx), task_pool(&get_pool(pool_family::job, owner_ctx.thread_index)) {
+    local_tasks.next = local_tasks.previous = &local_tasks;
+    Searcher::Worker_thread* w = Searcher::Worker_thread::current();
+    if (owner_ctx.thread_index != 0 && w != nullptr && n.remaining >= PARALLEL_DEPTH) {
+        parallel = true;
+        queue = std::make_unique<job_queue>(*this);
+        const shogiban& b = *owner_ctx.board;
+        move_path.reserve(b.ply());
+        for (int i = 0; i < b.ply(); ++i) move_path.push_back(b.move_at(i));
+        owner = w;
+    }
+}
+
+split_point::~split_point() {
+    for (task_node* t = local_tasks.next; t != &local_tasks;) {
+        task_node* following = t->next;
+        task_pool->give_back(t);
+        t = following;
+    }
+}
+
+void add_task(split_point& sp, const search_task& task) {
+    if (sp.node->is_done()) return;
+    if (sp.parallel) {
+        sp.queue->push(task);
+        return;
+    }
+    auto* t = static_cast<split_point::task_node*>(sp.task_pool->take(sizeof(split_point::task_node)));
+    t->task = task;
+    t->next = &sp.local_tasks;
+    t->previous = sp.local_tasks.previous;
+    sp.local_tasks.previous->next = t;
+    sp.local_tasks.previous = t;
+}
+
+void run_task_now(split_point& sp, const search_task& task) {
+    if (!sp.node->is_done()) sp.node->run_task(task, sp.owner_context, sp);
+}
+
+void sync_board(shogiban& board, const split_point& sp) {
+    const std::vector<move_word>& path = sp.move_path;
+    const int limit = std::min<int>(board.ply(), static_cast<int>(path.size()));
+    int common = 0;
+    while (common < limit && move_body(board.move_at(common)) == move_body(path[common])) ++common;
+    while (board.ply() > common) board.undo_move();
+    for (std::size_t i = common; i < path.size(); ++i) board.do_move(path[i]);
+}
+
+void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
+    if (!owner_mode) {
+        bool decline = false;
+        if (!w.saved_commands.empty() && w.saved_commands.back().first == CMD_HELP &&
+            static_cast<job_queue*>(w.saved_commands.back().second)->no_helpers()) {
+            // Its own split point has no helpers left: the worker goes back to its own node.
+            decline = true;
+        } else if (w.saved_commands.size() > MAX_SAVED_COMMANDS) {
+            std::cout << "[thread] Warning: history becomes too deep" << std::endl;
+            decline = true;
+        }
+        if (decline) {
+            q.remove_helper(&w);
+            return;
+        }
+    }
+    split_point& sp = *q.split;
+    try {
+        sync_board(*w.board, sp);
+        search_task task;
+        while (q.pop(task)) {
+            if (sp.node->is_done()) continue;
+            // A failing task must not take the worker down: the owner would wait for it forever.
+            try {
+                sp.node->run_task(task, thread_context{w.board, w.worker_index}, sp);
+            } catch (...) {
+                w.pool->record_failure(std::current_exception());
+                // The failure may have left moves made below the node: bring the board back before the next task.
+                sync_board(*w.board, sp);
+            }
+            if (owner_mode) {
+                const std::size_t left = q.task_count();
+                if (left > 2) w.pool->recruit(q, static_cast<int>(left - 2));
+            }
+        }
+    } catch (...) {
+        w.pool->record_failure(std::current_exception());
+    }
+    if (!owner_mode) q.remove_helper(&w);
+}
+
+void dispatch_and_wait(split_point& sp) {
+    if (sp.node->is_done()) return;
+    if (!sp.parallel) {
+        while (sp.local_tasks.next != &sp.local_tasks) {
+            split_point::task_node* t = sp.local_tasks.next;
+            const search_task task = t->task;
+            t->next->previous = &sp.local_tasks;
+            sp.local_tasks.next = t->next;
+            sp.task_pool->give_back(t);
+            if (sp.node->is_done()) break;
+            sp.node->run_task(task, sp.owner_context, sp);
+        }
+        return;
+    }
+    job_queue& q = *sp.queue;
+    Searcher::Worker_thread& w = *sp.owner;
+    const std::size_t t = q.task_count();
+    if (t >= 2) w.pool->recruit(q, static_cast<int>(t - 1));
+    w.saved_commands.emplace_back(w.command, w.argument);
+    w.command = CMD_HELP;
+    w.argument = &q;
+    help(w, q, true);
+    if (!q.no_helpers()) {
+        // Serve as an idle worker until the wake-up test finds the queue without helpers.
+        w.saved_commands.emplace_back(CMD_HELP, &q);
+        w.command = CMD_NONE;
+        w.argument = nullptr;
+        w.worker_body();
+    }
+    sp.queue.reset();
+    w.command = w.saved_commands.back().first;
+    w.argument = w.saved_commands.back().second;
+    w.saved_commands.pop_back();
+    sync_board(*sp.owner_context.board, sp);
+}
+
+// ---- the root search frame ----------------------------------------------------------------------------------
+
+int run_root_job(const shogiban& board, root_job& job) {
+    const int n = std::clamp(Searcher::worker_count(), 1, Searcher::Worker_pool::MAX_WORKERS);
+    std::vector<std::unique_ptr<shogiban>> copies;
+    std::vector<shogiban*> boards;
+    for (int k = 0; k < n; ++k) {
+        copies.push_back(std::make_unique<shogiban>(board));
+        boards.push_back(copies.back().get());
+    }
+    std::exception_ptr failure;
+    {
+        Searcher::Worker_pool pool(n, boards);
+        pool.send_command(*pool.take_idle_blocking(), CMD_ROOT_JOB, &job);
+        job.done.acquire();
+        for (int k = 0; k < n; ++k) pool.send_command(*pool.take_idle_blocking(), CMD_EXIT, nullptr);
+        failure = pool.failure();
+    }
+    if (failure) std::rethrow_exception(failure);
+    return job.value;
+}

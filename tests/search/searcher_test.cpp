@@ -1,0 +1,257 @@
+// The Searcher's own rules: table size from the installed memory, budget rounding, the one-evasion cap,
+// forbidden moves, the game history, new games and searches, and the prediction-weight loader.
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "../platform/temp_folder.h"
+#include "core/maxent_float_model.h"
+#include "core/movegen.h"
+#include "core/sfen.h"
+#include "core/shogiban.h"
+#include "platform/folders.h"
+#include "search/searcher.h"
+
+namespace {
+
+shogiban board_from(const std::string& sfen) {
+    piece_list list;
+    int side = 0;
+    std::string error;
+    EXPECT_TRUE(parse_sfen(sfen, list, side, &error)) << error;
+    shogiban b;
+    b.set_position(list, side);
+    return shogiban(b);
+}
+
+std::string float_bytes(std::initializer_list<float> values) {
+    std::string out;
+    for (float f : values) {
+        std::uint32_t bits;
+        std::memcpy(&bits, &f, 4);
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(bits >> (8 * i)));
+    }
+    return out;
+}
+
+TEST(SearcherSizing, TableEntriesFromMemory) {
+    const struct {
+        int mib;
+        std::uint32_t entries;
+    } cases[] = {
+        {4096, 4'090'000},    // the default when the memory cannot be read
+        {999, 990'000},       // 99.9 truncates to 99
+        {16000, 16'000'000},  // the cap reached exactly
+        {65536, 16'000'000},  // and never passed
+        {0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(table_entries_for_memory(c.mib), c.entries) << c.mib;
+}
+
+TEST(SearcherSizing, InstalledMemoryFromMeminfo) {
+    TempFolder dir;
+    EXPECT_EQ(installed_memory_mib(dir.write("a", "MemTotal:       16318412 kB\nMemFree: 1 kB\n")), 15935);
+    EXPECT_EQ(installed_memory_mib(dir.write("b", "MemFree:        1000 kB\n")), -1);
+    EXPECT_EQ(installed_memory_mib(dir.write("c", "MemTotal: lots\n")), -1);
+    EXPECT_EQ(installed_memory_mib(dir / "missing"), -1);
+    EXPECT_GT(installed_memory_mib(), 0) << "this machine's /proc/meminfo";
+}
+
+TEST(SearcherBudget, RoundingBelowSixHundred) {
+    const struct {
+        int max_logp;
+        std::uint32_t key_low;
+        int rounded;
+    } cases[] = {
+        {250, 30, 300},   // key mod 100 below the last two digits: up
+        {250, 70, 200},   // otherwise down
+        {250, 50, 200},
+        {250, 1249, 300},  // only the key's last two decimal digits count
+        {599, 98, 600},
+        {599, 99, 500},
+        {1, 0, 100},
+        {300, 0, 300},    // multiples of 100 stay
+        {600, 0, 600},    // 600 and more never change
+        {650, 99, 650},
+        {1499, 0, 1499},
+        {-50, 0, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(round_max_logp(c.max_logp, c.key_low), c.rounded) << c.max_logp << " " << c.key_low;
+}
+
+TEST(SearcherBudget, SingleEvasionCapsAtEightHundred) {
+    // The king on 1i in check by an undefended gold: taking it is the only evasion.
+    shogiban one = board_from("4k4/9/9/9/9/9/9/8g/8K b - 1");
+    move_list evasions;
+    ASSERT_EQ(generate_evasions(one, evasions), 1);
+    EXPECT_EQ(cap_single_evasion(one, 1500), 800);
+    EXPECT_EQ(cap_single_evasion(one, 700), 700);
+    // Two ways to take the checker: no cap.
+    shogiban two = board_from("4k4/9/9/9/9/9/9/4g4/4KG3 b - 1");
+    evasions.clear();
+    ASSERT_EQ(generate_evasions(two, evasions), 2);
+    EXPECT_EQ(cap_single_evasion(two, 1500), 1500);
+    // Not in check: no cap.
+    shogiban start;
+    EXPECT_EQ(cap_single_evasion(start, 1500), 1500);
+}
+
+class SearcherTest : public ::testing::Test {
+protected:
+    static constexpr std::uint32_t N = 256;
+    void SetUp() override {
+        SetProgramFolderForTest(dir.path());
+        testing::internal::CaptureStderr();
+        searcher = std::make_unique<Searcher>(N);
+        construction_errors = testing::internal::GetCapturedStderr();
+    }
+    void TearDown() override {
+        searcher.reset();
+        SetProgramFolderForTest("");
+    }
+    bool probe(const position_key& k, int& depth, int& value, int& bound, move_word& move) {
+        return Searcher::trans_table().probe(k, depth, value, bound, move);
+    }
+    TempFolder dir;
+    std::unique_ptr<Searcher> searcher;
+    std::string construction_errors;
+};
+
+TEST_F(SearcherTest, ConstructionWithoutWeightFiles) {
+    const std::string pm = dir.path() + "/kifuu/default.pm";
+    EXPECT_NE(construction_errors.find("error: cannot open " + pm + "\n"), std::string::npos) << construction_errors;
+    EXPECT_NE(construction_errors.find("warning: cannot open " + pm + "\n"), std::string::npos) << construction_errors;
+    EXPECT_TRUE(pred_move_model.w.empty());
+    EXPECT_EQ(Searcher::trans_table().size(), N);
+    EXPECT_EQ(Searcher::worker_count(), 1);
+}
+
+TEST_F(SearcherTest, ConstructionLoadsPredictionWeights) {
+    searcher.reset();
+    std::filesystem::create_directories(dir / "kifuu");
+    dir.write("kifuu/default.pm", float_bytes({1.5f, -2.0f, 0.25f}));
+    testing::internal::CaptureStderr();
+    searcher = std::make_unique<Searcher>(N);
+    const std::string errors = testing::internal::GetCapturedStderr();
+    EXPECT_NE(errors.find("loaded: " + dir.path() + "/kifuu/default.pm\n"), std::string::npos) << errors;
+    ASSERT_EQ(pred_move_model.w.size(), 3u);
+    EXPECT_EQ(pred_move_model.w[1], -2.0);
+    EXPECT_EQ(current_search.model, &pred_move_model);
+}
+
+TEST_F(SearcherTest, ZeroBudgetAnswersWithoutLine) {
+    shogiban board;
+    move_list pv;
+    pv.push_back(0x777);
+    testing::internal::CaptureStdout();
+    searcher->search(board, -50, pv);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "warning: max_logp has been rounded to 0\n");
+    EXPECT_TRUE(pv.empty());
+    EXPECT_EQ(board.ply(), 0);
+    testing::internal::CaptureStdout();
+    searcher->search(board, 0, pv);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a multiple of 100 is not rounded";
+}
+
+TEST_F(SearcherTest, ForbiddenMoveTakesTheFirstUsedSlotWhenItsPositionHasNoEntry) {
+    shogiban board;
+    const move_word p76 = make_move(make_square(7, 7), make_square(7, 6), PAWN, false);
+    const move_word not_legal = make_move(make_square(5, 5), make_square(5, 4), PAWN, false);
+    shogiban after(board);
+    after.do_move(p76);
+    const position_key forbidden = after.key();
+    trans_table& t = Searcher::trans_table();
+    const std::uint32_t home = t.home_slot(forbidden);
+    // Five other positions of this generation fill every store slot of the forbidden one.
+    for (std::uint32_t k = 0; k < 5; ++k)
+        ASSERT_TRUE(t.store(position_key{(home + k) % N + N * (k + 3), 0, 0}, 100, 0, BOUND_EXACT, 0));
+    ASSERT_FALSE(t.store(forbidden, 1, 0, BOUND_EXACT, 0));
+
+    move_list moves;
+    moves.push_back(not_legal);
+    moves.push_back(p76);
+    searcher->forbid_moves(board, moves);
+    int depth, value, bound;
+    move_word move = 1;
+    ASSERT_TRUE(probe(forbidden, depth, value, bound, move));
+    EXPECT_EQ(depth, 9999);
+    EXPECT_EQ(value, 9999999);
+    EXPECT_EQ(bound, BOUND_EXACT);
+    EXPECT_EQ(move, 0u);
+    EXPECT_TRUE(t.entry(home).holds(forbidden)) << "the home slot, the first in use, was freed for it";
+    EXPECT_EQ(t.used_count(), 5);
+    EXPECT_EQ(board.ply(), 0);
+
+    // Forbidding it again finds its own entry and keeps one entry for it.
+    searcher->forbid_moves(board, moves);
+    EXPECT_EQ(t.used_count(), 5);
+    EXPECT_TRUE(probe(forbidden, depth, value, bound, move));
+}
+
+TEST_F(SearcherTest, GameHistoryStoresNineteenOfTwentyFive) {
+    std::vector<game_position_record> records;
+    for (std::uint32_t i = 0; i < 25; ++i) records.push_back({i + 1000 * (i + 1), 7, 0, 0});
+    records[20].flag = 1;  // age 4
+    searcher->store_game_history(FIRST, records, true);
+    for (int i = 0; i < 25; ++i) {
+        SCOPED_TRACE(i);
+        const int age = 24 - i;
+        const position_key k{records[i].key_low, records[i].key_high, records[i].hand};
+        int depth, value, bound;
+        move_word move;
+        const bool found = probe(k, depth, value, bound, move);
+        EXPECT_EQ(found, age >= 1 && age <= 19);
+        if (!found) continue;
+        EXPECT_EQ(depth, 9999);
+        EXPECT_EQ(bound, BOUND_EXACT);
+        const int expected = age == 4 ? 100000 : (age % 2 == 1 ? -5000 : 5000);
+        EXPECT_EQ(value, expected);
+    }
+    EXPECT_EQ(Searcher::trans_table().used_count(), 19);
+
+    // Without the alternate flag every unflagged record gets 0.
+    searcher->new_game();
+    searcher->store_game_history(FIRST, records, false);
+    int depth, value, bound;
+    move_word move;
+    ASSERT_TRUE(probe(position_key{records[22].key_low, 7, 0}, depth, value, bound, move));
+    EXPECT_EQ(value, 0);
+}
+
+TEST_F(SearcherTest, NewGameAndNewSearch) {
+    const position_key k{123, 456, 0};
+    trans_table& t = Searcher::trans_table();
+    ASSERT_TRUE(t.store(k, 100, 5, BOUND_EXACT, 0));
+    counter_moves.set(17, 0x1234);
+    followup_moves.set(5000, 0x4321);
+    searcher->new_search();
+    int depth, value, bound;
+    move_word move;
+    EXPECT_TRUE(probe(k, depth, value, bound, move)) << "kept across searches";
+    EXPECT_EQ(t.generation(), 1);
+    EXPECT_EQ(counter_moves.get(17), 0u);
+    EXPECT_EQ(followup_moves.get(5000), 0u);
+    counter_moves.set(17, 0x1234);
+    searcher->new_game();
+    EXPECT_FALSE(probe(k, depth, value, bound, move));
+    EXPECT_EQ(t.used_count(), 0);
+    EXPECT_EQ(counter_moves.get(17), 0u);
+}
+
+TEST(MaxentFloatModel, LoadsEveryWholeFloat) {
+    TempFolder dir;
+    maxent_float_model model;
+    model.w = {9.0};
+    ASSERT_TRUE(model.load(dir.write("m.pm", float_bytes({0.5f, -1.0f}) + std::string("\x01\x02", 2))));
+    EXPECT_EQ(model.w, (std::vector<double>{0.5, -1.0})) << "the trailing partial float is left out";
+    EXPECT_EQ(model.num_weights, 2u);
+    EXPECT_EQ(model.path, dir / "m.pm");
+
+    testing::internal::CaptureStderr();
+    EXPECT_FALSE(model.load(dir / "none.pm"));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot open " + (dir / "none.pm") + "\n");
+    EXPECT_TRUE(model.w.empty());
+}
+
+}  // namespace

@@ -1,0 +1,308 @@
+// The worker pool with a fake search: a fixed tree of real moves whose nodes split their moves into tasks,
+// searched on 1..8 workers with nested split points; the counts and the sums over the leaves must not depend
+// on the number of workers. Also the mends (a failing task, a worker that cannot be created), the decline rules
+// of help, and that many root searches leave no thread behind.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <dirent.h>
+#include <mutex>
+#include <set>
+#include <stdexcept>
+#include <thread>
+
+#include "core/movegen.h"
+#include "core/shogiban.h"
+#include "platform/errors.h"
+#include "search/searcher.h"
+#include "search/worker_pool.h"
+
+namespace {
+
+// Threads of this process, from /proc/self/task.
+int thread_count() {
+    int n = 0;
+    if (DIR* d = opendir("/proc/self/task")) {
+        while (dirent* e = readdir(d))
+            if (e->d_name[0] != '.') ++n;
+        closedir(d);
+    }
+    return n;
+}
+
+struct tree_stats {
+    std::atomic<long> leaves{0};
+    std::atomic<std::uint64_t> key_sum{0};
+    std::atomic<int> wrong_board{0};
+    std::atomic<int> throw_at_leaf{-1};  // the leaf number that throws, -1 none
+    std::mutex threads_lock;
+    std::set<std::thread::id> threads;
+};
+
+int search_tree(shogiban& board, int thread_index, int plies, int branching, tree_stats& stats);
+
+// A node of the fake search: each task makes one move, searches the subtree below it and takes it back.
+class fake_node : public split_node_base {
+public:
+    fake_node(const position_key& key, int plies, int branching, tree_stats& stats)
+        : key(key), plies(plies), branching(branching), stats(&stats) {
+        remaining = plies * 100;
+    }
+    void run_task(const search_task& task, thread_context context, split_point&) override {
+        shogiban& b = *context.board;
+        // A helper's board must have been brought to this node.
+        if (!(b.key() == key)) ++stats->wrong_board;
+        b.do_move(task.move);
+        const int v = search_tree(b, context.thread_index, plies - 1, branching, *stats);
+        b.undo_move();
+        std::lock_guard<std::mutex> hold(lock);
+        value += v;
+    }
+    position_key key;
+    int plies;
+    int branching;
+    tree_stats* stats;
+    int value = 0;
+};
+
+// Counts the leaves of a tree of `branching` legal moves per node, `plies` deep; nodes of 6 plies or more
+// share their moves when they run on a worker.
+int search_tree(shogiban& board, int thread_index, int plies, int branching, tree_stats& stats) {
+    {
+        std::lock_guard<std::mutex> hold(stats.threads_lock);
+        stats.threads.insert(std::this_thread::get_id());
+    }
+    if (plies == 0) {
+        const long n = stats.leaves++;
+        stats.key_sum += board.key().low;
+        if (n == stats.throw_at_leaf.load()) throw std::runtime_error("leaf failure");
+        return 1;
+    }
+    fake_node node(board.key(), plies, branching, stats);
+    move_list moves(thread_index);
+    generate_legal_moves(board, moves);
+    split_point sp(node, thread_context{&board, thread_index});
+    int k = 0;
+    for (const auto& m : moves) {
+        if (k++ == branching) break;
+        add_task(sp, search_task{m.move, 0, 5});
+    }
+    dispatch_and_wait(sp);
+    return node.value;
+}
+
+struct tree_job {
+    static int plies;
+    static int branching;
+    static tree_stats* stats;
+    static int search(shogiban& board, int thread_index, int, move_list& pv) {
+        pv.push_back(0x1234);
+        return search_tree(board, thread_index, plies, branching, *stats);
+    }
+};
+int tree_job::plies = 0;
+int tree_job::branching = 0;
+tree_stats* tree_job::stats = nullptr;
+
+class WorkerPool : public ::testing::Test {
+protected:
+    // A sanitizer starts its own thread with the first thread made: let that happen before anything counts.
+    static void SetUpTestSuite() { std::thread([] {}).join(); }
+    void TearDown() override {
+        Searcher::set_worker_count(1);
+        stop_flag.clear();
+        Searcher::Worker_pool::fail_worker_creation_for_test(0);
+    }
+    // Runs the tree as a root job on n workers; returns the job's value.
+    int run_tree(int n, int plies, int branching, tree_stats& stats, const shogiban& root = shogiban()) {
+        Searcher::set_worker_count(n);
+        tree_job::plies = plies;
+        tree_job::branching = branching;
+        tree_job::stats = &stats;
+        root_job job(plies * 100, &tree_job::search);
+        return run_root_job(root, job);
+    }
+};
+
+TEST_F(WorkerPool, SameTreeOnOneToEightWorkers) {
+    // 7 plies of 3 moves: the two top levels share their moves, the second one while nested in the first.
+    tree_stats reference;
+    {
+        shogiban board;
+        EXPECT_EQ(search_tree(board, 0, 7, 3, reference), 2187) << "thread 0 runs every task itself";
+    }
+    std::size_t most_threads = 0;
+    for (int n = 1; n <= 8; ++n) {
+        SCOPED_TRACE(n);
+        tree_stats stats;
+        const int before = thread_count();
+        EXPECT_EQ(run_tree(n, 7, 3, stats), 2187);
+        EXPECT_EQ(stats.leaves.load(), 2187);
+        EXPECT_EQ(stats.key_sum.load(), reference.key_sum.load());
+        EXPECT_EQ(stats.wrong_board.load(), 0);
+        EXPECT_LE(static_cast<int>(stats.threads.size()), n);
+        if (n == 1) {
+            EXPECT_EQ(stats.threads.size(), 1u) << "one worker runs every task";
+        }
+        EXPECT_EQ(thread_count(), before);
+        most_threads = std::max(most_threads, stats.threads.size());
+    }
+    EXPECT_GT(most_threads, 1u) << "helpers took tasks";
+}
+
+TEST_F(WorkerPool, RootJobGivesItsLineBack) {
+    tree_stats stats;
+    Searcher::set_worker_count(2);
+    tree_job::plies = 1;
+    tree_job::branching = 2;
+    tree_job::stats = &stats;
+    root_job job(100, &tree_job::search);
+    EXPECT_EQ(run_root_job(shogiban(), job), 2);
+    ASSERT_EQ(job.pv.size(), 1u);
+    EXPECT_EQ(job.pv.first()->move, 0x1234u);
+}
+
+TEST_F(WorkerPool, FailingTaskStopsTheSearchAndReachesTheCaller) {
+    for (int n : {1, 4}) {
+        SCOPED_TRACE(n);
+        tree_stats stats;
+        stats.throw_at_leaf = 100;
+        const int before = thread_count();
+        EXPECT_THROW(run_tree(n, 7, 3, stats), std::runtime_error);
+        EXPECT_TRUE(is_stop_requested()) << "the failure raised the stop byte";
+        EXPECT_EQ(thread_count(), before);
+        stop_flag.clear();
+    }
+}
+
+TEST_F(WorkerPool, WorkerThatCannotBeCreatedFailsTheSearch) {
+    tree_stats stats;
+    const int before = thread_count();
+    Searcher::Worker_pool::fail_worker_creation_for_test(3);
+    EXPECT_THROW(run_tree(4, 2, 2, stats), l_thread_error);
+    EXPECT_EQ(stats.leaves.load(), 0) << "nothing ran";
+    EXPECT_EQ(thread_count(), before);
+}
+
+TEST_F(WorkerPool, ThousandRootJobsLeaveNoThreadBehind) {
+    const int before = thread_count();
+    const shogiban root;
+    for (int i = 0; i < 1000; ++i) {
+        tree_stats stats;
+        ASSERT_EQ(run_tree(1 + i % 2, 1, 2, stats, root), 2);
+    }
+    EXPECT_EQ(thread_count(), before);
+}
+
+// A stand-in node for the decline rules: it counts the tasks run.
+class counting_node : public split_node_base {
+public:
+    void run_task(const search_task&, thread_context, split_point&) override { ++runs; }
+    int runs = 0;
+};
+
+TEST_F(WorkerPool, HelpDeclines) {
+    shogiban board;
+    std::vector<shogiban*> boards{&board};
+    Searcher::Worker_pool pool(1, boards);
+    // A second worker object that never runs: help is called on it directly.
+    shogiban own_board;
+    Searcher::Worker_thread w(pool, 2, own_board);
+    counting_node node;
+    node.remaining = 600;
+    split_point sp(node, thread_context{&board, 0});  // on thread 0: local tasks
+    job_queue q(sp);
+    q.push(search_task{0, 0, 5});
+
+    // More than 50 saved commands: the warning, and no task runs.
+    for (int i = 0; i < 51; ++i) w.saved_commands.emplace_back(CMD_NONE, nullptr);
+    q.add_helper(&w);
+    testing::internal::CaptureStdout();
+    help(w, q, false);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[thread] Warning: history becomes too deep\n");
+    EXPECT_EQ(node.runs, 0);
+    EXPECT_TRUE(q.no_helpers());
+
+    // Its own split point has no helpers left: it declines silently.
+    w.saved_commands.clear();
+    counting_node own_node;
+    split_point own_sp(own_node, thread_context{&own_board, 0});
+    job_queue own_q(own_sp);
+    w.saved_commands.emplace_back(CMD_HELP, &own_q);
+    q.add_helper(&w);
+    help(w, q, false);
+    EXPECT_EQ(node.runs, 0);
+    EXPECT_TRUE(q.no_helpers());
+
+    // With helpers still on its own queue it helps.
+    own_q.add_helper(pool.slot(0).worker);
+    q.add_helper(&w);
+    help(w, q, false);
+    EXPECT_EQ(node.runs, 1);
+    EXPECT_EQ(q.task_count(), 0u);
+    EXPECT_TRUE(q.no_helpers());
+    own_q.remove_helper(pool.slot(0).worker);
+
+    pool.send_command(*pool.take_idle_blocking(), CMD_EXIT, nullptr);
+}
+
+TEST_F(WorkerPool, QueueDestroyedWithTasksWarns) {
+    counting_node node;
+    shogiban board;
+    split_point sp(node, thread_context{&board, 0});
+    testing::internal::CaptureStdout();
+    {
+        job_queue q(sp);
+        q.push(search_task{0, 0, 5});
+    }
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "[thread] Warning: jobueue is not empty. \n");
+    EXPECT_EQ(node.runs, 0);
+}
+
+TEST_F(WorkerPool, LocalTasksStopWhenTheNodeIsDone) {
+    struct stopping_node : split_node_base {
+        void run_task(const search_task& t, thread_context, split_point&) override {
+            ++runs;
+            if (t.flag == 1) {
+                std::lock_guard<std::mutex> hold(lock);
+                done = true;
+            }
+        }
+        int runs = 0;
+    } node;
+    shogiban board;
+    split_point sp(node, thread_context{&board, 0});
+    EXPECT_FALSE(sp.parallel) << "thread 0 never shares";
+    add_task(sp, search_task{0, 0, 5});
+    add_task(sp, search_task{0, 1, 5});
+    add_task(sp, search_task{0, 0, 5});
+    dispatch_and_wait(sp);
+    EXPECT_EQ(node.runs, 2);
+    add_task(sp, search_task{0, 0, 5});
+    run_task_now(sp, search_task{0, 0, 5});
+    EXPECT_EQ(node.runs, 2) << "a done node takes no more tasks";
+}
+
+TEST_F(WorkerPool, SyncBoardUndoesOnlyTheDifferingTail) {
+    shogiban owner;
+    move_list moves;
+    const move_word p76 = make_move(make_square(7, 7), make_square(7, 6), PAWN, false);
+    const move_word p34 = make_move(make_square(3, 3), make_square(3, 4), PAWN, false);
+    const move_word p26 = make_move(make_square(2, 7), make_square(2, 6), PAWN, false);
+    const move_word p84 = make_move(make_square(8, 3), make_square(8, 4), PAWN, false);
+    owner.do_move(p76);
+    owner.do_move(p34);
+    owner.do_move(p26);
+    counting_node node;
+    split_point sp(node, thread_context{&owner, 0});
+    sp.move_path = {p76, p34, p26};  // as a shared split point records it
+    shogiban helper;
+    helper.do_move(p76 | 0x100u << 21);  // same move with a cost: compared on the low 21 bits
+    helper.do_move(p84);
+    sync_board(helper, sp);
+    EXPECT_EQ(helper.ply(), 3);
+    EXPECT_EQ(helper.key(), owner.key());
+    EXPECT_EQ(helper.move_at(0), p76 | 0x100u << 21) << "the common head is kept";
+}
+
+}  // namespace
