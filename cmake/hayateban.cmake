@@ -23,8 +23,12 @@ function(hayateban_test name)
   target_compile_definitions(${name} PRIVATE HAYATEBAN_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data/")
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${HAYATEBAN_PROGRAM_DIR})
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL})
+  # Qt loads system libraries whose caches live until exit: their leaks are suppressed for window tests.
+  set(lsan "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan_qt.supp")
   if(T_LABEL STREQUAL "gui")
-    set_tests_properties(${name} PROPERTIES ENVIRONMENT QT_QPA_PLATFORM=offscreen)
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${lsan}")
+  elseif(T_LABEL STREQUAL "e2e")
+    set_tests_properties(${name} PROPERTIES ENVIRONMENT "${lsan}")
   endif()
 endfunction()
 

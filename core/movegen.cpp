@@ -215,6 +215,7 @@ int generate_moves_or_evasions(const shogiban& b, move_list& out) {
 }
 
 int generate_interpositions(const shogiban& b, move_list& out, int king, bool pass_through) {
+    if (!is_playing_square(king)) return 0;
     const int c = side_index(b.side());
     const int opp = 1 - c;
     list_node* before = out.sentinel()->previous;
@@ -277,6 +278,7 @@ int generate_checking_moves_to(const shogiban& b, move_list& out, int target, st
 
 int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t mask, bool non_captures,
                     bool no_drops) {
+    if (!is_playing_square(king)) return 0;
     const int c = side_index(b.side());
     const std::uint32_t enemy = std::uint32_t(2 - c);
     const std::uint32_t distant = no_drops ? 0 : hand_mask(b, c, kind_bit(ROOK) | kind_bit(BISHOP) | kind_bit(LANCE));
@@ -327,6 +329,7 @@ int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t m
 }
 
 int generate_king_area_moves(const shogiban& b, move_list& out, int s, bool knights) {
+    if (!is_playing_square(s)) return 0;
     const int c = side_index(b.side());
     const int opp = 1 - c;
     const std::uint32_t enemy = std::uint32_t(2 - c);

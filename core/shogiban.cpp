@@ -8,24 +8,6 @@
 // ---------------------------------------------------------------------------------------------------
 // Tables
 
-const std::array<std::array<int, 9>, 16> movement_table = {{
-    {},
-    {-18, -17, -16, -1, 1, 16, 17, 18},                                  // king
-    {-17 * 256, -1 * 256, 17 * 256, 1 * 256},                            // rook
-    {-18, -16, 16, 18, -17 * 256, -1 * 256, 17 * 256, 1 * 256},          // dragon
-    {-18 * 256, -16 * 256, 18 * 256, 16 * 256},                          // bishop
-    {-17, -1, 1, 17, -18 * 256, -16 * 256, 18 * 256, 16 * 256},          // horse
-    {},
-    {-18, -17, -16, -1, 1, 17},                                          // gold
-    {-18, -17, -16, 16, 18},                                             // silver
-    {-18, -17, -16, -1, 1, 17},                                          // promoted silver
-    {-35, -33},                                                          // knight
-    {-18, -17, -16, -1, 1, 17},                                          // promoted knight
-    {-17 * 256},                                                         // lance
-    {-18, -17, -16, -1, 1, 17},                                          // promoted lance
-    {-17},                                                               // pawn
-    {-18, -17, -16, -1, 1, 17},                                          // tokin
-}};
 
 namespace {
 
@@ -46,16 +28,16 @@ constexpr int step_bit(int step) {
     }
 }
 
+// Built at compile time, so no static initialisation order can see them empty.
 struct tables {
-    int unit[289];                    // square difference -144..144 -> unit step
-    std::uint32_t continuation_mask[2][16];
-    std::uint8_t continuation[2][16][2][8];  // occupant side, kind, attacker side, direction -> 0/2/4
-    std::uint32_t slide_kinds[8];
-    std::uint32_t step_kinds[8];
-    std::uint8_t area_cover[8][16];
+    int unit[289]{};                    // square difference -144..144 -> unit step
+    std::uint32_t continuation_mask[2][16]{};
+    std::uint8_t continuation[2][16][2][8]{};  // occupant side, kind, attacker side, direction -> 0/2/4
+    std::uint32_t slide_kinds[8]{};
+    std::uint32_t step_kinds[8]{};
+    std::uint8_t area_cover[8][16]{};
 
-    tables() {
-        std::memset(this, 0, sizeof(*this));
+    constexpr tables() {
         for (int d = 0; d < 8; ++d)
             for (int n = 1; n <= 8; ++n) unit[144 + n * direction_step[d]] = direction_step[d];
         for (int c = 0; c < 2; ++c) {
@@ -118,17 +100,17 @@ struct tables {
     }
 };
 
-const tables start_up_tables;
+constexpr tables start_up_tables{};
 
-inline const tables& T() { return start_up_tables; }
+constexpr const tables& T() { return start_up_tables; }
 
-std::array<std::uint32_t, 8> kinds_table(bool slides) {
+constexpr std::array<std::uint32_t, 8> kinds_table(bool slides) {
     std::array<std::uint32_t, 8> a{};
     for (int d = 0; d < 8; ++d) a[d] = slides ? T().slide_kinds[d] : T().step_kinds[d];
     return a;
 }
 
-int dir_of(int step) {
+constexpr int dir_of(int step) {
     switch (step) {
         case -16: return 0;
         case -17: return 1;
@@ -144,22 +126,22 @@ int dir_of(int step) {
 
 }  // namespace
 
-const std::array<std::uint32_t, 8> slide_kinds_by_direction = kinds_table(true);
+constinit const std::array<std::uint32_t, 8> slide_kinds_by_direction = kinds_table(true);
 
-const std::array<std::array<std::uint8_t, 16>, 8> king_area_cover = [] {
+constinit const std::array<std::array<std::uint8_t, 16>, 8> king_area_cover = [] {
     std::array<std::array<std::uint8_t, 16>, 8> a{};
     for (int n = 0; n < 8; ++n)
         for (int k = 1; k < 16; ++k) a[n][k] = T().area_cover[n][k];
     return a;
 }();
 
-const std::array<std::array<std::uint8_t, 16>, 8> king_area_own = [] {
+constinit const std::array<std::array<std::uint8_t, 16>, 8> king_area_own = [] {
     std::array<std::array<std::uint8_t, 16>, 8> a{};
     for (int n = 0; n < 8; ++n)
         for (int k = 1; k < 16; ++k) a[n][k] = static_cast<std::uint8_t>(1 << n);
     return a;
 }();
-const std::array<std::uint32_t, 8> step_kinds_by_direction = kinds_table(false);
+constinit const std::array<std::uint32_t, 8> step_kinds_by_direction = kinds_table(false);
 
 int unit_step(int difference) {
     if (difference < -144 || difference > 144) return 0;
@@ -445,7 +427,36 @@ void shogiban::unlink_from_list(int p) {
     journal_write(pieces[next].previous, previous);
 }
 
+bool shogiban::is_valid_piece_list(const piece_list& list, std::string* why) {
+    auto fail = [why](std::string reason) {
+        if (why != nullptr) *why = std::move(reason);
+        return false;
+    };
+    constexpr int group_kind[] = {KING, KING, ROOK, ROOK, BISHOP, BISHOP, GOLD, GOLD, GOLD, GOLD,
+                                  SILVER, SILVER, SILVER, SILVER, KNIGHT, KNIGHT, KNIGHT, KNIGHT, LANCE, LANCE,
+                                  LANCE, LANCE};
+    bool taken[181] = {};
+    for (int i = 0; i < 40; ++i) {
+        const piece_entry& e = list[i];
+        const int expected = i < SLOT_PAWN ? group_kind[i] : PAWN;
+        if (e.kind < 1 || e.kind > 15 || e.kind == 6 || unpromoted_kind(e.kind) != expected)
+            return fail("slot " + std::to_string(i) + " holds the wrong kind");
+        if (e.square == 0) continue;
+        if (e.owner != FIRST && e.owner != SECOND) return fail("slot " + std::to_string(i) + " has no owner");
+        if (e.square == 1) {
+            if (e.kind == KING) return fail("a king in hand");
+            continue;
+        }
+        if (!is_playing_square(e.square)) return fail("slot " + std::to_string(i) + " is off the board");
+        if (taken[e.square]) return fail("two pieces on square " + std::to_string(e.square));
+        taken[e.square] = true;
+    }
+    return true;
+}
+
 void shogiban::set_position(const piece_list& input, int side, bool full) {
+    std::string why;
+    if (!is_valid_piece_list(input, &why)) throw hayateban_error("invalid piece list in shogiban::set_position(): " + why);
     ply_ = 0;
     reset_records();
     piece_list list = input;
@@ -472,7 +483,9 @@ void shogiban::set_position(const piece_list& input, int side, bool full) {
             hand_heads[c][h] = i;
             ++hand_counts[c][h];
         } else {
-            p.owner = 1;
+            // An absent piece keeps a side owner when it has one (an absent king takes the other king's
+            // opposite), else 1, meaning none.
+            p.owner = (in.owner == FIRST || in.owner == SECOND) ? in.owner : 1;
             p.next = p.previous = p.square = -1;
         }
     }
@@ -489,7 +502,7 @@ void shogiban::set_position(const piece_list& input, int side, bool full) {
     for (int king = 0; king < 2; ++king)
         if (pieces[king].kind == KING && pieces[king].square >= 2)
             for (int d = 0; d < 8; ++d) compute_pin(king, d);
-    side_ = side;
+    side_ = side == SECOND ? SECOND : FIRST;
     journal_.clear();
     entry_marks_[0] = entry_area_used();
     journal_marks_[0] = 0;
@@ -677,6 +690,7 @@ void shogiban::move(const move_word& m, bool board_only) {
 }
 
 void shogiban::undo(bool board_only) {
+    if (ply_ == 0) throw hayateban_error("undo without a move in shogiban::undo()");
     --ply_;
     entry_area_.top = entry_area_.begin + entry_marks_[ply_];
     journal_.undo_to(journal_marks_[ply_]);

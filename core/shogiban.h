@@ -5,6 +5,7 @@
 // without scanning. Every overwritten word goes to an undo journal; undo replays it backwards.
 #include <array>
 #include <cstdint>
+#include <string>
 
 #include "core/eval_state.h"
 #include "core/journal.h"
@@ -93,8 +94,13 @@ public:
     ~shogiban() = default;
 
     // Sets a position from a 40-entry list in the fixed slot order; side 0 or -1; `full` also
-    // computes the evaluation from scratch. Positions before it cannot be undone.
+    // computes the evaluation from scratch. Positions before it cannot be undone. Throws
+    // hayateban_error, leaving the board as it was, for a list that is_valid_piece_list rejects.
     void set_position(const piece_list& list, int side, bool full = true);
+    // True when a list can be set: each slot holds its group's kind (kings in 0 and 1), squares are 0, 1
+    // or playing squares with one piece each, owners are 0 or -1 for pieces on the board or in hand.
+    // Otherwise false with the reason in `why`. Legality of the position itself is not checked.
+    static bool is_valid_piece_list(const piece_list& list, std::string* why = nullptr);
     // Writes the 40 entries in slot order: board {kind, square, owner}, hand {kind, 1, owner}, absent {kind, 0, 999}.
     void get_position(piece_list& list) const;
     // Rebuilds all derived data from the current position and empties the histories.
@@ -106,7 +112,8 @@ public:
     void move(const move_word& m, bool board_only);
     void do_move(const move_word& m) { move(m, false); }
     void do_move_fast(const move_word& m) { move(m, true); }
-    // Takes back the last move; `board_only` must match the form it was made with.
+    // Takes back the last move; `board_only` must match the form it was made with. Throws
+    // hayateban_error at ply 0.
     void undo(bool board_only);
     void undo_move() { undo(false); }
     void undo_move_fast() { undo(true); }
@@ -116,17 +123,24 @@ public:
     // After a move: true when the mover's king is absent or not directly attacked.
     bool king_unattacked() const;
 
-    // Queries.
+    // Moves made since the position was set.
     int ply() const { return ply_; }
+    // Side word of the side to move: 0 first player, -1 second player.
     int side() const { return side_; }
+    // The current position key (kept by full moves only).
     const position_key& key() const { return key_; }
+    // The full move made at a ply, and the key before it.
     move_word move_at(int ply) const { return move_history_[ply]; }
     const position_key& key_at(int ply) const { return key_history_[ply]; }
+    // Occupant of a square: 0 empty, 1 first player, 2 second player, 3 off the board.
     int occupant(int sq) const { return squares[sq].occupant; }
+    // Piece index on a square, -1 none.
     int piece_at(int sq) const { return squares[sq].piece; }
     // Kind on a square, 0 when empty or off the board.
     int kind_at(int sq) const { return squares[sq].piece >= 0 ? pieces[squares[sq].piece].kind : 0; }
+    // Pieces of a hand index (1 rook .. 7 pawn) in the hand of `side` (word or index).
     int hand_count(int side, int hand_index) const { return hand_counts[side_index(side)][hand_index]; }
+    // Square of the side's unpromoted pawn in a file, 0 none.
     int pawn_slot(int side, int file) const { return pawn_slots[side_index(side)][file]; }
     // Square of the king of `side` (0 / -1 or 0 / 1), 0 when it is not on the board.
     int king_square(int side) const {
@@ -134,6 +148,7 @@ public:
         return s > 1 ? s : 0;
     }
 
+    // The attack entry with index i (sentinels included).
     attack_entry& entry(std::uint32_t i) const { return entries_[i]; }
     // Sentinel of the attack list of side (word or index) on a square; iterate with entry(..).next.
     static std::uint32_t list_head(int sq, int side) { return 3 * std::uint32_t(sq) + std::uint32_t(side_index(side)); }
@@ -217,5 +232,24 @@ extern const std::array<std::uint32_t, 8> step_kinds_by_direction;
 // square); and the neighbour's own bit alone.
 extern const std::array<std::array<std::uint8_t, 16>, 8> king_area_cover;
 extern const std::array<std::array<std::uint8_t, 16>, 8> king_area_own;
-// Movement rows per kind (first player's view): a step as itself, a slide as the step * 256; 0 ends a row.
-extern const std::array<std::array<int, 9>, 16> movement_table;
+// Movement rows per kind (first player's view), in the order a piece's entries are created: a step as
+// itself, a slide as the step * 256; 0 ends a row.
+inline constexpr std::array<std::array<int, 9>, 16> movement_table = {{
+    {},
+    {-18, -17, -16, -1, 1, 16, 17, 18},                                  // king
+    {-17 * 256, -1 * 256, 17 * 256, 1 * 256},                            // rook
+    {-18, -16, 16, 18, -17 * 256, -1 * 256, 17 * 256, 1 * 256},          // dragon
+    {-18 * 256, -16 * 256, 18 * 256, 16 * 256},                          // bishop
+    {-17, -1, 1, 17, -18 * 256, -16 * 256, 18 * 256, 16 * 256},          // horse
+    {},
+    {-18, -17, -16, -1, 1, 17},                                          // gold
+    {-18, -17, -16, 16, 18},                                             // silver
+    {-18, -17, -16, -1, 1, 17},                                          // promoted silver
+    {-35, -33},                                                          // knight
+    {-18, -17, -16, -1, 1, 17},                                          // promoted knight
+    {-17 * 256},                                                         // lance
+    {-18, -17, -16, -1, 1, 17},                                          // promoted lance
+    {-17},                                                               // pawn
+    {-18, -17, -16, -1, 1, 17},                                          // tokin
+}};
+

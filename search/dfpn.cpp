@@ -4,12 +4,10 @@
 #include <cstdio>
 
 #include "core/movegen.h"
+#include "search/move_order.h"
 #include "search/searcher.h"
 #include "search/see.h"
 #include "search/short_mates.h"
-
-// The search's quiet-move filter (search/move_order).
-void prune_quiet_moves(const shogiban& board, move_list& list, int side);
 
 namespace {
 

@@ -27,7 +27,7 @@ int check_repetition(const shogiban& b, int ply, int a) {
 
 position_key key_after_move(int skip_hand_test, const shogiban& b, int anchor, int ply, move_word m) {
     if (anchor < 0 || (anchor & 1) != (ply & 1)) return NO_KEY;
-    position_key key = anchor >= b.ply() ? b.key() : b.key_at(anchor);
+    position_key key = key_at_ply(b, anchor);
     if (!skip_hand_test && !is_null_move(m) && is_drop(m) && hand_count(key.hand, hand_index_of(move_kind(m))) <= 0)
         return NO_KEY;
     key.update(b, m);

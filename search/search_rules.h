@@ -17,11 +17,7 @@ constexpr int MATE_IN_ONE = 99998;             // 99998 - ply
 constexpr int MATE_IN_THREE = 99996;           // 99996 - ply
 constexpr int NOT_LOSING = -99000;             // a value above it does not lose to a mate
 constexpr int REPETITION_WIN = 50000;          // the opponent repeats with perpetual check or a worse hand
-constexpr int TABLE_MARK_DEPTH = 9999;         // table entries that are not search results
 constexpr int LOSING_EVASION_COST = 999;       // cost field of a losing evasion in the frontier search
-
-// Table bound codes.
-constexpr int BOUND_EXACT = 1, BOUND_UPPER = 2, BOUND_LOWER = 3;
 
 // The key no position has, given by key_after_move when the mover is not the checking side.
 constexpr position_key NO_KEY = {0xffffffffu, 0xffffffffu, 0xffffffffu};
@@ -33,6 +29,9 @@ constexpr int child_anchor(int anchor, int ply, bool in_check) {
 }
 // True when the side to move at `ply` is the side giving an unbroken series of checks.
 constexpr bool is_checking_side(int anchor, int ply) { return anchor >= 0 && (anchor & 1) == (ply & 1); }
+
+// The key of the position at `ply` on the board's path (the current key for the current ply).
+inline position_key key_at_ply(const shogiban& board, int ply) { return ply >= board.ply() ? board.key() : board.key_at(ply); }
 
 // Repetition test 4, 6 and 8 plies back: -1 no repetition; 0 a draw; 50000 / -50000 a win / loss for the
 // side to move (perpetual check by the anchor side, or the same board with a dominated hand).

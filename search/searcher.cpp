@@ -21,6 +21,7 @@ maxent_float_model pred_move_model;
 namespace {
 
 std::unique_ptr<trans_table> process_table;
+std::unique_ptr<joseki_file> process_book;
 std::atomic<int> process_worker_count{1};
 
 // Memory assumed when the installed memory cannot be read.
@@ -97,17 +98,26 @@ Searcher::Searcher(std::uint32_t table_entries) {
         table_entries = table_entries_for_memory(mib);
     }
     process_table = std::make_unique<::trans_table>(table_entries);
+    process_book = std::make_unique<::joseki_file>();
     if (pred_move_model.load(model_path)) std::cerr << "loaded: " << model_path << std::endl;
     else std::cerr << "warning: cannot open " << model_path << std::endl;
     current_search.model = &pred_move_model;
     process_worker_count = 1;
 }
 
-Searcher::~Searcher() { process_table.reset(); }
+Searcher::~Searcher() {
+    process_book.reset();
+    process_table.reset();
+}
 
 ::trans_table& Searcher::trans_table() {
     if (!process_table) throw hayateban_error("the transposition table is used without a Searcher");
     return *process_table;
+}
+
+::joseki_file& Searcher::joseki_file() {
+    if (!process_book) throw hayateban_error("the book file is used without a Searcher");
+    return *process_book;
 }
 
 bool Searcher::exists() { return process_table != nullptr; }

@@ -15,6 +15,7 @@
 #include "core/position_key.h"
 #include "core/types.h"
 #include "platform/threads.h"
+#include "search/joseki_file.h"
 #include "search/trans_table.h"
 
 class shogiban;
@@ -81,7 +82,7 @@ public:
     // entries each (0: sized from the installed memory), loads "kifuu/default.pm", worker count 1.
     // Allocation failure leaves the constructor (std::bad_alloc).
     explicit Searcher(std::uint32_t table_entries = 0);
-    // Frees the tables; runs only while no engine thread runs.
+    // Frees the tables and the book file object (closing it when open); runs only while no engine thread runs.
     ~Searcher();
     Searcher(const Searcher&) = delete;
     Searcher& operator=(const Searcher&) = delete;
@@ -110,6 +111,8 @@ public:
 
     // The process-wide transposition table (valid while the Searcher lives).
     static ::trans_table& trans_table();
+    // The engine's book file, not opened by the Searcher (valid while the Searcher lives).
+    static ::joseki_file& joseki_file();
     // True while a Searcher exists.
     static bool exists();
 

@@ -22,11 +22,6 @@ int promotion_class_for(int kind, int side, int from, int to) {
     return (rt <= 3 || rf <= 3) ? PROMO_MAY : PROMO_NEVER;
 }
 
-// The current placement term of a piece from its owner's view (0 in hand).
-int current_placement(const shogiban& b, int piece) {
-    return b.eval.terms[piece] * sign_of(b.pieces[piece].owner);
-}
-
 // Full-form gain of a capture by `mover` (its kind `mover_kind`) of `side` onto q, capturing a piece of
 // `captured_kind` (0 none) owned by `captured_owner`.
 int full_gain(const shogiban& b, int side, int mover, int mover_kind, bool promotes, int captured_kind,
@@ -34,7 +29,7 @@ int full_gain(const shogiban& b, int side, int mover, int mover_kind, bool promo
     const int phase = game_phase(b);
     const int k = mover_kind + (promotes ? 1 : 0);
     int g = piece_value[k] - piece_value[mover_kind] + phase * placement_term(b, k, q, side) / 128 -
-            phase * current_placement(b, mover) / 128;
+            phase * current_placement_term(b, mover) / 128;
     if (captured_kind != 0)
         g += piece_value[captured_kind] + hand_piece_value[hand_index_of(captured_kind)] +
              phase * placement_term(b, captured_kind, q, captured_owner) / 128;
@@ -95,6 +90,14 @@ int placement_term(const shogiban& board, int kind, int square, int side) {
     const int own = board.eval.king_square[side_index(side)];
     const int enemy = board.eval.king_square[1 - side_index(side)];
     return eval_delta_by_kind(kind, square, side, own, enemy) * sign_of(side);
+}
+
+int current_placement_term(const shogiban& b, int piece) {
+    return b.eval.terms[piece] * sign_of(b.pieces[piece].owner);
+}
+
+int piece_worth(const shogiban& b, int piece) {
+    return piece_value[b.pieces[piece].kind] + game_phase(b) * current_placement_term(b, piece) / 128;
 }
 
 int see_sequence(const shogiban& b, int q, int side, see_victim victim, bool light) {

@@ -24,6 +24,10 @@ struct see_victim {
 int game_phase(const shogiban& board);
 // The placement term of a piece of `kind` of `side` on `square`, from that side's view, with the board's kings.
 int placement_term(const shogiban& board, int kind, int square, int side);
+// The current placement term of a piece from its owner's view (0 in hand).
+int current_placement_term(const shogiban& board, int piece);
+// A piece's worth for the move classes: its kind's value plus its placement weighted by the phase.
+int piece_worth(const shogiban& board, int piece);
 
 // Best gain >= 0 that `side` gets by starting captures on `square` (against the piece there, or against
 // `victim` about to arrive), both sides free to stop. `side` SIDE_TO_MOVE means the side to move.

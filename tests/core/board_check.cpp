@@ -154,3 +154,32 @@ std::unique_ptr<shogiban> board_from(const char* sfen) {
     b->set_position(list, side, true);
     return b;
 }
+
+piece_list random_position(std::mt19937& rng) {
+    piece_list list = start_position();
+    std::vector<int> squares;
+    for (int s = 0; s <= 180; ++s)
+        if (is_playing_square(s)) squares.push_back(s);
+    std::shuffle(squares.begin(), squares.end(), rng);
+    std::size_t next = 0;
+    bool pawn_in_file[2][10] = {};  // two unpromoted pawns of a side in one file is no position
+    for (int i = 0; i < 40; ++i) {
+        piece_entry& e = list[i];
+        const int roll = static_cast<int>(rng() % 10);
+        e.owner = i < 2 ? (i == 0 ? FIRST : SECOND) : (rng() % 2 ? FIRST : SECOND);
+        if (i < 2 || roll < 6) {
+            e.square = squares[next++];
+            if (can_promote_kind(e.kind) && rng() % 3 == 0) e.kind += 1;
+            if (e.kind == PAWN) {
+                bool& taken = pawn_in_file[side_index(e.owner)][file_of(e.square)];
+                if (taken) e.kind = TOKIN;
+                taken = true;
+            }
+        } else if (roll < 9) {
+            e.square = 1;
+        } else {
+            e.square = 0;
+        }
+    }
+    return list;
+}

@@ -2,6 +2,7 @@
 // Test helpers: compare a board with a fresh set-up of the same position, and checksum its words.
 #include <cstdint>
 #include <memory>
+#include <random>
 #include <string>
 
 #include "core/shogiban.h"
@@ -18,3 +19,6 @@ std::uint64_t board_checksum(const shogiban& board);
 std::unique_ptr<shogiban> board_from(const char* sfen);
 // Square of file and rank, 1..9 each.
 inline int sq(int file, int rank) { return make_square(file, rank); }
+// A random placement of the 40 pieces: most on the board (any owner, promoted at random), some in
+// hand, a few absent, both kings on the board, never two unpromoted pawns of a side in one file.
+piece_list random_position(std::mt19937& rng);

@@ -42,29 +42,40 @@ const char* const kPositions[] = {
     "ln1g3nl/1r3kg2/p2pppspp/2ps2p2/1p7/2P6/PPSPPPPPP/2G2S1R1/LN2KG1NL b Bb 1",
 };
 
-// is_legal accepts exactly the generated moves among every from/to/kind/promotion word.
-TEST(IsLegal, AcceptsExactlyTheGeneratedMoves) {
-    for (const char* sfen : kPositions) {
-        auto b = board_from(sfen);
-        const std::set<move_word> moves = all_moves(*b);
-        int accepted = 0;
-        for (int from = 0; from <= 180; ++from) {
-            if (from >= 2 && !is_playing_square(from)) continue;
-            if (from == 1) continue;
-            for (int to = 0; to <= 180; ++to) {
-                if (!is_playing_square(to)) continue;
-                for (int kind = 1; kind <= 15; ++kind)
-                    for (int promo = 0; promo < 2; ++promo) {
-                        const move_word m = make_move(from, to, kind, promo);
-                        const bool ok = b->is_legal(m);
-                        EXPECT_EQ(ok, moves.count(m) == 1) << sfen << " " << move_to_usi(m);
-                        accepted += ok;
+// Checks that is_legal accepts exactly the generated moves among every from/to/kind/promotion word.
+void expect_is_legal_matches_generation(const shogiban& b) {
+    const std::set<move_word> moves = all_moves(b);
+    int accepted = 0;
+    for (int from = 0; from <= 180; ++from) {
+        if (from == 1 || (from >= 2 && !is_playing_square(from))) continue;
+        for (int to = 0; to <= 180; ++to) {
+            if (!is_playing_square(to)) continue;
+            for (int kind = 1; kind <= 15; ++kind)
+                for (int promo = 0; promo < 2; ++promo) {
+                    const move_word m = make_move(from, to, kind, promo);
+                    const bool ok = b.is_legal(m);
+                    accepted += ok;
+                    if (ok != (moves.count(m) == 1)) {
+                        ADD_FAILURE() << to_sfen(b) << " " << move_to_usi(m);
                     }
-            }
+                }
         }
-        EXPECT_EQ(accepted, static_cast<int>(moves.size())) << sfen;
-        EXPECT_TRUE(b->is_legal(0));
     }
+    EXPECT_EQ(accepted, static_cast<int>(moves.size())) << to_sfen(b);
+    EXPECT_TRUE(b.is_legal(0));
+}
+
+// The captures (with promotion variants) and promotions among all moves.
+std::set<move_word> captures_and_promotions_of(const shogiban& b) {
+    std::set<move_word> expected;
+    const int enemy = 2 - side_index(b.side());
+    for (move_word m : all_moves(b))
+        if (!is_drop(m) && (b.occupant(move_to(m)) == enemy || move_promotes(m))) expected.insert(m);
+    return expected;
+}
+
+TEST(IsLegal, AcceptsExactlyTheGeneratedMoves) {
+    for (const char* sfen : kPositions) expect_is_legal_matches_generation(*board_from(sfen));
 }
 
 TEST(Generators, NoDuplicatesAndCapturesPromotionsAreTheMatchingSubset) {
@@ -73,11 +84,7 @@ TEST(Generators, NoDuplicatesAndCapturesPromotionsAreTheMatchingSubset) {
         move_list all;
         const int n = generate_all_moves(*b, all);
         EXPECT_EQ(filter_duplicate_moves(all), n) << sfen;
-        std::set<move_word> expected;
-        const int enemy = 2 - side_index(b->side());
-        for (move_word m : all_moves(*b))
-            if (!is_drop(m) && (b->occupant(move_to(m)) == enemy || move_promotes(m))) expected.insert(m);
-        EXPECT_EQ(generated(*b, generate_captures_promotions), expected) << sfen;
+        EXPECT_EQ(generated(*b, generate_captures_promotions), captures_and_promotions_of(*b)) << sfen;
     }
 }
 
@@ -359,6 +366,75 @@ TEST(PieceMoves, QuietFlagAndDirectionMask) {
     EXPECT_EQ(loud, (std::set<move_word>{make_move(sq(5, 5), sq(5, 4), ROOK, false),
                                           make_move(sq(5, 5), sq(5, 3), ROOK, false),
                                           make_move(sq(5, 5), sq(5, 3), DRAGON, true)}));
+}
+
+}  // namespace
+
+namespace {
+
+// Random odd positions where the side to move does not already attack the enemy king.
+std::vector<std::unique_ptr<shogiban>> odd_positions(int count, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::vector<std::unique_ptr<shogiban>> out;
+    while (static_cast<int>(out.size()) < count) {
+        auto b = std::make_unique<shogiban>();
+        b->set_position(random_position(rng), rng() % 2 ? FIRST : SECOND, true);
+        const int c = side_index(b->side());
+        if (b->count_attackers(b->king_square(1 - c), c) == 0) out.push_back(std::move(b));
+    }
+    return out;
+}
+
+TEST(OddPositions, IsLegalAndTheSubsetGeneratorsAgreeWithGenerateAllMoves) {
+    for (auto& b : odd_positions(8, 31)) {
+        EXPECT_EQ(generated(*b, generate_captures_promotions), captures_and_promotions_of(*b)) << to_sfen(*b);
+        expect_is_legal_matches_generation(*b);
+    }
+}
+
+TEST(OddPositions, EvasionsAndChecksCoverTheLegalMoves) {
+    for (auto& b : odd_positions(40, 37)) {
+        const int c = side_index(b->side());
+        const int king = b->king_square(c);
+        const int enemy_king = b->king_square(1 - c);
+        const std::set<move_word> moves = legal(*b);
+        if (b->count_attackers(king, 1 - c) > 0) {
+            const std::set<move_word> ev = generated(*b, generate_evasions);
+            for (move_word m : moves) {
+                const bool king_to_xray = move_from(m) == king && b->squares[move_to(m)].count[1 - c] > 0;
+                if (!king_to_xray) {
+                    EXPECT_TRUE(ev.count(m)) << to_sfen(*b) << " " << move_to_usi(m);
+                }
+            }
+        }
+        const std::set<move_word> checks = generated(*b, [enemy_king](const shogiban& x, move_list& l) {
+            return generate_checks(x, l, enemy_king, ALL_KINDS, false, false);
+        });
+        for (move_word m : checks) {
+            ASSERT_TRUE(b->is_legal(m)) << to_sfen(*b) << " " << move_to_usi(m);
+            b->do_move_fast(m);
+            EXPECT_GT(b->count_attackers(enemy_king, c), 0) << to_sfen(*b) << " " << move_to_usi(m);
+            b->undo_move_fast();
+        }
+        // Legal moves only: a king stepping next to the other king "checks" but is never legal.
+        for (move_word m : moves) {
+            bool reached_king = false;
+            if (!is_drop(m)) {
+                const std::uint32_t head = shogiban::list_head(enemy_king, c);
+                for (std::uint32_t e = b->first_entry(head); e != head; e = b->entry(e).next)
+                    reached_king |= b->entry(e).attacker == std::uint32_t(move_from(m));
+            }
+            b->do_move_fast(m);
+            const bool gives_check = b->count_attackers(enemy_king, c) > 0;
+            b->undo_move_fast();
+            if (gives_check && !reached_king) {
+                EXPECT_TRUE(checks.count(m)) << to_sfen(*b) << " " << move_to_usi(m);
+            }
+            if (checks.count(m)) {
+                EXPECT_TRUE(gives_check) << to_sfen(*b) << " " << move_to_usi(m);
+            }
+        }
+    }
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // attack lists, captures, pawn slots, pins, absent kings and the memory limits.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 
@@ -141,6 +142,7 @@ TEST(ShogibanSetUp, AbsentKingTakesTheOtherOwnerAndReportsAsAbsent) {
     piece_list out;
     b->get_position(out);
     EXPECT_EQ(out[1], (piece_entry{KING, 0, ABSENT_OWNER}));
+    EXPECT_EQ(b->pieces[1].owner, SECOND);
     EXPECT_EQ(out[0], list[0]);
     // Without the enemy king every first-player move keeps the mover's king safe.
     EXPECT_EQ(legal_moves(*b).size(), 30u);
@@ -371,6 +373,88 @@ TEST(StartUpTables, KingAreaAndDirections) {
     EXPECT_EQ(unit_step(-17 * 8), -17);
     EXPECT_EQ(unit_step(35), 0);
     EXPECT_EQ(square_distance(sq(1, 1), sq(9, 5)), 8);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShogibanSetUp, MalformedListsAreRefusedAndLeaveTheBoardAlone) {
+    struct bad_case {
+        const char* name;
+        int slot;
+        piece_entry entry;
+    };
+    const bad_case cases[] = {
+        {"kind_of_another_group", 2, {BISHOP, sq(5, 5), FIRST}},
+        {"kind_six", 22, {6, sq(5, 5), FIRST}},
+        {"off_the_board", 22, {PAWN, sq(5, 5) + 5, FIRST}},
+        {"past_the_array", 22, {PAWN, 400, FIRST}},
+        {"two_on_one_square", 22, {PAWN, sq(5, 9), FIRST}},
+        {"owner_not_a_side", 22, {PAWN, sq(5, 5), 1}},
+        {"king_in_hand", 0, {KING, 1, FIRST}},
+    };
+    auto b = board_from("l6nl/5+P1gk/2np1S3/p1p4Pp/3P2Sp1/1PPb2P1P/P5GS1/R8/LN4bKL w GR5pnsg 1");
+    const std::uint64_t before = board_checksum(*b);
+    for (const auto& c : cases) {
+        piece_list list = start_position();
+        list[c.slot] = c.entry;
+        EXPECT_FALSE(shogiban::is_valid_piece_list(list)) << c.name;
+        EXPECT_THROW(b->set_position(list, FIRST, true), hayateban_error) << c.name;
+        EXPECT_EQ(board_checksum(*b), before) << c.name;
+    }
+    // Absent pieces and promoted kinds in hand are fine.
+    piece_list list = start_position();
+    list[22] = {PAWN, 0, ABSENT_OWNER};
+    list[23] = {TOKIN, 1, SECOND};
+    EXPECT_TRUE(shogiban::is_valid_piece_list(list));
+    b->set_position(list, FIRST, true);
+    EXPECT_EQ(b->hand_count(SECOND, H_PAWN), 1);
+    EXPECT_EQ(compare_with_fresh(*b), "");
+}
+
+TEST(ShogibanSetUp, UndoWithoutAMoveThrows) {
+    auto b = std::make_unique<shogiban>();
+    EXPECT_THROW(b->undo_move(), hayateban_error);
+    EXPECT_THROW(b->undo_move_fast(), hayateban_error);
+    EXPECT_EQ(b->ply(), 0);
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ShogibanRandomPositions, MovesFromOddPositionsKeepEveryListExact) {
+    std::mt19937 rng(4242);
+    int moves_checked = 0;
+    for (int round = 0; round < 18; ++round) {
+        auto b = std::make_unique<shogiban>();
+        b->set_position(random_position(rng), rng() % 2 ? FIRST : SECOND, true);
+        ASSERT_EQ(compare_with_fresh(*b), "") << to_sfen(*b);
+        const bool fast = round % 3 == 2;
+        std::vector<std::uint64_t> sums;
+        for (int ply = 0; ply < 60; ++ply) {
+            move_list list;
+            generate_all_moves(*b, list);
+            std::vector<move_word> moves;
+            for (const auto& n : list)
+                if (b->kind_at(move_to(n.move)) != KING) moves.push_back(n.move);
+            if (moves.empty()) break;
+            const move_word m = moves[rng() % moves.size()];
+            sums.push_back(board_checksum(*b));
+            fast ? b->do_move_fast(m) : b->do_move(m);
+            ++moves_checked;
+            ASSERT_EQ(compare_with_fresh(*b, !fast), "") << "after " << move_to_usi(m) << ": " << to_sfen(*b);
+            if (!fast) {
+                ASSERT_EQ(b->key(), position_key::from_board(*b));
+            }
+        }
+        for (std::size_t i = sums.size(); i-- > 0;) {
+            fast ? b->undo_move_fast() : b->undo_move();
+            ASSERT_EQ(board_checksum(*b), sums[i]) << i;
+        }
+    }
+    EXPECT_GT(moves_checked, 600);
 }
 
 }  // namespace

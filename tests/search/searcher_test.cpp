@@ -124,6 +124,7 @@ TEST_F(SearcherTest, ConstructionWithoutWeightFiles) {
     EXPECT_NE(construction_errors.find("warning: cannot open " + pm + "\n"), std::string::npos) << construction_errors;
     EXPECT_TRUE(pred_move_model.w.empty());
     EXPECT_EQ(Searcher::trans_table().size(), N);
+    EXPECT_FALSE(Searcher::joseki_file().is_open());
     EXPECT_EQ(Searcher::worker_count(), 1);
 }
 

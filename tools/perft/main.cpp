@@ -9,6 +9,7 @@
 #include "core/perft.h"
 #include "core/sfen.h"
 #include "core/shogiban.h"
+#include "platform/errors.h"
 
 namespace {
 
@@ -40,7 +41,12 @@ int main(int argc, char** argv) {
         return 2;
     }
     auto board = std::make_unique<shogiban>();
-    board->set_position(list, side, true);
+    try {
+        board->set_position(list, side, true);
+    } catch (const hayateban_error& e) {
+        std::fprintf(stderr, "perft: %s\n", e.what());
+        return 2;
+    }
 
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t nodes = 0;

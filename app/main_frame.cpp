@@ -1,0 +1,340 @@
+#include "app/main_frame.h"
+
+#include "app/app_globals.h"
+#include "app/haya_app.h"
+#include "app/haya_view.h"
+#include "res/command_table.h"
+#include "res/toolbar_icons.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMimeData>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QUrl>
+
+#include <vector>
+
+namespace {
+
+// The two halves of a command's string resource: the status prompt and the tool tip.
+QString prompt_part(int id, bool tool_tip) {
+    const char* text = command_prompt(id);
+    if (!text)
+        return tool_tip ? QString::fromUtf8(command_menu_text(id)) : QString();
+    QStringList parts = QString::fromUtf8(text).split('\n');
+    return tool_tip ? parts.value(1) : parts.value(0);
+}
+
+} // namespace
+
+CMainFrame::CMainFrame()
+    : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
+                               Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_binding(this, [this](unsigned m, wparam_t w, lparam_t l) { return OnMessage(m, w, l); }) {
+    setWindowTitle(QString::fromUtf8("疾風16"));
+    setWindowIcon(program_icon());
+    setAcceptDrops(true);
+
+    m_view = new CHayaView(this);
+    setCentralWidget(m_view);
+    SetView(m_view);
+
+    BuildMenus();
+    BuildToolBar();
+    BuildStatusBar();
+
+    // Initial menu state: menu items change only through explicit calls from here on.
+    m_view->EnableMenuSet(true);
+    for (int id : {40004, 40008, 40031, 40032, 40015, 40017})
+        EnableCommand(id, false);
+    CheckCommand(cmd::view_kifu_window, true);
+    EnableCommand(40090, false);
+    EnableCommand(40112, false);
+
+    m_view->SetToolbarIndeterminate(false);
+    for (int id : {40036, 40037, 40038, 40090})
+        SetButtonIndeterminate(id, true);
+
+    m_view->UpdateTurnPane();
+    resize(750, 568); // the window of board size 1 until the board view sizes the frame
+}
+
+CMainFrame::~CMainFrame() {
+    // The view goes with the frame; nobody may reach it through the accessors any more.
+    SetView(nullptr);
+}
+
+void CMainFrame::BuildMenus() {
+    std::vector<QMenu*> open;
+    for (const menu_entry& e : main_menu_template()) {
+        switch (e.kind) {
+        case menu_entry_kind::popup: {
+            QString title = QString::fromUtf8(e.text);
+            open.push_back(open.empty() ? menuBar()->addMenu(title) : open.back()->addMenu(title));
+            break;
+        }
+        case menu_entry_kind::end_popup:
+            open.pop_back();
+            break;
+        case menu_entry_kind::separator:
+            open.back()->addSeparator();
+            break;
+        case menu_entry_kind::item: {
+            int id = e.id;
+            QAction* action = open.back()->addAction(QString::fromUtf8(e.text));
+            action->setData(id);
+            action->setStatusTip(prompt_part(id, false));
+            connect(action, &QAction::triggered, this, [this, action, id] {
+                // A check mark changes only through CheckCommand: undo Qt's own toggle first.
+                if (action->isCheckable())
+                    action->setChecked(!action->isChecked());
+                OnCommand(id);
+            });
+            m_commands[id].menu = action;
+            break;
+        }
+        }
+    }
+    CheckCommand(cmd::view_toolbar, true);
+    CheckCommand(cmd::view_status_bar, true);
+    for (auto& [id, state] : m_commands)
+        UpdateAction(id);
+}
+
+void CMainFrame::BuildToolBar() {
+    m_toolbar = addToolBar(QString::fromUtf8("ツール バー"));
+    m_toolbar->setObjectName("toolbar128");
+    m_toolbar->setIconSize(QSize(20, 20));
+    m_toolbar->setMovable(true);
+    m_toolbar->setAllowedAreas(Qt::AllToolBarAreas);
+    for (int id : main_toolbar_buttons()) {
+        if (id == 0) {
+            m_toolbar->addSeparator();
+            continue;
+        }
+        QAction* button = m_toolbar->addAction(toolbar_icon(id), prompt_part(id, true));
+        button->setData(id);
+        button->setToolTip(prompt_part(id, true));
+        button->setStatusTip(prompt_part(id, false));
+        connect(button, &QAction::triggered, this, [this, id] { OnCommand(id); });
+        m_commands[id].button = button;
+        UpdateAction(id);
+    }
+}
+
+void CMainFrame::BuildStatusBar() {
+    QStatusBar* bar = statusBar();
+    m_message_pane = new QLabel(bar);
+    bar->addWidget(m_message_pane, 1);
+    for (const status_indicator& pane : status_indicators()) {
+        auto* label = new QLabel(bar);
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        // Sized for its text; the indicators stay blank since the lock-key states are not ours to read.
+        label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString::fromUtf8(pane.text)) + 8);
+        bar->addPermanentWidget(label);
+        m_panes[pane.id] = label;
+    }
+}
+
+void CMainFrame::UpdateAction(int id) {
+    auto it = m_commands.find(id);
+    if (it == m_commands.end())
+        return;
+    command_state& state = it->second;
+    bool handled = HandlesCommand(id);
+    if (state.menu)
+        state.menu->setEnabled(state.enabled && handled);
+    if (state.button)
+        state.button->setEnabled(!state.indeterminate && handled);
+}
+
+bool CMainFrame::HandlesCommand(int id) const {
+    if (m_view && m_view->HandlesCommand(id))
+        return true;
+    if (id == cmd::view_toolbar || id == cmd::view_status_bar)
+        return true;
+    return CHayaApp::Instance() && CHayaApp::Instance()->HandlesCommand(id);
+}
+
+bool CMainFrame::OnCommand(int id) {
+    if (m_view && m_view->OnCommand(id))
+        return true;
+    switch (id) {
+    case cmd::view_toolbar:
+        m_toolbar->setVisible(!m_toolbar->isVisible());
+        CheckCommand(id, m_toolbar->isVisible());
+        return true;
+    case cmd::view_status_bar:
+        statusBar()->setVisible(!statusBar()->isVisible());
+        CheckCommand(id, statusBar()->isVisible());
+        return true;
+    default:
+        break;
+    }
+    return CHayaApp::Instance() && CHayaApp::Instance()->OnCommand(id);
+}
+
+lresult_t CMainFrame::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
+    switch (msg) {
+    case WM_COMMAND:
+        return OnCommand(static_cast<int>(wparam)) ? 1 : 0;
+    case WM_CLOSE:
+        close();
+        return 0;
+    case WM_COPYDATA:
+        return OnCopyData(reinterpret_cast<const copy_data_message*>(lparam));
+    default:
+        return 0;
+    }
+}
+
+lresult_t CMainFrame::OnCopyData(const copy_data_message* data) {
+    if (!data || !m_view)
+        return 0;
+    // Kinds 0 and 1 come from a second copy and are the view's to answer; the story program's kind 2 comes with
+    // story mode.
+    if (data->kind == 0 || data->kind == 1)
+        return send_message(m_view->handle(), WM_COPYDATA, 0, reinterpret_cast<lparam_t>(data));
+    return 0;
+}
+
+void CMainFrame::EnableCommand(int id, bool enabled) {
+    auto it = m_commands.find(id);
+    if (it == m_commands.end() || !it->second.menu)
+        return;
+    it->second.enabled = enabled;
+    UpdateAction(id);
+}
+
+bool CMainFrame::IsCommandEnabled(int id) const {
+    QAction* action = MenuAction(id);
+    return action && action->isEnabled();
+}
+
+void CMainFrame::CheckCommand(int id, bool checked) {
+    QAction* action = MenuAction(id);
+    if (!action)
+        return;
+    action->setCheckable(true);
+    action->setChecked(checked);
+}
+
+bool CMainFrame::IsCommandChecked(int id) const {
+    QAction* action = MenuAction(id);
+    return action && action->isChecked();
+}
+
+QAction* CMainFrame::MenuAction(int id) const {
+    auto it = m_commands.find(id);
+    return it == m_commands.end() ? nullptr : it->second.menu;
+}
+
+void CMainFrame::DeleteCommand(int id) {
+    auto it = m_commands.find(id);
+    if (it == m_commands.end() || !it->second.menu)
+        return;
+    QAction* action = it->second.menu;
+    for (QObject* owner : action->associatedObjects())
+        if (auto* widget = qobject_cast<QWidget*>(owner))
+            widget->removeAction(action);
+    it->second.menu = nullptr;
+    delete action;
+}
+
+void CMainFrame::DeleteMenuItemAt(int menu_index, int index) {
+    QList<QAction*> top = menuBar()->actions();
+    if (menu_index < 0 || menu_index >= top.size() || !top[menu_index]->menu())
+        return;
+    QMenu* menu = top[menu_index]->menu();
+    QList<QAction*> items = menu->actions();
+    if (index < 0 || index >= items.size())
+        return;
+    QAction* item = items[index];
+    menu->removeAction(item);
+    // Forget the commands of the removed item (and of its submenu).
+    std::vector<QAction*> gone{item};
+    if (item->menu())
+        for (QAction* sub : item->menu()->actions())
+            gone.push_back(sub);
+    for (auto& [id, state] : m_commands)
+        for (QAction* g : gone)
+            if (state.menu == g)
+                state.menu = nullptr;
+    if (item->parent() == menu)
+        delete item;
+}
+
+void CMainFrame::SetButtonIndeterminate(int id, bool indeterminate) {
+    auto it = m_commands.find(id);
+    if (it == m_commands.end() || !it->second.button)
+        return;
+    it->second.indeterminate = indeterminate;
+    UpdateAction(id);
+}
+
+bool CMainFrame::IsButtonIndeterminate(int id) const {
+    auto it = m_commands.find(id);
+    return it != m_commands.end() && it->second.indeterminate;
+}
+
+void CMainFrame::SetMessageText(const std::string& text) {
+    m_message_pane->setText(QString::fromStdString(text));
+    m_message_pane->repaint();
+}
+
+std::string CMainFrame::MessageText() const {
+    return m_message_pane->text().toStdString();
+}
+
+void CMainFrame::SetPaneText(int pane_id, const std::string& text) {
+    auto it = m_panes.find(pane_id);
+    if (it == m_panes.end())
+        return;
+    it->second->setText(QString::fromStdString(text));
+    it->second->repaint();
+}
+
+std::string CMainFrame::PaneText(int pane_id) const {
+    auto it = m_panes.find(pane_id);
+    return it == m_panes.end() ? std::string() : it->second->text().toStdString();
+}
+
+void CMainFrame::closeEvent(QCloseEvent* event) {
+    if (m_view && !m_view->CanClose()) {
+        event->ignore(); // the view has said why
+        return;
+    }
+    if (m_view)
+        m_view->SaveLayout();
+    event->accept();
+    // The thinking window is a top-level window too: the program ends with the frame, not with the last window.
+    QCoreApplication::quit();
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event) {
+    if (OnDropFiles(event->mimeData()->urls()))
+        event->acceptProposedAction();
+}
+
+bool CMainFrame::OnDropFiles(const QList<QUrl>& files) {
+    for (const QUrl& url : files)
+        if (url.isLocalFile()) {
+            // The first dropped file is opened as if chosen in the file dialog.
+            if (m_view)
+                m_view->OpenKifuFile(url.toLocalFile().toStdString());
+            return true;
+        }
+    return false;
+}

@@ -1,0 +1,89 @@
+#pragma once
+// CMainFrame: the program's one top-level window with the menu bar, the toolbar, the status bar and the board
+// view as its only pane. It routes commands to the view first, then to itself, then to the application; it
+// holds no game state.
+#include "platform/gui/qt_window.h"
+
+#include <QList>
+#include <QMainWindow>
+#include <QUrl>
+
+#include <map>
+#include <string>
+
+class CHayaView;
+class QAction;
+class QLabel;
+class QMenu;
+class QToolBar;
+
+class CMainFrame final : public QMainWindow {
+public:
+    // Builds the frame, its view, menus, toolbar and status bar (the frame's creation).
+    CMainFrame();
+    ~CMainFrame() override;
+
+    CHayaView* View() const { return m_view; }
+    hwnd handle() const { return m_binding.handle(); }
+
+    // Runs a command: the view, then the frame, then the application. Returns false when nobody handles it.
+    bool OnCommand(int id);
+    // Whether some part handles the command now; an unhandled command stays grey whatever the modes ask.
+    bool HandlesCommand(int id) const;
+
+    // A second copy's request (kinds 0 and 1 go to the view); returns the answer.
+    lresult_t OnCopyData(const copy_data_message* data);
+
+    // Menu item states by command id; commands without a menu item are ignored.
+    void EnableCommand(int id, bool enabled);
+    bool IsCommandEnabled(int id) const;
+    void CheckCommand(int id, bool checked);
+    bool IsCommandChecked(int id) const;
+    // Removes a menu item by command id (ignored when there is none).
+    void DeleteCommand(int id);
+    // Removes the item at position `index` of the top-level menu `menu` (0 = File).
+    void DeleteMenuItemAt(int menu, int index);
+
+    // Toolbar buttons are never disabled: an indeterminate button is shown grey and does nothing.
+    void SetButtonIndeterminate(int id, bool indeterminate);
+    bool IsButtonIndeterminate(int id) const;
+
+    // The message pane (pane 0) and the other panes by id (the turn pane 59143).
+    void SetMessageText(const std::string& text);
+    std::string MessageText() const;
+    void SetPaneText(int pane_id, const std::string& text);
+    std::string PaneText(int pane_id) const;
+
+    // Files dropped on the frame: the first local one is opened as a record; false when there is none.
+    bool OnDropFiles(const QList<QUrl>& files);
+
+    QToolBar* ToolBar() const { return m_toolbar; }
+    // The menu-bar action of a command (null when it has no menu item).
+    QAction* MenuAction(int id) const;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildMenus();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void UpdateAction(int id);
+    lresult_t OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam);
+
+    struct command_state {
+        QAction* menu = nullptr;
+        QAction* button = nullptr;
+        bool enabled = true;
+        bool indeterminate = false;
+    };
+
+    CHayaView* m_view = nullptr;
+    QToolBar* m_toolbar = nullptr;
+    QLabel* m_message_pane = nullptr;
+    std::map<int, QLabel*> m_panes;
+    std::map<int, command_state> m_commands;
+    qt_window_binding m_binding;
+};

@@ -1,0 +1,152 @@
+#include "platform/gui/gui_services.h"
+
+#include "platform/gui/message_box.h"
+#include "platform/gui/qt_window.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLibraryInfo>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QThread>
+#include <QTimer>
+#include <QTranslator>
+
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+bool auto_close_boxes() {
+    static const bool on = [] {
+        const char* value = std::getenv("HAYATEBAN_AUTO_CLOSE_MESSAGE_BOXES");
+        return value && *value && std::string(value) != "0";
+    }();
+    return on;
+}
+
+QMessageBox::Icon icon_of(unsigned flags) {
+    switch (flags & 0xF0) {
+    case MB_ICONERROR:
+        return QMessageBox::Critical;
+    case MB_ICONQUESTION:
+        return QMessageBox::Question;
+    case MB_ICONWARNING:
+        return QMessageBox::Warning;
+    case MB_ICONINFORMATION:
+        return QMessageBox::Information;
+    default:
+        return QMessageBox::NoIcon;
+    }
+}
+
+int qt_message_box(const message_box_request& request) {
+    QWidget* parent = widget_of(request.owner);
+    if (!parent)
+        parent = QApplication::activeWindow();
+    QMessageBox box(icon_of(request.flags), QString::fromUtf8(request.caption), QString::fromUtf8(request.text),
+                    QMessageBox::NoButton, parent);
+
+    struct button_answer {
+        QMessageBox::StandardButton button;
+        int answer;
+    };
+    button_answer buttons[3];
+    int count = 0;
+    switch (request.flags & 0xF) {
+    case MB_OKCANCEL:
+        buttons[count++] = {QMessageBox::Ok, IDOK};
+        buttons[count++] = {QMessageBox::Cancel, IDCANCEL};
+        break;
+    case MB_YESNOCANCEL:
+        buttons[count++] = {QMessageBox::Yes, IDYES};
+        buttons[count++] = {QMessageBox::No, IDNO};
+        buttons[count++] = {QMessageBox::Cancel, IDCANCEL};
+        break;
+    case MB_YESNO:
+        buttons[count++] = {QMessageBox::Yes, IDYES};
+        buttons[count++] = {QMessageBox::No, IDNO};
+        break;
+    default:
+        buttons[count++] = {QMessageBox::Ok, IDOK};
+        break;
+    }
+    for (int i = 0; i < count; ++i)
+        box.addButton(buttons[i].button);
+    int which = static_cast<int>((request.flags >> 8) & 0xF);
+    box.setDefaultButton(buttons[which < count ? which : 0].button);
+    // Esc and the close box: Cancel when there is one, else the last button (OK, or No).
+    box.setEscapeButton(box.button(buttons[count - 1].button));
+
+    if (auto_close_boxes()) {
+        std::fprintf(stderr, "message box [%s] %s\n", request.caption.c_str(), request.text.c_str());
+        std::fflush(stderr);
+        QTimer::singleShot(0, &box, [&box] { box.defaultButton()->click(); });
+    }
+    box.exec();
+    auto pressed = box.standardButton(box.clickedButton());
+    for (int i = 0; i < count; ++i)
+        if (buttons[i].button == pressed)
+            return buttons[i].answer;
+    return buttons[count - 1].answer;
+}
+
+// Widgets live on the GUI thread only. A box asked for by another thread (a think thread reporting a failure)
+// is shown there: an OK box is queued and the caller goes on at once with IDOK, so a GUI thread that is
+// waiting for that worker cannot deadlock; a question waits for the GUI thread's answer.
+int message_box_from_any_thread(const message_box_request& request) {
+    QCoreApplication* app = QCoreApplication::instance();
+    if (!app || QThread::currentThread() == app->thread())
+        return qt_message_box(request);
+    if ((request.flags & 0xF) == MB_OK) {
+        QMetaObject::invokeMethod(app, [request] { qt_message_box(request); }, Qt::QueuedConnection);
+        return IDOK;
+    }
+    int answer = default_answer(request.flags);
+    QMetaObject::invokeMethod(app, [&answer, &request] { answer = qt_message_box(request); },
+                              Qt::BlockingQueuedConnection);
+    return answer;
+}
+
+} // namespace
+
+void install_gui_services() {
+    static QTranslator* translator = nullptr;
+    if (!translator) {
+        translator = new QTranslator(qApp);
+        if (translator->load(QLocale(QLocale::Japanese, QLocale::Japan), "qtbase", "_",
+                             QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+            QCoreApplication::installTranslator(translator);
+    }
+    set_message_box_handler(&message_box_from_any_thread);
+}
+
+bool set_clipboard_text(const std::string& text) {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    if (!clipboard)
+        return false;
+    clipboard->setText(QString::fromUtf8(text));
+    return true;
+}
+
+std::string clipboard_text() {
+    QClipboard* clipboard = QGuiApplication::clipboard();
+    return clipboard ? clipboard->text().toStdString() : std::string();
+}
+
+bool repaint_now(hwnd window) {
+    QWidget* widget = widget_of(window);
+    if (!widget)
+        return false;
+    widget->repaint();
+    return true;
+}
+
+wait_cursor::wait_cursor() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+}
+
+wait_cursor::~wait_cursor() {
+    QApplication::restoreOverrideCursor();
+}

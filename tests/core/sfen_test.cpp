@@ -1,0 +1,59 @@
+// SFEN text for tools and tests.
+#include <gtest/gtest.h>
+
+#include "board_check.h"
+#include "core/sfen.h"
+
+namespace {
+
+TEST(Sfen, RoundTripsAndFillsSlotsInOrder) {
+    // Hands are written in the usual order: rook, bishop, gold, silver, knight, lance, pawn; first player first.
+    const char* const texts[] = {
+        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1",
+        "l6nl/5+P1gk/2np1S3/p1p4Pp/3P2Sp1/1PPb2P1P/P5GS1/R8/LN4bKL w RGgsn5p 1",
+        "8k/9/9/9/9/9/9/9/9 b 2R2B4G4S4N4L18P 1",
+    };
+    for (const char* text : texts) {
+        auto b = board_from(text);
+        EXPECT_EQ(to_sfen(*b), text);
+    }
+    piece_list list;
+    int side = 1;
+    ASSERT_TRUE(parse_sfen("startpos", list, side));
+    EXPECT_EQ(list, start_position());
+    EXPECT_EQ(side, FIRST);
+    // No first-player king: slot 0 is an absent king.
+    ASSERT_TRUE(parse_sfen("8k/9/9/9/9/9/9/9/9 b 2R2B4G4S4N4L18P 1", list, side));
+    EXPECT_EQ(list[0].square, 0);
+    EXPECT_EQ(list[2], (piece_entry{ROOK, 1, FIRST}));
+}
+
+TEST(Sfen, RejectsBrokenText) {
+    const char* const bad[] = {
+        "",
+        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL x - 1",
+        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1 b - 1",
+        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNLL b - 1",
+        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b R 1",  // a third rook
+        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSN+K b - 1",
+        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNX b - 1",
+        "k7k/9/9/9/9/9/9/9/9 b - 1",
+        "8k/9/9/9/9/9/9/9/9 b K 1",
+    };
+    for (const char* text : bad) {
+        piece_list list;
+        int side = 0;
+        std::string error;
+        EXPECT_FALSE(parse_sfen(text, list, side, &error)) << text;
+        EXPECT_FALSE(error.empty()) << text;
+    }
+}
+
+TEST(Sfen, UsiMoves) {
+    EXPECT_EQ(move_to_usi(make_move(make_square(7, 7), make_square(7, 6), PAWN, false)), "7g7f");
+    EXPECT_EQ(move_to_usi(make_move(make_square(8, 8), make_square(2, 2), HORSE, true)), "8h2b+");
+    EXPECT_EQ(move_to_usi(make_drop(make_square(5, 5), GOLD)), "G*5e");
+    EXPECT_EQ(move_to_usi(0), "none");
+}
+
+}  // namespace

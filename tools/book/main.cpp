@@ -1,0 +1,157 @@
+// book: makes and inspects opening book files (".hjs").
+//   book create N PATH   an empty book with N buckets
+//   book info PATH       the header and the file length
+//   book dump PATH       every position and its moves as text
+//   book check PATH      walks every chain; exit code 1 when the book is broken
+//   book rebuild SRC DST N     the same positions and moves in a book of N buckets
+//   book fit SRC DST BYTES     the same, with the bucket count that makes the book exactly BYTES long
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "search/joseki_file.h"
+
+namespace {
+
+int usage() {
+    std::fputs("usage: book create N PATH | book info PATH | book dump PATH | book check PATH |\n"
+               "       book rebuild SRC DST N | book fit SRC DST BYTES\n", stderr);
+    return 2;
+}
+
+// "77-76 kind 14" for a board move, "drop-55 kind 14" for a drop; squares as file and rank digits.
+std::string move_text(uint32_t move) {
+    uint32_t from = move & 0xff, to = (move >> 8) & 0xff;
+    char text[64];
+    char from_text[8] = "drop";
+    if (from >= 2) std::snprintf(from_text, sizeof from_text, "%u%u", from % 17, from / 17);
+    std::snprintf(text, sizeof text, "%s-%u%u kind %u%s", from_text, to % 17, to / 17, (move >> 16) & 0xf,
+                  move & (1u << 20) ? " promote" : "");
+    return text;
+}
+
+// A positive decimal number below 2^30; 0 when the text is not one.
+uint32_t parse_count(const char* text) {
+    char* end = nullptr;
+    unsigned long long n = std::strtoull(text, &end, 10);
+    return *text != '\0' && *end == '\0' && n < (1ull << 30) ? static_cast<uint32_t>(n) : 0;
+}
+
+// Writes a book of N buckets at the path, with every position and move of `source` when given.
+int write_book(joseki_file* source, uint32_t buckets, const std::string& path) {
+    joseki_temp temp(path);
+    joseki_file book;
+    bool ok = temp.ok() && book.create(temp.path(), buckets);
+    for (uint32_t b = 0; ok && source && b < source->bucket_count(); ++b) {
+        std::vector<joseki_node> nodes;
+        ok = source->list_bucket(b, nodes);
+        for (size_t i = 0; ok && i < nodes.size(); ++i) {
+            position_key key{nodes[i].key_low, nodes[i].key_high, nodes[i].hand};
+            std::vector<joseki_move_pair> moves;
+            ok = source->find_moves(key, moves);
+            for (size_t m = 0; ok && m < moves.size(); ++m) ok = book.add_move(key, moves[m]);
+        }
+    }
+    if (!ok || !book.close() || !temp.publish(false)) {
+        std::fprintf(stderr, "book: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    return 0;
+}
+
+int create(const char* count, const std::string& path) {
+    uint32_t n = parse_count(count);
+    if (n == 0) {
+        std::fprintf(stderr, "book: bad bucket count %s\n", count);
+        return 2;
+    }
+    return write_book(nullptr, n, path);
+}
+
+int open_book(joseki_file& book, const std::string& path) {
+    if (book.open(path, 0)) return 0;
+    std::fprintf(stderr, "book: %s is not a readable opening book\n", path.c_str());
+    return 1;
+}
+
+int info(const std::string& path) {
+    joseki_file book;
+    if (int rc = open_book(book, path)) return rc;
+    const joseki_header& h = book.header();
+    std::printf("version %u\nbuckets %u\npositions %u\nmoves %u\nfree node head %u\nfree move head %u\nlength %llu\n",
+                h.version, h.buckets, h.node_count, h.entry_count, h.free_nodes, h.free_entries,
+                static_cast<unsigned long long>(book.committed_length()));
+    return 0;
+}
+
+int dump(const std::string& path) {
+    joseki_file book;
+    if (int rc = open_book(book, path)) return rc;
+    int rc = 0;
+    for (uint32_t b = 0; b < book.bucket_count(); ++b) {
+        std::vector<joseki_node> nodes;
+        if (!book.list_bucket(b, nodes)) {
+            std::printf("bucket %u: broken\n", b);
+            rc = 1;
+            continue;
+        }
+        for (const joseki_node& n : nodes) {
+            std::printf("position %08x %08x %08x\n", n.key_low, n.key_high, n.hand);
+            std::vector<joseki_move_pair> moves;
+            if (!book.find_moves({n.key_low, n.key_high, n.hand}, moves)) {
+                std::printf("  moves: broken\n");
+                rc = 1;
+            }
+            for (const joseki_move_pair& m : moves)
+                std::printf("  %s weight %u mark %u flags %08x\n", move_text(m.move).c_str(), joseki_weight(m.move),
+                            joseki_mark(m.mark), m.mark & joseki_flag_mask);
+        }
+    }
+    return rc;
+}
+
+int check(const std::string& path) {
+    joseki_file book;
+    if (int rc = open_book(book, path)) return rc;
+    std::vector<std::string> report;
+    if (book.check(report)) {
+        std::printf("ok: %u positions, %u moves\n", book.position_count(), book.move_count());
+        return 0;
+    }
+    for (const std::string& line : report) std::printf("%s\n", line.c_str());
+    return 1;
+}
+
+// rebuild (fit false: the number is N) or fit (the number is the wanted length in bytes).
+int rebuild(const std::string& source_path, const std::string& path, const char* number, bool fit) {
+    joseki_file source;
+    if (int rc = open_book(source, source_path)) return rc;
+    uint32_t n = parse_count(number);
+    if (fit) {
+        // Without free records a book is its header, its bucket heads, its nodes and its entries.
+        uint64_t content = 24 + 20ull * source.position_count() + 12ull * source.move_count();
+        uint64_t bytes = std::strtoull(number, nullptr, 10);
+        n = bytes > content && (bytes - content) % 4 == 0 && (bytes - content) / 4 < (1u << 30)
+                ? static_cast<uint32_t>((bytes - content) / 4) : 0;
+    }
+    if (n == 0) {
+        std::fprintf(stderr, "book: no bucket count fits %s\n", number);
+        return 2;
+    }
+    return write_book(&source, n, path);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 3) return usage();
+    std::string command = argv[1];
+    if (command == "create" && argc == 4) return create(argv[2], argv[3]);
+    if ((command == "rebuild" || command == "fit") && argc == 5) return rebuild(argv[2], argv[3], argv[4], command == "fit");
+    if (argc != 3) return usage();
+    if (command == "info") return info(argv[2]);
+    if (command == "dump") return dump(argv[2]);
+    if (command == "check") return check(argv[2]);
+    return usage();
+}
