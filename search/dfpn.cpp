@@ -23,8 +23,10 @@ struct dfpn_child {
     move_word move;
     bool interposition;
     bool looked;
-    bool fresh;    // counted as new: not met before at this ply or shallower
-    bool shallow;  // met at a shallower ply: its number is kept out of the sum
+    // Read on the walk that looks the child up: counted as new (not met before at this ply or
+    // shallower), or met at a shallower ply, whose number that walk keeps out of the sum.
+    bool fresh;
+    bool shallow;
     position_key key;
     std::uint32_t pn, dn;
     int result;
@@ -243,9 +245,10 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         bool any_fresh = false;
         dfpn_child* best = nullptr;
         for (dfpn_child& c : children) {
+            c.fresh = c.shallow = false;
             if (!c.looked) look_up_child(b, ply, c, true);
             if (c.fresh) any_fresh = true;
-            if (c.shallow && c.pn != 0 && c.dn != 0) shallow_max = std::max(shallow_max, c.dn);
+            if (c.shallow) shallow_max = std::max(shallow_max, c.dn);
             else sum += c.dn;
             if (best == nullptr || c.pn < best->pn) best = &c;
             if (best->pn == 0) break;
@@ -410,9 +413,10 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         bool any_fresh = false;
         dfpn_child* best = nullptr;
         for (dfpn_child& c : children) {
+            c.fresh = c.shallow = false;
             if (!c.looked) look_up_child(b, ply, c, false);
             if (c.fresh) any_fresh = true;
-            if (c.shallow && c.pn != 0 && c.dn != 0) shallow_max = std::max(shallow_max, c.pn);
+            if (c.shallow) shallow_max = std::max(shallow_max, c.pn);
             else if (c.interposition) {
                 if (c.pn > 0) sum = std::max<long long>(sum, 1);
             } else {
