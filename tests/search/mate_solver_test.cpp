@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -11,6 +12,7 @@
 #include "search/dfpn.h"
 #include "search/mate_solver.h"
 #include "search/mate_table.h"
+#include "search/searcher.h"
 #include "search/trans_table.h"
 #include "search_test_util.h"
 
@@ -98,6 +100,35 @@ bool brute_mate(shogiban& b, int plies) {
     return false;
 }
 
+// The same problem with the sides exchanged: the board turned round, colours and hands swapped.
+std::string mirrored_sfen(const std::string& sfen) {
+    std::istringstream f(sfen);
+    std::string board, side, hands;
+    f >> board >> side >> hands;
+    std::vector<std::string> rows;
+    std::stringstream rs(board);
+    for (std::string row; std::getline(rs, row, '/');) rows.push_back(row);
+    auto swap_case = [](char c) { return std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c)); };
+    std::string out;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        // Reverse the row keeping each "+" before its piece.
+        std::vector<std::string> cells;
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            if ((*it)[i] == '+') {
+                cells.push_back(std::string("+") + swap_case((*it)[i + 1]));
+                ++i;
+            } else {
+                cells.push_back(std::string(1, std::isalpha(static_cast<unsigned char>((*it)[i])) ? swap_case((*it)[i]) : (*it)[i]));
+            }
+        }
+        if (!out.empty()) out += '/';
+        for (auto c = cells.rbegin(); c != cells.rend(); ++c) out += *c;
+    }
+    std::string h;
+    for (char c : hands) h += std::isalpha(static_cast<unsigned char>(c)) ? swap_case(c) : c;
+    return out + (side == "b" ? " w " : " b ") + h + " 1";
+}
+
 class MateSolvers : public ::testing::Test {
 protected:
     mate_table table{1u << 20};
@@ -121,6 +152,30 @@ TEST_F(MateSolvers, SuiteIsSolvedWithExactLengthsAndLegalMatingLines) {
         EXPECT_EQ(static_cast<int>(dline.size()), c.length);
         EXPECT_TRUE(is_mating_line(*b, dline));
         EXPECT_EQ(to_sfen(*b), before);
+    }
+}
+
+TEST_F(MateSolvers, SecondPlayerAttackingSolvesTheMirroredSuite) {
+    for (const suite_case& c : load_suite()) {
+        const std::string sfen = mirrored_sfen(c.sfen);
+        SCOPED_TRACE(sfen);
+        auto b = sfen_board(sfen);
+        ASSERT_EQ(b->side(), SECOND);
+        table.clear();
+        move_list line(0);
+        EXPECT_EQ(solve_mate(table, 0, *b, SECOND, line), c.length);
+        EXPECT_TRUE(is_mating_line(*b, line));
+        table.clear();
+        move_list dline(0);
+        EXPECT_EQ(dfpn(table, 0, 1'000'000, *b, b->key(), SECOND, dline, false, nullptr, true), c.length);
+        EXPECT_TRUE(is_mating_line(*b, dline));
+        // A run without extraction leaves its proofs, keyed by the widened hands; a second run with no
+        // budget answers from them.
+        table.clear();
+        const int first = dfpn(table, 0, 1'000'000, *b, b->key(), SECOND, dline, false);
+        EXPECT_GE(first, c.length);
+        move_list again(0);
+        EXPECT_EQ(dfpn(table, 0, 0, *b, b->key(), SECOND, again, false), first);
     }
 }
 
@@ -305,6 +360,21 @@ TEST_F(MateSolvers, ConcurrentSolversKeepTheirOwnSettings) {
     t2.join();
     EXPECT_GE(results[0], cases[6].length);
     EXPECT_EQ(results[1], cases[7].length);
+}
+
+TEST(SearcherMateTable, BuiltClearedAndToldOfFlaggedPositions) {
+    Searcher searcher(1000);
+    mate_table& t = Searcher::mate_table();
+    EXPECT_EQ(t.size(), 1000u);
+    const position_key flagged{11, 22, 0}, plain{33, 44, 0};
+    searcher.store_game_history(FIRST, {{plain.low, plain.high, plain.hand, 0}, {flagged.low, flagged.high, flagged.hand, 1}}, false);
+    std::uint32_t pn = 1, dn = 1, length = 0;
+    hand_word hand = 0;
+    ASSERT_TRUE(t.lookup_proof(flagged, FIRST, pn, dn, length, hand, nullptr));
+    EXPECT_EQ(dn, 0u);
+    EXPECT_FALSE(t.lookup_proof(plain, FIRST, pn, dn, length, hand, nullptr));
+    searcher.new_search();
+    EXPECT_FALSE(t.lookup_proof(flagged, FIRST, pn, dn, length, hand, nullptr));
 }
 
 }  // namespace
