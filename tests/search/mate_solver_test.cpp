@@ -12,6 +12,7 @@
 #include "search/dfpn.h"
 #include "search/mate_solver.h"
 #include "search/mate_table.h"
+#include "platform/debug_log.h"
 #include "search/searcher.h"
 #include "search/trans_table.h"
 #include "search_test_util.h"
@@ -187,6 +188,19 @@ TEST_F(MateSolvers, ShortSuiteLengthsAgreeWithBruteForce) {
         EXPECT_TRUE(brute_mate(*b, c.length));
         if (c.length >= 3) EXPECT_FALSE(brute_mate(*b, c.length - 2));
     }
+}
+
+TEST_F(MateSolvers, ShortestMateLogsItsLengthAndNodes) {
+    auto b = sfen_board(load_suite()[0].sfen);
+    ClearDebugLog();
+    move_list line(0);
+    ASSERT_EQ(solve_mate(table, 0, *b, FIRST, line), 1);
+    std::string text;
+    {
+        std::lock_guard<std::recursive_mutex> lock(debug_log_mutex());
+        text = debug_log_state().buffer;
+    }
+    EXPECT_EQ(text.rfind("1手詰み\r\nノード数 ", 0), 0u) << text;
 }
 
 TEST_F(MateSolvers, PawnDropMateIsNoMate) {
