@@ -1,6 +1,7 @@
 #include "core/eval_cache.h"
 
 #include <algorithm>
+#include <cassert>
 #include <iterator>
 
 namespace {
@@ -9,6 +10,7 @@ eval_cache_entry worker_caches[EVAL_CACHE_THREADS - 1][EVAL_CACHE_SIZE];
 thread_local eval_cache_entry own_cache[EVAL_CACHE_SIZE];
 
 eval_cache_entry& slot(int t, uint32_t key_low) {
+    assert(t >= 0 && t < EVAL_CACHE_THREADS);
     eval_cache_entry* cache = t == 0 ? own_cache : worker_caches[t - 1];
     return cache[key_low & (EVAL_CACHE_SIZE - 1)];
 }

@@ -13,7 +13,7 @@ namespace {
 const double* const w = evalmodel::w;
 
 // Sum of pp_table over the row of piece x against all 40 pieces (x itself included).
-void add_row(eval_values& v, int x, double sign) {
+void add_row(eval_state& v, int x, double sign) {
     const pp_entry* row = pp_table[v.keys[x]];
     double early = 0, late = 0;
     for (int j = 0; j < 40; ++j) {
@@ -24,7 +24,7 @@ void add_row(eval_values& v, int x, double sign) {
     v.pair_sum[1] += sign * late;
 }
 
-void add_pair(eval_values& v, int a, int b, double sign) {
+void add_pair(eval_state& v, int a, int b, double sign) {
     const pp_entry& e = pp_table[v.keys[a]][v.keys[b]];
     v.pair_sum[0] += sign * e.early;
     v.pair_sum[1] += sign * e.late;
@@ -38,12 +38,12 @@ void add_weights(double sum[2], int early_index, double sign) {
 // Early index of the weights of the n-th piece (n from 1) of hand index h.
 int hand_weight(int h, int n) { return hand_weight_base[h] + 2 * (n - 1); }
 
-int distance_term(const eval_values& v, int kind, int square, int owner) {
+int distance_term(const eval_state& v, int kind, int square, int owner) {
     return eval_delta_by_kind(kind, square, owner, v.king_square[side_index(owner)], v.king_square[side_index(~owner)]);
 }
 
 // The king-relative sum over all board pieces, with piece `moved` read at `moved_to` and `removed` skipped.
-double king_relative_total(const shogiban& b, const eval_values& v, int moved, int moved_to, int removed) {
+double king_relative_total(const shogiban& b, const eval_state& v, int moved, int moved_to, int removed) {
     double sum = 0;
     for (int i = 0; i < 40; ++i) {
         const piece_record& p = b.pieces[i];
@@ -53,11 +53,11 @@ double king_relative_total(const shogiban& b, const eval_values& v, int moved, i
     return sum;
 }
 
-double king_pair_total(const shogiban& b, const eval_values& v) {
+double king_pair_total(const shogiban& b, const eval_state& v) {
     double sum = 0;
     for (int i = 2; i < 40; ++i) {
         const piece_record& p = b.pieces[i];
-        sum += sgn(p.owner) * w[king_pair_weight_index(p.kind, p.square, p.owner, v.king_pair_offset)];
+        sum += king_pair_sign(p) * w[king_pair_weight_index(p.kind, p.square, p.owner, v.king_pair_offset)];
     }
     return sum;
 }
@@ -72,8 +72,10 @@ eval_state::eval_state() {
 }
 
 void eval_state::reset() {
-    static_cast<eval_values&>(*this) = eval_values{};
-    history.clear();
+    static_cast<eval_sums&>(*this) = eval_sums{};
+    terms.fill(0);
+    keys.fill(0);
+    clear_history();
 }
 
 void evaluate_full(shogiban& b) {
@@ -108,9 +110,11 @@ void evaluate_full(shogiban& b) {
     for (int side : {SECOND, FIRST}) {
         const double sign = sgn(side);
         for (int h = 1; h < 8; ++h)
-            for (int n = 1; n <= b.hand_counts[side_index(side)][h]; ++n) add_weights(v.piece_value_sum, hand_weight(h, n), sign);
+            for (int n = 1; n <= b.hand_counts[side_index(side)][h]; ++n)
+                add_weights(v.piece_value_sum, hand_weight(h, n), sign);
         for (int i = 0; i < 40; ++i)
-            if (on_board(b.pieces[i]) && b.pieces[i].owner == side) add_weights(v.piece_value_sum, 2 * b.pieces[i].kind, sign);
+            if (on_board(b.pieces[i]) && b.pieces[i].owner == side)
+                add_weights(v.piece_value_sum, 2 * b.pieces[i].kind, sign);
     }
 
     // Every weight file sets these two; both zero means no weights were loaded. Said once, not per board.
@@ -120,8 +124,14 @@ void evaluate_full(shogiban& b) {
 
 void evaluate_on_move(const move_word& move, shogiban& b) {
     eval_state& v = b.eval;
-    v.history.push_back(v);
+    eval_undo& undo = v.history.emplace_back(eval_undo{v, {-1, -1}, {0, 0}, {0, 0}, false});
     if (is_null_move(move)) return;
+    // Remembers the term and key of piece i before they change.
+    auto save_piece = [&](int slot, int i) {
+        undo.piece[slot] = i;
+        undo.term[slot] = v.terms[i];
+        undo.key[slot] = v.keys[i];
+    };
 
     const int m = b.side(), mi = side_index(m);
     const double S = sgn(m);
@@ -132,6 +142,7 @@ void evaluate_on_move(const move_word& move, shogiban& b) {
         const int h = hand_index_of(kind_after);
         const int p = b.hand_heads[mi][h];
         const int count = b.hand_counts[mi][h];
+        save_piece(0, p);
         v.progress += progress_on_board(kind_after, to, m) - progress_in_hand(kind_after);
         v.terms[p] = distance_term(v, kind_after, to, m);
         v.distance_sum += v.terms[p];
@@ -153,6 +164,8 @@ void evaluate_on_move(const move_word& move, shogiban& b) {
     const int p = b.squares[from].piece;
     const int kind_before = b.pieces[p].kind;
     const int x = b.squares[to].piece;  // captured piece, or -1
+    save_piece(0, p);
+    if (x >= 0) save_piece(1, x);
 
     v.progress += progress_on_board(kind_after, to, m) - progress_on_board(kind_before, from, m);
     add_row(v, p, -1.0);
@@ -177,6 +190,8 @@ void evaluate_on_move(const move_word& move, shogiban& b) {
     if (kind_after == KING) {
         // Every piece's distance term and king-relative weights depend on this king's square.
         v.king_square[mi] = to;
+        v.saved_terms.push_back(v.terms);
+        undo.all_terms = true;
         v.distance_sum = 0;
         for (int i = 0; i < 40; ++i) {
             const piece_record& q = b.pieces[i];
@@ -218,6 +233,17 @@ void evaluate_after_king_move(shogiban& b) {
 
 void evaluate_on_undo(shogiban& b) {
     eval_state& v = b.eval;
-    static_cast<eval_values&>(v) = v.history.back();
+    const eval_undo& undo = v.history.back();
+    static_cast<eval_sums&>(v) = undo.sums;
+    // The saved array was taken after a captured piece's term was zeroed; that term comes back below.
+    if (undo.all_terms) {
+        v.terms = v.saved_terms.back();
+        v.saved_terms.pop_back();
+    }
+    for (int k = 1; k >= 0; --k) {
+        if (undo.piece[k] < 0) continue;
+        v.terms[undo.piece[k]] = undo.term[k];
+        v.keys[undo.piece[k]] = undo.key[k];
+    }
     v.history.pop_back();
 }

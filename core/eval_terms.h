@@ -2,6 +2,7 @@
 // Weight lookups of single pieces shared by the incremental state and the feature list, so both read the
 // same index for the same piece.
 #include "core/eval_state.h"
+#include "core/eval_tables.h"
 #include "core/evalmodel.h"
 #include "core/shogiban.h"
 
@@ -10,8 +11,10 @@ namespace eval_terms {
 // The piece_pair_key convention for the board's square field (board square, 0 in hand, -1 absent).
 constexpr int key_square(int board_square) { return board_square > 1 ? board_square : board_square == 0 ? 1 : 0; }
 
+// The piece-pair key of a piece record.
 inline int pair_key(const piece_record& p) { return piece_pair_key(p.kind, key_square(p.square), p.owner); }
 
+// True when the piece stands on the board (not in hand, not absent).
 inline bool on_board(const piece_record& p) { return p.square > 1; }
 
 // Both kings stand on the board: the king-relative and king-pair sums exist only then.
@@ -37,6 +40,10 @@ inline int king_pair_weight_index(int kind, int board_square, int owner, const i
     const int sq = key_square(board_square);
     return king_pair_index(offset[sq == 0 ? 0 : side_index(owner)], kind, sq, owner);
 }
+
+// Sign of a piece's king-pair weight. An absent piece counts as the first player's, whatever its owner field
+// holds (the field depends on the list the position was set from, so a copy of the board would differ).
+inline double king_pair_sign(const piece_record& p) { return p.square < 0 ? 1.0 : sgn(p.owner); }
 
 // The king-pair offsets for the two king squares.
 inline void king_pair_offsets(const int king_square[2], int offset[2]) {

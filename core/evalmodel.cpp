@@ -4,15 +4,15 @@
 #include <bit>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
 #include <vector>
 
+#include "core/eval_tables.h"
 #include "platform/errors.h"
+#include "platform/file_io.h"
 
 double evalmodel::w[evalmodel::NUM_FEATURES];
 pp_entry pp_table[NUM_PP_KEYS][NUM_PP_KEYS];
@@ -20,10 +20,6 @@ int ppkey_mirror[NUM_PP_KEYS];
 int ppkey_mirror2[NUM_PP_KEYS];
 
 namespace {
-
-// Board values the built-in weights start from, by kind (the king has none).
-constexpr int default_board_value[16] = {0,   0,   950, 1300, 770, 1120, 0,   600,
-                                         550, 600, 300, 600,  280, 600,  100, 600};
 
 // Hand kinds with their board kind and how many of them a hand can hold.
 struct hand_kind {
@@ -82,43 +78,22 @@ bool evalmodel::load(const std::string& path) {
 }
 
 bool evalmodel::save(const std::string& path) {
-    namespace fs = std::filesystem;
-    const std::string temp = path + ".tmp";
-    {
-        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
-        std::vector<uint32_t> block;
-        block.reserve(1 << 16);
-        for (int i = 0; i < NUM_FEATURES; ++i) {
-            block.push_back(to_little_endian(std::bit_cast<uint32_t>(static_cast<float>(w[i]))));
-            if (block.size() == block.capacity() || i + 1 == NUM_FEATURES) {
-                out.write(reinterpret_cast<const char*>(block.data()), static_cast<std::streamsize>(block.size() * 4));
-                block.clear();
-            }
-        }
-        out.close();
-        if (!out) {
-            std::error_code ignored;
-            fs::remove(temp, ignored);
-            return false;
-        }
+    std::string bytes(static_cast<size_t>(NUM_FEATURES) * 4, '\0');
+    for (int i = 0; i < NUM_FEATURES; ++i) {
+        const uint32_t v = to_little_endian(std::bit_cast<uint32_t>(static_cast<float>(w[i])));
+        std::memcpy(&bytes[static_cast<size_t>(i) * 4], &v, 4);
     }
-    std::error_code ec;
-    fs::rename(temp, path, ec);
-    if (ec) {
-        fs::remove(temp, ec);
-        return false;
-    }
-    return true;
+    return write_file_atomic(path, bytes);
 }
 
 void evalmodel::set_defaults() {
     std::fill(std::begin(w), std::end(w), 0.0);
     w[0] = 1000;
-    for (int kind = 2; kind < 16; ++kind) w[2 * kind] = w[2 * kind + 1] = default_board_value[kind];
+    // The king (kind 1) stays 0: its two weights would cancel between the kings anyway.
+    for (int kind = 2; kind < 16; ++kind) w[2 * kind] = w[2 * kind + 1] = board_value[kind];
     for (const hand_kind& h : hand_kinds) {
         // Each further piece in hand is worth 90% of the one before, starting at 110% of the board value.
-        int v = default_board_value[h.kind] * 11 / 10;
+        int v = board_value[h.kind] * 11 / 10;
         for (int n = 1; n <= h.max_count; ++n) {
             const int i = hand_weight_base[h.hand_index] + 2 * (n - 1);
             w[i] = w[i + 1] = v;

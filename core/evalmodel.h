@@ -15,8 +15,8 @@ struct evalmodel {
     // pair block. Writes "loaded: " or "error: cannot open " to stderr. Returns false when the file does not open.
     static bool load(const std::string& path);
 
-    // Writes w as a weight file, through a temporary file renamed into place. Returns false on any write failure,
-    // leaving an existing file untouched.
+    // Writes w as a weight file, through a temporary file renamed into place. Returns false on any failure,
+    // leaving an existing file as it was.
     static bool save(const std::string& path);
 
     // Sets the built-in weights (a pawn on the board is 100) and expands the pair block.

@@ -72,7 +72,7 @@ private:
     int king_of(int side) const { return st_.king_square[side_index(side)]; }
     int hand(int side, int h) const { return b_.hand_counts[side_index(side)][h]; }
 
-    // Steps 3 and 4: the distance sum, and the king's rank late in the game.
+    // The distance sum, and the king's rank late in the game.
     void distance_and_king_rank() {
         out_.add(FIRST, 0, st_.distance_sum * phase_ * 0.001 / 128 * sigma_[1]);
         out_.add(FIRST, 2, st_.distance_sum * std::min(phase_, 64) / 64.0 * 0.001);
@@ -110,7 +110,7 @@ private:
         if (pinner >= 0) out_.add(s, PINNED_BASE + 16 * b_.pieces[pinner].kind + k, 1);
     }
 
-    // Squares diagonally in front of a knight's jump that the enemy could use for a knight drop.
+    // The two squares from which a dropped enemy knight would attack q: empty and not covered, they cost.
     void knight_drop_exposure(int q, int s, int base) {
         const int r = rel(q, s);
         if (r < 0) return;
@@ -369,7 +369,7 @@ private:
         }
     }
 
-    // Step 16: piece values mixed by phase, and the king-relative sum.
+    // Piece values mixed by phase, and the king-relative sum.
     void piece_values_and_king_relative() {
         if constexpr (!Sink::expand) {
             out_.f += e_ * st_.piece_value_sum[0] + l_ * st_.piece_value_sum[1];
@@ -382,19 +382,21 @@ private:
                         out_.add(FIRST, hand_weight_base[h] + 2 * (n - 1), sign * e_);
                         out_.add(FIRST, hand_weight_base[h] + 2 * (n - 1) + 1, sign * l_);
                     }
+                each_on_board(0, 40, [&](int, int k, int, int s) {
+                    if (s != side) return;
+                    out_.add(FIRST, 2 * k, sign * e_);
+                    out_.add(FIRST, 2 * k + 1, sign * l_);
+                });
             }
-            each_on_board(0, 40, [&](int, int k, int q, int s) {
-                out_.add(FIRST, 2 * k, sgn(s) * e_);
-                out_.add(FIRST, 2 * k + 1, sgn(s) * l_);
-                if (kings_present(b_)) {
+            if (kings_present(b_))
+                each_on_board(0, 40, [&](int, int k, int q, int s) {
                     out_.add(FIRST, king_relative_own(k, q, s, st_.king_square), sgn(s) * l_);
                     out_.add(FIRST, king_relative_enemy(k, q, s, st_.king_square), sgn(s) * l_);
-                }
-            });
+                });
         }
     }
 
-    // Step 17: pieces in hand other than pawns, weighted count.
+    // Pieces in hand other than pawns, weighted count.
     void hand_counts() {
         for (int side : {SECOND, FIRST}) {
             const int n = hand(side, H_GOLD) + 2 * (hand(side, H_ROOK) + hand(side, H_BISHOP)) +
@@ -403,7 +405,7 @@ private:
         }
     }
 
-    // Step 18: piece pairs mixed by phase, and the king-pair sum.
+    // Piece pairs mixed by phase, and the king-pair sum.
     void pairs_and_king_pairs() {
         if constexpr (!Sink::expand) {
             out_.f += e_ * st_.pair_sum[0] + l_ * st_.pair_sum[1];
@@ -420,7 +422,7 @@ private:
                 for (int i = 2; i < 40; ++i) {
                     const piece_record& p = b_.pieces[i];
                     out_.add(FIRST, king_pair_weight_index(p.kind, p.square, p.owner, st_.king_pair_offset),
-                             sgn(p.owner));
+                             king_pair_sign(p));
                 }
         }
     }

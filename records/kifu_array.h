@@ -118,6 +118,8 @@ public:
     // The main line (entry 0 the start), whether a cut line is saved, the start setup and side.
     int size() const { return static_cast<int>(main_.size()); }
     const std::vector<kifu_entry>& entries() const { return main_; }
+    // The main line for readers that put its alternatives back into file order.
+    std::vector<kifu_entry>& entries() { return main_; }
     bool has_saved_line() const { return saved_ != nullptr; }
     const kifu_piece_list& start_pieces() const { return start_; }
     int start_side() const { return start_side_; }

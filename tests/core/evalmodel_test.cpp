@@ -30,6 +30,11 @@ protected:
     }
     void TearDown() override { fs::remove_all(dir_); }
     std::string path(const char* name) const { return (dir_ / name).string(); }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& e : fs::directory_iterator(dir_)) names.push_back(e.path().filename().string());
+        return names;
+    }
 
     // Writes `count` little-endian floats whose value is f(index).
     template <class F>
@@ -99,7 +104,7 @@ TEST_F(EvalModelFile, SaveWritesEveryWeightAsLittleEndianFloatAndLoadReadsItBack
     const std::string file = path("w.evm");
     ASSERT_TRUE(evalmodel::save(file));
     EXPECT_EQ(fs::file_size(file), 15'876'720u);
-    EXPECT_FALSE(fs::exists(file + ".tmp"));
+    EXPECT_EQ(entries(), std::vector<std::string>{"w.evm"}) << "no temporary file is left behind";
     std::ifstream in(file, std::ios::binary);
     unsigned char first[4];
     in.read(reinterpret_cast<char*>(first), 4);
@@ -173,7 +178,7 @@ TEST_F(EvalModelFile, FailedSaveLeavesNoFileBehind) {
     fs::create_directories(target);
     EXPECT_FALSE(evalmodel::save(target));
     EXPECT_TRUE(fs::is_directory(target));
-    EXPECT_FALSE(fs::exists(target + ".tmp"));
+    EXPECT_EQ(entries(), std::vector<std::string>{"folder"});
     EXPECT_FALSE(evalmodel::save(path("no/such/folder/w.evm")));
 }
 

@@ -116,13 +116,18 @@ void expect_state_matches_full(const shogiban& b, const char* when) {
     EXPECT_NEAR(inc.king_pair_sum, full.king_pair_sum, 1e-6);
 }
 
-bool same_values(const eval_values& a, const eval_values& b) {
-    return a.terms == b.terms && a.keys == b.keys && a.distance_sum == b.distance_sum && a.material == b.material &&
-           a.progress == b.progress && a.king_square[0] == b.king_square[0] && a.king_square[1] == b.king_square[1] &&
-           a.piece_value_sum[0] == b.piece_value_sum[0] && a.piece_value_sum[1] == b.piece_value_sum[1] &&
-           a.pair_sum[0] == b.pair_sum[0] && a.pair_sum[1] == b.pair_sum[1] &&
-           a.king_relative_sum == b.king_relative_sum && a.king_pair_sum == b.king_pair_sum &&
-           a.king_pair_offset[0] == b.king_pair_offset[0] && a.king_pair_offset[1] == b.king_pair_offset[1];
+// Everything a full move may change in the evaluation state.
+struct eval_snapshot {
+    eval_sums sums;
+    std::array<int, 40> terms, keys;
+    explicit eval_snapshot(const eval_state& s) : sums(s), terms(s.terms), keys(s.keys) {}
+    bool operator==(const eval_snapshot&) const = default;
+};
+
+// Every third game starts from the two-piece handicap (the second player's rook and bishop absent), so that
+// absent pieces take part.
+void start_game(shogiban& b, int game) {
+    if (game % 3 == 2) set_sfen(b, "lnsgkgsnl/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1");
 }
 
 class Evaluate : public testing::Test {
@@ -145,6 +150,7 @@ TEST_F(Evaluate, FeatureListSumsToTheValueOnRandomGamePositions) {
     for (int game = 0; game < 24; ++game) {
         set_style_scales(scales[game % 3]);
         shogiban b;
+        start_game(b, game / 3);
         random_game(b, rng, 160, [&] {
             double magnitude;
             const double listed = feature_sum(b, &magnitude);
@@ -153,6 +159,14 @@ TEST_F(Evaluate, FeatureListSumsToTheValueOnRandomGamePositions) {
         });
     }
     EXPECT_GT(positions, 2000);
+
+    // The list is appended to, not cleared.
+    shogiban b;
+    std::vector<eval_feature> features{{7, 0.5}};
+    list_eval_features(b, features);
+    ASSERT_GT(features.size(), 1u);
+    EXPECT_EQ(features[0].index, 7);
+    EXPECT_EQ(features[0].coefficient, 0.5);
 }
 
 TEST_F(Evaluate, IncrementalStateEqualsRecomputationThroughMovesAndUndos) {
@@ -160,7 +174,7 @@ TEST_F(Evaluate, IncrementalStateEqualsRecomputationThroughMovesAndUndos) {
     std::mt19937 rng(4);
     for (int game = 0; game < 12; ++game) {
         shogiban b;
-        std::vector<eval_values> before;
+        start_game(b, game);
         random_game(b, rng, 120, [&] {
             expect_state_matches_full(b, "after a move");
             if (HasFailure()) FAIL() << to_sfen(b) << " after " << move_to_usi(b.move_at(b.ply() - 1));
@@ -169,14 +183,15 @@ TEST_F(Evaluate, IncrementalStateEqualsRecomputationThroughMovesAndUndos) {
         while (b.ply() > 0) {
             const move_word m = b.move_at(b.ply() - 1);
             b.undo_move();
-            const eval_values saved = b.eval;
+            const eval_snapshot saved(b.eval);
             b.do_move(m);
             b.undo_move();
-            ASSERT_TRUE(same_values(saved, b.eval)) << "undo of " << move_to_usi(m);
+            ASSERT_TRUE(saved == eval_snapshot(b.eval)) << "undo of " << move_to_usi(m);
             expect_state_matches_full(b, "after an undo");
             if (HasFailure()) FAIL() << to_sfen(b);
         }
         EXPECT_TRUE(b.eval.history.empty());
+        EXPECT_TRUE(b.eval.saved_terms.empty());
     }
 }
 
@@ -185,13 +200,13 @@ TEST_F(Evaluate, NullMoveKeepsTheStateAndItsUndoRestoresIt) {
     shogiban b;
     std::mt19937 rng(6);
     random_game(b, rng, 30, [] {});
-    const eval_values saved = b.eval;
+    const eval_snapshot saved(b.eval);
     const double value = value_of(b);
     b.do_move(0);
-    EXPECT_TRUE(same_values(saved, b.eval));
+    EXPECT_TRUE(saved == eval_snapshot(b.eval));
     EXPECT_EQ(value_of(b), value);
     b.undo_move();
-    EXPECT_TRUE(same_values(saved, b.eval));
+    EXPECT_TRUE(saved == eval_snapshot(b.eval));
 }
 
 TEST_F(Evaluate, DistanceTermExamplesOnABoard) {
@@ -310,6 +325,88 @@ TEST_F(Evaluate, KingAreaScaleAndBackRankWeights) {
     const int unit[4] = {64, 64, 64, 64};
     set_style_scales(unit);
     EXPECT_DOUBLE_EQ(value_of(b), plain);
+}
+
+TEST_F(Evaluate, SingleTermsWorkedOutByHand) {
+    struct Case {
+        const char* what;
+        const char* sfen;
+        int index;        // the one weight set to 1
+        double expected;  // F - G
+    };
+    const Case cases[] = {
+        {"undefended gold", "4k4/9/9/9/8G/9/9/9/4K4 b - 1", 449'560 + 7, -1},
+        {"gold exposed to a pawn drop, enemy holds two pawns (first weight)", "4k4/9/9/9/9/9/4G4/9/4K4 b 2p 1",
+         449'576 + 14, -1},
+        {"gold exposed to a pawn drop, enemy holds two pawns (second weight)", "4k4/9/9/9/9/9/4G4/9/4K4 b 2p 1",
+         449'577 + 14, -1},
+        {"gold exposed to a pawn drop, enemy holds one pawn", "4k4/9/9/9/9/9/4G4/9/4K4 b p 1", 449'577 + 14, 0},
+        {"gold in the middle is not exposed to a pawn drop", "4k4/9/9/9/4G4/9/9/9/4K4 b 2p 1", 449'576 + 14, 0},
+        // Gold 5五 attacked by a silver, undefended, 4 from its king: late factor l = phase 5 / 128.
+        {"attacked gold", "4k4/9/9/4s4/4G4/9/9/9/4K4 b - 1", 453'192 + 256 * (4 + 9) + 16 * 7 + 8, 5 / 128.0},
+        {"knight with own pieces on both jump squares", "4k4/9/9/9/9/3G1G3/9/4N4/4K4 b - 1", 250, -2},
+        // 5九 opens two diagonals and both ±1 lines, 1一 one of each; ±17 lines cancel.
+        {"open diagonals", "8k/9/9/9/9/9/9/9/4K4 b - 1", 442, -1},
+        {"open ranks", "8k/9/9/9/9/9/9/9/4K4 b - 1", 438, -1},
+        {"open files", "8k/9/9/9/9/9/9/9/4K4 b - 1", 440, 0},
+        // Rook 9九: eight squares up the file and three along the rank are safe (5九 is its own king).
+        {"rook mobility 11, early", "4k4/9/9/9/9/9/9/9/R3K4 b - 1", 534 + 2 * 11, 1},
+        // Gold 5八 next to the first player's back-rank king: one attack on 5七, and on 5九 x=1, y=0 gives
+        // v = 5, weight 4: 4 x 5 / 25 on the back-rank weight of zone 0, row 0.
+        {"attack two ranks in front of a back-rank king", "4k4/9/9/9/9/9/9/4g4/4K4 b - 1", 481, -1},
+        {"attack on the king square", "4k4/9/9/9/9/9/9/4g4/4K4 b - 1", 256, -0.8},
+        // A pawn 5三 two ranks in front of the enemy king: progress 9, l = 4 / 128.
+        {"pawn in front of the enemy king", "4k4/9/4P4/9/9/9/9/9/4K4 b - 1", 293, 4 / 128.0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        only_weights({{c.index, 1.0}});
+        shogiban b;
+        set_sfen(b, c.sfen);
+        EXPECT_DOUBLE_EQ(value_of(b), c.expected);
+        EXPECT_DOUBLE_EQ(feature_sum(b), c.expected);
+    }
+}
+
+TEST_F(Evaluate, PositionsWithoutKingsEvaluateSafely) {
+    random_weights(14);
+    const char* const positions[] = {
+        "8k/9/9/9/9/9/9/9/9 b 2R2B4G4S4N4L18P 1",  // a mate problem: only the defending king
+        "9/9/9/9/4P4/9/9/9/9 b - 1",               // no king at all
+    };
+    for (const char* sfen : positions) {
+        SCOPED_TRACE(sfen);
+        shogiban b;
+        set_sfen(b, sfen);
+        EXPECT_EQ(b.eval.king_relative_sum, 0.0);
+        EXPECT_EQ(b.eval.king_pair_sum, 0.0);
+        double magnitude;
+        const double listed = feature_sum(b, &magnitude);
+        EXPECT_NEAR(value_of(b), listed, 1e-9 * magnitude + 1e-6);
+        // Full moves keep the state consistent there too.
+        std::mt19937 rng(15);
+        random_game(b, rng, 20, [&] {
+            const double sum = feature_sum(b, &magnitude);
+            ASSERT_NEAR(value_of(b), sum, 1e-9 * magnitude + 1e-6) << to_sfen(b);
+        });
+    }
+}
+
+TEST_F(Evaluate, AbsentPiecesCountTheSameWhateverTheirOwnerField) {
+    random_weights(16);
+    piece_list list;
+    int side;
+    ASSERT_TRUE(parse_sfen("lnsgkgsnl/9/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1", list, side));
+    std::vector<double> values;
+    for (int owner : {FIRST, SECOND, ABSENT_OWNER}) {
+        for (piece_entry& e : list)
+            if (e.square == 0) e.owner = owner;
+        shogiban b;
+        b.set_position(list, side, true);
+        values.push_back(value_of(b));
+        values.push_back(value_of(shogiban(b)));  // a copy exports the absent pieces with owner 999
+    }
+    for (double v : values) EXPECT_DOUBLE_EQ(v, values[0]);
 }
 
 TEST_F(Evaluate, DefaultWeightsValueMaterial) {

@@ -7,6 +7,7 @@
 #include <system_error>
 
 #include "core/evalmodel.h"
+#include "platform/folders.h"
 
 namespace fs = std::filesystem;
 
@@ -20,13 +21,7 @@ int main(int argc, char** argv) {
     if (argc == 2) {
         out = argv[1];
     } else {
-        std::error_code ec;
-        const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
-        if (ec) {
-            std::cerr << "make-evm: cannot find the program folder: " << ec.message() << "\n";
-            return 1;
-        }
-        out = exe.parent_path() / "kifuu" / "default.evm";
+        out = GetProgramFolder() + "kifuu/default.evm";
     }
     if (out.has_parent_path()) {
         std::error_code ec;

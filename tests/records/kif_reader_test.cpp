@@ -1,0 +1,185 @@
+// The KIF reader: the body grammar, move texts, variations, the system's own lines, and batch records.
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "format_test_util.h"
+#include "records/kaki_kifu_filter.h"
+#include "records/kifu_array.h"
+#include "records_test_util.h"
+
+namespace {
+
+const std::string header = "手合割：平手\n先手：\n後手：\n手数----指手---------消費時間--\n";
+
+struct kif_case {
+    const char* name;
+    std::string text;
+    bool reads;
+    std::function<void(kifu_tree&, kifu_node*)> check;
+};
+
+std::vector<std::string> line(std::initializer_list<const char*> moves) { return {moves.begin(), moves.end()}; }
+
+const std::vector<kif_case>& kif_cases() {
+    static const std::vector<kif_case> cases = {
+        {"an empty text: an even game without moves", "", true,
+         [](kifu_tree& t, kifu_node* shown) {
+             EXPECT_EQ(shown, &t.root());
+             EXPECT_TRUE(t.start() == kifu_position());
+         }},
+        {"move lines without a header", "1 ７六歩(77)\n2 ３四歩(33)\n", true,
+         [](kifu_tree& t, kifu_node*) { EXPECT_EQ(main_line(t), line({"▲７六歩", "△３四歩"})); }},
+        {"同　歩 takes the destination of the move before",
+         header + "1 ７六歩(77)\n2 ３四歩(33)\n3 ２二角成(88)\n4 同　銀(31)\n", true,
+         [](kifu_tree& t, kifu_node*) { EXPECT_EQ(main_line(t).back(), "△同　銀"); }},
+        {"同銀 without the full-width space reads alike", header + "1 ７六歩(77)\n2 ３四歩(33)\n3 ２二角成(88)\n4 同銀(31)\n",
+         true, [](kifu_tree& t, kifu_node*) { EXPECT_EQ(main_line(t).back(), "△同　銀"); }},
+        {"同　歩 as the first move", header + "1 同　歩(77)\n", false, nullptr},
+        {"同歩 as the first move", header + "1 同歩(77)\n", false, nullptr},
+        {"a move without its origin", header + "1 ７六歩\n", false, nullptr},
+        {"hands lines without a diagram give no piece to drop", "後手の持駒：なし\n" + std::string("先手の持駒：角\n手数--\n1 ５五角(00)\n"), false, nullptr},
+        {"２二角成(88) promotes, ２二角不成(88) does not",
+         header + "1 ７六歩(77)\n2 ３四歩(33)\n3 ２二角成(88)\n3 ２二角不成(88)\n", true,
+         [](kifu_tree& t, kifu_node*) {
+             const auto& kids = t.root().next()->next()->children();
+             ASSERT_EQ(kids.size(), 2u);
+             EXPECT_EQ(kids[0]->engine_move() >> 20 & 1, 1u);
+             EXPECT_EQ(kids[0]->engine_move() >> 16 & 15, 5u);
+             EXPECT_EQ(kids[1]->engine_move() >> 20 & 1, 0u);
+             EXPECT_EQ(kids[1]->engine_move() >> 16 & 15, 4u);
+         }},
+        {"a move number that skips ahead", header + "1 ７六歩(77)\n3 ２六歩(27)\n", false, nullptr},
+        {"a repeated move number starts a variation",
+         header + "1 ７六歩(77)\n2 ３四歩(33)\n3 ２六歩(27)\n2 ８四歩(83)\n", true,
+         [](kifu_tree& t, kifu_node*) {
+             EXPECT_EQ(t.root().next()->children().size(), 2u);
+             EXPECT_EQ(main_line(t), line({"▲７六歩", "△３四歩", "▲２六歩"}));
+         }},
+        {"投了 with its time makes no node", header + "1 ７六歩(77)\n   2 投了   ( 0:01/00:05:00)\n投了\n", true,
+         [](kifu_tree& t, kifu_node*) { EXPECT_EQ(main_line(t).size(), 1u); }},
+        {"the writer's result words read back", header + "1 ７六歩(77)\n2 反則負け\n2 反則勝ち\n2 不明\n", true,
+         [](kifu_tree& t, kifu_node*) { EXPECT_EQ(main_line(t).size(), 1u); }},
+        {"a variation that starts with an end word is dropped",
+         header + "1 ７六歩(77)\n2 ３四歩(33)\n変化：2手\n2 中断\n*dropped\n変化：2手\n2 ８四歩(83)\n", true,
+         [](kifu_tree& t, kifu_node*) {
+             EXPECT_EQ(t.root().next()->children().size(), 2u);
+             EXPECT_EQ(t.root().next()->children()[1]->comment, "");
+         }},
+        {"a variation header without a move", header + "1 ７六歩(77)\n変化：1手\n*only a comment\n", false, nullptr},
+        {"変化:N手 and 変化N手", header + "1 ７六歩(77)\n変化:1手\n1 ２六歩(27)\n変化1手\n1 ５六歩(57)\n", true,
+         [](kifu_tree& t, kifu_node*) { EXPECT_EQ(t.root().children().size(), 3u); }},
+        {"a variation after moves that were not read", header + "1 ７六歩(77)\n変化：5手\n5 ２六歩(27)\n", false, nullptr},
+        {"evaluation blocks and comments", header + "*root\n1 ７六歩(77)\n*<fight>120 ７六歩 ３四歩</fight>\n*<fight></fight>\n*<analyze>-5</analyze>\n*text\n",
+         true,
+         [](kifu_tree& t, kifu_node*) {
+             EXPECT_EQ(t.root().comment, "root");
+             const kifu_node* n = t.root().next();
+             EXPECT_EQ(n->evals[0], (kifu_eval{120, {"７六歩", "３四歩"}}));
+             EXPECT_EQ(n->evals[1], (kifu_eval{-5, {}}));
+             EXPECT_EQ(n->comment, "text");
+         }},
+        {"times", header + "1 ７六歩(77)   ( 1:15/00:01:15)\n", true,
+         [](kifu_tree& t, kifu_node*) { EXPECT_EQ(t.root().next()->time, 75); }},
+        {"a time without its )", header + "1 ７六歩(77)   ( 1:15/00:01:15\n", false, nullptr},
+        {"a time without /", header + "1 ７六歩(77)   ( 1:15)\n", false, nullptr},
+        {"a label and a goto link",
+         header + "1 ７六歩(77)\n#% label A\n2 ３四歩(33)\n#--separator--\n変化：1手\n1 ２六歩(27)\n2 ８四歩(83)\n3 ７六歩(77)\n#% goto A\n",
+         true,
+         [](kifu_tree& t, kifu_node*) {
+             kifu_node* a = t.find_label("A");
+             ASSERT_EQ(a, t.root().children()[0]);
+             const kifu_node* end = t.root().children()[1]->next()->next();
+             ASSERT_EQ(end->children().size(), 1u);
+             EXPECT_EQ(end->children()[0], a->next());
+             EXPECT_EQ(a->next()->parents().size(), 2u);
+             EXPECT_NE(t.find_label("haya_goto_0"), nullptr);
+         }},
+        {"a goto to an unknown label", header + "1 ７六歩(77)\n#% goto nowhere\n", false, nullptr},
+        {"the show-at-load marker", header + "1 ７六歩(77)\n&読み込み時表示\n2 ３四歩(33)\n", true,
+         [](kifu_tree& t, kifu_node* shown) { EXPECT_EQ(shown, t.root().next()); }},
+        {"a line of no KIF form", header + "1 ７六歩(77)\nhello\n", false, nullptr},
+        {"an illegal move", header + "1 ７五歩(77)\n", false, nullptr},
+        {"a move of the wrong side's piece", header + "1 ３四歩(33)\n", false, nullptr},
+    };
+    return cases;
+}
+
+TEST(KifReader, Cases) {
+    for (const kif_case& c : kif_cases()) {
+        SCOPED_TRACE(c.name);
+        kaki_kifu_filter f;
+        kifu_tree tree;
+        kifu_node* shown = nullptr;
+        const bool ok = f.read(c.text, tree, shown);
+        ASSERT_EQ(ok, c.reads) << f.error();
+        if (ok && c.check) c.check(tree, shown);
+        if (!ok) {
+            EXPECT_NE(f.error().find("line "), std::string::npos) << f.error();
+        }
+    }
+}
+
+TEST(KifReader, MoveTexts) {
+    struct move_case {
+        const char* text;
+        int previous_to;
+        bool reads;
+        std::uint32_t move;
+    } cases[] = {
+        {"７六歩(77)", 0, true, static_cast<std::uint32_t>(sq(7, 7) | sq(7, 6) << 8 | 14 << 16)},
+        {"同　歩(23)", sq(2, 4), true, static_cast<std::uint32_t>(sq(2, 3) | sq(2, 4) << 8 | 14 << 16)},
+        {"同歩(23)", sq(2, 4), true, static_cast<std::uint32_t>(sq(2, 3) | sq(2, 4) << 8 | 14 << 16)},
+        {"２二角成(88)", 0, true, static_cast<std::uint32_t>(sq(8, 8) | sq(2, 2) << 8 | 5 << 16 | 1 << 20)},
+        {"２二角不成(88)", 0, true, static_cast<std::uint32_t>(sq(8, 8) | sq(2, 2) << 8 | 4 << 16)},
+        {"５五角打", 0, true, static_cast<std::uint32_t>(sq(5, 5) << 8 | 4 << 16)},
+        {"５五角(00)", 0, true, static_cast<std::uint32_t>(sq(5, 5) << 8 | 4 << 16)},
+        {"３三成銀(44)", 0, true, static_cast<std::uint32_t>(sq(4, 4) | sq(3, 3) << 8 | 9 << 16)},
+        {"３三全(44)", 0, true, static_cast<std::uint32_t>(sq(4, 4) | sq(3, 3) << 8 | 9 << 16)},
+        {"７六歩", 0, false, 0},
+        {"同　歩(23)", 0, false, 0},
+        {"７六象(77)", 0, false, 0},
+        {"７六歩(7)", 0, false, 0},
+        {"７六歩(x7)", 0, false, 0},
+        {"７", 0, false, 0},
+    };
+    for (const move_case& c : cases) {
+        SCOPED_TRACE(c.text);
+        std::uint32_t move = 0;
+        int to = 0;
+        ASSERT_EQ(parse_kif_move(c.text, move, c.previous_to, to), c.reads);
+        if (c.reads) {
+            EXPECT_EQ(move, c.move);
+            EXPECT_EQ(to, static_cast<int>(c.move >> 8 & 0xff));
+        }
+    }
+    EXPECT_TRUE(is_kif_end_line("まで64手で投了"));
+    EXPECT_TRUE(is_kif_end_line("反則負け"));
+    EXPECT_FALSE(is_kif_end_line("７六歩(77)"));
+}
+
+TEST(KifReader, BatchRecordKeepsFileOrderOfAlternatives) {
+    const std::string text = header +
+                             "1 ７六歩(77)\n2 ３四歩(33)\n3 ２六歩(27)\n4 ８四歩(83)   ( 0:07/00:00:07)\n"
+                             "変化：3手\n3 ６六歩(67)\n4 ８四歩(83)\n"
+                             "変化：3手\n3 ５六歩(57)\n*alt two\n";
+    kifu_array array;
+    ASSERT_TRUE(read_kif_array(text, array));
+    ASSERT_EQ(array.size(), 5);
+    EXPECT_EQ(array.move_at(3), static_cast<std::uint32_t>(sq(2, 7) | sq(2, 6) << 8 | 14 << 16));
+    EXPECT_EQ(array.time_at(4), 7);
+    EXPECT_EQ(array.entries()[0].evals[1].value, 0);
+    const kifu_entry& third = array.entries()[3];
+    ASSERT_TRUE(third.alternatives);
+    EXPECT_EQ((*third.alternatives)[0].move, static_cast<std::uint32_t>(sq(6, 7) | sq(6, 6) << 8 | 14 << 16));
+    ASSERT_EQ(third.alternatives->size(), 2u);
+    ASSERT_TRUE((*third.alternatives)[0].alternatives);
+    const std::vector<kifu_entry>& second_alt = *(*third.alternatives)[0].alternatives;
+    EXPECT_EQ(second_alt[0].move, static_cast<std::uint32_t>(sq(5, 7) | sq(5, 6) << 8 | 14 << 16));
+    EXPECT_EQ(second_alt[0].comment, "alt two");
+    EXPECT_FALSE(second_alt[0].alternatives);
+
+    EXPECT_FALSE(read_kif_array(header + "1 ７六歩(77)\n1 x\n", array));
+}
+
+}  // namespace
