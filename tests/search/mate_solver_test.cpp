@@ -190,6 +190,45 @@ TEST_F(MateSolvers, ShortSuiteLengthsAgreeWithBruteForce) {
     }
 }
 
+TEST(DfpnHelpers, RepetitionLooksAtEarlierPositionsOfTheSameSide) {
+    position_key path[8] = {};
+    for (int i = 0; i < 8; ++i) path[i] = {100u + i, 200u + i, 0x100};
+    const position_key again = path[2];
+    struct row {
+        const char* what;
+        int ply;
+        position_key child;
+        int attacker;
+        int expected;
+    } rows[] = {
+        {"the position four plies back", 5, path[2], FIRST, 1},
+        {"the position six plies back", 5, path[0], FIRST, 1},
+        {"two plies back cannot repeat", 5, path[4], FIRST, 0},
+        {"too near the root", 2, path[0], FIRST, 0},
+        {"same board, the first player attacking with less", 5, {again.low, again.high, 0}, FIRST, 2},
+        {"same board, the first player attacking with more", 5, {again.low, again.high, 0x300}, FIRST, 0},
+        {"same board, the second player attacking with less", 5, {again.low, again.high, 0x300}, SECOND, 2},
+    };
+    for (const row& r : rows) EXPECT_EQ(dfpn_repetition(r.attacker, r.ply, path, r.child), r.expected) << r.what;
+}
+
+TEST(DfpnHelpers, WidenedHandsGiveTheFirstPlayerTheSecondPlayersSurplus) {
+    // The second player holds a rook, a gold and two pawns.
+    auto held = sfen_board("4k4/9/9/9/9/9/9/9/4K4 b 2B3G4S4N4L16Prg2p 1");
+    const hand_word first = position_key::from_board(*held).hand;
+    // The proof needs the gold and one pawn: the rook and a pawn may go to the first player.
+    const hand_word gold_pawn = hand_add(hand_add(0, H_GOLD), H_PAWN);
+    const hand_word widened = dfpn_widen_hand(*held, first, gold_pawn);
+    EXPECT_EQ(hand_count(widened, H_ROOK), 1);
+    EXPECT_EQ(hand_count(widened, H_GOLD), 3);
+    EXPECT_EQ(hand_count(widened, H_PAWN), 17);
+    // A proof asking for three pawns: the surplus rook stands in for the missing one.
+    hand_word three = hand_add(hand_add(hand_add(hand_add(0, H_GOLD), H_PAWN), H_PAWN), H_PAWN);
+    const hand_word short_of_pawns = dfpn_widen_hand(*held, first, three);
+    EXPECT_EQ(hand_count(short_of_pawns, H_ROOK), 0);
+    EXPECT_EQ(hand_count(short_of_pawns, H_PAWN), 16);
+}
+
 TEST_F(MateSolvers, ShortestMateLogsItsLengthAndNodes) {
     auto b = sfen_board(load_suite()[0].sfen);
     ClearDebugLog();
