@@ -186,7 +186,9 @@ TEST_F(MateSolvers, ShortSuiteLengthsAgreeWithBruteForce) {
         SCOPED_TRACE(c.sfen);
         auto b = sfen_board(c.sfen);
         EXPECT_TRUE(brute_mate(*b, c.length));
-        if (c.length >= 3) EXPECT_FALSE(brute_mate(*b, c.length - 2));
+        if (c.length >= 3) {
+            EXPECT_FALSE(brute_mate(*b, c.length - 2));
+        }
     }
 }
 
