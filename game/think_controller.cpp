@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "game/engine_services.h"
 #include "game/engine_turn.h"
 #include "game/levels.h"
 #include "game/play_style.h"
@@ -17,6 +16,7 @@
 #include "platform/threads.h"
 #include "records/notation.h"
 #include "search/joban_hash.h"
+#include "search/mate_solver.h"
 #include "search/see.h"
 
 namespace {
@@ -535,10 +535,13 @@ bool ThinkController::PlayGivenMove(kifu_tree* answer) {
             for (kifu_node* p = next; p != nullptr && p->kind == node_move; p = p->next()) ++n;
         }
     } else {
-        n = SolveCheckReply(board_, 100000, line);
+        move_list reply;
+        n = solve_check_reply(Searcher::mate_table(), 0, 100000, board_, reply);
+        line = to_vector(reply);
     }
     line_ = line.empty() ? std::vector<move_word>{0} : line;
-    resign_ = n == 0;
+    // No reply at all is a resignation too: a null move is never made on the board.
+    resign_ = n == 0 || line.empty();
     post_message(env_.view, UM_THINK_DONE, turn_, 0);
     return true;
 }

@@ -425,6 +425,22 @@ TEST_F(ThinkControllerTest, GivenMoveFromAnAnswerRecord) {
 
 // Both walks back to the engine's own move that led into a repetition in which it lost a pawn: the second
 // player pushes 3c3d, the rook takes it, the pawn is dropped back on 3c and the rook returns.
+// Off the answer record the check-reply solver answers: the side in check escapes.
+TEST_F(ThinkControllerTest, GivenMoveOffTheRecordFromTheCheckReplySolver) {
+    Players(GameSetup::kHuman, GameSetup::kHuman);
+    controller->Reset(0, false);
+    for (const char* m : {"7g7f", "3c3d", "8h3c+"}) HumanPlays(m);  // the horse on 3c checks the king on 5a
+    Players(GameSetup::kHuman, GameSetup::kComputer);
+    kifu_tree unrelated;
+    ASSERT_TRUE(controller->PlayGivenMove(&unrelated));
+    ASSERT_EQ(Next(0ms).msg, UM_THINK_DONE);
+    EXPECT_FALSE(controller->resign_flag());
+    ASSERT_TRUE(controller->OnThinkDone());
+    EXPECT_EQ(Next(0ms).msg, UM_MOVE_MADE);
+    const int king = controller->board().king_square(SECOND);
+    EXPECT_EQ(controller->board().count_attackers(king, FIRST), 0) << "the reply leaves the king safe";
+}
+
 TEST_F(ThinkControllerTest, RepetitionGuardForbidsTheEnginesOwnMoveIntoTheRepetition) {
     Players(GameSetup::kHuman, GameSetup::kHuman);
     controller->Reset(0, false);
