@@ -1,7 +1,249 @@
 #include "core/eval_state.h"
 
-// Placeholders until the evaluation is built: the board calls these at fixed points of a full move.
-void evaluate_full(shogiban&) {}
-void evaluate_on_move(const move_word&, shogiban&) {}
-void evaluate_after_king_move(shogiban&) {}
-void evaluate_on_undo(shogiban&) {}
+#include <atomic>
+#include <iostream>
+
+#include "core/eval_tables.h"
+#include "core/eval_terms.h"
+
+using namespace eval_terms;
+
+namespace {
+
+const double* const w = evalmodel::w;
+
+// Sum of pp_table over the row of piece x against all 40 pieces (x itself included).
+void add_row(eval_state& v, int x, double sign) {
+    const pp_entry* row = pp_table[v.keys[x]];
+    double early = 0, late = 0;
+    for (int j = 0; j < 40; ++j) {
+        early += row[v.keys[j]].early;
+        late += row[v.keys[j]].late;
+    }
+    v.pair_sum[0] += sign * early;
+    v.pair_sum[1] += sign * late;
+}
+
+void add_pair(eval_state& v, int a, int b, double sign) {
+    const pp_entry& e = pp_table[v.keys[a]][v.keys[b]];
+    v.pair_sum[0] += sign * e.early;
+    v.pair_sum[1] += sign * e.late;
+}
+
+void add_weights(double sum[2], int early_index, double sign) {
+    sum[0] += sign * w[early_index];
+    sum[1] += sign * w[early_index + 1];
+}
+
+// Early index of the weights of the n-th piece (n from 1) of hand index h.
+int hand_weight(int h, int n) { return hand_weight_base[h] + 2 * (n - 1); }
+
+int distance_term(const eval_state& v, int kind, int square, int owner) {
+    return eval_delta_by_kind(kind, square, owner, v.king_square[side_index(owner)], v.king_square[side_index(~owner)]);
+}
+
+// The king-relative sum over all board pieces, with piece `moved` read at `moved_to` and `removed` skipped.
+double king_relative_total(const shogiban& b, const eval_state& v, int moved, int moved_to, int removed) {
+    double sum = 0;
+    for (int i = 0; i < 40; ++i) {
+        const piece_record& p = b.pieces[i];
+        if (i == removed || !on_board(p)) continue;
+        sum += sgn(p.owner) * king_relative_weight(p.kind, i == moved ? moved_to : p.square, p.owner, v.king_square);
+    }
+    return sum;
+}
+
+double king_pair_total(const shogiban& b, const eval_state& v) {
+    double sum = 0;
+    for (int i = 2; i < 40; ++i) {
+        const piece_record& p = b.pieces[i];
+        sum += king_pair_sign(p) * w[king_pair_weight_index(p.kind, p.square, p.owner, v.king_pair_offset)];
+    }
+    return sum;
+}
+
+std::atomic<bool> empty_warning_given{false};
+
+}  // namespace
+
+eval_state::eval_state() {
+    init_ppkey_mirror();
+    reset();
+}
+
+void eval_state::reset() {
+    static_cast<eval_sums&>(*this) = eval_sums{};
+    terms.fill(0);
+    keys.fill(0);
+    clear_history();
+}
+
+void evaluate_full(shogiban& b) {
+    eval_state& v = b.eval;
+    v.reset();
+    for (int k = 0; k < 2; ++k)
+        if (on_board(b.pieces[k])) v.king_square[side_index(b.pieces[k].owner)] = b.pieces[k].square;
+
+    for (int i = 0; i < 40; ++i) {
+        const piece_record& p = b.pieces[i];
+        v.keys[i] = pair_key(p);
+        if (on_board(p)) {
+            v.terms[i] = distance_term(v, p.kind, p.square, p.owner);
+            v.distance_sum += v.terms[i];
+            v.material += sgn(p.owner) * board_value[p.kind];
+            v.progress += progress_on_board(p.kind, p.square, p.owner);
+        } else if (p.square == 0) {
+            v.progress += progress_in_hand(p.kind);
+        }
+    }
+    for (int h = 0; h < 8; ++h) v.material += (b.hand_counts[0][h] - b.hand_counts[1][h]) * hand_value[h];
+
+    for (int i = 0; i < 40; ++i)
+        for (int j = 0; j <= i; ++j) add_pair(v, i, j, 1.0);
+
+    if (kings_present(b)) {
+        v.king_relative_sum = king_relative_total(b, v, -1, 0, -1);
+        king_pair_offsets(v.king_square, v.king_pair_offset);
+        v.king_pair_sum = king_pair_total(b, v);
+    }
+
+    for (int side : {SECOND, FIRST}) {
+        const double sign = sgn(side);
+        for (int h = 1; h < 8; ++h)
+            for (int n = 1; n <= b.hand_counts[side_index(side)][h]; ++n)
+                add_weights(v.piece_value_sum, hand_weight(h, n), sign);
+        for (int i = 0; i < 40; ++i)
+            if (on_board(b.pieces[i]) && b.pieces[i].owner == side)
+                add_weights(v.piece_value_sum, 2 * b.pieces[i].kind, sign);
+    }
+
+    // Every weight file sets these two; both zero means no weights were loaded. Said once, not per board.
+    if (w[0] == 0 && w[238] == 0 && !empty_warning_given.exchange(true))
+        std::cerr << "warning: evalmodel is empty" << std::endl;
+}
+
+void evaluate_on_move(const move_word& move, shogiban& b) {
+    eval_state& v = b.eval;
+    eval_undo& undo = v.history.emplace_back(eval_undo{v, {-1, -1}, {0, 0}, {0, 0}, false});
+    if (is_null_move(move)) return;
+    // Remembers the term and key of piece i before they change.
+    auto save_piece = [&](int slot, int i) {
+        undo.piece[slot] = i;
+        undo.term[slot] = v.terms[i];
+        undo.key[slot] = v.keys[i];
+    };
+
+    const int m = b.side(), mi = side_index(m);
+    const double S = sgn(m);
+    const int to = move_to(move), kind_after = move_kind(move);
+    const bool kings = kings_present(b);
+
+    if (is_drop(move)) {
+        const int h = hand_index_of(kind_after);
+        const int p = b.hand_heads[mi][h];
+        const int count = b.hand_counts[mi][h];
+        save_piece(0, p);
+        v.progress += progress_on_board(kind_after, to, m) - progress_in_hand(kind_after);
+        v.terms[p] = distance_term(v, kind_after, to, m);
+        v.distance_sum += v.terms[p];
+        v.material -= static_cast<int>(S) * drop_premium[h];
+        add_row(v, p, -1.0);
+        add_weights(v.piece_value_sum, hand_weight(h, count), -S);
+        add_weights(v.piece_value_sum, 2 * kind_after, S);
+        if (kings) {
+            v.king_relative_sum += S * king_relative_weight(kind_after, to, m, v.king_square);
+            v.king_pair_sum -= S * w[king_pair_weight_index(kind_after, 0, m, v.king_pair_offset)];
+            v.king_pair_sum += S * w[king_pair_weight_index(kind_after, to, m, v.king_pair_offset)];
+        }
+        v.keys[p] = piece_pair_key(kind_after, to, m);
+        add_row(v, p, 1.0);
+        return;
+    }
+
+    const int from = move_from(move);
+    const int p = b.squares[from].piece;
+    const int kind_before = b.pieces[p].kind;
+    const int x = b.squares[to].piece;  // captured piece, or -1
+    save_piece(0, p);
+    if (x >= 0) save_piece(1, x);
+
+    v.progress += progress_on_board(kind_after, to, m) - progress_on_board(kind_before, from, m);
+    add_row(v, p, -1.0);
+    if (x >= 0) {
+        const int xk = b.pieces[x].kind, xu = unpromoted_kind(xk), xh = hand_index_of(xu);
+        v.progress += progress_in_hand(xu) - progress_on_board(xk, to, ~m);
+        v.distance_sum -= v.terms[x];
+        v.terms[x] = 0;
+        v.material += static_cast<int>(S) * (board_value[xk] + hand_value[xh]);
+        add_row(v, x, -1.0);
+        add_pair(v, x, p, 1.0);  // subtracted with both rows
+        v.keys[x] = piece_pair_key(xu, 1, m);
+        add_weights(v.piece_value_sum, hand_weight(xh, b.hand_counts[mi][xh] + 1), S);
+        add_weights(v.piece_value_sum, 2 * xk, S);
+        if (kings) {
+            v.king_relative_sum += S * king_relative_weight(xk, to, ~m, v.king_square);
+            v.king_pair_sum += S * w[king_pair_weight_index(xk, to, ~m, v.king_pair_offset)];
+            v.king_pair_sum += S * w[king_pair_weight_index(xu, 0, m, v.king_pair_offset)];
+        }
+    }
+
+    if (kind_after == KING) {
+        // Every piece's distance term and king-relative weights depend on this king's square.
+        v.king_square[mi] = to;
+        v.saved_terms.push_back(v.terms);
+        undo.all_terms = true;
+        v.distance_sum = 0;
+        for (int i = 0; i < 40; ++i) {
+            const piece_record& q = b.pieces[i];
+            v.terms[i] = (i == x || !on_board(q)) ? 0 : distance_term(v, q.kind, i == p ? to : q.square, q.owner);
+            v.distance_sum += v.terms[i];
+        }
+        if (kings) v.king_relative_sum = king_relative_total(b, v, p, to, x);
+    } else {
+        if (move_promotes(move)) {
+            add_weights(v.piece_value_sum, 2 * kind_before, -S);
+            add_weights(v.piece_value_sum, 2 * kind_after, S);
+        }
+        if (kings) {
+            v.king_relative_sum += S * (king_relative_weight(kind_after, to, m, v.king_square) -
+                                        king_relative_weight(kind_before, from, m, v.king_square));
+            v.king_pair_sum += S * (w[king_pair_weight_index(kind_after, to, m, v.king_pair_offset)] -
+                                    w[king_pair_weight_index(kind_before, from, m, v.king_pair_offset)]);
+        }
+        v.distance_sum -= v.terms[p];
+        v.terms[p] = distance_term(v, kind_after, to, m);
+        v.distance_sum += v.terms[p];
+        v.material += static_cast<int>(S) * (board_value[kind_after] - board_value[kind_before]);
+    }
+
+    v.keys[p] = piece_pair_key(kind_after, to, m);
+    add_row(v, p, 1.0);
+    if (x >= 0) {
+        add_row(v, x, 1.0);
+        add_pair(v, x, p, -1.0);  // added with both rows
+    }
+}
+
+void evaluate_after_king_move(shogiban& b) {
+    eval_state& v = b.eval;
+    if (!kings_present(b)) return;
+    king_pair_offsets(v.king_square, v.king_pair_offset);
+    v.king_pair_sum = king_pair_total(b, v);
+}
+
+void evaluate_on_undo(shogiban& b) {
+    eval_state& v = b.eval;
+    const eval_undo& undo = v.history.back();
+    static_cast<eval_sums&>(v) = undo.sums;
+    // The saved array was taken after a captured piece's term was zeroed; that term comes back below.
+    if (undo.all_terms) {
+        v.terms = v.saved_terms.back();
+        v.saved_terms.pop_back();
+    }
+    for (int k = 1; k >= 0; --k) {
+        if (undo.piece[k] < 0) continue;
+        v.terms[undo.piece[k]] = undo.term[k];
+        v.keys[undo.piece[k]] = undo.key[k];
+    }
+    v.history.pop_back();
+}

@@ -1,0 +1,96 @@
+#include "game/self_play.h"
+
+#include <string>
+
+#include "game/game_setup.h"
+#include "game/headless_view.h"
+#include "game/levels.h"
+#include "game/think_controller.h"
+
+namespace {
+
+constexpr int kDrawLoser = 999;
+constexpr int kReasonMate = 1;
+constexpr int kReasonRepetition = 3;
+constexpr int kReasonPerpetualCheck = 5;
+
+}  // namespace
+
+bool FourfoldRepetition(const kifu_tree& record, int& loser, int& reason) {
+    const kifu_node* last = &record.root();
+    while (last->next() != nullptr) last = last->next();
+    if (last == &record.root() || last->kind != node_move) return false;
+    int count = 0;
+    bool mover_checks = true, other_checks = true;
+    int distance = 0;
+    for (const kifu_node* p = last; p != nullptr && p != &record.root(); p = p->prev(), ++distance) {
+        if (!p->check) (distance % 2 == 0 ? mover_checks : other_checks) = false;
+        if (p->key == last->key && ++count == 4) {
+            const int mover = last->move.to.owner();
+            if (mover_checks) loser = mover, reason = kReasonPerpetualCheck;
+            else if (other_checks) loser = ~mover, reason = kReasonPerpetualCheck;
+            else loser = kDrawLoser, reason = kReasonRepetition;
+            return true;
+        }
+    }
+    return false;
+}
+
+SelfPlayResult PlayEngineGame(ThinkController& controller, HeadlessView& view, const SelfPlayOptions& options) {
+    GameSetup setup;
+    setup.handicap = 0;
+    for (int i = 0; i < 2; ++i) {
+        setup.player_kind[i] = GameSetup::kComputer;
+        setup.strength[i] = LevelRating(options.level[i]);
+        setup.name[i] = std::string(LevelName(options.level[i]));
+        setup.main_time[i] = -1;
+    }
+    setup.search_threads = options.threads;
+    controller.SetPlayers(setup);
+    controller.Reset(0, false);
+
+    SelfPlayResult result;
+    result.result_code = result_suspended;
+    bool running = controller.StartThink(options.move_ms);
+    while (running) {
+        view_message m;
+        if (!view.WaitMessage(m, options.stall)) {
+            controller.AbortThink();
+            break;
+        }
+        switch (m.msg) {
+        case WM_TIMER:
+            if (m.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc();
+            break;
+        case UM_THINK_DONE:
+            controller.OnThinkDone();
+            break;
+        case UM_MOVE_MADE: {
+            ++result.moves;
+            // The game loop ends a game by sending UM_GAME_OVER to its own view.
+            int loser = 0, reason = 0;
+            if (m.lparam != 0) send_message(view.handle(), UM_GAME_OVER, controller.board().side(), kReasonMate);
+            else if (FourfoldRepetition(controller.record(), loser, reason))
+                send_message(view.handle(), UM_GAME_OVER, loser, reason);
+            else if (result.moves >= options.max_moves) running = false;
+            else running = controller.StartThink(options.move_ms);
+            break;
+        }
+        case UM_GAME_OVER:
+            result.game_over = true;
+            result.loser = static_cast<int>(m.wparam);
+            result.reason = static_cast<int>(m.lparam);
+            result.result_code = result.loser == kDrawLoser ? result_repetition : result_resign;
+            running = false;
+            break;
+        default:
+            break;
+        }
+    }
+    // The result node, as the game-end handler appends it; a resignation names the loser.
+    const int side = result.result_code == result_resign ? result.loser : 0;
+    kifu_node* node = controller.current_node()->add_child(
+        kifu_node_data::set_result_side(node_result, result.result_code, side), true);
+    controller.GotoNode(node);
+    return result;
+}

@@ -1,0 +1,37 @@
+#pragma once
+// One engine-vs-engine game run the way the board view runs a game: the controller starts each turn, the view
+// window receives UM_THINK_DONE, UM_MOVE_MADE, UM_GAME_OVER and the think-time timer, and the loop answers
+// them. Used by tools/selfplay and by the end-to-end test of the controller.
+#include <array>
+#include <chrono>
+
+#include "records/kifu_tree.h"
+
+class HeadlessView;
+class ThinkController;
+
+struct SelfPlayOptions {
+    std::array<int, 2> level{0, 0};  // strength level 0..41 of each side
+    int threads = 1;                  // search threads (1..8; other values: the processor count)
+    int move_ms = 1000;               // the think-time limit of one move
+    int max_moves = 256;              // the game is suspended ("中断") after this many moves
+    std::chrono::milliseconds stall{120000};  // a turn that posts nothing for this long is aborted
+};
+
+struct SelfPlayResult {
+    int moves = 0;          // moves made
+    int result_code = 0;    // the result node's code: 投了, 千日手 or 中断 (move limit or a stalled turn)
+    int loser = 0;          // UM_GAME_OVER's wparam: the losing side word, 999 for a draw
+    int reason = 0;         // UM_GAME_OVER's lparam: 0 resignation, 1 mate, 3 repetition, 5 perpetual check
+    bool game_over = false; // the game ended with UM_GAME_OVER
+};
+
+// The game loop's four-fold repetition test on the record's current line after a move: false while the last
+// position has occurred fewer than four times (the start position not counted); else true with the loser
+// and reason of UM_GAME_OVER: the side that gave check with every move of the cycle (reason 5), else a draw
+// (999, 3).
+bool FourfoldRepetition(const kifu_tree& record, int& loser, int& reason);
+
+// Sets up an even game between two engines, plays it to its end and appends the result node to the
+// controller's record. The controller must be idle; the view must be the one the controller posts to.
+SelfPlayResult PlayEngineGame(ThinkController& controller, HeadlessView& view, const SelfPlayOptions& options);

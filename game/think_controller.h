@@ -1,0 +1,190 @@
+#pragma once
+// The one object between the board view and the engine: it owns the engine, the game board, the game record
+// and the two clocks, knows who plays each side, and runs at most one worker thread (the think thread here).
+// Every operation but ThinkMain runs on the GUI thread; the view hears of results through posted messages.
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/shogiban.h"
+#include "game/game_clock.h"
+#include "game/game_setup.h"
+#include "platform/gui/window_messages.h"
+#include "records/kifu_tree.h"
+#include "search/searcher.h"
+
+class ComputerSettings;
+class joban_hash;
+class l_thread;
+
+// The think-time timer on the view window.
+constexpr unsigned TIMER_THINK_LIMIT = 49989;
+// The callback of the think-time timer: raises stop_flag and does nothing else.
+void ThinkLimitTimerProc();
+
+// What the controller reads of the view that owns it. The view changes these only while no worker runs.
+struct ThinkViewState {
+    int view_mode = 1;             // 0 idle, 1 game running, 5 book edit, 7 hint, 9 consideration
+    bool dojo = false;             // seven-game challenge, opening dojo, mate-problem dojo
+    int dojo_opponent = 0;         // the professional index of the dojo state
+    bool rated = false;            // rated games and the next-move battle
+    bool next_move_battle = false;
+    bool master_dojo_mate = false;
+    bool branching = false;        // [kifu] "bunki": a restart keeps the following moves as a line
+    std::string user_book;         // the user's book, book choice 0 of a play style
+};
+
+// Where the controller finds its files and settings.
+struct ThinkEnvironment {
+    hwnd view = hwnd::none;               // receives UM_THINK_DONE, UM_MOVE_MADE, UM_GAME_OVER and the timer
+    std::string program_folder;           // ends with '/'; the books and the archive book live here
+    std::string ini_path;                 // "user.ini": the play styles of [kifuu1] and [kifuu2]
+    const ComputerSettings* settings = nullptr;  // [computer]; null: the defaults
+    const ThinkViewState* view_state = nullptr;  // null: a running game with no mode flags
+    std::uint32_t table_entries = 0;      // transposition-table size; 0 sizes it from the installed memory
+    const time_source* clock_source = nullptr;   // null: the monotonic clock
+    std::function<void()> before_thread_start;   // called before each try to start a worker (tests fail it)
+};
+
+// How many times a worker thread is tried before the start is given up.
+constexpr int kThreadStartTries = 3;
+
+// The record of a position after a move of one side (Searcher::store_game_history reads them too).
+using position_record = game_position_record;
+
+// Walks back from a node along the parent links, the node itself counting as the first of `count`: the node
+// count - 1 parent steps up. Null when the walk leaves the record before that.
+const kifu_node* WalkBackNodes(const kifu_node* node, int count);
+
+// The repetition guard's test on one side's history: the record `from_end` from the end (1 the last) has the
+// board of `current` but a different hand, and the hand of `current` is smaller for the side `side_word` to
+// move. False when the history is shorter.
+bool RepetitionLosesMaterial(const std::vector<position_record>& history, int from_end, const position_key& current,
+                             int side_word);
+
+class ThinkController {
+public:
+    static constexpr int kPredictions = 20;
+    static constexpr const char* kNoJosekiComment = "no_last_joseki_str";
+
+    // Builds the engine (loading its weights; std::bad_alloc when its tables do not fit), the start position,
+    // an even-game record and idle state; loads the learning store and opens the archive book when present.
+    explicit ThinkController(const ThinkEnvironment& env);
+    // Saves the learning store, kills the think-time timer, stops and joins a running worker.
+    ~ThinkController();
+    ThinkController(const ThinkController&) = delete;
+    ThinkController& operator=(const ThinkController&) = delete;
+
+    // New game from handicap setup 0..9, or (10) a restart from the shown position; keep_position with 10
+    // cuts the record after the current node unless branching keeps the following moves. Clears busy.
+    void Reset(int handicap, bool keep_position);
+    // Copies a set-up into the controller: names, kinds, strengths, masks, books, clocks, flags, threads.
+    void SetPlayers(const GameSetup& setup);
+    // Fills a set-up from the controller (player books are left as they are; a clock in its consideration
+    // phase reports byo-yomi 60).
+    void GetPlayers(GameSetup& setup) const;
+
+    // Starts the turn of the side to move. False when busy, or when the think thread could not be started
+    // after kThreadStartTries tries (a message box says so; the turn is not started).
+    bool StartThink(int max_ms, const joban_hash* hash = nullptr);
+    // Starts a turn answered from an answer record or the check-reply solver, without a thread. False when busy.
+    bool PlayGivenMove(kifu_tree* answer);
+    // Ends the engine's turn after UM_THINK_DONE: joins the worker, makes the move. False when not busy.
+    bool OnThinkDone();
+    // Ends the turn with the opponent's move (or resignation). False when not busy.
+    bool OnOpponentMove(move_word move, bool resign);
+    // Ends the turn without a move.
+    void AbortThink();
+    // Makes a node of the record the current node and the board its position (the view's navigation before a
+    // restart from the shown position). False, changing nothing, when the position does not set up.
+    bool GotoNode(kifu_node* node);
+    // Makes the first move of a line on the board and appends it to the record as the current node.
+    void ApplyMove(const std::vector<move_word>& line);
+    // The notation texts of a line from the position after `node` (null: the current node), the node's move
+    // being the previous move. An empty line leaves texts as they are.
+    void BuildPV(const std::vector<move_word>& line, std::vector<std::string>& texts, const kifu_node* node = nullptr);
+
+    // The think thread's body (public for the thread entry); posts UM_THINK_DONE when done.
+    void ThinkMain();
+
+    // What the ponder thread leaves: prediction i (0..19) with its answer line and value.
+    void StorePrediction(int i, move_word move, const std::vector<move_word>& line, int value);
+    // The move whose answer the ponder thread was searching when it was stopped.
+    void SetMoveBeingPondered(move_word move) { pondering_move_ = move; }
+
+    // The book in use.
+    joseki_file& GetBook() { return Searcher::joseki_file(); }
+    // The move of the current node (0 for none).
+    move_word LastMove() const { return current_->engine_move(); }
+    // The notation of the chosen line.
+    void GetPV(std::vector<std::string>& texts) { BuildPV(line_, texts); }
+    // A copy of the clock of a side value (0, -1), and its replacement.
+    GameClock GetClock(int side) const { return clocks_[side_index(side)]; }
+    void SetClock(int side, const GameClock& clock) { clocks_[side_index(side)] = clock; }
+    // Ends and recomputes a side's turn on its clock (GameClock::Stop and Update with mode 0).
+    void StopClock(int side) { clocks_[side_index(side)].Stop(); }
+    void UpdateClock(int side) { clocks_[side_index(side)].Update(GameClock::kTruncate); }
+    // The remaining seconds of the side to move's clock (99999 untimed).
+    int RemainingSeconds() const { return clocks_[side_index(board_.side())].RemainingSeconds(); }
+    std::string GetStyleKey() const { return style_key_; }
+    // The last book comment of the side not to move, or "no_last_joseki_str".
+    std::string LastJosekiComment() const;
+
+    const shogiban& board() const { return board_; }
+    kifu_tree& record() { return record_; }
+    kifu_node* current_node() const { return current_; }
+    bool busy() const { return busy_; }
+    bool resign_flag() const { return resign_; }
+    int winner() const { return winner_; }
+    int think_limit_ms() const { return think_limit_ms_; }
+    int side_index_of_turn() const { return turn_; }
+    int value() const { return value_; }
+    const std::vector<move_word>& chosen_line() const { return line_; }
+    double strength(int index) const { return strength_[index]; }
+    int player_kind(int index) const { return player_kind_[index]; }
+    const std::vector<position_record>& history(int index) const { return history_[index]; }
+    // The move the repetition guard of the last think forbade (0 when none).
+    move_word last_forbidden_move() const { return last_forbidden_; }
+
+private:
+    bool StartWorker(bool below_normal);
+    void JoinWorker();
+    void PostResult();
+    void ChooseBook(int side_index, const std::string& style_book);
+    int SideWord() const { return board_.side(); }
+
+    ThinkEnvironment env_;
+    ThinkViewState default_view_;
+    Searcher searcher_;
+    shogiban board_;
+    kifu_tree record_;
+    kifu_node* current_ = nullptr;
+    std::unique_ptr<l_thread> worker_;
+    bool ponder_ = false;
+    bool teaching_ = false;
+    std::string style_key_;
+    bool busy_ = false;
+    std::array<int, 2> player_kind_{1, 0};
+    std::array<int, 2> player_book_{};
+    std::array<double, 2> strength_{};
+    std::array<int, 2> opening_mask_{};
+    int turn_ = 0;
+    std::vector<move_word> line_;
+    int value_ = 0;
+    bool resign_ = false;
+    int winner_ = -1;
+    bool result_known_ = false;
+    int think_limit_ms_ = 0;
+    std::array<std::vector<position_record>, 2> history_;
+    std::array<std::vector<std::string>, 2> book_comments_;
+    std::array<move_word, kPredictions> predicted_moves_{};
+    std::array<std::vector<move_word>, kPredictions> predicted_lines_;
+    std::array<int, kPredictions> predicted_values_{};
+    move_word pondering_move_ = 0;
+    std::array<GameClock, 2> clocks_;
+    move_word last_forbidden_ = 0;
+};

@@ -1,0 +1,26 @@
+#pragma once
+// A node's move list: the classified candidates, adjusted by the node's history (reply tables, nearness
+// to the last move), sorted by cost with the cheapest copy of each move kept, and, with enough budget and a
+// loaded model, re-costed by the move-prediction model. Also the reply tables and the quiet-move filter.
+#include "core/pool.h"
+#include "core/shogiban.h"
+#include "search/searcher.h"
+
+// Fills `out` with the node's ordered moves. `remaining` is the node's budget, `threatened` that its null
+// move lost to a mate, `searched` the moves it already searched, `threat_line` its null-move line.
+void order_moves(int thread, shogiban& board, int ply, int remaining, bool in_check, bool threatened,
+                 int alpha_minus_eval, const move_list& searched, const move_list& threat_line, move_list& out);
+// Re-costs every move of the list with the move-prediction model (the previous move given). Returns false,
+// leaving the list alone, while no model is loaded.
+bool predict_move_costs(int thread, shogiban& board, move_list& list, move_word last_move);
+
+// Removes pointless moves of side `side`: non-promoting rook, bishop and pawn moves from or into the
+// promotion zone, king moves onto attacked squares, non-promoting lance moves onto the second rank.
+void prune_quiet_moves(const shogiban& board, move_list& list, int side);
+
+// Slot of the previous move `previous` of side `side` in a reply table.
+int reply_slot(int side, move_word previous);
+// Stores `entry` (low 21 bits a move, bits 21-31 its priority) unless the slot holds a higher priority.
+void record_reply_move(reply_table& table, int side, move_word previous, move_word entry);
+// The slot's move with cost 100 (the null move when empty).
+move_word reply_move(const reply_table& table, int side, move_word previous);

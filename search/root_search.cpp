@@ -1,0 +1,455 @@
+#include "search/root_search.h"
+
+#include <algorithm>
+#include <cmath>
+#include <iostream>
+
+#include "core/movegen.h"
+#include "platform/debug_log.h"
+#include "search/mate_probe.h"
+#include "search/move_order.h"
+#include "search/move_text.h"
+#include "search/node_search.h"
+#include "search/search_rules.h"
+#include "search/searcher.h"
+#include "search/see.h"
+
+namespace {
+
+trans_table& table() { return Searcher::trans_table(); }
+
+bool side_in_check(const shogiban& b) {
+    const int king = b.king_square(b.side());
+    return king != 0 && b.count_attackers(king, ~b.side()) > 0;
+}
+
+void to_list(const std::vector<move_word>& v, move_list& out) {
+    out.clear();
+    for (move_word m : v) out.push_back(m);
+}
+std::vector<move_word> to_vector(const move_list& l) {
+    std::vector<move_word> v;
+    for (const list_node& n : l) v.push_back(n.move);
+    return v;
+}
+
+// Records the node's best move b in the reply tables (counter move of the last move, follow-up of the move
+// two plies back) with priority remaining / 4.
+void record_replies(const shogiban& board, int ply, move_word best, int remaining) {
+    if (is_null_move(best)) return;
+    const move_word entry = with_cost(best, std::clamp(remaining / 4, 0, 2047));
+    const move_word last = ply > 0 ? board.move_at(ply - 1) : 0;
+    const move_word prev2 = ply > 1 ? board.move_at(ply - 2) : 0;
+    if (!is_null_move(last) && move_to(best) != move_to(last)) record_reply_move(counter_moves, board.side(), last, entry);
+    if (!is_null_move(prev2) && !is_null_move(last) && move_to(last) != move_to(best))
+        record_reply_move(followup_moves, board.side(), prev2, entry);
+}
+
+// The node's value and line handed back to its caller.
+int finish(split_node& node, move_list& pv, int value) {
+    to_list(node.line, pv);
+    return value;
+}
+
+void write_progress_line(const shogiban& b, const split_node& node, int value) {
+    std::vector<move_word> line = node.line;
+    for (int i = 0; i < 2 && !line.empty() && is_null_move(line.back()); ++i) line.pop_back();
+    move_list l;
+    for (move_word m : line) l.push_back(m);
+    char head[32];
+    std::snprintf(head, sizeof head, "[%2d](%5d) ", node.remaining / 100, b.side() == FIRST ? value : -value);
+    GetDebugDialog() << head << line_to_csa(b.side(), l) << std::endl;
+}
+
+void killer_rule(split_node& node, move_word m, const move_list& child) {
+    if (child.empty()) return;
+    const move_word k = child.first()->move;
+    std::lock_guard<std::mutex> hold(node.lock);
+    if (!is_null_move(k) && move_body(k) != move_body(node.killer1) && move_to(k) != move_to(m)) {
+        node.killer2 = node.killer1;
+        node.killer1 = k;
+    }
+}
+
+void null_move_test(split_node& node, shogiban& b, int thread) {
+    if (node.in_check || node.beta >= 30000 || node.ply == 0 || node.checking_side || node.excluded != NO_EXCLUDED_MOVE)
+        return;
+    const move_word last = b.move_at(node.ply - 1);
+    const int e = evaluate_counted(b, thread);
+    std::lock_guard<std::mutex> hold(node.lock);
+    if (is_null_move(last)) {
+        if (e >= node.beta) {
+            node.best = e;
+            node.done = true;
+        }
+        return;
+    }
+    if (e < node.beta) return;
+    const int beta = node.beta, alpha = node.alpha, remaining = node.remaining;
+    node.lock.unlock();
+    bool cut = false;
+    if (remaining >= 500) {
+        move_word null_move = with_cost(0, 100);
+        int legal = 0, non_losing = 0;
+        bool check = false;
+        move_list child(thread);
+        const int reduced_max = node.max - (e - beta) / 8 - (remaining - 500) / 3 - 200;
+        const int v = search_child(node.kind, thread, nullptr, b, node.ply, node.used, reduced_max, beta - 1, beta,
+                                   node.anchor, node.child_anchor, 0, 0, null_move, legal, non_losing, false, check, child);
+        if (v >= beta) {
+            if (beta - alpha < 2) {
+                cut = true;
+            } else {
+                b.do_move(0);
+                move_list line(thread);
+                const int mate = probe_dfpn_mate(thread, b, dfpn_budget(remaining - 100), line);
+                b.undo_move();
+                cut = mate < 0;
+            }
+        }
+    } else {
+        b.do_move(0);
+        int cell = NOT_EVALUATED;
+        move_list child(thread);
+        const int v = -quiesce(thread, b, node.ply + 1, -beta, 1 - beta, -1, cell, child);
+        b.undo_move();
+        cut = v >= beta;
+    }
+    node.lock.lock();
+    if (cut) {
+        node.best = beta;
+        node.done = true;
+    }
+}
+
+void shallow_search(split_node& node, shogiban& b, int thread) {
+    if (node.remaining <= 0 || is_stop_requested()) return;
+    move_list line(thread);
+    int length = 0;
+    const int max = node.max - (node.ply == 0 ? 100 : 200);
+    const int v = job_search(node.kind, thread, nullptr, b, true, node.ply, node.used, max, node.alpha, node.beta,
+                             node.hint1, node.hint2, node.anchor, line, node.excluded, &length);
+    move_word m = line.empty() ? 0 : line.first()->move;
+    if (!is_null_move(m) && move_body(m) == move_body(node.excluded)) m = 0;
+    if (!is_null_move(m) && !b.is_legal(m)) {
+        GetDebugDialog() << "warning: shallow search has returned an illegal move " << move_to_csa(b.side(), m) << std::endl;
+        m = 0;
+    }
+    if (!is_null_move(m)) {
+        int cost = move_cost(m);
+        if (node.ply > 0 && cost != 0 && move_to(m) == move_to(b.move_at(node.ply - 1)))
+            cost = std::max(0, 100 - see(b, m, false) / 24);
+        cost = std::min(cost, 100);
+        if (node.in_check) cost = std::min(cost, 50);
+        m = with_cost(m, cost);
+    }
+    std::lock_guard<std::mutex> hold(node.lock);
+    node.first_moves.clear();
+    if (!is_null_move(m)) node.first_moves.push_back(m);
+    for (move_word h : {node.hint1, node.hint2})
+        if (!is_null_move(h) && move_body(h) != move_body(m) && b.is_legal(h) && !node.in_check)
+            node.first_moves.push_back(with_cost(h, 100));
+    node.first_moves.push_back(with_cost(0, 200));
+    node.fallback_line = to_vector(line);
+    node.fallback_value = v;
+    node.first_move = m;
+    node.first_line_length = length;
+}
+
+void mate_probe_task(split_node& node, shogiban& b, int thread) {
+    if (node.excluded != NO_EXCLUDED_MOVE || node.remaining < 500) return;
+    int budget = node.remaining;
+    {
+        std::lock_guard<std::mutex> hold(node.lock);
+        if (node.beta - node.alpha > 1) budget += static_cast<int>(std::min(200.0, std::max(0.0, -0.1 * node.best)));
+    }
+    move_list line(thread);
+    const int n = probe_dfpn_mate(thread, b, dfpn_budget(budget), line);
+    if (n < 0) return;
+    std::lock_guard<std::mutex> hold(node.lock);
+    const int v = MATE_BASE - node.ply - n;
+    if (v > node.best) {
+        node.best = v;
+        node.line = to_vector(line);
+        node.done = true;
+    }
+}
+
+void move_task(split_node& node, move_word m, shogiban& b, int thread) {
+    int legal, non_losing, best, beta;
+    move_word k1, k2;
+    bool probe_first;
+    {
+        std::lock_guard<std::mutex> hold(node.lock);
+        if (node.done || move_body(m) == move_body(node.excluded)) return;
+        legal = node.legal;
+        non_losing = node.non_losing;
+        best = node.best;
+        beta = node.beta;
+        k1 = node.killer1;
+        k2 = node.killer2;
+        probe_first = node.mate_threat;
+    }
+    if (node.remaining < move_cost(m) && non_losing > 0 && !is_null_move(m)) return;
+    const int legal_before = legal, non_losing_before = non_losing;
+    bool check = false;
+    move_list child(thread);
+    const int v = search_child(node.kind, thread, &node, b, node.ply, node.used, node.max, best, beta, node.anchor,
+                               node.child_anchor, k1, k2, m, legal, non_losing, probe_first, check, child);
+    {
+        std::lock_guard<std::mutex> hold(node.lock);
+        node.legal += legal - legal_before;
+        node.non_losing += non_losing - non_losing_before;
+    }
+    if (is_stop_requested()) {
+        std::lock_guard<std::mutex> hold(node.lock);
+        if (node.line.empty()) {
+            node.line = node.fallback_line;
+            node.best = node.fallback_value;
+        }
+        node.done = true;
+        return;
+    }
+    const bool root_null = is_null_move(m) && ((node.ply == 0 && current_search.root_option) || node.remaining >= 1000);
+    if (v <= best || root_null) {
+        if (is_null_move(m) && v < NOT_LOSING) {
+            std::lock_guard<std::mutex> hold(node.lock);
+            node.mate_threat = true;
+            node.threat_line = to_vector(child);
+        }
+        killer_rule(node, m, child);
+        return;
+    }
+    bool improved = false;
+    {
+        std::lock_guard<std::mutex> hold(node.lock);
+        if (v > node.best) {
+            improved = true;
+            node.best = v;
+            node.line.clear();
+            node.line.push_back(m);
+            for (const list_node& n : child) node.line.push_back(n.move);
+            if (node.ply == 0 && node.excluded == NO_EXCLUDED_MOVE) write_progress_line(b, node, v);
+            if (v >= node.beta) {
+                record_replies(b, node.ply, m, node.remaining);
+                if (move_body(m) == move_body(node.first_move) && !is_null_move(m) && node.line_length_out != nullptr)
+                    *node.line_length_out = node.first_line_length + 1;
+                table().store_if_running(b.key(), node.remaining, v, BOUND_LOWER, m);
+                node.done = true;
+            }
+        }
+    }
+    if (!improved) killer_rule(node, m, child);
+}
+
+int root_job_search(shogiban& board, int thread, int depth_limit, move_list& pv) {
+    return job_search(0, thread, nullptr, board, false, 0, 0, depth_limit, -FULL_WINDOW, FULL_WINDOW, 0, 0, -1, pv,
+                      NO_EXCLUDED_MOVE, nullptr);
+}
+
+}  // namespace
+
+void split_node::run_task(const search_task& task, thread_context context, split_point& sp) {
+    run_search_task(task, *this, context, sp);
+}
+
+void run_search_task(const search_task& task, split_node& node, thread_context context, split_point&) {
+    shogiban& b = *context.board;
+    switch (task.kind) {
+        case TASK_NULL_MOVE: null_move_test(node, b, context.thread_index); break;
+        case TASK_SHALLOW: shallow_search(node, b, context.thread_index); break;
+        case TASK_MATE_PROBE: mate_probe_task(node, b, context.thread_index); break;
+        case TASK_MOVE: move_task(node, task.move, b, context.thread_index); break;
+        default: break;
+    }
+}
+
+int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shallow, int ply, int used, int max,
+               int alpha, int beta, move_word hint1, move_word hint2, int anchor, move_list& pv, move_word excluded,
+               int* lenout) {
+    if (lenout != nullptr) *lenout = 0;
+    const int remaining = max - used;
+    if (alpha >= beta) return beta;
+    if (alpha > 90000) return alpha;
+    if (remaining < 300) return search_frontier(thread, b, ply, alpha, beta, hint1, anchor, pv, 1);
+    if (ply > 1 && is_null_move(b.move_at(ply - 1)) && is_null_move(b.move_at(ply - 2))) return evaluate_counted(b, thread);
+    const bool in_check = side_in_check(b);
+    if (beta < -40000 && !in_check) return beta;
+    {
+        const int king = b.king_square(~b.side());
+        if (king != 0 && b.count_attackers(king, b.side()) > 0) return KING_CAPTURE - ply;
+    }
+    const int rep = check_repetition(b, ply, anchor);
+    if (rep != -1) return rep;
+    const position_key& avoided = current_search.avoided;
+    if (ply == 2 && (avoided.low | avoided.high | avoided.hand) != 0 && b.key().low == avoided.low &&
+        b.key().high == avoided.high && b.key().hand != avoided.hand && !is_null_move(b.move_at(0)) &&
+        !is_null_move(b.move_at(1)) && b.key().compare_hand(avoided) == ~b.side())
+        return -REPETITION_WIN;
+    move_word hash_move = 0;
+    if (excluded == NO_EXCLUDED_MOVE) {
+        int v;
+        move_word m = 0;
+        if (hash_cutoff(b, remaining, alpha, beta, v, m) && !(ply == 0 && is_null_move(m))) {
+            pv.clear();
+            pv.push_back(m);
+            return v;
+        }
+        if (!is_null_move(m) && b.is_legal(m)) hash_move = m;
+    }
+
+    split_node node;
+    node.parent = parent;
+    node.kind = kind;
+    node.used = used;
+    node.max = max;
+    node.remaining = remaining;
+    node.ply = ply;
+    node.anchor = anchor;
+    node.child_anchor = child_anchor(anchor, ply, in_check);
+    node.hint1 = hint1;
+    node.hint2 = hint2;
+    node.shallow = shallow;
+    node.in_check = in_check;
+    node.checking_side = is_checking_side(anchor, ply);
+    node.alpha = alpha;
+    node.beta = beta;
+    node.excluded = excluded;
+    node.hash_move = hash_move;
+    node.best = NOT_EVALUATED;
+    node.line_length_out = lenout;
+    node.fallback_value = NOT_EVALUATED;
+    const thread_context context{&b, thread};
+    std::vector<move_word> searched;
+    {
+        split_point opening(node, context);
+        run_task_now(opening, {0, 0, TASK_NULL_MOVE});
+        if (node.is_done()) return finish(node, pv, node.best);
+        run_task_now(opening, {0, 0, TASK_SHALLOW});
+        if (node.is_done()) return finish(node, pv, node.best);
+        {
+            std::lock_guard<std::mutex> hold(node.lock);
+            if (excluded != NO_EXCLUDED_MOVE) node.legal = node.non_losing = 1;
+            node.best = alpha;
+        }
+        const std::vector<move_word> first_moves = node.first_moves;
+        for (move_word m : first_moves) {
+            run_task_now(opening, {m, 0, TASK_MOVE});
+            searched.push_back(m);
+            if (node.is_done()) break;
+        }
+        if (node.is_done()) return finish(node, pv, node.best);
+    }
+    {
+        split_point rest(node, context);
+        const int e = evaluate_for_side(b, thread);
+        move_list searched_list(thread), threat(thread), moves(thread);
+        for (move_word m : searched) searched_list.push_back(m);
+        bool mate_threat;
+        {
+            std::lock_guard<std::mutex> hold(node.lock);
+            mate_threat = node.mate_threat;
+            for (move_word m : node.threat_line) threat.push_back(m);
+        }
+        order_moves(thread, b, ply, remaining, in_check, mate_threat, alpha - e, searched_list, threat, moves);
+        for (const list_node& n : moves) {
+            if (!is_null_move(node.first_move) && move_body(n.move) == move_body(node.first_move)) continue;
+            if (node.is_done()) break;
+            add_task(rest, {n.move, 0, TASK_MOVE});
+        }
+        if (!node.is_done()) add_task(rest, {0, 0, TASK_MATE_PROBE});
+        dispatch_and_wait(rest);
+    }
+    if (node.is_done()) return finish(node, pv, node.best);
+    int v = node.best;
+    const move_word last = ply > 0 ? b.move_at(ply - 1) : 0;
+    if (in_check && node.legal == 0)
+        v = (!is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) ? PAWN_DROP_MATE : ply - MATED_AT;
+    if (node.non_losing == 1 && !node.line.empty() && !is_null_move(node.line.front()))
+        node.line.front() = move_body(node.line.front());
+    const move_word best_move = node.line.empty() ? 0 : node.line.front();
+    if (!is_stop_requested() && excluded == NO_EXCLUDED_MOVE) {
+        if (v > alpha) {
+            table().store_if_running(b.key(), remaining, v, BOUND_EXACT, best_move);
+            record_replies(b, ply, best_move, remaining);
+            if (ply == 1 && in_check && v >= 20001 && !is_null_move(best_move) && move_to(best_move) == move_to(last))
+                v = KING_CAPTURE;
+        } else {
+            table().store_if_running(b.key(), remaining, v, BOUND_UPPER, with_cost(0, 100));
+        }
+    }
+    if (!is_null_move(best_move) && move_body(best_move) == move_body(node.first_move) && lenout != nullptr)
+        *lenout = node.first_line_length + 1;
+    return finish(node, pv, v);
+}
+
+int threaded_root_search(const shogiban& board, int max, move_list& pv) {
+    root_job job(max, root_job_search);
+    const int value = run_root_job(board, job);
+    pv.assign(job.pv);
+    return value;
+}
+
+bool probe_book_move(shogiban&, std::uint32_t, move_word& chosen) {
+    // The engine's book is not wired in yet: no book move.
+    chosen = 0;
+    return false;
+}
+
+bool root_probe(shogiban& board, move_list& pv, std::uint32_t book_mask, int& value) {
+    move_word chosen = 0;
+    if (!probe_book_move(board, book_mask, chosen)) return false;
+    pv.clear();
+    pv.push_back(chosen);
+    pv.push_back(BOOK_MARKER);
+    // The worth of the pieces out of play (neither on the board nor in a hand).
+    value = 0;
+    for (int i = 0; i < 40; ++i)
+        if (board.pieces[i].square < 0) value += piece_value[board.pieces[i].kind];
+    return true;
+}
+
+void extract_pv(shogiban& b, move_list& list, move_word previous) {
+    int made = 0;
+    for (;;) {
+        int depth, value, bound;
+        move_word m = 0;
+        if (!table().probe(b.key(), depth, value, bound, m) || bound != BOUND_EXACT || !b.is_legal(m)) break;
+        if (is_null_move(m) && is_null_move(previous)) break;
+        bool repeated = false;
+        for (int i = 0; i < b.ply() && !repeated; ++i) repeated = b.key_at(i) == b.key();
+        if (repeated || b.ply() >= shogiban::MAX_PLY - 1) break;
+        list.push_back(m);
+        b.do_move(m);
+        ++made;
+        previous = m;
+    }
+    for (; made > 0; --made) b.undo_move();
+}
+
+int search_by_budget(shogiban& b, int max, move_list& pv) {
+    pv.clear();
+    if (max <= 0) return evaluate_for_side(b, 0);
+    if (max <= 100) return search_one_ply(0, b, pv);
+    if (max <= 200) return search_frontier(0, b, 0, -FULL_WINDOW, FULL_WINDOW, 0, -1, pv, 1);
+    if (side_in_check(b)) {
+        move_list evasions;
+        generate_evasions(b, evasions);
+        if (evasions.size() == 1) max = std::min(max, 800);
+    }
+    const int value = threaded_root_search(b, max, pv);
+    move_list from_table;
+    extract_pv(b, from_table, current_search.previous_move);
+    if (from_table.size() > pv.size()) {
+        if (!pv.empty() && move_body(from_table.first()->move) == move_body(pv.first()->move)) {
+            const move_word first = pv.first()->move;
+            pv.assign(from_table);
+            pv.first()->move = first;
+        } else {
+            std::cout << "warning: best_ml != best_ml2" << std::endl;
+            std::cout << "  best_ml = " << line_to_csa(b.side(), pv) << std::endl;
+            std::cout << "  best_ml2 = " << line_to_csa(b.side(), from_table) << std::endl;
+        }
+    }
+    return value;
+}

@@ -1,0 +1,73 @@
+#pragma once
+// The top of the game-tree search: the parallel node search job_search with its shared node record, the
+// tasks a node's workers share, the threaded root search, the root probe and the line read back from the
+// transposition table.
+#include <vector>
+
+#include "core/pool.h"
+#include "core/shogiban.h"
+#include "search/worker_pool.h"
+
+// The excluded-move argument meaning "no excluded move".
+constexpr move_word NO_EXCLUDED_MOVE = 0xfffffffeu;
+
+// Task kinds of a node.
+enum search_task_kind : int { TASK_NULL_MOVE = 1, TASK_SHALLOW = 2, TASK_MATE_PROBE = 3, TASK_MOVE = 5 };
+
+// The shared record of one job_search node. Every field that tasks change is guarded by `lock`. Lines are
+// plain vectors so that helping workers never touch the owner's list pools.
+struct split_node final : split_node_base {
+    split_node* parent = nullptr;
+    int kind = 0;
+    int used = 0;
+    int max = 0;
+    int ply = 0;
+    int anchor = -1;
+    int child_anchor = -1;
+    move_word hint1 = 0, hint2 = 0;
+    bool shallow = false;
+    bool in_check = false;
+    bool checking_side = false;
+    int alpha = 0;
+    int beta = 0;
+    move_word excluded = NO_EXCLUDED_MOVE;
+    move_word hash_move = 0;
+    std::vector<move_word> line;           // the node's best line
+    int best = 0;
+    int* line_length_out = nullptr;
+    std::vector<move_word> first_moves;    // tried first, one by one
+    std::vector<move_word> fallback_line;  // the shallow search's line
+    int fallback_value = 0;
+    move_word first_move = 0;
+    int first_line_length = 0;
+    bool mate_threat = false;
+    int non_losing = 0;
+    int legal = 0;
+    std::vector<move_word> threat_line;    // the null move's refutation
+    move_word killer1 = 0, killer2 = 0;
+
+    void run_task(const search_task& task, thread_context context, split_point& sp) override;
+};
+
+// The full alpha-beta node: returns the value from the side to move's view and fills `pv`. The board is
+// the calling thread's copy at the node and comes back unchanged.
+int job_search(int kind, int thread, split_node* parent, shogiban& board, bool shallow, int ply, int used, int max,
+               int alpha, int beta, move_word hint1, move_word hint2, int anchor, move_list& pv, move_word excluded,
+               int* line_length_out);
+// Runs one task of a node (kinds 1, 2, 3, 5; any other does nothing).
+void run_search_task(const search_task& task, split_node& node, thread_context context, split_point& sp);
+// Searches the position to the budget `max` on the process-wide number of workers; fills `pv` and returns
+// the value from the side to move's view.
+int threaded_root_search(const shogiban& board, int max, move_list& pv);
+// The book choice at the root: true with pv = [move, book marker] and `value` the worth of the pieces out
+// of play; false when the book gives no move.
+bool root_probe(shogiban& board, move_list& pv, std::uint32_t book_mask, int& value);
+// The book half of the root probe: a book move for the position, or false for "no book move".
+bool probe_book_move(shogiban& board, std::uint32_t book_mask, move_word& chosen);
+// Appends the line the table's exact entries give from the position (stopping at an illegal move, two null
+// moves in a row or a repeated position).
+void extract_pv(shogiban& board, move_list& list, move_word previous);
+// The search of a position by its budget on a board copy at ply 0 (the dispatch of Searcher::search):
+// <= 0 the evaluation, up to 100 the one-ply search, up to 200 the frontier search, above that the threaded
+// root search with the line then read back from the table. Returns the value for the side to move.
+int search_by_budget(shogiban& board, int max, move_list& pv);

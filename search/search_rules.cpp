@@ -1,0 +1,40 @@
+#include "search/search_rules.h"
+
+#include <algorithm>
+#include <cmath>
+
+int check_repetition(const shogiban& b, int ply, int a) {
+    const position_key& now = b.key();
+    for (int d = 4; d <= 8 && d <= ply; d += 2) {
+        const position_key& old = b.key_at(ply - d);
+        if (old.low != now.low || old.high != now.high) continue;
+        for (int i = ply - d; i < ply; ++i)
+            if (is_null_move(b.move_at(i))) return -1;
+        if (old.hand == now.hand) {
+            if (a < 0) return 0;
+            if ((ply & 1) == (a & 1) && a <= ply - 4) return -REPETITION_WIN;
+            const int king = b.king_square(b.side());
+            const bool in_check = king != 0 && b.count_attackers(king, ~b.side()) > 0;
+            if (in_check && (ply & 1) != (a & 1)) return a <= ply - 5 ? REPETITION_WIN : 0;
+            return 0;
+        }
+        const int h = now.compare_hand(old);
+        if (h == b.side()) return REPETITION_WIN;
+        if (h == ~b.side()) return -REPETITION_WIN;
+    }
+    return -1;
+}
+
+position_key key_after_move(int skip_hand_test, const shogiban& b, int anchor, int ply, move_word m) {
+    if (anchor < 0 || (anchor & 1) != (ply & 1)) return NO_KEY;
+    position_key key = key_at_ply(b, anchor);
+    if (!skip_hand_test && !is_null_move(m) && is_drop(m) && hand_count(key.hand, hand_index_of(move_kind(m))) <= 0)
+        return NO_KEY;
+    key.update(b, m);
+    return key;
+}
+
+int dfpn_budget(int depth) {
+    const double budget = 100.0 * std::pow(1.6, depth / 100.0 - 6.0);
+    return std::max(10, static_cast<int>(budget));
+}

@@ -1,0 +1,198 @@
+// Node, frontier, quiescence, one-ply and threaded root searches on small positions.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "core/evalmodel.h"
+#include "core/movegen.h"
+#include "core/sfen.h"
+#include "search/node_search.h"
+#include "search/root_search.h"
+#include "search/search_rules.h"
+#include "search/searcher.h"
+#include "search_test_util.h"
+
+namespace {
+
+class NodeSearch : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        evalmodel::set_defaults();
+        searcher = std::make_unique<Searcher>(1u << 18);
+    }
+    static void TearDownTestSuite() { searcher.reset(); }
+    void SetUp() override {
+        stop_flag.clear();
+        Searcher::set_worker_count(1);
+        searcher->new_game();
+        current_search = search_settings{};
+    }
+    static std::unique_ptr<Searcher> searcher;
+};
+std::unique_ptr<Searcher> NodeSearch::searcher;
+
+bool mates(shogiban& b, move_word m) {
+    if (!is_fully_legal(b, m)) return false;
+    b.do_move(m);
+    const bool mated = has_no_legal_move(b);
+    b.undo_move();
+    return mated;
+}
+
+TEST_F(NodeSearch, ValueConventionsAndBudgetRules) {
+    auto b = sfen_board("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
+    move_list pv;
+    EXPECT_EQ(job_search(0, 0, nullptr, *b, false, 0, 0, 1000, 50, 50, 0, 0, -1, pv, NO_EXCLUDED_MOVE, nullptr), 50);
+    EXPECT_EQ(job_search(0, 0, nullptr, *b, false, 0, 0, 1000, 90001, 95000, 0, 0, -1, pv, NO_EXCLUDED_MOVE, nullptr), 90001);
+    EXPECT_EQ(dfpn_budget(0), 10);
+    EXPECT_EQ(dfpn_budget(600), 100);
+    EXPECT_EQ(dfpn_budget(1000), 655);
+    EXPECT_EQ(dfpn_budget(1600), 10995);
+    EXPECT_EQ(child_anchor(-1, 4, true), 3);
+    EXPECT_EQ(child_anchor(3, 4, true), 3);
+    EXPECT_EQ(child_anchor(3, 5, false), 3);
+    EXPECT_EQ(child_anchor(3, 4, false), -1);
+}
+
+TEST_F(NodeSearch, RepetitionFourPliesBack) {
+    auto b = replay("5i4h 5a4b 4h5i 4b5a");
+    EXPECT_EQ(check_repetition(*b, 4, -1), 0);
+    auto three = replay("5i4h 5a4b 4h5i");
+    EXPECT_EQ(check_repetition(*three, 3, -1), -1);
+    // The first player has given every check since ply 0: a repetition loses for it.
+    EXPECT_EQ(check_repetition(*b, 4, 0), -50000);
+}
+
+TEST_F(NodeSearch, CostBetween101And139IsSearchedAt100) {
+    auto b = sfen_board("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
+    struct {
+        int cost, remaining, after;
+    } cases[] = {{120, 600, 100}, {139, 600, 100}, {150, 399, 150}, {100, 600, 100}};
+    for (const auto& c : cases) {
+        move_word m = with_cost(usi(*b, "7g7f"), c.cost);
+        int legal = 0, non_losing = 0;
+        bool check = false;
+        move_list child;
+        search_child(0, 0, nullptr, *b, 0, 1000 - c.remaining, 1000, -FULL_WINDOW, FULL_WINDOW, -1, -1, 0, 0, m, legal,
+                     non_losing, false, check, child);
+        EXPECT_EQ(move_cost(m), c.after) << c.cost << " at " << c.remaining;
+        EXPECT_EQ(legal, 1);
+    }
+    // A null move offered in check returns alpha without a search.
+    auto check = sfen_board("4k4/9/9/9/4r4/9/9/9/4K4 b - 1");
+    move_word null_move = 0;
+    int legal = 0, non_losing = 0;
+    bool gives = false;
+    move_list child;
+    EXPECT_EQ(search_child(0, 0, nullptr, *check, 0, 0, 600, -77, 77, -1, -1, 0, 0, null_move, legal, non_losing, false,
+                           gives, child),
+              -77);
+    EXPECT_EQ(legal, 0);
+}
+
+TEST_F(NodeSearch, QuiescenceEdges) {
+    // A pawn-drop check the king cannot answer: the dropping side loses.
+    auto b = sfen_board("7nk/7n1/9/8L/9/9/9/9/4K4 b P 1");
+    b->do_move(make_drop(square(1, 2), PAWN));
+    int cell = NOT_EVALUATED;
+    move_list pv;
+    EXPECT_EQ(quiesce(0, *b, 1, -FULL_WINDOW, FULL_WINDOW, -1, cell, pv), PAWN_DROP_MATE);
+    // An evaluation more than 3000 below alpha returns alpha itself.
+    auto q = sfen_board("4k4/9/9/9/9/9/9/9/4K4 b - 1");
+    cell = NOT_EVALUATED;
+    EXPECT_EQ(quiesce(0, *q, 0, 5000, 6000, -1, cell, pv), 5000);
+    EXPECT_NE(cell, NOT_EVALUATED);
+}
+
+TEST_F(NodeSearch, OnePlyFindsTheMateInOne) {
+    auto b = sfen_board("4k4/9/4P4/9/9/9/9/9/4K4 b G 1");
+    move_list pv;
+    EXPECT_EQ(search_one_ply(0, *b, pv), MATE_IN_ONE);
+    ASSERT_FALSE(pv.empty());
+    EXPECT_TRUE(mates(*b, pv.first()->move));
+}
+
+struct mate_case {
+    const char* sfen;
+    int budget;
+};
+
+TEST_F(NodeSearch, SearchFindsMates) {
+    const mate_case cases[] = {
+        {"4k4/9/4P4/9/9/9/9/9/4K4 b G 1", 300},
+        {"8k/9/8P/9/9/9/9/9/4K4 b G 1", 600},
+        {"4k4/9/4SG3/9/9/9/9/9/4K4 b - 1", 400},
+        {"9/8k/9/8P/9/9/9/9/4K4 b GG 1", 300},
+        {"9/8k/9/8P/9/9/9/9/4K4 b GG 1", 800},
+    };
+    for (const auto& c : cases) {
+        auto b = sfen_board(c.sfen);
+        searcher->new_game();
+        move_list pv;
+        const int v = search_by_budget(*b, c.budget, pv);
+        EXPECT_GE(v, 99000) << c.sfen << " at " << c.budget;
+        ASSERT_FALSE(pv.empty()) << c.sfen;
+        EXPECT_TRUE(is_fully_legal(*b, pv.first()->move)) << c.sfen;
+    }
+}
+
+TEST_F(NodeSearch, SingleThreadSearchesRepeatThemselves) {
+    for (unsigned seed = 1; seed <= 3; ++seed) {
+        auto b = replay(random_game(seed * 7, 24));
+        std::string first;
+        int first_value = 0;
+        for (int run = 0; run < 2; ++run) {
+            searcher->new_game();
+            move_list pv;
+            const int v = search_by_budget(*b, 600, pv);
+            std::string text;
+            for (const list_node& n : pv) text += move_to_usi(n.move) + " ";
+            if (run == 0) {
+                first = text;
+                first_value = v;
+            } else {
+                EXPECT_EQ(text, first) << seed;
+                EXPECT_EQ(v, first_value) << seed;
+            }
+        }
+    }
+}
+
+TEST_F(NodeSearch, EightWorkersReturnLegalMoves) {
+    Searcher::set_worker_count(8);
+    for (unsigned seed = 1; seed <= 4; ++seed) {
+        auto b = replay(random_game(seed * 13, 30));
+        if (has_no_legal_move(*b)) continue;
+        searcher->new_game();
+        move_list pv;
+        search_by_budget(*b, 900, pv);
+        ASSERT_FALSE(pv.empty()) << seed;
+        EXPECT_TRUE(is_fully_legal(*b, pv.first()->move)) << seed << " " << move_to_usi(pv.first()->move);
+    }
+}
+
+TEST_F(NodeSearch, RaisingTheStopByteEndsTheSearch) {
+    Searcher::set_worker_count(8);
+    auto b = sfen_board("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
+    std::atomic<bool> finished{false};
+    std::chrono::steady_clock::time_point ended;
+    std::thread search([&] {
+        move_list pv;
+        search_by_budget(*b, 3000, pv);
+        ended = std::chrono::steady_clock::now();
+        finished = true;
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    const auto raised = std::chrono::steady_clock::now();
+    stop_flag.raise();
+    search.join();
+    EXPECT_TRUE(finished);
+    const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(ended - raised).count();
+    std::printf("stop byte to return: %lld ms\n", static_cast<long long>(ms));
+    stop_flag.clear();
+}
+
+}  // namespace

@@ -1,0 +1,142 @@
+// selfplay: engine-vs-engine games through the think controller, each written as KIF and CSA and read back.
+//
+//   selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS] [--max-moves N]
+//            [--book FILE] [--seed S] [--out DIR] [--table-entries N]
+//
+// The book moves are drawn by weight from the program's generator, seeded with S + game number, so the games
+// of one run differ wherever the book has a choice. Exit code 0 when every game was written and read back.
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <string>
+
+#include "game/headless_view.h"
+#include "game/levels.h"
+#include "game/self_play.h"
+#include "game/think_controller.h"
+#include "platform/debug_log.h"
+#include "platform/folders.h"
+#include "platform/program_rng.h"
+#include "records/csa_filter.h"
+#include "records/kaki_kifu_filter.h"
+#include "records/notation.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS]\n"
+                 "                [--max-moves N] [--book FILE] [--seed S] [--out DIR] [--table-entries N]\n";
+    return 2;
+}
+
+bool parse_int(const char* text, int low, int high, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < low || v > high) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+// The moves of a record's main line.
+int main_line_moves(const kifu_tree& tree) {
+    int n = 0;
+    for (const kifu_node* p = tree.root().next(); p != nullptr; p = p->next())
+        if (p->kind == node_move) ++n;
+    return n;
+}
+
+// Writes the record with the filter and reads it back; false (with a message) when either fails or the moves
+// differ.
+bool write_and_check(kifu_filter& filter, const std::string& path, const kifu_tree& tree) {
+    if (!filter.write_file(path, tree, nullptr)) {
+        std::cerr << "selfplay: cannot write " << path << "\n";
+        return false;
+    }
+    kifu_tree back;
+    kifu_node* shown = nullptr;
+    if (!filter.read_file(path, back, shown)) {
+        std::cerr << "selfplay: " << path << " does not read back: " << filter.error() << "\n";
+        return false;
+    }
+    if (main_line_moves(back) != main_line_moves(tree)) {
+        std::cerr << "selfplay: " << path << " reads back " << main_line_moves(back) << " moves of "
+                  << main_line_moves(tree) << "\n";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    int games = 1, threads = 1, seed = 1, table_entries = 0;
+    SelfPlayOptions options;
+    options.level = {0, 0};
+    options.move_ms = 1000;
+    std::string out = ".", book;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = value != nullptr;
+        if (arg == "-n" && ok) ok = parse_int(value, 1, 1000000, games);
+        else if (arg == "--level" && ok) {
+            ok = parse_int(value, 0, kLevelCount - 1, options.level[0]);
+            options.level[1] = options.level[0];
+        } else if (arg == "--levels" && ok) {
+            const std::string text = value;
+            const auto comma = text.find(',');
+            ok = comma != std::string::npos &&
+                 parse_int(text.substr(0, comma).c_str(), 0, kLevelCount - 1, options.level[0]) &&
+                 parse_int(text.substr(comma + 1).c_str(), 0, kLevelCount - 1, options.level[1]);
+        } else if (arg == "--threads" && ok) ok = parse_int(value, 0, 8, threads);
+        else if (arg == "--time" && ok) ok = parse_int(value, 1, 3600000, options.move_ms);
+        else if (arg == "--max-moves" && ok) ok = parse_int(value, 1, 2000, options.max_moves);
+        else if (arg == "--seed" && ok) ok = parse_int(value, 0, 2147483647, seed);
+        else if (arg == "--table-entries" && ok) ok = parse_int(value, 0, 2000000000, table_entries);
+        else if (arg == "--book" && ok) book = value;
+        else if (arg == "--out" && ok) out = value;
+        else return usage();
+        if (!ok) return usage();
+        ++i;
+    }
+    options.threads = threads;
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    if (!std::filesystem::is_directory(out)) {
+        std::cerr << "selfplay: cannot make the folder " << out << "\n";
+        return 1;
+    }
+
+    try {
+        HeadlessView view;
+        ThinkViewState view_state;
+        view_state.user_book = book;
+        ThinkEnvironment env;
+        env.view = view.handle();
+        env.program_folder = GetProgramFolder();
+        env.view_state = &view_state;
+        env.table_entries = static_cast<std::uint32_t>(table_entries);
+        ThinkController controller(env);
+        int failures = 0;
+        for (int g = 1; g <= games; ++g) {
+            seed_program_rng(static_cast<std::uint32_t>(seed + g));
+            ClearDebugLog();
+            const SelfPlayResult r = PlayEngineGame(controller, view, options);
+            char name[32];
+            std::snprintf(name, sizeof name, "game_%04d", g);
+            const std::string base = out + "/" + name;
+            kaki_kifu_filter kif;
+            csa_filter csa;
+            const bool written =
+                write_and_check(kif, base + ".kif", controller.record()) && write_and_check(csa, base + ".csa", controller.record());
+            if (!written) ++failures;
+            std::cout << name << ": " << r.moves << " moves, " << result_name(r.result_code)
+                      << (r.result_code == result_resign ? (r.loser == 0 ? " (先手負け)" : " (後手負け)") : "") << "\n";
+        }
+        return failures == 0 ? 0 : 1;
+    } catch (const std::exception& e) {
+        std::cerr << "selfplay: " << e.what() << "\n";
+        return 1;
+    }
+}
