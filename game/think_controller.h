@@ -134,6 +134,29 @@ public:
     // The last book comment of the side not to move, or "no_last_joseki_str".
     std::string LastJosekiComment() const;
 
+    // The book in use (the engine's one book file; the GUI thread only, while no worker uses it).
+    // Closes the book in use.
+    void CloseCurrentBook();
+    // Opens a book read-only. False when it does not open or a book is open already.
+    bool OpenCurrentBook(const std::string& path);
+    // Closes the book in use and opens the given one read-only. False when it does not open.
+    bool ReopenCurrentBook(const std::string& path);
+    // Reopens the book in use read-only or for update. False when none is open or it does not reopen.
+    bool ReopenBookReadOnly();
+    bool ReopenBookWritable();
+    // The file name of the book in use (empty when none was opened) and whether it is open for update.
+    std::string CurrentBookName();
+    bool IsBookWritable();
+    // Closes the book in use, copies the source to the new name and opens the copy read-only. False when
+    // the copy fails (same names, unreadable source, short write); then no book is left open.
+    bool CopyCurrentBook(const std::string& new_path, const std::string& source_path);
+    // Copies one book file to another, leaving the book in use alone. False when the copy fails.
+    bool CopyBookFile(const std::string& source_path, const std::string& destination_path);
+
+    // Judges an entering-king declaration on the game board: 1 the first player to move may declare, 2 the
+    // second player to move may declare, 0 otherwise (see judge_jishogi).
+    int JudgeJishogi() const;
+
     const shogiban& board() const { return board_; }
     kifu_tree& record() { return record_; }
     kifu_node* current_node() const { return current_; }
