@@ -21,6 +21,7 @@ maxent_float_model pred_move_model;
 namespace {
 
 std::unique_ptr<trans_table> process_table;
+std::unique_ptr<mate_table> process_mates;
 std::unique_ptr<joseki_file> process_book;
 std::atomic<int> process_worker_count{1};
 
@@ -98,6 +99,7 @@ Searcher::Searcher(std::uint32_t table_entries) {
         table_entries = table_entries_for_memory(mib);
     }
     process_table = std::make_unique<::trans_table>(table_entries);
+    process_mates = std::make_unique<::mate_table>(table_entries);
     process_book = std::make_unique<::joseki_file>();
     if (pred_move_model.load(model_path)) std::cerr << "loaded: " << model_path << std::endl;
     else std::cerr << "warning: cannot open " << model_path << std::endl;
@@ -107,12 +109,18 @@ Searcher::Searcher(std::uint32_t table_entries) {
 
 Searcher::~Searcher() {
     process_book.reset();
+    process_mates.reset();
     process_table.reset();
 }
 
 ::trans_table& Searcher::trans_table() {
     if (!process_table) throw hayateban_error("the transposition table is used without a Searcher");
     return *process_table;
+}
+
+::mate_table& Searcher::mate_table() {
+    if (!process_mates) throw hayateban_error("the mate table is used without a Searcher");
+    return *process_mates;
 }
 
 ::joseki_file& Searcher::joseki_file() {
@@ -128,12 +136,14 @@ void Searcher::set_worker_count(int n) { process_worker_count.store(std::clamp(n
 
 void Searcher::new_game() {
     process_table->clear();
+    process_mates->clear();
     counter_moves.fill(0);
     followup_moves.fill(0);
 }
 
 void Searcher::new_search() {
     process_table->next_generation();
+    process_mates->clear();
     counter_moves.fill(0);
     followup_moves.fill(0);
 }
@@ -185,13 +195,16 @@ void Searcher::forbid_moves(shogiban& board, const move_list& moves) {
 }
 
 void Searcher::store_game_history(int side, const std::vector<game_position_record>& positions, bool alternate) {
-    (void)side;
     ::trans_table& table = *process_table;
     int age = 0;  // 0 for the newest record
     for (auto it = positions.rbegin(); it != positions.rend() && age < MAX_HISTORY_RECORDS; ++it, ++age) {
         const position_key key{it->key_low, it->key_high, it->hand};
         int value = 0;
-        if (it->flag != 0) value = FLAGGED_HISTORY_VALUE;
+        if (it->flag != 0) {
+            // A disproof of any mate by `side` there.
+            process_mates->store(key, side, mate_table::PROOF_INFINITY, 0, 0, 0, 0xffffffffu);
+            value = FLAGGED_HISTORY_VALUE;
+        }
         else if (alternate && age > 0) value = age % 2 == 1 ? -ALTERNATE_HISTORY_VALUE : ALTERNATE_HISTORY_VALUE;
         // The newest record is the current position itself: only the mate table hears of it.
         if (age > 0) table.store(key, DEPTH_NOT_SEARCHED, value, BOUND_EXACT, 0);

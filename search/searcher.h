@@ -16,6 +16,7 @@
 #include "core/types.h"
 #include "platform/threads.h"
 #include "search/joseki_file.h"
+#include "search/mate_table.h"
 #include "search/trans_table.h"
 
 class shogiban;
@@ -111,6 +112,8 @@ public:
 
     // The process-wide transposition table (valid while the Searcher lives).
     static ::trans_table& trans_table();
+    // The process-wide mate table, of the transposition table's size (valid while the Searcher lives).
+    static ::mate_table& mate_table();
     // The engine's book file, not opened by the Searcher (valid while the Searcher lives).
     static ::joseki_file& joseki_file();
     // True while a Searcher exists.

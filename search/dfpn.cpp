@@ -1,0 +1,676 @@
+#include "search/dfpn.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "core/movegen.h"
+#include "search/move_order.h"
+#include "search/searcher.h"
+#include "search/see.h"
+#include "search/short_mates.h"
+
+namespace {
+
+constexpr int MAX_DFPN_PLY = 998;
+constexpr int PATH_SIZE = 1010;
+constexpr std::uint32_t NO_EXTRA = 0xffffffffu;
+constexpr int REPETITION = -3;  // disproved only by a repetition of the path: never stored
+
+// One child of a node. `looked` is clear until the first walk reads the child's table record.
+struct dfpn_child {
+    dfpn_child* next;
+    dfpn_child* previous;
+    move_word move;
+    bool interposition;
+    bool looked;
+    // Read on the walk that looks the child up: counted as new (not met before at this ply or
+    // shallower), or met at a shallower ply, whose number that walk keeps out of the sum.
+    bool fresh;
+    bool shallow;
+    position_key key;
+    std::uint32_t pn, dn;
+    int result;
+    hand_word proof_hand;
+};
+using dfpn_child_list = pooled_list<dfpn_child, pool_family::mate_node>;
+
+bool king_attacked(const shogiban& b, int king_side, int by) {
+    const int k = b.king_square(king_side);
+    return k != 0 && b.count_attackers(k, by) > 0;
+}
+
+std::uint32_t cap(long long v, std::uint32_t limit) { return v > limit ? limit : static_cast<std::uint32_t>(v); }
+
+bool is_pawn_drop(move_word m) { return !is_null_move(m) && is_drop(m) && move_kind(m) == PAWN; }
+
+// The proof hand before `move` given the child's: a drop needs its piece; a capture brings one piece.
+hand_word hand_before(hand_word child_hand, move_word move, int captured_kind) {
+    if (is_drop(move)) return hand_add(child_hand, hand_index_of(move_kind(move)));
+    if (captured_kind == 0) return child_hand;
+    const int h = hand_index_of(unpromoted_kind(captured_kind));
+    if (hand_count(child_hand, h) > 0) return hand_remove(child_hand, h);
+    // A captured rook, gold, silver or lance can do what a pawn the proof asked for would do.
+    if ((h == H_ROOK || h == H_GOLD || h == H_SILVER || h == H_LANCE) && hand_count(child_hand, H_PAWN) > 0)
+        return hand_remove(child_hand, H_PAWN);
+    return child_hand;
+}
+
+// Every field of a the larger of a and b.
+hand_word hand_union(hand_word a, hand_word b) {
+    const std::uint32_t pawns = std::max(a >> 24, b >> 24);
+    return ((a | b) & 0xffffff) | pawns << 24;
+}
+
+// True when `from` lies beyond `to` on the line from the king through `to`.
+bool on_line_beyond(int from, int to, int king) {
+    const int step = unit_step(to - from);
+    return step != 0 && unit_step(king - to) == step;
+}
+
+class dfpn_solver {
+public:
+    dfpn_solver(mate_table& table, int thread, int attacker, bool prune)
+        : table_(table), thread_(thread), attacker_(attacker), prune_(prune) {}
+
+    long long counter = 0;
+
+    void reset_path() {
+        std::fill(std::begin(path_moves_), std::end(path_moves_), move_word(0));
+    }
+
+    int search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
+                  hand_word& proof_hand, move_list& line);
+    int search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
+                   hand_word& proof_hand, move_list& line);
+    void store_disproof(const position_key& key) {
+        table_.store(key, attacker_, DFPN_PN_INFINITY, 0, 0, 0, NO_EXTRA);
+    }
+
+private:
+    bool out_of_nodes() const { return counter < 0 || is_stop_requested(); }
+    // Counts a node; false when the budget was already spent or the stop byte is raised.
+    bool count_node() {
+        if (counter < 0 || is_stop_requested()) return false;
+        --counter;
+        return true;
+    }
+    // Table probe of a node: 1 proved, 2 disproved, 3 numbers reaching a threshold, 4 numbers below the
+    // thresholds, 0 no record.
+    int probe(int ply, const position_key& key, std::uint32_t pn_threshold, std::uint32_t dn_threshold,
+              std::uint32_t& pn, std::uint32_t& dn, int& result, hand_word& hand, move_word& move) const;
+    void store_proof(const shogiban& b, const position_key& key, int length, move_word move, hand_word hand) {
+        table_.store(dfpn_proof_key(b, key, hand, attacker_), attacker_, 0, DFPN_DN_INFINITY,
+                     static_cast<std::uint32_t>(length), move, hand);
+    }
+    // First look at a child: its table record or, when there is none, its estimate.
+    void look_up_child(const shogiban& b, int ply, dfpn_child& c, bool or_node);
+    bool futile_interposition(int ply, const position_key& key, shogiban& b, move_word drop,
+                              std::uint32_t pn_threshold, std::uint32_t dn_threshold);
+
+    mate_table& table_;
+    int thread_;
+    int attacker_;
+    bool prune_;
+    move_word path_moves_[PATH_SIZE];
+    position_key path_keys_[PATH_SIZE];
+};
+
+int dfpn_solver::probe(int ply, const position_key& key, std::uint32_t pn_threshold, std::uint32_t dn_threshold,
+                       std::uint32_t& pn, std::uint32_t& dn, int& result, hand_word& hand, move_word& move) const {
+    std::uint32_t p = 1, d = 1, length = static_cast<std::uint32_t>(ply + 1);
+    move_word m = 0;
+    if (!table_.lookup_proof(key, attacker_, p, d, length, hand, &m)) return 0;
+    if (p == 0) {
+        pn = 0;
+        dn = DFPN_DN_INFINITY;
+        result = static_cast<int>(length) + ply;
+        move = m;
+        return 1;
+    }
+    if (d == 0) {
+        pn = DFPN_PN_INFINITY;
+        dn = 0;
+        return 2;
+    }
+    if (p >= pn_threshold || d >= dn_threshold) {
+        pn = p;
+        dn = d;
+        return 3;
+    }
+    return 4;
+}
+
+void dfpn_solver::look_up_child(const shogiban& b, int ply, dfpn_child& c, bool or_node) {
+    c.looked = true;
+    std::uint32_t p = 1, d = 1, length = static_cast<std::uint32_t>(ply + 1);
+    hand_word hand = 0;
+    if (!table_.lookup_proof(c.key, attacker_, p, d, length, hand, nullptr)) {
+        c.fresh = true;
+        if (or_node) dfpn_check_estimate(b, attacker_, c.move, c.pn, c.dn);
+        else {
+            c.pn = 1;
+            c.dn = c.interposition ? 30 : 1;
+        }
+        return;
+    }
+    c.pn = p;
+    c.dn = d;
+    if (p == 0) {
+        c.result = ply + 1 + static_cast<int>(length);
+        c.proof_hand = hand;
+    } else if (d == 0) {
+        c.result = MATE_NONE;
+    } else if (static_cast<int>(length) > ply) {
+        c.fresh = true;
+    } else {
+        c.shallow = true;
+    }
+}
+
+int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
+                           hand_word& proof_hand, move_list& line) {
+    if (ply >= MAX_DFPN_PLY) {
+        pn = DFPN_PN_INFINITY;
+        dn = 0;
+        return MATE_NONE;
+    }
+    if (!count_node()) return MATE_NOT_SETTLED;
+    const int defender = ~attacker_;
+    if (king_attacked(b, defender, attacker_)) {
+        pn = 0;
+        dn = DFPN_DN_INFINITY;
+        proof_hand = 0;
+        return ply;
+    }
+    const int king = b.king_square(defender);
+    if (king == 0) {
+        pn = DFPN_PN_INFINITY;
+        dn = 0;
+        return MATE_NONE;
+    }
+    {
+        int result = 0;
+        move_word m = 0;
+        switch (probe(ply, key, pn, dn, pn, dn, result, proof_hand, m)) {
+            case 1:
+                line.clear();
+                line.push_back(m);
+                return result;
+            case 2: return MATE_NONE;
+            case 3: return MATE_NOT_SETTLED;
+            case 4: break;
+            default: {
+                move_list mate(thread_);
+                if (find_mate_in_one(thread_, b, mate)) {
+                    const move_word mm = mate.first()->move;
+                    proof_hand = is_drop(mm) ? hand_add(0, hand_index_of(move_kind(mm))) : 0;
+                    store_proof(b, key, 1, mm, proof_hand);
+                    line.clear();
+                    line.push_back(mm);
+                    pn = 0;
+                    dn = DFPN_DN_INFINITY;
+                    return ply + 1;
+                }
+            }
+        }
+    }
+
+    path_keys_[ply] = key;
+    dfpn_child_list children(thread_);
+    bool repetition = false;
+    {
+        move_list checks(thread_);
+        generate_checks(b, checks, king, ALL_KINDS, false, false);
+        if (prune_) prune_quiet_moves(b, checks, attacker_);
+        for (const list_node& n : checks) {
+            position_key child = key;
+            child.update(b, n.move);
+            const int rep = dfpn_repetition(attacker_, ply, path_keys_, child);
+            if (rep == 1) repetition = true;
+            if (rep != 0) continue;
+            dfpn_child* c = children.push_back(n.move);
+            c->interposition = false;
+            c->looked = c->fresh = c->shallow = false;
+            c->key = child;
+            c->pn = c->dn = 0xffffffffu;
+            c->result = ply + 1;
+            c->proof_hand = 0;
+        }
+    }
+
+    const std::uint32_t pn_threshold = pn, dn_threshold = dn;
+    for (;;) {
+        long long sum = 0;
+        std::uint32_t shallow_max = 0;
+        bool any_fresh = false;
+        dfpn_child* best = nullptr;
+        for (dfpn_child& c : children) {
+            c.fresh = c.shallow = false;
+            if (!c.looked) look_up_child(b, ply, c, true);
+            if (c.fresh) any_fresh = true;
+            if (c.shallow) shallow_max = std::max(shallow_max, c.dn);
+            else sum += c.dn;
+            if (best == nullptr || c.pn < best->pn) best = &c;
+            if (best->pn == 0) break;
+        }
+        const std::uint32_t node_dn = sum == 0 ? shallow_max : cap(sum, DFPN_DN_INFINITY);
+        if (best == nullptr || node_dn == 0) {
+            pn = DFPN_PN_INFINITY;
+            dn = 0;
+            if (repetition) return REPETITION;
+            store_disproof(key);
+            return MATE_NONE;
+        }
+        if (best->pn == 0) {
+            proof_hand = hand_before(best->proof_hand, best->move, b.kind_at(move_to(best->move)));
+            store_proof(b, key, best->result - ply, best->move, proof_hand);
+            if (line.empty()) line.push_back(best->move);
+            pn = 0;
+            dn = DFPN_DN_INFINITY;
+            return best->result;
+        }
+        if (pn_threshold <= best->pn || dn_threshold <= node_dn) {
+            pn = best->pn;
+            dn = node_dn;
+            table_.store(key, attacker_, pn, dn, static_cast<std::uint32_t>(any_fresh ? ply : std::max(ply - 1, 0)), 0,
+                         NO_EXTRA);
+            return MATE_NOT_SETTLED;
+        }
+        std::uint32_t second = DFPN_PN_INFINITY;
+        for (const dfpn_child& c : children)
+            if (&c != best && c.pn < second) second = c.pn;
+        std::uint32_t child_pn = std::min<std::uint32_t>(pn_threshold, second + 2);
+        std::uint32_t child_dn = cap(static_cast<long long>(dn_threshold) - node_dn + best->dn, DFPN_DN_INFINITY);
+        path_moves_[ply] = best->move;
+        move_list child_line(thread_);
+        hand_word child_hand = 0;
+        const int captured = b.kind_at(move_to(best->move));
+        b.do_move_fast(best->move);
+        const int r = search_and(ply + 1, child_pn, child_dn, best->key, b, child_hand, child_line);
+        b.undo_move_fast();
+        best->pn = child_pn;
+        best->dn = child_dn;
+        if (r == REPETITION) {
+            repetition = true;
+            best->result = MATE_NONE;
+            best->pn = DFPN_PN_INFINITY;
+            best->dn = 0;
+        } else if (r >= 0) {
+            best->result = r;
+            best->pn = 0;
+            best->dn = DFPN_DN_INFINITY;
+            proof_hand = hand_before(child_hand, best->move, captured);
+            line.clear();
+            line.push_back(best->move);
+            for (const list_node& n : child_line) line.push_back(n.move);
+            store_proof(b, key, r - ply, best->move, proof_hand);
+            pn = 0;
+            dn = DFPN_DN_INFINITY;
+            return r;
+        } else {
+            best->result = r;
+        }
+        if (out_of_nodes()) return MATE_NOT_SETTLED;
+    }
+}
+
+bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiban& b, move_word drop,
+                                       std::uint32_t pn_threshold, std::uint32_t dn_threshold) {
+    const int to = move_to(drop);
+    const int king = b.king_square(~attacker_);
+    position_key passed = key;
+    passed.update(b, 0);
+    path_moves_[ply] = 0;
+    path_keys_[ply + 1] = passed;
+    b.do_move_fast(0);
+    bool futile = false;
+    {
+        move_list captures(thread_);
+        generate_moves_to(b, captures, to, ALL_KINDS);
+        for (const list_node& n : captures) {
+            if (!on_line_beyond(move_from(n.move), to, king)) continue;
+            position_key after = passed;
+            after.update(b, n.move);
+            path_moves_[ply + 1] = n.move;
+            std::uint32_t p = pn_threshold, d = dn_threshold;
+            hand_word hand = 0;
+            move_list unused(thread_);
+            b.do_move_fast(n.move);
+            const int r = search_and(ply + 2, p, d, after, b, hand, unused);
+            b.undo_move_fast();
+            if (r >= 0) {
+                futile = true;
+                break;
+            }
+        }
+    }
+    b.undo_move_fast();
+    return futile;
+}
+
+int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
+                            hand_word& proof_hand, move_list& line) {
+    if (ply >= MAX_DFPN_PLY) {
+        pn = DFPN_PN_INFINITY;
+        dn = 0;
+        return MATE_NONE;
+    }
+    if (!count_node()) return MATE_NOT_SETTLED;
+    const int defender = ~attacker_;
+    if (!king_attacked(b, defender, attacker_) || king_attacked(b, attacker_, defender)) {
+        store_disproof(key);
+        pn = DFPN_PN_INFINITY;
+        dn = 0;
+        return MATE_NONE;
+    }
+    {
+        int result = 0;
+        move_word m = 0;
+        switch (probe(ply, key, pn, dn, pn, dn, result, proof_hand, m)) {
+            case 1:
+                line.clear();
+                if (!is_null_move(m)) line.push_back(m);
+                return result;
+            case 2: return MATE_NONE;
+            case 3: return MATE_NOT_SETTLED;
+            default: break;
+        }
+    }
+
+    path_keys_[ply] = key;
+    dfpn_child_list children(thread_);
+    {
+        move_list evasions(thread_);
+        generate_evasions(b, evasions);
+        const int a = side_index(attacker_), d = side_index(defender);
+        for (const list_node& n : evasions) {
+            position_key child = key;
+            child.update(b, n.move);
+            const int rep = dfpn_repetition(attacker_, ply, path_keys_, child);
+            if (rep != 0) {
+                pn = DFPN_PN_INFINITY;
+                dn = 0;
+                return rep == 1 ? REPETITION : MATE_NONE;
+            }
+            dfpn_child* c = children.push_back(n.move);
+            const int to = move_to(n.move);
+            c->interposition = is_drop(n.move) && b.squares[to].count[a] > b.squares[to].count[d];
+            c->looked = c->fresh = c->shallow = false;
+            c->key = child;
+            c->pn = c->dn = 0xffffffffu;
+            c->result = ply + 1;
+            c->proof_hand = 0;
+        }
+    }
+
+    const std::uint32_t pn_threshold = pn, dn_threshold = dn;
+    const move_word last = ply > 0 ? path_moves_[ply - 1] : 0;
+    int best_result = -1;
+    for (;;) {
+        proof_hand = 0;
+        long long sum = 0;
+        std::uint32_t shallow_max = 0;
+        bool any_fresh = false;
+        dfpn_child* best = nullptr;
+        for (dfpn_child& c : children) {
+            c.fresh = c.shallow = false;
+            if (!c.looked) look_up_child(b, ply, c, false);
+            if (c.fresh) any_fresh = true;
+            if (c.shallow) shallow_max = std::max(shallow_max, c.pn);
+            else if (c.interposition) {
+                if (c.pn > 0) sum = std::max<long long>(sum, 1);
+            } else {
+                sum += c.pn;
+            }
+            if (best == nullptr || c.dn < best->dn) best = &c;
+            if (c.pn == 0) {
+                proof_hand = hand_union(proof_hand, c.proof_hand);
+                if (c.result > best_result) {
+                    best_result = c.result;
+                    if (line.empty() || line.first()->move != c.move) {
+                        line.clear();
+                        line.push_back(c.move);
+                    }
+                }
+            }
+            if (best->dn == 0) break;
+        }
+        const std::uint32_t node_pn = sum == 0 ? shallow_max : cap(sum, DFPN_PN_INFINITY);
+        if (best != nullptr && best->dn == 0) {
+            store_disproof(key);
+            pn = DFPN_PN_INFINITY;
+            dn = 0;
+            return MATE_NONE;
+        }
+        if (best == nullptr || node_pn == 0) {
+            if (is_pawn_drop(last) && best_result <= ply + 1) {
+                // Mate by a pawn drop: forbidden.
+                store_disproof(key);
+                pn = DFPN_PN_INFINITY;
+                dn = 0;
+                return MATE_NONE;
+            }
+            int result = best_result;
+            if (best == nullptr || best_result == ply + 1) {
+                result = ply;
+                line.clear();
+            }
+            // Without a contact check the defender might interpose any piece the attacker holds.
+            const int king = b.king_square(defender);
+            const std::uint32_t head = shogiban::list_head(king, attacker_);
+            bool contact = false;
+            for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next)
+                if (square_distance(static_cast<int>(b.entry(e).attacker), king) <= 1) contact = true;
+            if (!contact) proof_hand = side_hand_word(b, attacker_);
+            store_proof(b, key, result - ply, line.empty() ? 0 : line.first()->move, proof_hand);
+            pn = 0;
+            dn = DFPN_DN_INFINITY;
+            return result;
+        }
+        if (dn_threshold <= best->dn || pn_threshold <= node_pn) {
+            pn = node_pn;
+            dn = best->dn;
+            table_.store(key, attacker_, pn, dn, static_cast<std::uint32_t>(any_fresh ? ply : std::max(ply - 1, 0)), 0,
+                         NO_EXTRA);
+            return MATE_NOT_SETTLED;
+        }
+        std::uint32_t second = DFPN_DN_INFINITY;
+        for (const dfpn_child& c : children)
+            if (&c != best && c.dn < second) second = c.dn;
+        const std::uint32_t child_dn = std::min<std::uint32_t>(dn_threshold, second + 1);
+        const std::uint32_t child_pn = cap(static_cast<long long>(pn_threshold) - node_pn + best->pn, DFPN_PN_INFINITY);
+        if (best->interposition) {
+            if (futile_interposition(ply, key, b, best->move, pn_threshold, dn_threshold)) {
+                children.erase(best);
+                if (out_of_nodes()) return MATE_NOT_SETTLED;
+                continue;
+            }
+            best->interposition = false;
+        }
+        std::uint32_t p = child_pn, d = child_dn;
+        path_moves_[ply] = best->move;
+        move_list child_line(thread_);
+        hand_word child_hand = 0;
+        b.do_move_fast(best->move);
+        const int r = search_or(ply + 1, p, d, best->key, b, child_hand, child_line);
+        b.undo_move_fast();
+        best->pn = p;
+        best->dn = d;
+        best->result = r;
+        if (r == REPETITION) {
+            best->result = MATE_NONE;
+            pn = DFPN_PN_INFINITY;
+            dn = 0;
+            return REPETITION;
+        }
+        if (r == MATE_NONE) {
+            store_disproof(key);
+            pn = DFPN_PN_INFINITY;
+            dn = 0;
+            return MATE_NONE;
+        }
+        if (r >= 0) {
+            best->pn = 0;
+            best->dn = DFPN_DN_INFINITY;
+            best->proof_hand = child_hand;
+            if (r > best_result) {
+                best_result = r;
+                line.clear();
+                line.push_back(best->move);
+                for (const list_node& n : child_line) line.push_back(n.move);
+            }
+        }
+        if (out_of_nodes()) return MATE_NOT_SETTLED;
+    }
+}
+
+}  // namespace
+
+hand_word side_hand_word(const shogiban& b, int side) {
+    hand_word h = 0;
+    for (int i = H_ROOK; i <= H_PAWN; ++i)
+        for (int n = b.hand_count(side, i); n > 0; --n) h = hand_add(h, i);
+    return h;
+}
+
+void dfpn_check_estimate(const shogiban& b, int attacker, move_word check, std::uint32_t& pn, std::uint32_t& dn) {
+    pn = dn = 1;
+    const int a = side_index(attacker), d = 1 - a;
+    const int defender = ~attacker;
+    const int to = move_to(check);
+    const int king = b.king_square(defender);
+    const int attacks = static_cast<int>(b.squares[to].count[a]);
+    const int defends = static_cast<int>(b.squares[to].count[d]);
+    int excess = defends - (is_drop(check) ? attacks : attacks - 1);
+    if (excess > 0) {
+        const int diff = std::abs(to - king);
+        if (attacks >= 1 && (diff == 16 || diff == 18)) {
+            // Defenders pinned against their king by the attacker's sliders do not count.
+            const std::uint32_t head = shogiban::list_head(to, d);
+            for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
+                const int sq = static_cast<int>(b.entry(e).attacker);
+                if (b.kind_at(sq) == KING) continue;
+                const int toward = unit_step(king - sq);
+                if (toward == 0) continue;
+                const std::uint32_t h2 = shogiban::list_head(sq, a);
+                for (std::uint32_t f = b.first_entry(h2); f != h2; f = b.entry(f).next) {
+                    const attack_entry& x = b.entry(f);
+                    if (x.direct() && x.slides() && unit_step(sq - static_cast<int>(x.attacker)) == toward) --excess;
+                }
+            }
+        }
+        if (excess > 0) pn += static_cast<std::uint32_t>(excess);
+    }
+    const int kind = move_kind(check);
+    if ((kind == KING || kind == ROOK || kind == DRAGON || kind == BISHOP || kind == LANCE) &&
+        square_distance(to, king) > 1) {
+        const int step = unit_step(to - king);
+        const bool defender_holds = side_hand_word(b, defender) != 0;
+        for (int sq = king + step; step != 0 && sq != to && b.squares[sq].occupant == OCC_EMPTY; sq += step) {
+            const int x = static_cast<int>(b.squares[sq].count[a]);
+            const int y = static_cast<int>(b.squares[sq].count[d]);
+            if (x < y && defender_holds) pn += 1;
+            if (x + 1 < y) pn += static_cast<std::uint32_t>(y - x);
+        }
+    }
+}
+
+hand_word dfpn_widen_hand(const shogiban& b, hand_word first_hand, hand_word proof) {
+    hand_word h = first_hand;
+    int surplus[8] = {};
+    for (int i = H_ROOK; i <= H_LANCE; ++i) {
+        surplus[i] = b.hand_count(SECOND, i) - hand_count(proof, i);
+        for (int n = 0; n < surplus[i]; ++n) h = hand_add(h, i);
+    }
+    const int pawns = b.hand_count(SECOND, H_PAWN) - hand_count(proof, H_PAWN);
+    for (int n = 0; n < pawns; ++n) h = hand_add(h, H_PAWN);
+    int missing = -pawns;
+    for (int i : {H_ROOK, H_GOLD, H_SILVER, H_LANCE}) {
+        for (; missing > 0 && surplus[i] > 0; --missing, --surplus[i]) h = hand_remove(h, i);
+    }
+    return h;
+}
+
+position_key dfpn_proof_key(const shogiban& b, const position_key& key, hand_word proof, int attacker) {
+    position_key k = key;
+    k.hand = attacker == FIRST ? proof : dfpn_widen_hand(b, key.hand, proof);
+    return k;
+}
+
+int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const position_key& child) {
+    if (ply <= 2) return 0;
+    for (int p = ply - 3; p >= 0; p -= 2) {
+        const position_key& k = path_keys[p];
+        if (k.low != child.low || k.high != child.high) continue;
+        if (k.hand == child.hand) return 1;
+        if (child.compare_hand(k) == ~attacker) return 2;
+    }
+    return 0;
+}
+
+int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key, int attacker,
+         move_list& line, bool prune, long long* nodes_used, bool extract, const std::vector<position_key>* exclusion) {
+    dfpn_solver solver(table, thread, attacker, prune);
+    position_key key = root_key;
+    const bool pass = board.side() != attacker;
+    if (pass) {
+        key.update(board, 0);
+        board.do_move_fast(0);
+    }
+    solver.counter = budget;
+    solver.reset_path();
+    line.clear();
+    std::uint32_t pn = DFPN_PN_INFINITY, dn = DFPN_DN_INFINITY;
+    hand_word hand = 0;
+    int result = solver.search_or(0, pn, dn, key, board, hand, line);
+    const long long left = solver.counter;
+    if (result == REPETITION) result = MATE_NONE;
+    if (result >= 0 && !line.empty() && !board.is_legal(line.first()->move)) {
+        std::printf("warning: dfpn returning an illegal move\n");
+        result = MATE_NOT_SETTLED;
+    }
+    if (result >= 0 && extract) {
+        move_list work(thread);
+        work.assign(line);
+        line.clear();
+        int played = 0;
+        position_key k = key;
+        int r = result;
+        solver.counter = budget;
+        while (r >= 0) {
+            for (const list_node& n : work) {
+                // The board keeps its move history below 1024 plies; a mating line is far shorter.
+                if (played >= MAX_DFPN_PLY || !board.is_legal(n.move)) break;
+                k.update(board, n.move);
+                board.do_move_fast(n.move);
+                line.push_back(n.move);
+                ++played;
+            }
+            const bool defender_to_move = board.side() != attacker;
+            if (defender_to_move && (work.empty() || is_checkmate(thread, board, line.empty() ? 0 : line.sentinel()->previous->move)))
+                break;
+            if ((!defender_to_move && work.empty()) || played >= MAX_DFPN_PLY) {
+                r = MATE_NOT_SETTLED;
+                break;
+            }
+            table.clear();
+            if (exclusion != nullptr && !is_stop_requested())
+                for (const position_key& x : *exclusion) solver.store_disproof(x);
+            solver.reset_path();
+            work.clear();
+            std::uint32_t p = DFPN_PN_INFINITY, d = DFPN_DN_INFINITY;
+            hand_word h = 0;
+            r = defender_to_move ? solver.search_and(0, p, d, k, board, h, work)
+                                 : solver.search_or(0, p, d, k, board, h, work);
+        }
+        for (int i = 0; i < played; ++i) board.undo_move_fast();
+        if (r < 0) {
+            std::printf("warning: failed in re-search\n");
+        } else {
+            result = static_cast<int>(line.size());
+        }
+    }
+    if (pass) board.undo_move_fast();
+    if (nodes_used != nullptr) *nodes_used = budget - left;
+    return result;
+}

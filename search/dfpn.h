@@ -1,0 +1,46 @@
+#pragma once
+// Df-pn mate solver: depth-first proof-number search over the attacker's checks and the defender's
+// evasions, with proof hands, hand dominance through the mate table, the futile-interposition test and
+// the pawn-drop-mate rule. Every setting (table, prune flag, node counter, path) belongs to one call, so
+// solvers on several threads share only the locked table.
+#include <cstdint>
+#include <vector>
+
+#include "core/pool.h"
+#include "core/position_key.h"
+#include "core/shogiban.h"
+#include "search/mate_table.h"
+
+// Solver results: >= 0 plies of a forced mate, -1 not settled, -2 no mate within the rules.
+constexpr int MATE_NOT_SETTLED = -1;
+constexpr int MATE_NONE = -2;
+
+// Infinities of the df-pn numbers.
+constexpr std::uint32_t DFPN_PN_INFINITY = mate_table::PROOF_INFINITY;
+constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
+
+// Decides whether `attacker` (side word) can force mate in the position `board` whose key is `key`, by
+// at most `budget` nodes (plus the root). The board comes back unchanged; when the attacker is not to
+// move, it searches after a pass. Returns the mate length in plies (with `extract`, the number of moves
+// in `line`, completed by re-searches to a checkmate), -1 not settled (budget, stop byte, failed check of
+// the answer) or -2 no mate; on a mate `line` holds the mating line, attacker's move first. `prune`
+// drops quiet checks the search would not play. `exclusion` positions count as having no mate during
+// extraction. `nodes_used` receives the nodes of the first search.
+int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& key, int attacker,
+         move_list& line, bool prune, long long* nodes_used = nullptr, bool extract = false,
+         const std::vector<position_key>* exclusion = nullptr);
+
+// The hand of `side` (word or index) on the board as a hand word (unary fields, pawn count).
+hand_word side_hand_word(const shogiban& board, int side);
+// Initial numbers of the child reached by `check` (not yet made): pn grows with the defenders' surplus on
+// the destination and, for a distant slider check, with squares the defender may interpose on.
+void dfpn_check_estimate(const shogiban& board, int attacker, move_word check, std::uint32_t& pn, std::uint32_t& dn);
+// The widest first-player hand for which a second player's proof with proof hand `proof` holds, when the
+// first player holds `first_hand` on `board`.
+hand_word dfpn_widen_hand(const shogiban& board, hand_word first_hand, hand_word proof);
+// The key a proof is stored under: the board words of `key` with the proof hand (first player attacking)
+// or the widened first-player hand (second player attacking).
+position_key dfpn_proof_key(const shogiban& board, const position_key& key, hand_word proof, int attacker);
+// Path test of the child key of a node at `ply`: 1 it repeats the position 4, 6, ... plies earlier, 2 the
+// same board with less in the attacker's hand, 0 neither.
+int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const position_key& child);

@@ -1,0 +1,487 @@
+// Table convention of the depth-limited searches: proof field = result + 2 (0 no mate, 1 not settled,
+// d + 2 a mate ending d plies below the node), disproof 99, length = the remaining depth of a not-settled
+// record and 99 for a settled one, extra -1. A mate is kept as its distance from the node, so a position
+// met again at another ply reads the true length of its line.
+#include "search/mate_solver.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "core/movegen.h"
+#include "core/sfen.h"
+#include "platform/debug_log.h"
+#include "search/dfpn.h"
+#include "search/searcher.h"
+#include "search/short_mates.h"
+#include "search/trans_table.h"
+
+namespace {
+
+constexpr int PATH_SIZE = 110;
+constexpr int LAST_AND_PLY = 98;
+constexpr std::uint32_t SETTLED_LENGTH = 99;
+constexpr std::uint32_t NO_EXTRA = 0xffffffffu;
+
+bool king_attacked(const shogiban& b, int king_side, int by) {
+    const int k = b.king_square(king_side);
+    return k != 0 && b.count_attackers(k, by) > 0;
+}
+
+bool on_line_beyond(int from, int to, int king) {
+    const int step = unit_step(to - from);
+    return step != 0 && unit_step(king - to) == step;
+}
+
+class depth_solver {
+public:
+    depth_solver(mate_table& table, int thread, int attacker, long long limit)
+        : table_(table), thread_(thread), attacker_(attacker), limit_(limit) {
+        std::fill(std::begin(path_moves_), std::end(path_moves_), move_word(0));
+    }
+
+    long long counter = 0;
+
+    int search_or(int ply, int max_ply, const position_key& key, shogiban& b, move_list& line);
+    int search_and(int ply, int max_ply, const position_key& key, shogiban& b, move_list& line);
+
+private:
+    bool count_node() {
+        ++counter;
+        return counter <= limit_ && !is_stop_requested();
+    }
+    void store(const position_key& key, int result_field, std::uint32_t length, move_word move) {
+        table_.store(key, attacker_, static_cast<std::uint32_t>(result_field + 2), 99, length, move, NO_EXTRA);
+    }
+    // The table's answer for a node: the result with plies from the root, or -999 for none.
+    int look_up(int ply, int max_ply, const position_key& key, move_word& move) const {
+        int result = -999;
+        if (!table_.lookup_result(key, attacker_, max_ply - ply, result, move)) return -999;
+        if (result >= 0) {
+            result += ply;
+            // A mate longer than this iteration allows is looked for again within the limit.
+            if (result > max_ply) return -999;
+        }
+        return result;
+    }
+    bool futile_drop(int ply, int max_ply, const position_key& key, shogiban& b, move_word drop);
+
+    mate_table& table_;
+    int thread_;
+    int attacker_;
+    long long limit_;
+    move_word path_moves_[PATH_SIZE];
+    position_key path_keys_[PATH_SIZE];
+};
+
+int depth_solver::search_or(int ply, int max_ply, const position_key& key, shogiban& b, move_list& line) {
+    if (!count_node() || ply > max_ply) return MATE_NOT_SETTLED;
+    const int defender = ~attacker_;
+    if (king_attacked(b, defender, attacker_)) return ply;
+    const int king = b.king_square(defender);
+    if (king == 0) return MATE_NONE;
+    move_word known = 0;
+    const int answer = look_up(ply, max_ply, key, known);
+    if (answer != -999) {
+        if (answer >= 0) line.push_back(known);
+        return answer;
+    }
+    const int remaining = max_ply - ply;
+    store(key, MATE_NOT_SETTLED, static_cast<std::uint32_t>(remaining), 0);
+    path_keys_[ply] = key;
+    move_list checks(thread_);
+    generate_checks(b, checks, king, ALL_KINDS, false, false);
+    int best = MATE_NONE;
+    for (const list_node& n : checks) {
+        position_key child = key;
+        child.update(b, n.move);
+        path_moves_[ply] = n.move;
+        move_list child_line(thread_);
+        b.do_move_fast(n.move);
+        const int r = search_and(ply + 1, max_ply, child, b, child_line);
+        b.undo_move_fast();
+        if (r > 0) {
+            line.clear();
+            line.push_back(n.move);
+            for (const list_node& c : child_line) line.push_back(c.move);
+            store(key, r - ply, SETTLED_LENGTH, n.move);
+            return r;
+        }
+        best = std::max(best, r);
+    }
+    store(key, best, static_cast<std::uint32_t>(remaining), 0);
+    return best;
+}
+
+bool depth_solver::futile_drop(int ply, int max_ply, const position_key& key, shogiban& b, move_word drop) {
+    const int to = move_to(drop);
+    const int king = b.king_square(~attacker_);
+    position_key passed = key;
+    passed.update(b, 0);
+    path_moves_[ply] = 0;
+    path_keys_[ply + 1] = passed;
+    b.do_move_fast(0);
+    bool futile = false;
+    {
+        move_list captures(thread_);
+        generate_moves_to(b, captures, to, ALL_KINDS);
+        for (const list_node& n : captures) {
+            if (!on_line_beyond(move_from(n.move), to, king)) continue;
+            position_key after = passed;
+            after.update(b, n.move);
+            path_moves_[ply + 1] = n.move;
+            move_list unused(thread_);
+            b.do_move_fast(n.move);
+            const int r = search_and(ply + 2, max_ply + 2, after, b, unused);
+            b.undo_move_fast();
+            if (r >= 0) {
+                futile = true;
+                break;
+            }
+        }
+    }
+    b.undo_move_fast();
+    return futile;
+}
+
+int depth_solver::search_and(int ply, int max_ply, const position_key& key, shogiban& b, move_list& line) {
+    if (!count_node()) return MATE_NOT_SETTLED;
+    const int defender = ~attacker_;
+    if (king_attacked(b, attacker_, defender) || !king_attacked(b, defender, attacker_)) return MATE_NONE;
+    if (ply >= LAST_AND_PLY) return MATE_NOT_SETTLED;
+    move_word known = 0;
+    const int answer = look_up(ply, max_ply, key, known);
+    if (answer != -999) {
+        if (answer > ply + 1 && !is_null_move(known)) line.push_back(known);
+        return answer;
+    }
+    const int remaining = max_ply - ply;
+    store(key, MATE_NOT_SETTLED, static_cast<std::uint32_t>(remaining), 0);
+    path_keys_[ply] = key;
+    move_list evasions(thread_);
+    generate_evasions(b, evasions);
+    const int a = side_index(attacker_), d = side_index(defender);
+    int best = ply;
+    for (const list_node& n : evasions) {
+        const int to = move_to(n.move);
+        if (is_drop(n.move) && b.squares[to].count[a] > b.squares[to].count[d] &&
+            futile_drop(ply, max_ply, key, b, n.move))
+            continue;
+        position_key child = key;
+        child.update(b, n.move);
+        path_moves_[ply] = n.move;
+        move_list child_line(thread_);
+        b.do_move_fast(n.move);
+        const int r = search_or(ply + 1, max_ply, child, b, child_line);
+        b.undo_move_fast();
+        if (r < 0) {
+            store(key, r, static_cast<std::uint32_t>(remaining), 0);
+            line.clear();
+            line.push_back(n.move);
+            return r;
+        }
+        if (r > best && r > ply + 1) {
+            line.clear();
+            line.push_back(n.move);
+            for (const list_node& c : child_line) line.push_back(c.move);
+            best = r;
+        }
+    }
+    const move_word last = ply > 0 ? path_moves_[ply - 1] : 0;
+    if (best <= ply + 1 && !is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) {
+        // Mate by a pawn drop: forbidden.
+        store(key, MATE_NONE, SETTLED_LENGTH, 0);
+        return MATE_NONE;
+    }
+    store(key, best - ply, SETTLED_LENGTH, line.empty() ? 0 : line.first()->move);
+    return best;
+}
+
+// The search probe follows known mates. It keeps proofs in the df-pn convention with the key's own hand
+// and the attacker's whole hand as the proof hand, lengths as distances from the position.
+class mate_follower {
+public:
+    mate_follower(mate_table& table, trans_table& tt, int thread, int attacker)
+        : table_(table), tt_(tt), thread_(thread), attacker_(attacker) {
+        std::fill(std::begin(path_moves_), std::end(path_moves_), move_word(0));
+    }
+
+    int probe_or(int ply, shogiban& b, const position_key& key, const position_key& key2, move_word& move);
+    int probe_and(int ply, shogiban& b, const position_key& key, const position_key& key2);
+
+private:
+    static constexpr int LAST_PLY = 100;
+    // The known distance of a proof of `key`, -1 none.
+    int proof_length(const position_key& key, move_word* move) const {
+        std::uint32_t pn = 1, dn = 1, length = 0;
+        hand_word hand = 0;
+        if (!table_.lookup_dfpn(key, attacker_, pn, dn, length, hand, move) || pn != 0) return -1;
+        return static_cast<int>(length);
+    }
+    hand_word whole_hand(const shogiban& b, const position_key& key) const {
+        return attacker_ == FIRST ? key.hand : second_player_hand_word(b);
+    }
+    int follow(int ply, shogiban& b, const position_key& key, const position_key& key2, move_word m, move_word& move);
+    bool futile_drop(int ply, shogiban& b, const position_key& key, const position_key& key2, move_word drop);
+
+    mate_table& table_;
+    trans_table& tt_;
+    int thread_;
+    int attacker_;
+    move_word path_moves_[PATH_SIZE];
+    position_key path_keys_[PATH_SIZE];
+};
+
+int mate_follower::probe_or(int ply, shogiban& b, const position_key& key, const position_key& key2, move_word& move) {
+    if (king_attacked(b, ~attacker_, attacker_)) return ply;
+    if (ply >= LAST_PLY || is_stop_requested()) return MATE_NOT_SETTLED;
+    path_keys_[ply] = key;
+    move_word m = 0;
+    const int length = proof_length(key, &m);
+    if (length >= 0) {
+        move = m;
+        return ply + length;
+    }
+    m = 0;
+    if (proof_length(key2, &m) >= 0 && !is_null_move(m) && b.is_legal(m)) return follow(ply, b, key, key2, m, move);
+    {
+        move_list mate(thread_);
+        if (find_mate_in_one(thread_, b, mate)) {
+            move = mate.first()->move;
+            return ply + 2;
+        }
+    }
+    int depth = 0, value = 0, bound = 0;
+    m = 0;
+    if (tt_.probe(key2, depth, value, bound, m) && (bound == BOUND_EXACT || bound == BOUND_LOWER) && value > 99000 &&
+        !is_null_move(m) && b.is_legal(m))
+        return follow(ply, b, key, key2, m, move);
+    return MATE_NOT_SETTLED;
+}
+
+int mate_follower::follow(int ply, shogiban& b, const position_key& key, const position_key& key2, move_word m,
+                          move_word& move) {
+    position_key k1 = key, k2 = key2;
+    k1.update(b, m);
+    k2.update(b, m);
+    path_moves_[ply] = m;
+    b.do_move_fast(m);
+    const int r = probe_and(ply + 1, b, k1, k2);
+    b.undo_move_fast();
+    if (r >= 0) {
+        table_.store(key, attacker_, 0, DFPN_DN_INFINITY, static_cast<std::uint32_t>(r - ply), m, whole_hand(b, key));
+        tt_.store(key, DEPTH_NOT_SEARCHED, 100000 - r, BOUND_EXACT, m);
+        move = m;
+    }
+    return r;
+}
+
+bool mate_follower::futile_drop(int ply, shogiban& b, const position_key& key, const position_key& key2,
+                                move_word drop) {
+    const int to = move_to(drop);
+    const int king = b.king_square(~attacker_);
+    position_key p1 = key, p2 = key2;
+    p1.update(b, 0);
+    p2.update(b, 0);
+    path_moves_[ply] = 0;
+    path_keys_[ply + 1] = p1;
+    b.do_move_fast(0);
+    bool futile = false;
+    {
+        move_list captures(thread_);
+        generate_moves_to(b, captures, to, ALL_KINDS);
+        for (const list_node& n : captures) {
+            if (!on_line_beyond(move_from(n.move), to, king)) continue;
+            position_key a1 = p1, a2 = p2;
+            a1.update(b, n.move);
+            a2.update(b, n.move);
+            // Back to the position six plies earlier: no progress.
+            if (ply >= 4 && a1 == path_keys_[ply - 4]) continue;
+            path_moves_[ply + 1] = n.move;
+            b.do_move_fast(n.move);
+            const int r = probe_and(ply + 2, b, a1, a2);
+            b.undo_move_fast();
+            if (r >= 0) {
+                futile = true;
+                break;
+            }
+        }
+    }
+    b.undo_move_fast();
+    return futile;
+}
+
+int mate_follower::probe_and(int ply, shogiban& b, const position_key& key, const position_key& key2) {
+    const int defender = ~attacker_;
+    if (!king_attacked(b, defender, attacker_) || king_attacked(b, attacker_, defender)) return MATE_NOT_SETTLED;
+    if (ply >= LAST_PLY || is_stop_requested()) return MATE_NOT_SETTLED;
+    path_keys_[ply] = key;
+    const int length = proof_length(key, nullptr);
+    if (length >= 0) return ply + length;
+    move_list evasions(thread_);
+    generate_evasions(b, evasions);
+    const int a = side_index(attacker_), d = side_index(defender);
+    int result = ply;
+    bool any_legal = false;
+    for (const list_node& n : evasions) {
+        const int to = move_to(n.move);
+        const bool futile = is_drop(n.move) && b.squares[to].count[a] > b.squares[to].count[d] &&
+                            futile_drop(ply, b, key, key2, n.move);
+        position_key k1 = key, k2 = key2;
+        k1.update(b, n.move);
+        k2.update(b, n.move);
+        path_moves_[ply] = n.move;
+        b.do_move_fast(n.move);
+        if (!b.king_unattacked()) {
+            b.undo_move_fast();
+            continue;
+        }
+        any_legal = true;
+        int r = result;
+        if (!futile) {
+            move_word unused = 0;
+            r = probe_or(ply + 1, b, k1, k2, unused);
+        }
+        b.undo_move_fast();
+        if (r < 0) return MATE_NOT_SETTLED;
+        // The defender takes the longest of the known lines.
+        result = std::max(result, r);
+    }
+    const move_word last = ply > 0 ? path_moves_[ply - 1] : 0;
+    if (!any_legal && !is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) {
+        table_.store(key, attacker_, 255, 0, 0, 0, NO_EXTRA);
+        return MATE_NOT_SETTLED;
+    }
+    table_.store(key, attacker_, 0, DFPN_DN_INFINITY, static_cast<std::uint32_t>(result - ply), 0, whole_hand(b, key));
+    tt_.store(key, DEPTH_NOT_SEARCHED, result - 100000, BOUND_EXACT, 0);
+    return result;
+}
+
+std::string move_text(move_word m) { return move_to_usi(m); }
+
+}  // namespace
+
+hand_word second_player_hand_word(const shogiban& board) { return side_hand_word(board, SECOND); }
+
+void rebuild_mate_line(const mate_table& table, shogiban& board, const position_key& start, int attacker,
+                       move_list& line, mate_convention convention, int max_moves) {
+    std::vector<position_key> visited;
+    position_key key = start;
+    int played = 0;
+    while (played < max_moves) {
+        if (std::find(visited.begin(), visited.end(), key) != visited.end()) break;
+        visited.push_back(key);
+        move_word m = 0;
+        if (convention == mate_convention::depth_limited) {
+            int result = -999;
+            if (!table.lookup_result(key, attacker, 999, result, m) || result < 0) break;
+        } else {
+            std::uint32_t pn = 1, dn = 1, length = 0;
+            hand_word hand = 0;
+            if (!table.lookup_dfpn(key, attacker, pn, dn, length, hand, &m) || pn != 0) break;
+        }
+        if (is_null_move(m) || !board.is_legal(m)) break;
+        line.push_back(m);
+        key.update(board, m);
+        board.do_move_fast(m);
+        ++played;
+    }
+    for (int i = 0; i < played; ++i) board.undo_move_fast();
+}
+
+int solve_mate(mate_table& table, int thread, shogiban& board, int attacker, move_list& line, long long node_limit,
+               long long* nodes) {
+    position_key key = position_key::from_board(board);
+    const bool pass = board.side() != attacker;
+    if (pass) {
+        key.update(board, 0);
+        board.do_move_fast(0);
+    }
+    depth_solver solver(table, thread, attacker, node_limit);
+    int r = MATE_NOT_SETTLED;
+    int max_ply = 1;
+    for (; max_ply <= 99; max_ply += 2) {
+        line.clear();
+        r = solver.search_or(0, max_ply, key, board, line);
+        if (r == MATE_NONE || r >= 0 || is_stop_requested() || solver.counter > node_limit) break;
+    }
+    if (r > 0 && static_cast<int>(line.size()) < r) {
+        move_list rebuilt(thread);
+        rebuild_mate_line(table, board, key, attacker, rebuilt, mate_convention::depth_limited, r);
+        if (rebuilt.size() > line.size()) line.assign(rebuilt);
+    }
+    if (pass) board.undo_move_fast();
+    if (r >= 0) GetDebugDialog() << r << "手詰み" << std::endl;
+    else if (r == MATE_NONE) GetDebugDialog() << "depth = " << std::min(max_ply, 99) << " で、" << "絶対不詰" << std::endl;
+    GetDebugDialog() << "ノード数 " << solver.counter << std::endl;
+    if (nodes != nullptr) *nodes = solver.counter;
+    return r;
+}
+
+int solve_check_reply(mate_table& table, int thread, long long budget, shogiban& board, move_list& line) {
+    table.clear();
+    const position_key key = position_key::from_board(board);
+    const int defender = board.side(), attacker = ~defender;
+    if (!king_attacked(board, defender, attacker)) {
+        GetDebugDialog() << "王手がかかっていない" << std::endl;
+        return MATE_NONE;
+    }
+    move_list evasions(thread);
+    generate_evasions(board, evasions);
+    bool unsettled = false;
+    move_word pds_move = 0;
+    int longest = -1;
+    for (const list_node& n : evasions) {
+        position_key child = key;
+        child.update(board, n.move);
+        board.do_move_fast(n.move);
+        move_list unused(thread);
+        const int r = dfpn(table, thread, budget, board, child, attacker, unused, false);
+        board.undo_move_fast();
+        table.clear();
+        if (r == MATE_NONE) {
+            line.clear();
+            line.push_back(n.move);
+            GetDebugDialog() << move_text(n.move) << "で絶対不詰" << std::endl;
+            return MATE_NONE;
+        }
+        if (r == MATE_NOT_SETTLED) {
+            unsettled = true;
+            line.clear();
+            line.push_back(n.move);
+        } else if (r > longest) {
+            longest = r;
+            pds_move = n.move;
+        }
+    }
+    if (unsettled) {
+        GetDebugDialog() << move_text(line.first()->move) << "で不明" << std::endl;
+        return MATE_NOT_SETTLED;
+    }
+    depth_solver solver(table, thread, attacker, budget);
+    int r = MATE_NOT_SETTLED;
+    int max_ply = 2;
+    for (; max_ply <= 98; max_ply += 2) {
+        line.clear();
+        r = solver.search_and(0, max_ply, key, board, line);
+        if (r == MATE_NONE || r > 0 || is_stop_requested() || solver.counter > budget) break;
+    }
+    max_ply = std::min(max_ply, 98);
+    if (r >= 0) {
+        GetDebugDialog() << r << "手詰み" << std::endl;
+    } else if (r == MATE_NONE) {
+        GetDebugDialog() << "depth = " << max_ply << " で、" << "絶対不詰" << std::endl;
+    } else {
+        GetDebugDialog() << "depth = " << max_ply << " で、" << "不明なので pds_move を返す" << std::endl;
+        line.clear();
+        if (!is_null_move(pds_move)) line.push_back(pds_move);
+    }
+    GetDebugDialog() << "best_move = " << (line.empty() ? move_text(0) : move_text(line.first()->move)) << std::endl;
+    GetDebugDialog() << "ノード数 " << solver.counter << std::endl;
+    return r;
+}
+
+int search_mate_in_search(mate_table& table, trans_table& tt, int thread, shogiban& board, const position_key& key,
+                          const position_key& second_key, move_word& move) {
+    mate_follower follower(table, tt, thread, board.side());
+    return follower.probe_or(0, board, key, second_key, move);
+}

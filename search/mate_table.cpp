@@ -1,0 +1,206 @@
+// Record conventions of the two writers:
+//   df-pn and the search probe: proof = pn (0 proved, 0xfffff disproved), disproof = dn (0 disproved),
+//     length = plies to the end of the mating line when proved, else the ply at which the position was met;
+//     extra = the attacker's proof hand when proved, else -1.
+//   depth-limited solvers: proof = result + 2 (0 no mate, 1 not settled, r + 2 mate ending at ply r),
+//     disproof 99, length = remaining depth when not settled, else 99; extra -1.
+#include "search/mate_table.h"
+
+#include <algorithm>
+#include <cstring>
+
+// Walks the probe sequence of a key holding the lock of the current slot's group of 32.
+class mate_table::walker {
+public:
+    walker(const mate_table& t, const position_key& key)
+        : t_(t), slot_(key.table_index(t.n_)), lock_(t.locks_[slot_ / BLOCK_SLOTS]) {}
+    std::uint32_t slot() const { return slot_; }
+    void next() {
+        const std::uint32_t following = slot_ + 1 == t_.n_ ? 0 : slot_ + 1;
+        if (following / BLOCK_SLOTS != slot_ / BLOCK_SLOTS) {
+            lock_.unlock();
+            lock_ = std::unique_lock<std::mutex>(t_.locks_[following / BLOCK_SLOTS]);
+        }
+        slot_ = following;
+    }
+    std::unique_lock<std::mutex>& lock() { return lock_; }
+
+private:
+    const mate_table& t_;
+    std::uint32_t slot_;
+    std::unique_lock<std::mutex> lock_;
+};
+
+namespace {
+
+bool same_board(const mate_table::entry& e, const position_key& key) {
+    return e.key_low == key.low && e.key_high == key.high;
+}
+
+// 100 equal hands, 0 the query's first-player hand dominates, -1 the entry's dominates, 99 incomparable.
+int compare_hands(const position_key& query, const mate_table::entry& e) {
+    return query.compare_hand(position_key{e.key_low, e.key_high, e.key_hand});
+}
+
+const std::uint32_t& numbers_of(const mate_table::entry& e, int s) { return s == 0 ? e.first_numbers : e.second_numbers; }
+const std::uint32_t& disproof_of(const mate_table::entry& e, int s) { return s == 0 ? e.first_disproof : e.second_disproof; }
+
+}  // namespace
+
+mate_table::mate_table(std::uint32_t n)
+    : n_(std::max<std::uint32_t>(n, 1)),
+      fill_limit_(static_cast<int>(n_ * 0.7)),
+      entries_(new entry[n_]()),
+      bits_(new std::uint32_t[(n_ + 15) / 16]()),
+      locks_(new std::mutex[(n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS]) {}
+
+void mate_table::clear() {
+    used_ = 0;
+    std::memset(bits_.get(), 0, sizeof(std::uint32_t) * ((n_ + 15) / 16));
+}
+
+int mate_table::used_count() const {
+    std::lock_guard<std::mutex> g(counter_lock_);
+    return used_;
+}
+
+int mate_table::find_slot(const position_key& key, std::uint32_t& slot, std::unique_lock<std::mutex>* lock) {
+    walker w(*this, key);
+    for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
+        const std::uint32_t d = w.slot();
+        int found = 0;
+        if (slot_free(d)) found = 2;
+        else if (same_board(entries_[d], key) && entries_[d].key_hand == key.hand) found = 1;
+        if (found != 0) {
+            slot = d;
+            if (lock != nullptr) *lock = std::move(w.lock());
+            return found;
+        }
+    }
+    return 0;
+}
+
+bool mate_table::store(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof,
+                       std::uint32_t length, move_word move, std::uint32_t extra) {
+    std::uint32_t d = 0;
+    std::unique_lock<std::mutex> lock;
+    const int found = find_slot(key, d, &lock);
+    if (found == 0) return false;
+    entry& e = entries_[d];
+    if (found == 2) {
+        {
+            std::lock_guard<std::mutex> g(counter_lock_);
+            if (used_ >= fill_limit_) return false;
+            ++used_;
+        }
+        e.key_low = key.low;
+        e.key_high = key.high;
+        e.key_hand = key.hand;
+    }
+    std::uint32_t& numbers = s == 0 ? e.first_numbers : e.second_numbers;
+    std::uint32_t& stored_disproof = s == 0 ? e.first_disproof : e.second_disproof;
+    if (used_bit(d, s) && proof != 0 && disproof != 0) {
+        // A settled record is never replaced by unsettled numbers, and unsettled lengths only shrink.
+        if (mate_proof_of(numbers) == 0 || stored_disproof == 0) return false;
+        length = std::min(length, mate_length_of(numbers));
+    }
+    numbers = (proof & 0xfffff) | (std::min<std::uint32_t>(length, 0xfff) << 20);
+    stored_disproof = disproof;
+    set_used_bit(d, s);
+    if (!is_null_move(move)) e.best_move = move;
+    e.extra = extra;
+    return true;
+}
+
+bool mate_table::lookup_dominance(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn,
+                                  std::uint32_t& length, hand_word& hand, move_word* move, bool key_hand) const {
+    const int other = ~s;
+    std::int64_t max_pn = -1, max_dn = -1;
+    bool found = false;
+    walker w(*this, key);
+    for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
+        const std::uint32_t d = w.slot();
+        if (!used_bit(d, s)) {
+            if (slot_free(d)) break;
+            continue;
+        }
+        const entry& e = entries_[d];
+        if (!same_board(e, key)) continue;
+        const int cmp = compare_hands(key, e);
+        if (cmp == 99) continue;
+        const std::uint32_t spn = mate_proof_of(numbers_of(e, s));
+        const std::uint32_t sdn = disproof_of(e, s);
+        if (spn != 0 && sdn != 0) length = std::min(length, mate_length_of(numbers_of(e, s)));
+        if (cmp == s || cmp == 100) {
+            found = true;
+            if (spn == 0) {
+                pn = 0;
+                dn = sdn;
+                length = mate_length_of(numbers_of(e, s));
+                hand = key_hand ? e.key_hand : e.extra;
+                if (move != nullptr) *move = e.best_move;
+                return true;
+            }
+            if (sdn != 0) max_dn = std::max<std::int64_t>(max_dn, sdn);
+        }
+        if (cmp == other || cmp == 100) {
+            found = true;
+            if (sdn == 0) {
+                pn = PROOF_INFINITY;
+                dn = 0;
+                if (move != nullptr) *move = e.best_move;
+                return true;
+            }
+            if (spn != 0) max_pn = std::max<std::int64_t>(max_pn, spn);
+        }
+    }
+    if (!found) return false;
+    if (max_pn != -1) pn = static_cast<std::uint32_t>(max_pn);
+    if (max_dn != -1) dn = static_cast<std::uint32_t>(max_dn);
+    return true;
+}
+
+bool mate_table::lookup_proof(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn,
+                              std::uint32_t& length, hand_word& proof_hand, move_word* move) const {
+    return lookup_dominance(key, s, pn, dn, length, proof_hand, move, false);
+}
+
+bool mate_table::lookup_dfpn(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn,
+                             std::uint32_t& length, hand_word& hand, move_word* move) const {
+    return lookup_dominance(key, s, pn, dn, length, hand, move, true);
+}
+
+bool mate_table::lookup_result(const position_key& key, int s, int min_depth, int& result, move_word& move) const {
+    const int other = ~s;
+    result = -999;
+    bool searched = false;
+    walker w(*this, key);
+    for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
+        const std::uint32_t d = w.slot();
+        if (!used_bit(d, s)) {
+            if (slot_free(d)) break;
+            continue;
+        }
+        const entry& e = entries_[d];
+        if (!same_board(e, key)) continue;
+        const int cmp = compare_hands(key, e);
+        if (cmp == 99) continue;
+        const int o = static_cast<int>(mate_proof_of(numbers_of(e, s))) - 2;
+        if ((cmp == s || cmp == 100) && o >= 0) {
+            result = o;
+            move = e.best_move;
+            return true;
+        }
+        if (cmp == other || cmp == 100) {
+            if (o == -2) {
+                result = -2;
+                move = e.best_move;
+                return true;
+            }
+            if (o == -1 && static_cast<int>(mate_length_of(numbers_of(e, s))) >= min_depth) searched = true;
+        }
+    }
+    if (!searched) return false;
+    result = -1;
+    return true;
+}

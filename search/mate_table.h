@@ -1,0 +1,85 @@
+#pragma once
+// The one hash table of the mate solvers. A slot holds the records of both attackers of a position key;
+// df-pn and the depth-limited solvers keep different numbers in the same words (see mate_table.cpp).
+// Open addressing with at most 15 linear probes, one lock per 32 slots plus one for the claim counter.
+#include <cstdint>
+#include <memory>
+#include <mutex>
+
+#include "core/position_key.h"
+#include "core/types.h"
+
+class mate_table {
+public:
+    static constexpr int PROBE_SLOTS = 15;
+    static constexpr std::uint32_t BLOCK_SLOTS = 32;
+    static constexpr std::uint32_t PROOF_INFINITY = 0xfffff;       // the 20-bit proof field's maximum
+    static constexpr std::uint32_t DFPN_DISPROOF_INFINITY = 0xfffffff;
+
+    // Nine words: key, the second player's record, the first player's record, the shared move and extra.
+    struct entry {
+        std::uint32_t key_low, key_high;
+        hand_word key_hand;
+        std::uint32_t second_numbers;  // proof bits 0-19, length bits 20-31
+        std::uint32_t second_disproof;
+        std::uint32_t first_numbers;
+        std::uint32_t first_disproof;
+        move_word best_move;
+        std::uint32_t extra;
+    };
+
+    // Allocates n slots (n >= 1), all free, best moves null; throws std::bad_alloc when memory is short.
+    explicit mate_table(std::uint32_t n);
+    mate_table(const mate_table&) = delete;
+    mate_table& operator=(const mate_table&) = delete;
+
+    // Frees every slot (entries keep their words). Takes no lock: only while no solver runs.
+    void clear();
+
+    // Stores a record for the attacker side word `s`. Returns false when no slot was found or claimed, or
+    // when unsettled numbers would replace a settled record; true when written.
+    bool store(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
+               move_word move, std::uint32_t extra);
+
+    // Finds the key's slot: 1 the slot holding exactly this key, 2 a free slot (not claimed), 0 none within
+    // 15 probes. With a `lock` given, the slot's group lock is held in it on return (for 1 and 2).
+    int find_slot(const position_key& key, std::uint32_t& slot, std::unique_lock<std::mutex>* lock = nullptr);
+
+    // The df-pn lookup with hand dominance. `pn` and `dn` are preset by the caller. Returns false (outputs
+    // untouched) when no comparable record exists; true with a proof (pn 0, the proof hand from `extra`,
+    // length and move), a disproof (pn 0xfffff, dn 0) or the largest bounds of dominating records
+    // (no move). `length` becomes at most the stored lengths of unsettled comparable records.
+    bool lookup_proof(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn, std::uint32_t& length,
+                      hand_word& proof_hand, move_word* move) const;
+    // The same lookup, giving the matching record's key hand where lookup_proof gives `extra`.
+    bool lookup_dfpn(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn, std::uint32_t& length,
+                     hand_word& hand, move_word* move) const;
+    // The depth-limited lookup: result r >= 0 a mate ending at ply r, -2 no mate, -1 searched at least
+    // `min_depth` deep without a result. Returns false when nothing applies (result -999, move untouched).
+    bool lookup_result(const position_key& key, int s, int min_depth, int& result, move_word& move) const;
+
+    std::uint32_t size() const { return n_; }
+    // Slots claimed since the last clearing (read under the counter lock).
+    int used_count() const;
+    int fill_limit() const { return fill_limit_; }
+
+private:
+    class walker;
+    bool lookup_dominance(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn,
+                          std::uint32_t& length, hand_word& hand, move_word* move, bool key_hand) const;
+    bool used_bit(std::uint32_t slot, int s) const { return (bits_[slot / 16] >> (2 * (slot % 16) + 1 + s)) & 1; }
+    bool slot_free(std::uint32_t slot) const { return ((bits_[slot / 16] >> (2 * (slot % 16))) & 3) == 0; }
+    void set_used_bit(std::uint32_t slot, int s) { bits_[slot / 16] |= 1u << (2 * (slot % 16) + 1 + s); }
+
+    std::uint32_t n_;
+    int used_ = 0;
+    int fill_limit_;
+    std::unique_ptr<entry[]> entries_;
+    std::unique_ptr<std::uint32_t[]> bits_;  // two bits per slot: bit 2d second player, 2d + 1 first player
+    mutable std::mutex counter_lock_;
+    std::unique_ptr<std::mutex[]> locks_;
+};
+
+// Proof and length fields of a record's numbers word.
+constexpr std::uint32_t mate_proof_of(std::uint32_t numbers) { return numbers & 0xfffff; }
+constexpr std::uint32_t mate_length_of(std::uint32_t numbers) { return numbers >> 20; }

@@ -1,0 +1,435 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/movegen.h"
+#include "core/sfen.h"
+#include "search/dfpn.h"
+#include "search/mate_solver.h"
+#include "search/mate_table.h"
+#include "platform/debug_log.h"
+#include "search/searcher.h"
+#include "search/trans_table.h"
+#include "search_test_util.h"
+
+namespace {
+
+struct suite_case {
+    int length;
+    std::string sfen;
+};
+
+std::vector<suite_case> load_suite() {
+    std::vector<suite_case> cases;
+    std::ifstream in(std::string(HAYATEBAN_TEST_DATA) + "mate/suite.txt");
+    std::string text;
+    while (std::getline(in, text)) {
+        if (text.empty() || text[0] == '#') continue;
+        std::istringstream f(text);
+        suite_case c;
+        f >> c.length;
+        std::getline(f, c.sfen);
+        c.sfen.erase(0, c.sfen.find_first_not_of(' '));
+        cases.push_back(c);
+    }
+    return cases;
+}
+
+bool defender_king_attacked(const shogiban& b) {
+    const int k = b.king_square(b.side());
+    return k != 0 && b.count_attackers(k, ~b.side()) > 0;
+}
+
+// Plays the line with full legality checks: every attacker move checks, and the line ends with the
+// defender checkmated (in check, no legal move). The board comes back unchanged.
+::testing::AssertionResult is_mating_line(shogiban& b, const move_list& line) {
+    int played = 0;
+    std::string failure;
+    const int attacker = b.side();
+    for (const list_node& n : line) {
+        if (!is_fully_legal(b, n.move)) {
+            failure = "illegal move " + move_to_usi(n.move) + " at " + std::to_string(played);
+            break;
+        }
+        const bool attacking = b.side() == attacker;
+        b.do_move(n.move);
+        ++played;
+        if (attacking && !defender_king_attacked(b)) {
+            failure = "no check: " + move_to_usi(n.move);
+            break;
+        }
+    }
+    if (failure.empty() && !(b.side() != attacker && defender_king_attacked(b) && has_no_legal_move(b)))
+        failure = "the line does not end in checkmate";
+    for (int i = 0; i < played; ++i) b.undo_move();
+    if (!failure.empty()) return ::testing::AssertionFailure() << failure;
+    return ::testing::AssertionSuccess();
+}
+
+// Brute force over legal moves: can the side to move mate within `plies` (odd)?
+bool brute_mate(shogiban& b, int plies) {
+    move_list moves(0);
+    generate_legal_moves(b, moves);
+    for (const list_node& n : moves) {
+        b.do_move(n.move);
+        bool mate = false;
+        if (defender_king_attacked(b)) {
+            move_list replies(0);
+            generate_legal_moves(b, replies);
+            mate = replies.empty();
+            if (!mate && plies >= 3) {
+                mate = true;
+                for (const list_node& r : replies) {
+                    b.do_move(r.move);
+                    const bool m = brute_mate(b, plies - 2);
+                    b.undo_move();
+                    if (!m) {
+                        mate = false;
+                        break;
+                    }
+                }
+            }
+        }
+        b.undo_move();
+        if (mate) return true;
+    }
+    return false;
+}
+
+// The same problem with the sides exchanged: the board turned round, colours and hands swapped.
+std::string mirrored_sfen(const std::string& sfen) {
+    std::istringstream f(sfen);
+    std::string board, side, hands;
+    f >> board >> side >> hands;
+    std::vector<std::string> rows;
+    std::stringstream rs(board);
+    for (std::string row; std::getline(rs, row, '/');) rows.push_back(row);
+    auto swap_case = [](char c) { return std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c)); };
+    std::string out;
+    for (auto it = rows.rbegin(); it != rows.rend(); ++it) {
+        // Reverse the row keeping each "+" before its piece.
+        std::vector<std::string> cells;
+        for (std::size_t i = 0; i < it->size(); ++i) {
+            if ((*it)[i] == '+') {
+                cells.push_back(std::string("+") + swap_case((*it)[i + 1]));
+                ++i;
+            } else {
+                cells.push_back(std::string(1, std::isalpha(static_cast<unsigned char>((*it)[i])) ? swap_case((*it)[i]) : (*it)[i]));
+            }
+        }
+        if (!out.empty()) out += '/';
+        for (auto c = cells.rbegin(); c != cells.rend(); ++c) out += *c;
+    }
+    std::string h;
+    for (char c : hands) h += std::isalpha(static_cast<unsigned char>(c)) ? swap_case(c) : c;
+    return out + (side == "b" ? " w " : " b ") + h + " 1";
+}
+
+class MateSolvers : public ::testing::Test {
+protected:
+    mate_table table{1u << 20};
+};
+
+TEST_F(MateSolvers, SuiteIsSolvedWithExactLengthsAndLegalMatingLines) {
+    const auto cases = load_suite();
+    ASSERT_GE(cases.size(), 10u);
+    for (const suite_case& c : cases) {
+        SCOPED_TRACE(c.sfen);
+        auto b = sfen_board(c.sfen);
+        const std::string before = to_sfen(*b);
+        table.clear();
+        move_list line(0);
+        EXPECT_EQ(solve_mate(table, 0, *b, b->side(), line), c.length);
+        EXPECT_EQ(static_cast<int>(line.size()), c.length);
+        EXPECT_TRUE(is_mating_line(*b, line));
+        table.clear();
+        move_list dline(0);
+        EXPECT_EQ(dfpn(table, 0, 1'000'000, *b, b->key(), b->side(), dline, false, nullptr, true), c.length);
+        EXPECT_EQ(static_cast<int>(dline.size()), c.length);
+        EXPECT_TRUE(is_mating_line(*b, dline));
+        EXPECT_EQ(to_sfen(*b), before);
+    }
+}
+
+TEST_F(MateSolvers, SecondPlayerAttackingSolvesTheMirroredSuite) {
+    for (const suite_case& c : load_suite()) {
+        const std::string sfen = mirrored_sfen(c.sfen);
+        SCOPED_TRACE(sfen);
+        auto b = sfen_board(sfen);
+        ASSERT_EQ(b->side(), SECOND);
+        table.clear();
+        move_list line(0);
+        EXPECT_EQ(solve_mate(table, 0, *b, SECOND, line), c.length);
+        EXPECT_TRUE(is_mating_line(*b, line));
+        table.clear();
+        move_list dline(0);
+        EXPECT_EQ(dfpn(table, 0, 1'000'000, *b, b->key(), SECOND, dline, false, nullptr, true), c.length);
+        EXPECT_TRUE(is_mating_line(*b, dline));
+        // A run without extraction leaves its proofs, keyed by the widened hands; a second run with no
+        // budget answers from them.
+        table.clear();
+        const int first = dfpn(table, 0, 1'000'000, *b, b->key(), SECOND, dline, false);
+        EXPECT_GE(first, c.length);
+        move_list again(0);
+        EXPECT_EQ(dfpn(table, 0, 0, *b, b->key(), SECOND, again, false), first);
+    }
+}
+
+TEST_F(MateSolvers, ShortSuiteLengthsAgreeWithBruteForce) {
+    for (const suite_case& c : load_suite()) {
+        if (c.length > 5) continue;
+        SCOPED_TRACE(c.sfen);
+        auto b = sfen_board(c.sfen);
+        EXPECT_TRUE(brute_mate(*b, c.length));
+        if (c.length >= 3) {
+            EXPECT_FALSE(brute_mate(*b, c.length - 2));
+        }
+    }
+}
+
+TEST(DfpnHelpers, RepetitionLooksAtEarlierPositionsOfTheSameSide) {
+    position_key path[8] = {};
+    for (int i = 0; i < 8; ++i) path[i] = {100u + i, 200u + i, 0x100};
+    const position_key again = path[2];
+    struct row {
+        const char* what;
+        int ply;
+        position_key child;
+        int attacker;
+        int expected;
+    } rows[] = {
+        {"the position four plies back", 5, path[2], FIRST, 1},
+        {"the position six plies back", 5, path[0], FIRST, 1},
+        {"two plies back cannot repeat", 5, path[4], FIRST, 0},
+        {"too near the root", 2, path[0], FIRST, 0},
+        {"same board, the first player attacking with less", 5, {again.low, again.high, 0}, FIRST, 2},
+        {"same board, the first player attacking with more", 5, {again.low, again.high, 0x300}, FIRST, 0},
+        {"same board, the second player attacking with less", 5, {again.low, again.high, 0x300}, SECOND, 2},
+    };
+    for (const row& r : rows) EXPECT_EQ(dfpn_repetition(r.attacker, r.ply, path, r.child), r.expected) << r.what;
+}
+
+TEST(DfpnHelpers, WidenedHandsGiveTheFirstPlayerTheSecondPlayersSurplus) {
+    // The second player holds a rook, a gold and two pawns.
+    auto held = sfen_board("4k4/9/9/9/9/9/9/9/4K4 b 2B3G4S4N4L16Prg2p 1");
+    const hand_word first = position_key::from_board(*held).hand;
+    // The proof needs the gold and one pawn: the rook and a pawn may go to the first player.
+    const hand_word gold_pawn = hand_add(hand_add(0, H_GOLD), H_PAWN);
+    const hand_word widened = dfpn_widen_hand(*held, first, gold_pawn);
+    EXPECT_EQ(hand_count(widened, H_ROOK), 1);
+    EXPECT_EQ(hand_count(widened, H_GOLD), 3);
+    EXPECT_EQ(hand_count(widened, H_PAWN), 17);
+    // A proof asking for three pawns: the surplus rook stands in for the missing one.
+    hand_word three = hand_add(hand_add(hand_add(hand_add(0, H_GOLD), H_PAWN), H_PAWN), H_PAWN);
+    const hand_word short_of_pawns = dfpn_widen_hand(*held, first, three);
+    EXPECT_EQ(hand_count(short_of_pawns, H_ROOK), 0);
+    EXPECT_EQ(hand_count(short_of_pawns, H_PAWN), 16);
+}
+
+TEST_F(MateSolvers, ShortestMateLogsItsLengthAndNodes) {
+    auto b = sfen_board(load_suite()[0].sfen);
+    ClearDebugLog();
+    move_list line(0);
+    ASSERT_EQ(solve_mate(table, 0, *b, FIRST, line), 1);
+    std::string text;
+    {
+        std::lock_guard<std::recursive_mutex> lock(debug_log_mutex());
+        text = debug_log_state().buffer;
+    }
+    EXPECT_EQ(text.rfind("1手詰み\r\nノード数 ", 0), 0u) << text;
+}
+
+TEST_F(MateSolvers, PawnDropMateIsNoMate) {
+    // P*1b would mate, but a pawn drop may not; nothing else mates.
+    auto b = sfen_board("7nk/7p1/9/7N1/9/9/9/9/9 b P2r2b4g4s2n4l16p 1");
+    ASSERT_TRUE(brute_mate(*b, 1) == false);
+    move_list line(0);
+    EXPECT_EQ(solve_mate(table, 0, *b, FIRST, line), MATE_NONE);
+    table.clear();
+    EXPECT_EQ(dfpn(table, 0, 100000, *b, b->key(), FIRST, line, false), MATE_NONE);
+}
+
+TEST_F(MateSolvers, FutileInterpositionsCountAsMate) {
+    // R3i-1i: every drop between the rook and the king is taken with check again.
+    auto b = sfen_board("7pk/9/7G1/9/9/9/9/9/6R2 b r2b3g4s4n4l17p 1");
+    const move_word rook = usi(*b, "3i1i");
+    move_list line(0);
+    EXPECT_EQ(solve_mate(table, 0, *b, FIRST, line), 1);
+    ASSERT_FALSE(line.empty());
+    EXPECT_EQ(move_body(line.first()->move), move_body(rook));
+    table.clear();
+    move_list dline(0);
+    EXPECT_EQ(dfpn(table, 0, 100000, *b, b->key(), FIRST, dline, false, nullptr, true), 1);
+    ASSERT_FALSE(dline.empty());
+    EXPECT_EQ(move_body(dline.first()->move), move_body(rook));
+}
+
+TEST_F(MateSolvers, AttackerNotToMoveIsSearchedAfterAPass) {
+    const suite_case c = load_suite()[2];  // a mate in 3 for the first player
+    std::string sfen = c.sfen;
+    sfen.replace(sfen.find(" b "), 3, " w ");
+    auto b = sfen_board(sfen);
+    const std::string before = to_sfen(*b);
+    move_list line(0);
+    EXPECT_EQ(dfpn(table, 0, 100000, *b, b->key(), FIRST, line, false), c.length);
+    EXPECT_EQ(to_sfen(*b), before);
+    EXPECT_EQ(b->side(), SECOND);
+    table.clear();
+    EXPECT_EQ(solve_mate(table, 0, *b, FIRST, line), c.length);
+    EXPECT_EQ(to_sfen(*b), before);
+}
+
+TEST_F(MateSolvers, ZeroBudgetStillLooksAtTheRoot) {
+    const auto cases = load_suite();
+    auto one = sfen_board(cases[0].sfen);
+    move_list line(0);
+    long long used = -5;
+    EXPECT_EQ(dfpn(table, 0, 0, *one, one->key(), FIRST, line, false, &used), 1);
+    EXPECT_EQ(used, 1);
+    auto three = sfen_board(cases[2].sfen);
+    table.clear();
+    EXPECT_EQ(dfpn(table, 0, 0, *three, three->key(), FIRST, line, false), MATE_NOT_SETTLED);
+    // With the proof in the table the root answers from it.
+    EXPECT_EQ(dfpn(table, 0, 100000, *three, three->key(), FIRST, line, false), 3);
+    EXPECT_EQ(dfpn(table, 0, 0, *three, three->key(), FIRST, line, false), 3);
+}
+
+TEST_F(MateSolvers, NoCheckLeavesTheNoMateAnswer) {
+    // The lone kings: no check exists at all.
+    auto b = sfen_board("4k4/9/9/9/9/9/9/9/4K4 b 2r2b4g4s4n4l18p 1");
+    move_list line(0);
+    EXPECT_EQ(dfpn(table, 0, 1000, *b, b->key(), FIRST, line, false), MATE_NONE);
+    EXPECT_EQ(solve_mate(table, 0, *b, FIRST, line), MATE_NONE);
+}
+
+TEST_F(MateSolvers, CheckReplyEscapesWhenAnEvasionEscapes) {
+    // The king in check from a lone gold can take it or walk away.
+    auto b = sfen_board("4k4/4G4/9/9/9/9/9/9/4K4 w 2r2b3g4s4n4l18p 1");
+    move_list line(0);
+    EXPECT_EQ(solve_check_reply(table, 0, 10000, *b, line), MATE_NONE);
+    ASSERT_EQ(line.size(), 1u);
+    b->do_move(line.first()->move);
+    EXPECT_TRUE(b->king_unattacked());
+}
+
+TEST_F(MateSolvers, CheckReplyNotInCheckLeavesTheLine) {
+    auto b = sfen_board("4k4/9/9/9/9/9/9/9/4K4 w 2r2b4g4s4n4l18p 1");
+    move_list line(0);
+    line.push_back(0x1234);
+    EXPECT_EQ(solve_check_reply(table, 0, 10000, *b, line), MATE_NONE);
+    ASSERT_EQ(line.size(), 1u);
+    EXPECT_EQ(line.first()->move, 0x1234u);
+}
+
+TEST_F(MateSolvers, CheckReplyResistsLongestWhenEveryEvasionLoses) {
+    for (const suite_case& c : load_suite()) {
+        if (c.length < 3 || c.length > 7) continue;
+        SCOPED_TRACE(c.sfen);
+        auto b = sfen_board(c.sfen);
+        move_list line(0);
+        ASSERT_EQ(solve_mate(table, 0, *b, FIRST, line), c.length);
+        b->do_move(line.first()->move);
+        move_list reply(0);
+        EXPECT_EQ(solve_check_reply(table, 0, 200000, *b, reply), c.length - 1);
+        ASSERT_FALSE(reply.empty());
+        EXPECT_TRUE(is_fully_legal(*b, reply.first()->move));
+        // After the chosen reply the mate still takes the rest of the length.
+        b->do_move(reply.first()->move);
+        table.clear();
+        move_list rest(0);
+        EXPECT_EQ(solve_mate(table, 0, *b, FIRST, rest), c.length - 2);
+    }
+}
+
+TEST_F(MateSolvers, RebuildStopsOnACycleOfBestMoves) {
+    auto b = sfen_board("4k4/9/9/9/9/9/9/9/4K4 b 2r2b4g4s4n4l18p 1");
+    const move_word up = usi(*b, "5i5h");
+    position_key a = b->key(), after_up = a;
+    after_up.update(*b, up);
+    b->do_move(up);
+    const move_word k_down = usi(*b, "5a5b");
+    position_key after_k = after_up;
+    after_k.update(*b, k_down);
+    b->do_move(k_down);
+    const move_word back = usi(*b, "5h5i");
+    position_key after_back = after_k;
+    after_back.update(*b, back);
+    b->do_move(back);
+    const move_word k_up = usi(*b, "5b5a");
+    b->undo_move();
+    b->undo_move();
+    b->undo_move();
+    // Four proof records whose best moves walk round in a circle.
+    table.store(a, FIRST, 0, DFPN_DN_INFINITY, 5, up, 0);
+    table.store(after_up, FIRST, 0, DFPN_DN_INFINITY, 4, k_down, 0);
+    table.store(after_k, FIRST, 0, DFPN_DN_INFINITY, 3, back, 0);
+    table.store(after_back, FIRST, 0, DFPN_DN_INFINITY, 2, k_up, 0);
+    const std::string before = to_sfen(*b);
+    move_list line(0);
+    rebuild_mate_line(table, *b, a, FIRST, line, mate_convention::dfpn, 100);
+    EXPECT_EQ(line.size(), 4u);
+    EXPECT_EQ(to_sfen(*b), before);
+    move_list capped(0);
+    rebuild_mate_line(table, *b, a, FIRST, capped, mate_convention::dfpn, 3);
+    EXPECT_EQ(capped.size(), 3u);
+}
+
+TEST_F(MateSolvers, SearchProbeFollowsKnownMates) {
+    trans_table tt(1u << 16);
+    const auto cases = load_suite();
+    auto one = sfen_board(cases[0].sfen);
+    move_word move = 0;
+    // A one-move mate from the finder.
+    EXPECT_EQ(search_mate_in_search(table, tt, 0, *one, one->key(), one->key(), move), 2);
+    EXPECT_TRUE(is_fully_legal(*one, move));
+    // Nothing known about a mate in 3 until df-pn has proved it.
+    auto three = sfen_board(cases[2].sfen);
+    EXPECT_EQ(search_mate_in_search(table, tt, 0, *three, three->key(), three->key(), move), MATE_NOT_SETTLED);
+    move_list line(0);
+    ASSERT_EQ(dfpn(table, 0, 100000, *three, three->key(), FIRST, line, false), 3);
+    move = 0;
+    EXPECT_EQ(search_mate_in_search(table, tt, 0, *three, three->key(), three->key(), move), 3);
+    EXPECT_EQ(move_body(move), move_body(line.first()->move));
+}
+
+TEST_F(MateSolvers, ConcurrentSolversKeepTheirOwnSettings) {
+    // Two threads share one table; one prunes, the other does not; both must get their own answers.
+    const auto cases = load_suite();
+    int results[2] = {};
+    std::thread t1([&] {
+        auto b = sfen_board(cases[6].sfen);
+        move_list line(1);
+        for (int i = 0; i < 5; ++i) results[0] = dfpn(table, 1, 1'000'000, *b, b->key(), FIRST, line, true);
+    });
+    std::thread t2([&] {
+        auto b = sfen_board(cases[7].sfen);
+        move_list line(2);
+        for (int i = 0; i < 5; ++i) results[1] = solve_mate(table, 2, *b, FIRST, line);
+    });
+    t1.join();
+    t2.join();
+    EXPECT_GE(results[0], cases[6].length);
+    EXPECT_EQ(results[1], cases[7].length);
+}
+
+TEST(SearcherMateTable, BuiltClearedAndToldOfFlaggedPositions) {
+    Searcher searcher(1000);
+    mate_table& t = Searcher::mate_table();
+    EXPECT_EQ(t.size(), 1000u);
+    const position_key flagged{11, 22, 0}, plain{33, 44, 0};
+    searcher.store_game_history(FIRST, {{plain.low, plain.high, plain.hand, 0}, {flagged.low, flagged.high, flagged.hand, 1}}, false);
+    std::uint32_t pn = 1, dn = 1, length = 0;
+    hand_word hand = 0;
+    ASSERT_TRUE(t.lookup_proof(flagged, FIRST, pn, dn, length, hand, nullptr));
+    EXPECT_EQ(dn, 0u);
+    EXPECT_FALSE(t.lookup_proof(plain, FIRST, pn, dn, length, hand, nullptr));
+    searcher.new_search();
+    EXPECT_FALSE(t.lookup_proof(flagged, FIRST, pn, dn, length, hand, nullptr));
+}
+
+}  // namespace

@@ -1,0 +1,178 @@
+#include "search/mate_table.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::uint32_t INF_PN = mate_table::PROOF_INFINITY;
+constexpr std::uint32_t INF_DN = mate_table::DFPN_DISPROOF_INFINITY;
+constexpr std::uint32_t NO_EXTRA = 0xffffffffu;
+
+// Hands: one gold (0x100), one gold and a pawn, two golds.
+constexpr hand_word GOLD1 = 0x100, GOLD1_PAWN1 = 0x1000100, GOLD2 = 0x300, SILVER1 = 0x1000;
+
+position_key key_of(std::uint32_t low, std::uint32_t high, hand_word hand) { return {low, high, hand}; }
+
+struct answer {
+    bool found;
+    std::uint32_t pn, dn, length;
+    hand_word hand;
+    move_word move;
+};
+
+answer ask(const mate_table& t, const position_key& k, int s, std::uint32_t length = 500) {
+    answer a{false, 1, 1, length, 0, 0};
+    a.found = t.lookup_proof(k, s, a.pn, a.dn, a.length, a.hand, &a.move);
+    return a;
+}
+
+TEST(MateTable, FillLimitStopsNewKeysButNotKnownOnes) {
+    mate_table t(100);  // fill limit 70
+    ASSERT_EQ(t.fill_limit(), 70);
+    for (std::uint32_t i = 0; i < 70; ++i) ASSERT_TRUE(t.store(key_of(i, 0, 0), FIRST, 5, 5, 3, 0, NO_EXTRA)) << i;
+    EXPECT_EQ(t.used_count(), 70);
+    EXPECT_FALSE(t.store(key_of(80, 0, 0), FIRST, 5, 5, 3, 0, NO_EXTRA));
+    EXPECT_TRUE(t.store(key_of(10, 0, 0), FIRST, 0, INF_DN, 3, 0x1234, 0));
+    EXPECT_TRUE(t.store(key_of(11, 0, 0), SECOND, 0, INF_DN, 3, 0x1234, 0));  // the other attacker of a known key
+    t.clear();
+    EXPECT_EQ(t.used_count(), 0);
+    EXPECT_FALSE(ask(t, key_of(10, 0, 0), FIRST).found);
+    EXPECT_TRUE(t.store(key_of(80, 0, 0), FIRST, 5, 5, 3, 0, NO_EXTRA));
+}
+
+TEST(MateTable, SettledRecordsResistUnsettledNumbers) {
+    mate_table t(1000);
+    const position_key k = key_of(7, 9, GOLD1);
+    ASSERT_TRUE(t.store(k, FIRST, 0, INF_DN, 5, 0x0a0b0c, GOLD1));
+    EXPECT_FALSE(t.store(k, FIRST, 3, 4, 2, 0, NO_EXTRA));
+    answer a = ask(t, k, FIRST);
+    EXPECT_EQ(a.pn, 0u);
+    EXPECT_EQ(a.length, 5u);
+    EXPECT_EQ(a.move, 0x0a0b0cu);
+    EXPECT_EQ(a.hand, GOLD1);
+    // A disproof replaces the proof; the best move survives a null-move store.
+    EXPECT_TRUE(t.store(k, FIRST, INF_PN, 0, 0, 0, NO_EXTRA));
+    a = ask(t, k, FIRST);
+    EXPECT_EQ(a.pn, INF_PN);
+    EXPECT_EQ(a.dn, 0u);
+    EXPECT_EQ(a.move, 0x0a0b0cu);
+}
+
+TEST(MateTable, UnsettledLengthOnlyShrinks) {
+    mate_table t(1000);
+    const position_key k = key_of(1, 2, 0);
+    t.store(k, FIRST, 3, 3, 4, 0, NO_EXTRA);
+    t.store(k, FIRST, 5, 6, 9, 0, NO_EXTRA);
+    answer a = ask(t, k, FIRST);
+    EXPECT_EQ(a.pn, 5u);
+    EXPECT_EQ(a.dn, 6u);
+    EXPECT_EQ(a.length, 4u);
+    t.store(k, FIRST, 5, 6, 2, 0, NO_EXTRA);
+    EXPECT_EQ(ask(t, k, FIRST).length, 2u);
+}
+
+TEST(MateTable, HandDominanceForTheFirstPlayer) {
+    mate_table t(1000);
+    // Proved with one gold; disproved with two golds on another board.
+    t.store(key_of(1, 1, GOLD1), FIRST, 0, INF_DN, 7, 0x111, GOLD1);
+    t.store(key_of(2, 2, GOLD2), FIRST, INF_PN, 0, 0, 0, NO_EXTRA);
+    struct row {
+        const char* what;
+        position_key key;
+        bool found;
+        std::uint32_t pn;
+    } rows[] = {
+        {"more than the proof's hand is proved", key_of(1, 1, GOLD1_PAWN1), true, 0},
+        {"the same hand is proved", key_of(1, 1, GOLD1), true, 0},
+        {"less than the proof's hand gives no answer", key_of(1, 1, 0), true, 1},
+        {"an incomparable hand is ignored", key_of(1, 1, SILVER1), false, 1},
+        {"less than the disproof's hand is disproved", key_of(2, 2, GOLD1), true, INF_PN},
+        {"more than the disproof's hand gives no answer", key_of(2, 2, GOLD2 | 0x1000000), true, 1},
+    };
+    for (const row& r : rows) {
+        const answer a = ask(t, r.key, FIRST);
+        EXPECT_EQ(a.found, r.found) << r.what;
+        EXPECT_EQ(a.pn, r.pn) << r.what;
+    }
+    EXPECT_EQ(ask(t, key_of(1, 1, GOLD2), FIRST).length, 7u);
+}
+
+TEST(MateTable, HandDominanceForTheSecondPlayerReadsTheFirstPlayersHand) {
+    mate_table t(1000);
+    // The second player attacking: a proof holds when the first player holds no more than the key's hand.
+    t.store(key_of(3, 3, GOLD1), SECOND, 0, INF_DN, 3, 0x222, 0);
+    EXPECT_EQ(ask(t, key_of(3, 3, 0), SECOND).pn, 0u);
+    EXPECT_EQ(ask(t, key_of(3, 3, GOLD2), SECOND).pn, 1u);
+    // Both attackers of one key share the slot and its best move.
+    t.store(key_of(3, 3, GOLD1), FIRST, 0, INF_DN, 5, 0x333, 0);
+    EXPECT_EQ(t.used_count(), 1);
+    EXPECT_EQ(ask(t, key_of(3, 3, GOLD1), SECOND).move, 0x333u);
+    EXPECT_EQ(ask(t, key_of(3, 3, GOLD1), SECOND).length, 3u);
+    EXPECT_EQ(ask(t, key_of(3, 3, GOLD1), FIRST).length, 5u);
+}
+
+TEST(MateTable, BoundsOfDominatingUnsettledRecords) {
+    mate_table t(1000);
+    t.store(key_of(5, 5, GOLD1), FIRST, 4, 9, 6, 0, NO_EXTRA);
+    // With more in hand the entry's dn is a lower bound; with less, its pn.
+    answer more = ask(t, key_of(5, 5, GOLD2), FIRST);
+    EXPECT_TRUE(more.found);
+    EXPECT_EQ(more.pn, 1u);
+    EXPECT_EQ(more.dn, 9u);
+    answer less = ask(t, key_of(5, 5, 0), FIRST);
+    EXPECT_EQ(less.pn, 4u);
+    EXPECT_EQ(less.dn, 1u);
+    EXPECT_EQ(less.move, 0u);
+}
+
+TEST(MateTable, AKeyBehindFifteenOtherKeysCannotBeStoredOrFound) {
+    mate_table t(1000);
+    // Keys with the same home slot: low + high equal.
+    for (std::uint32_t i = 0; i < 15; ++i) ASSERT_TRUE(t.store(key_of(i, 100 - i, 0), FIRST, 2, 2, 1, 0, NO_EXTRA));
+    EXPECT_FALSE(t.store(key_of(50, 50, 0), FIRST, 2, 2, 1, 0, NO_EXTRA));
+    EXPECT_FALSE(ask(t, key_of(50, 50, 0), FIRST).found);
+    std::uint32_t slot = 0;
+    EXPECT_EQ(t.find_slot(key_of(50, 50, 0), slot), 0);
+    EXPECT_EQ(t.find_slot(key_of(3, 97, 0), slot), 1);
+    EXPECT_EQ(slot, 103u);
+}
+
+TEST(MateTable, ProbesWrapFromTheLastSlotAndCrossLockGroups) {
+    mate_table t(40);
+    // Home slot 39 (the last), then 0, 1 ...
+    for (std::uint32_t i = 0; i < 3; ++i) ASSERT_TRUE(t.store(key_of(39 + 40 * i, 0, 0), FIRST, 0, INF_DN, 1, i + 1, 0));
+    std::uint32_t slot = 0;
+    EXPECT_EQ(t.find_slot(key_of(119, 0, 0), slot), 1);
+    EXPECT_EQ(slot, 1u);
+    EXPECT_EQ(ask(t, key_of(119, 0, 0), FIRST).move, 3u);
+}
+
+TEST(MateTable, DepthLimitedLookup) {
+    mate_table t(1000);
+    const position_key mate = key_of(1, 9, GOLD1), none = key_of(2, 9, GOLD1), open = key_of(3, 9, 0);
+    t.store(mate, FIRST, 7 + 2, 99, 99, 0x4444, NO_EXTRA);
+    t.store(none, FIRST, 0, 99, 99, 0, NO_EXTRA);
+    t.store(open, FIRST, 1, 99, 6, 0, NO_EXTRA);
+    struct row {
+        const char* what;
+        position_key key;
+        int min_depth;
+        bool found;
+        int result;
+    } rows[] = {
+        {"a mate with the same hand", mate, 99, true, 7},
+        {"a mate with more in hand", key_of(1, 9, GOLD2), 99, true, 7},
+        {"no mate with less in hand", key_of(2, 9, 0), 0, true, -2},
+        {"no mate says nothing with more in hand", key_of(2, 9, GOLD2), 0, false, -999},
+        {"searched deep enough without a result", open, 6, true, -1},
+        {"searched too shallow", open, 7, false, -999},
+    };
+    for (const row& r : rows) {
+        int result = 5;
+        move_word m = 0;
+        EXPECT_EQ(t.lookup_result(r.key, FIRST, r.min_depth, result, m), r.found) << r.what;
+        EXPECT_EQ(result, r.result) << r.what;
+    }
+}
+
+}  // namespace

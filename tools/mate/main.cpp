@@ -1,0 +1,229 @@
+// mate: solves a mate problem with df-pn (default) or the shortest-mate solver.
+//   mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]
+//   mate --bench [--shortest] [--nodes N] [SUITE]
+// Prints the result code (mate length, -1 not settled, -2 no mate), the line in CSA form, the nodes and the
+// seconds; --bench solves every position of the suite and prints the totals.
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+#include <string>
+
+#include "core/sfen.h"
+#include "core/shogiban.h"
+#include "search/dfpn.h"
+#include "search/mate_solver.h"
+#include "search/mate_table.h"
+
+namespace {
+
+constexpr std::uint32_t TABLE_ENTRIES = 1u << 22;
+
+const char* const csa_piece[16] = {"", "OU", "HI", "RY", "KA", "UM", "", "KI", "GI", "NG", "KE", "NK", "KY", "NY", "FU", "TO"};
+
+int csa_kind(const std::string& code) {
+    for (int k = 1; k < 16; ++k)
+        if (code == csa_piece[k]) return k;
+    return 0;
+}
+
+std::string csa_move(move_word m, int side) {
+    std::string s = side == FIRST ? "+" : "-";
+    const int from = move_from(m), to = move_to(m);
+    s += is_drop(m) ? "00" : std::to_string(file_of(from)) + std::to_string(rank_of(from));
+    s += std::to_string(file_of(to)) + std::to_string(rank_of(to));
+    return s + csa_piece[move_kind(m)];
+}
+
+// Reads the position of a CSA text: the "P1".."P9" rows, "P+"/"P-" piece lines (00 = hand, 00AL = the rest
+// to the hand) and the side line "+" / "-". False with a reason for text it cannot use.
+bool parse_csa_position(std::istream& in, piece_list& list, int& side, std::string& error) {
+    struct placed { int kind, square, owner; };
+    std::vector<placed> pieces;
+    std::string line;
+    side = FIRST;
+    bool rest_to_hand = false;
+    int rest_owner = FIRST;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        if (line == "+" || line == "-") {
+            side = line == "+" ? FIRST : SECOND;
+        } else if (line.size() >= 2 && line[0] == 'P' && line[1] >= '1' && line[1] <= '9') {
+            const int rank = line[1] - '0';
+            for (int f = 0; f < 9; ++f) {
+                const std::size_t at = 2 + 3 * f;
+                if (at + 3 > line.size()) break;
+                const std::string cell = line.substr(at, 3);
+                if (cell[0] != '+' && cell[0] != '-') continue;
+                const int kind = csa_kind(cell.substr(1));
+                if (kind == 0) { error = "bad piece in " + line; return false; }
+                pieces.push_back({kind, make_square(9 - f, rank), cell[0] == '+' ? FIRST : SECOND});
+            }
+        } else if (line.size() >= 2 && line[0] == 'P' && (line[1] == '+' || line[1] == '-')) {
+            const int owner = line[1] == '+' ? FIRST : SECOND;
+            for (std::size_t at = 2; at + 4 <= line.size(); at += 4) {
+                const std::string sq = line.substr(at, 2), code = line.substr(at + 2, 2);
+                if (sq == "00" && code == "AL") { rest_to_hand = true; rest_owner = owner; continue; }
+                const int kind = csa_kind(code);
+                if (kind == 0 || sq[0] < '0' || sq[0] > '9' || sq[1] < '0' || sq[1] > '9') {
+                    error = "bad piece in " + line;
+                    return false;
+                }
+                const int square = sq == "00" ? 1 : make_square(sq[0] - '0', sq[1] - '0');
+                pieces.push_back({kind, square, owner});
+            }
+        }
+    }
+    // Build an SFEN-free piece list through the slot order: fill groups by unpromoted kind.
+    const int group_start[16] = {0, 0, SLOT_ROOK, SLOT_ROOK, SLOT_BISHOP, SLOT_BISHOP, 0, SLOT_GOLD, SLOT_SILVER,
+                                 SLOT_SILVER, SLOT_KNIGHT, SLOT_KNIGHT, SLOT_LANCE, SLOT_LANCE, SLOT_PAWN, SLOT_PAWN};
+    const int group_end[16] = {0, 2, SLOT_BISHOP, SLOT_BISHOP, SLOT_GOLD, SLOT_GOLD, 0, SLOT_SILVER, SLOT_KNIGHT,
+                               SLOT_KNIGHT, SLOT_LANCE, SLOT_LANCE, SLOT_PAWN, SLOT_PAWN, SLOT_END, SLOT_END};
+    const int base_kind[16] = {0, KING, ROOK, ROOK, BISHOP, BISHOP, 0, GOLD, SILVER, SILVER, KNIGHT, KNIGHT,
+                               LANCE, LANCE, PAWN, PAWN};
+    for (int s = 0; s < SLOT_END; ++s) list[s] = {0, 0, ABSENT_OWNER};
+    for (int k = 1; k < 16; ++k)
+        for (int s = group_start[k]; s < group_end[k]; ++s) list[s].kind = base_kind[k];
+    bool king_taken[2] = {false, false};
+    for (const placed& p : pieces) {
+        int slot = -1;
+        if (p.kind == KING) {
+            slot = side_index(p.owner);
+            if (king_taken[slot]) { error = "two kings of one side"; return false; }
+            king_taken[slot] = true;
+        } else {
+            for (int s = group_start[p.kind]; s < group_end[p.kind]; ++s)
+                if (list[s].owner == ABSENT_OWNER) { slot = s; break; }
+        }
+        if (slot < 0) { error = "more pieces of a kind than the set holds"; return false; }
+        list[slot] = {p.kind, p.square, p.owner};
+    }
+    for (int s = 0; s < SLOT_END; ++s) {
+        if (list[s].owner != ABSENT_OWNER) continue;
+        if (s >= 2 && rest_to_hand) list[s] = {list[s].kind, 1, rest_owner};
+        else list[s] = {list[s].kind, 0, ABSENT_OWNER};
+    }
+    return true;
+}
+
+struct outcome {
+    int result;
+    std::string line;
+    long long nodes;
+    double seconds;
+};
+
+outcome solve(mate_table& table, shogiban& board, bool shortest, long long nodes) {
+    move_list line(0);
+    long long used = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const int attacker = board.side();
+    int r;
+    if (shortest) {
+        r = solve_mate(table, 0, board, attacker, line, nodes, &used);
+    } else {
+        r = dfpn(table, 0, nodes, board, position_key::from_board(board), attacker, line, false, &used, true);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::string text;
+    int side = attacker;
+    for (const list_node& n : line) {
+        if (!text.empty()) text += ' ';
+        text += csa_move(n.move, side);
+        side = ~side;
+    }
+    return {r, text, used, seconds};
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]\n"
+                         "       mate --bench [--shortest] [--nodes N] [SUITE]\n");
+    return 2;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string sfen, csa_file, suite = HAYATEBAN_MATE_SUITE;
+    bool shortest = false, bench = false;
+    long long nodes = 10'000'000;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--sfen" && i + 1 < argc) sfen = argv[++i];
+        else if (a == "--csa" && i + 1 < argc) csa_file = argv[++i];
+        else if (a == "--shortest") shortest = true;
+        else if (a == "--bench") bench = true;
+        else if (a == "--nodes" && i + 1 < argc) nodes = std::atoll(argv[++i]);
+        else if (bench && a[0] != '-') suite = a;
+        else return usage();
+    }
+    if (!bench && sfen.empty() == csa_file.empty()) return usage();
+    try {
+        mate_table table(TABLE_ENTRIES);
+        shogiban board;
+        if (bench) {
+            std::ifstream in(suite);
+            if (!in) {
+                std::fprintf(stderr, "mate: cannot open %s\n", suite.c_str());
+                return 1;
+            }
+            long long total_nodes = 0;
+            double total_seconds = 0;
+            int count = 0, wrong = 0;
+            std::string text;
+            while (std::getline(in, text)) {
+                if (text.empty() || text[0] == '#') continue;
+                std::istringstream fields(text);
+                int expected = 0;
+                fields >> expected;
+                std::string rest;
+                std::getline(fields, rest);
+                piece_list list;
+                int side = 0;
+                std::string error;
+                if (!parse_sfen(rest.substr(rest.find_first_not_of(' ')), list, side, &error)) {
+                    std::fprintf(stderr, "mate: %s: %s\n", text.c_str(), error.c_str());
+                    return 1;
+                }
+                board.set_position(list, side, false);
+                table.clear();
+                const outcome o = solve(table, board, shortest, nodes);
+                std::printf("%4d %4d %10lld %8.3f  %s\n", expected, o.result, o.nodes, o.seconds, o.line.c_str());
+                total_nodes += o.nodes;
+                total_seconds += o.seconds;
+                ++count;
+                if (o.result != expected) ++wrong;
+            }
+            std::printf("positions %d, wrong lengths %d, nodes %lld, seconds %.3f\n", count, wrong, total_nodes,
+                        total_seconds);
+            return wrong == 0 ? 0 : 1;
+        }
+        piece_list list;
+        int side = 0;
+        std::string error;
+        if (!sfen.empty()) {
+            if (!parse_sfen(sfen, list, side, &error)) {
+                std::fprintf(stderr, "mate: %s\n", error.c_str());
+                return 1;
+            }
+        } else {
+            std::ifstream in(csa_file);
+            if (!in) {
+                std::fprintf(stderr, "mate: cannot open %s\n", csa_file.c_str());
+                return 1;
+            }
+            if (!parse_csa_position(in, list, side, error)) {
+                std::fprintf(stderr, "mate: %s: %s\n", csa_file.c_str(), error.c_str());
+                return 1;
+            }
+        }
+        board.set_position(list, side, false);
+        const outcome o = solve(table, board, shortest, nodes);
+        std::printf("%d\n%s\nnodes %lld\nseconds %.3f\n", o.result, o.line.c_str(), o.nodes, o.seconds);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "mate: %s\n", e.what());
+        return 1;
+    }
+    return 0;
+}
