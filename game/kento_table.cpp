@@ -32,8 +32,8 @@ std::array<int, 2> restore_analysis(kento_table& table, const analysis_cache& ca
     r.header2 = 0;
     r.header3 = 0;
     r.line_count = 0;
-    r.tail1 = MATE_NONE;
-    r.tail2 = MATE_NONE;
+    r.tail1 = MATE_STATUS_NONE;
+    r.tail2 = MATE_STATUS_NONE;
     cache.contains(key, r);
     r.line_count = std::min(r.line_count, table.candidate_count());
     table.shown_depth = r.header3 == 0 ? r.header2 - 2 : r.header2;

@@ -44,9 +44,9 @@ public:
 };
 
 // Mate status values of the table.
-constexpr int MATE_NONE = 0;
-constexpr int MATE_PROVEN = 1;
-constexpr int MATE_THREAT = 2;
+constexpr int MATE_STATUS_NONE = 0;
+constexpr int MATE_STATUS_PROVEN = 1;
+constexpr int MATE_STATUS_THREAT = 2;
 
 // Marks of a candidate: 1 it escapes a mate threat, 2 it threatens mate, 3 both.
 constexpr int MARK_ESCAPE = 1;

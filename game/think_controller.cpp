@@ -30,14 +30,15 @@ constexpr const char* kLowMemoryText =
 // A worker thread running one function.
 class worker_thread final : public l_thread {
 public:
-    worker_thread(bool below_normal, ThinkController& owner) : l_thread(below_normal), owner_(owner) {}
+    worker_thread(bool below_normal, ThinkController& owner, void (ThinkController::*body)())
+        : l_thread(below_normal), owner_(owner), body_(body) {}
 
 protected:
     void run() override {
         // The think thread's entry: engine failures are shown and nothing is posted.
         std::srand(static_cast<unsigned>(std::time(nullptr)));
         try {
-            owner_.ThinkMain();
+            (owner_.*body_)();
         } catch (const l_thread_error&) {
             message_box(kThreadErrorText);
         } catch (const alloc_error&) {
@@ -47,6 +48,7 @@ protected:
 
 private:
     ThinkController& owner_;
+    void (ThinkController::*body_)();
 };
 
 bool in_check(const shogiban& board) {
@@ -171,12 +173,12 @@ void ThinkController::GetPlayers(GameSetup& setup) const {
     setup.search_threads = Searcher::worker_count();
 }
 
-bool ThinkController::StartWorker(bool below_normal) {
+bool ThinkController::StartWorker(bool below_normal, void (ThinkController::*body)()) {
     // A failed start is reported and tried again a few times, then given up (never an endless loop).
     for (int attempt = 0; attempt < kThreadStartTries; ++attempt) {
         try {
             if (env_.before_thread_start) env_.before_thread_start();
-            worker_ = std::make_unique<worker_thread>(below_normal, *this);
+            worker_ = std::make_unique<worker_thread>(below_normal, *this, body);
             worker_->resume();
             return true;
         } catch (const l_thread_error&) {

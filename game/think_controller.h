@@ -157,6 +157,19 @@ public:
     // second player to move may declare, 0 otherwise (see judge_jishogi).
     int JudgeJishogi() const;
 
+    // Starts a mate search of the game board for `attacker` (side value) on the worker thread: mode 1 the
+    // shortest mate, 0 df-pn. With the previous solution line, one more position of it (the latest not yet
+    // avoided) is stored as holding no mate, so another solution is found; without it the avoided positions
+    // are forgotten. False when busy or the thread could not be started.
+    bool StartMateSearch(int attacker, int mode, const std::vector<move_word>* previous_line = nullptr);
+    // The mate thread's body (public for the thread entry); posts UM_MATE_RESULT when done.
+    void MateMain();
+    // Ends the mate search (joining the thread): -1 when none runs, 0 when no mate was proved, else the mate
+    // length with the sequence in `moves`, its two-column text in `text` and the attacker in `attacker`.
+    int OnMateResult(std::string& text, std::vector<move_word>& moves, int& attacker);
+    // The positions a series of another-solution requests has marked as holding no mate.
+    const std::vector<position_key>& avoided_positions() const { return avoided_; }
+
     const shogiban& board() const { return board_; }
     kifu_tree& record() { return record_; }
     kifu_node* current_node() const { return current_; }
@@ -174,7 +187,7 @@ public:
     move_word last_forbidden_move() const { return last_forbidden_; }
 
 private:
-    bool StartWorker(bool below_normal);
+    bool StartWorker(bool below_normal, void (ThinkController::*body)() = &ThinkController::ThinkMain);
     void JoinWorker();
     void PostResult();
     void ChooseBook(int side_index, const std::string& style_book);
@@ -210,4 +223,7 @@ private:
     move_word pondering_move_ = 0;
     std::array<GameClock, 2> clocks_;
     move_word last_forbidden_ = 0;
+    int mate_attacker_ = 0;
+    int mate_mode_ = 0;
+    std::vector<position_key> avoided_;
 };

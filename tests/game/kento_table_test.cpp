@@ -86,13 +86,13 @@ TEST(KentoTable, ResumesAStoredAnalysisFromTheCache) {
     stored.header3 = 3;
     stored.line_count = 5;
     for (int i = 0; i < 5; ++i) stored.lines[i] = candidate("m", -i, A);
-    stored.tail1 = MATE_THREAT;
+    stored.tail1 = MATE_STATUS_THREAT;
     const position_key key{0x12345678u, 0x9abcdef0u, 0};
     ASSERT_TRUE(cache.insert(key, stored));
 
     kento_table table;
     const std::array<int, 2> mates = restore_analysis(table, cache, key, SECOND);
-    EXPECT_EQ(mates, (std::array<int, 2>{MATE_THREAT, MATE_NONE}));
+    EXPECT_EQ(mates, (std::array<int, 2>{MATE_STATUS_THREAT, MATE_STATUS_NONE}));
     EXPECT_EQ(table.record.header2, 10);
     EXPECT_EQ(table.record.line_count, 4);  // cut to the wanted count
     EXPECT_EQ(table.shown_depth, 10);
@@ -112,7 +112,7 @@ TEST(KentoTable, ResumesAStoredAnalysisFromTheCache) {
     restore_analysis(table, cache, position_key{1, 2, 3}, FIRST);
     EXPECT_EQ(table.record.header2, 0);
     EXPECT_EQ(table.record.line_count, 0);
-    EXPECT_EQ(mate_status(table.record, FIRST), MATE_NONE);
+    EXPECT_EQ(mate_status(table.record, FIRST), MATE_STATUS_NONE);
 }
 
 TEST(KentoTable, RestartRequestRaisesTheChangedFlag) {
