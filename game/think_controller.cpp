@@ -227,7 +227,8 @@ bool ThinkController::StartThink(int max_ms, const joban_hash* hash) {
         return true;
     }
     if (player_kind_[turn_] == GameSetup::kHuman) {
-        // Pondering is the ponder thread's work; without it the human's turn runs no worker.
+        // The engine ponders on the human's turn when asked to; a failed start only loses the predictions.
+        if (ponder_) StartWorker(false, &ThinkController::PonderMain);
         return true;
     }
     think_limit_ms_ = ThinkLimitMs(RemainingSeconds(), max_ms);

@@ -170,6 +170,18 @@ public:
     // The positions a series of another-solution requests has marked as holding no mate.
     const std::vector<position_key>& avoided_positions() const { return avoided_; }
 
+    // The ponder thread's body (public for the thread entry): on the human's turn, predicts up to 20 moves
+    // of the human, each different from the earlier ones, and searches the engine's answer to each. Posts
+    // nothing; the predictions are read by the next think. Nothing is predicted in a teaching game or with
+    // the master-dojo mate flag.
+    void PonderMain();
+    // Prediction i (0..19): the predicted move (0 when empty) and the move whose answer was being searched
+    // when pondering was stopped.
+    move_word predicted_move(int i) const { return predicted_moves_[i]; }
+    const std::vector<move_word>& predicted_line(int i) const { return predicted_lines_[i]; }
+    int predicted_value(int i) const { return predicted_values_[i]; }
+    move_word move_being_pondered() const { return pondering_move_; }
+
     const shogiban& board() const { return board_; }
     kifu_tree& record() { return record_; }
     kifu_node* current_node() const { return current_; }

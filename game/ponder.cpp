@@ -1,0 +1,75 @@
+// The ponder thread: while the human thinks, the engine predicts the human's likely moves one after another
+// and searches its answer to each, so that a predicted move is answered at once.
+#include "game/engine_services.h"
+#include "game/levels.h"
+#include "game/play_style.h"
+#include "game/settings.h"
+#include "game/think_controller.h"
+#include "platform/debug_log.h"
+#include "platform/threads.h"
+#include "records/notation.h"
+#include "search/trans_table.h"
+
+void ThinkController::PonderMain() {
+    const ThinkViewState& view = *env_.view_state;
+    if (teaching_ || view.master_dojo_mate) return;
+    const int e = board_.side() + 1;  // the engine's side index: the human is to move
+    const PlayStyle style = env_.ini_path.empty() ? PlayStyle(-e) : LoadPlayStyle(-e, env_.ini_path);
+    const std::string style_book = style.GetBookFileName(view.user_book);
+    ChooseBook(e, style_book);
+    const bool learning = env_.settings != nullptr ? env_.settings->learn.load() != 0 : true;
+
+    predicted_moves_.fill(0);
+    move_list predicted;
+    for (int i = 0; i < kPredictions; ++i) {
+        pondering_move_ = 0;
+        DebugLog() << "相手の手を予想します" << std::endl;
+        searcher_.forbid_moves(board_, predicted);
+        move_list line;
+        SearchForTurn(searcher_, board_, static_cast<int>(strength_[e] - 200), line, 0xffffffffu, true, nullptr, 0);
+        searcher_.new_search();
+        if (stop_flag.is_raised() || line.empty() || is_null_move(line.first()->move)) break;
+        const move_word m = line.first()->move;
+        DebugLog() << "予想手 " << move_to_text(m) << "に対して.." << std::endl;
+
+        searcher_.store_game_history(-e, history_[e], false);
+        board_.do_move(m);
+        if (learning) LearnToTransTable(board_.key(), NearestLevel(strength_[e]));
+        // Repetition guard, one ply deeper than the think thread's: the engine's own move that led into a
+        // repetition in which it lost material is not played again.
+        if (RepetitionLosesMaterial(history_[1 - e], 2, board_.key(), board_.side())) {
+            const kifu_node* own = WalkBackNodes(current_, 3);
+            if (own != nullptr && own->kind == node_move) {
+                const move_word f = own->engine_move();
+                DebugLog() << "同一局面駒損  禁止手　" << move_to_text(f) << std::endl;
+                move_list one;
+                one.push_back(f);
+                searcher_.forbid_moves(board_, one);
+            }
+        }
+        std::array<int, 4> weights = {64, 64, 64, 64};
+        if (view.view_mode == 1 && !teaching_ && !view.dojo && !view.rated) weights = style.StyleWeights();
+        // The human plays one side, so the book is always probed (as the think thread does with a human).
+        move_list answer;
+        const int v = SearchForTurn(searcher_, board_, static_cast<int>(strength_[e]), answer, opening_mask_[e], true,
+                                    weights.data(), m);
+        board_.undo_move();
+        if (stop_flag.is_raised()) {
+            pondering_move_ = m;
+            break;
+        }
+        DebugLog() << "最善手は " << (answer.empty() ? std::string() : move_to_text(answer.first()->move)) << std::endl
+                   << std::endl;
+        std::vector<move_word> answer_line;
+        for (const auto* p = answer.first(); p != answer.sentinel(); p = p->next) answer_line.push_back(p->move);
+        StorePrediction(i, m, answer_line, v);
+        predicted.push_back(m);
+        searcher_.new_search();
+        // The root's own entry goes, so the next prediction search starts afresh instead of replaying it.
+        Searcher::trans_table().remove(board_.key());
+    }
+    // The style's book again, as the think thread leaves it (the standard book for a style without one).
+    joseki_file& book = Searcher::joseki_file();
+    book.close();
+    book.open(style_book.empty() ? env_.program_folder + "original.hjs" : style_book, 0);
+}
