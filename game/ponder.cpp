@@ -37,16 +37,7 @@ void ThinkController::PonderMain() {
         if (learning) LearnToTransTable(board_.key(), NearestLevel(strength_[e]));
         // Repetition guard, one ply deeper than the think thread's: the engine's own move that led into a
         // repetition in which it lost material is not played again.
-        if (RepetitionLosesMaterial(history_[1 - e], 2, board_.key(), board_.side())) {
-            const kifu_node* own = WalkBackNodes(current_, 3);
-            if (own != nullptr && own->kind == node_move) {
-                const move_word f = own->engine_move();
-                DebugLog() << "同一局面駒損  禁止手　" << move_to_text(f) << std::endl;
-                move_list one;
-                one.push_back(f);
-                searcher_.forbid_moves(board_, one);
-            }
-        }
+        ForbidRepetitionLoss(2);
         std::array<int, 4> weights = {64, 64, 64, 64};
         if (view.view_mode == 1 && !teaching_ && !view.dojo && !view.rated) weights = style.StyleWeights();
         // The human plays one side, so the book is always probed (as the think thread does with a human).

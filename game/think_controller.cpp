@@ -257,6 +257,20 @@ void ThinkController::ChooseBook(int s, const std::string& style_book) {
     book.open(path, 0);  // a book that does not open leaves none in use: no book moves
 }
 
+move_word ThinkController::ForbidRepetitionLoss(int from_end) {
+    // The history of the side not to move: its position from_end records back had this board.
+    if (!RepetitionLosesMaterial(history_[1 - side_index(board_.side())], from_end, board_.key(), board_.side()))
+        return 0;
+    const kifu_node* own = WalkBackNodes(current_, from_end + 1);
+    if (own == nullptr || own->kind != node_move) return 0;
+    const move_word f = own->engine_move();
+    DebugLog() << "同一局面駒損  禁止手　" << move_to_text(f) << std::endl;
+    move_list one;
+    one.push_back(f);
+    searcher_.forbid_moves(board_, one);
+    return f;
+}
+
 void ThinkController::ThinkMain() {
     const int s = turn_;
     const int w = board_.side();
@@ -299,18 +313,7 @@ void ThinkController::ThinkMain() {
         }
 
         // 5. Repetition guard: the engine's own move that led into a repetition in which it lost material.
-        last_forbidden_ = 0;
-        if (RepetitionLosesMaterial(history_[1 - s], 3, board_.key(), w)) {
-            const kifu_node* own = WalkBackNodes(current_, 4);
-            if (own != nullptr && own->kind == node_move) {
-                const move_word f = own->engine_move();
-                DebugLog() << "同一局面駒損  禁止手　" << move_to_text(f) << std::endl;
-                move_list one;
-                one.push_back(f);
-                searcher_.forbid_moves(board_, one);
-                last_forbidden_ = f;
-            }
-        }
+        last_forbidden_ = ForbidRepetitionLoss(3);
         // 6. The game so far.
         searcher_.store_game_history(-s, history_[s], false);
 

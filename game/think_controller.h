@@ -203,6 +203,10 @@ private:
     void JoinWorker();
     void PostResult();
     void ChooseBook(int side_index, const std::string& style_book);
+    // The repetition guard on the board (the engine to move): when the other side's position from_end records
+    // back repeats this board with more material for it, the engine's own move that led there (the node
+    // from_end + 1 back) is forbidden and returned; else 0.
+    move_word ForbidRepetitionLoss(int from_end);
     int SideWord() const { return board_.side(); }
 
     ThinkEnvironment env_;
