@@ -103,5 +103,6 @@ std::string candidate_line_text(const std::vector<std::string>& texts,
             }
         }
     }
-    return out;
+    // A pass right after the candidate leaves no line to show: the same as a one-move line.
+    return out.empty() ? "---" : out;
 }

@@ -75,8 +75,8 @@ void insert_candidate(analysis_record& record, const kento_candidate& entry, int
 std::string candidate_move_text(const std::string& move_text, int mark);
 
 // The line text of a candidate from the line's notation (texts[0] the candidate itself): "---" for a
-// one-move line, "----" for a book line, else the texts from the second on up to a pass. cached(i) gives the
-// move text and line text of a cached analysis of the position after texts[0..i]; the first one found is
-// appended and ends the text.
+// one-move line (or one whose reply is a pass), "----" for a book line, else the texts from the second on up
+// to a pass. cached(i) gives the move text and line text of a cached analysis of the position after
+// texts[0..i]; the first one found is appended and ends the text.
 std::string candidate_line_text(const std::vector<std::string>& texts,
                                 const std::function<std::optional<std::pair<std::string, std::string>>(std::size_t)>& cached);

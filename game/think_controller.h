@@ -15,6 +15,8 @@
 #include "game/game_setup.h"
 #include "platform/gui/window_messages.h"
 #include "records/kifu_tree.h"
+#include "search/analysis_cache.h"
+#include "search/joseki_archive.h"
 #include "search/searcher.h"
 
 class ComputerSettings;
@@ -182,6 +184,19 @@ public:
     int predicted_value(int i) const { return predicted_values_[i]; }
     move_word move_being_pondered() const { return pondering_move_; }
 
+    // Starts the consideration analysis of the game board on the worker thread (below-normal priority); its
+    // candidates go to kento_table::instance(). False when busy or the thread could not be started.
+    bool StartAnalysis();
+    // Stops the analysis and joins its thread. False when none runs.
+    bool StopAnalysis();
+    // Empties the analysis cache (the view does so when consideration mode starts).
+    void ClearPositionTable();
+    // The analysis thread's body (public for the thread entry): deepens 4, 6, ... 34 plies, listing up to the
+    // wanted number of candidates per depth, and stores the table in the analysis cache when it ends.
+    void AnalysisMain();
+    // The per-position analyses kept across restarts.
+    analysis_cache& position_table() { return *analyses_; }
+
     const shogiban& board() const { return board_; }
     kifu_tree& record() { return record_; }
     kifu_node* current_node() const { return current_; }
@@ -242,4 +257,6 @@ private:
     int mate_attacker_ = 0;
     int mate_mode_ = 0;
     std::vector<position_key> avoided_;
+    std::unique_ptr<analysis_cache> analyses_ = std::make_unique<analysis_cache>();
+    joseki_archive archive_;  // the professional-game counts of the candidates; closed when absent
 };

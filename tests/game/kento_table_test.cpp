@@ -147,6 +147,7 @@ TEST(KentoTable, MoveAndLineTexts) {
         {"a book move", {"▲７六歩", "定跡手"}, "----"},
         {"the rest of the line", {"▲７六歩", "△３四歩", "▲２六歩"}, "△３四歩▲２六歩"},
         {"a pass ends the line", {"▲７六歩", "△３四歩", "▲パス", "△８四歩"}, "△３四歩"},
+        {"a pass as the reply", {"▲７六歩", "△パス", "▲２六歩"}, "---"},
     };
     for (const line_case& c : cases) {
         SCOPED_TRACE(c.what);
