@@ -5,7 +5,7 @@
 #include <chrono>
 #include <thread>
 
-#include "game/headless_view.h"
+#include "test_controller.h"
 #include "game/kento_table.h"
 #include "game/think_controller.h"
 
@@ -16,10 +16,7 @@ using namespace std::chrono_literals;
 class AnalysisThreadTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ThinkEnvironment env;
-        env.view = view.handle();
-        env.table_entries = 1 << 16;
-        controller = std::make_unique<ThinkController>(env);
+        controller = make_test_controller(view);
         GameSetup setup;
         setup.player_kind = {GameSetup::kHuman, GameSetup::kHuman};
         setup.search_threads = 1;

@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "core/sfen.h"
-#include "game/headless_view.h"
+#include "test_controller.h"
 #include "game/think_controller.h"
 #include "search/joseki_file.h"
 
@@ -19,10 +19,7 @@ protected:
     void SetUp() override {
         folder = fs::temp_directory_path() / ("hb_book_commands_" + std::to_string(::getpid()));
         fs::create_directories(folder);
-        ThinkEnvironment env;
-        env.view = view.handle();
-        env.table_entries = 1 << 16;
-        controller = std::make_unique<ThinkController>(env);
+        controller = make_test_controller(view);
         for (const char* name : {"a.hjs", "b.hjs"}) {
             joseki_file book;
             ASSERT_TRUE(book.create(path(name), name[0] == 'a' ? 7 : 11));

@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "core/sfen.h"
-#include "game/headless_view.h"
+#include "test_controller.h"
 #include "game/think_controller.h"
 #include "records/notation.h"
 
@@ -16,10 +16,7 @@ using namespace std::chrono_literals;
 class MateSearchTest : public ::testing::TestWithParam<int> {
 protected:
     void SetUp() override {
-        ThinkEnvironment env;
-        env.view = view.handle();
-        env.table_entries = 1 << 16;
-        controller = std::make_unique<ThinkController>(env);
+        controller = make_test_controller(view);
     }
 
     void SetPosition(const std::string& sfen) {

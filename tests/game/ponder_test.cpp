@@ -8,7 +8,7 @@
 
 #include "core/movegen.h"
 #include "core/sfen.h"
-#include "game/headless_view.h"
+#include "test_controller.h"
 #include "game/levels.h"
 #include "game/think_controller.h"
 
@@ -19,11 +19,7 @@ using namespace std::chrono_literals;
 class PonderTest : public ::testing::Test {
 protected:
     void SetUp() override {
-        ThinkEnvironment env;
-        env.view = view.handle();
-        env.view_state = &view_state;
-        env.table_entries = 1 << 16;
-        controller = std::make_unique<ThinkController>(env);
+        controller = make_test_controller(view, &view_state);
     }
 
     // The human plays the first player against a weak engine.
