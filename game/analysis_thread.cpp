@@ -2,7 +2,6 @@
 // plies at a time, and writes them into the consideration table for the window.
 #include <algorithm>
 
-#include "game/engine_services.h"
 #include "game/kento_table.h"
 #include "game/think_controller.h"
 #include "platform/threads.h"
@@ -68,7 +67,7 @@ void ThinkController::AnalysisMain() {
             Searcher::trans_table().remove(key);
             searcher_.forbid_moves(b, found);
             move_list line;
-            const int v = SearchForTurn(searcher_, b, d * 100, line, 0xffffffffu, probe, nullptr, 0);
+            const int v = searcher_.search(b, d * 100, line, 0, 0, 0, 0xffffffffu, probe, true, nullptr, 0);
             if (line.empty()) break;
             const move_word m = line.first()->move;
             found.push_back(m);

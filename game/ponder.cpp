@@ -1,6 +1,6 @@
 // The ponder thread: while the human thinks, the engine predicts the human's likely moves one after another
 // and searches its answer to each, so that a predicted move is answered at once.
-#include "game/engine_services.h"
+#include "game/engine_turn.h"
 #include "game/levels.h"
 #include "game/play_style.h"
 #include "game/settings.h"
@@ -16,7 +16,8 @@ void ThinkController::PonderMain() {
     const int e = board_.side() + 1;  // the engine's side index: the human is to move
     const PlayStyle style = env_.ini_path.empty() ? PlayStyle(-e) : LoadPlayStyle(-e, env_.ini_path);
     const std::string style_book = style.GetBookFileName(view.user_book);
-    ChooseBook(e, style_book);
+    const TurnContext turn = Context(e);
+    OpenBook(ThinkBookPath(view, turn, style_book, env_.program_folder));
     const bool learning = env_.settings != nullptr ? env_.settings->learn.load() != 0 : true;
 
     predicted_moves_.fill(0);
@@ -26,7 +27,7 @@ void ThinkController::PonderMain() {
         DebugLog() << "相手の手を予想します" << std::endl;
         searcher_.forbid_moves(board_, predicted);
         move_list line;
-        SearchForTurn(searcher_, board_, static_cast<int>(strength_[e] - 200), line, 0xffffffffu, true, nullptr, 0);
+        searcher_.search(board_, static_cast<int>(strength_[e] - 200), line, 0, 0, 0, 0xffffffffu, true, true, nullptr, 0);
         searcher_.new_search();
         if (stop_flag.is_raised() || line.empty() || is_null_move(line.first()->move)) break;
         const move_word m = line.first()->move;
@@ -34,16 +35,14 @@ void ThinkController::PonderMain() {
 
         searcher_.store_game_history(-e, history_[e], false);
         board_.do_move(m);
-        if (learning) LearnToTransTable(board_.key(), NearestLevel(strength_[e]));
+        if (learning) learn_.to_trans_table(board_.key(), Searcher::trans_table(), NearestLevel(strength_[e]));
         // Repetition guard, one ply deeper than the think thread's: the engine's own move that led into a
         // repetition in which it lost material is not played again.
         ForbidRepetitionLoss(2);
-        std::array<int, 4> weights = {64, 64, 64, 64};
-        if (view.view_mode == 1 && !teaching_ && !view.dojo && !view.rated) weights = style.StyleWeights();
-        // The human plays one side, so the book is always probed (as the think thread does with a human).
+        const std::array<int, 4> weights = TurnStyleWeights(view, turn, style);
         move_list answer;
-        const int v = SearchForTurn(searcher_, board_, static_cast<int>(strength_[e]), answer, opening_mask_[e], true,
-                                    weights.data(), m);
+        const int v = searcher_.search(board_, static_cast<int>(strength_[e]), answer, 0, 0, 0, opening_mask_[e],
+                                       TurnProbesBook(view, turn), true, weights.data(), m);
         board_.undo_move();
         if (stop_flag.is_raised()) {
             pondering_move_ = m;
@@ -60,7 +59,5 @@ void ThinkController::PonderMain() {
         Searcher::trans_table().remove(board_.key());
     }
     // The style's book again, as the think thread leaves it (the standard book for a style without one).
-    joseki_file& book = Searcher::joseki_file();
-    book.close();
-    book.open(style_book.empty() ? env_.program_folder + "original.hjs" : style_book, 0);
+    OpenBook(style_book.empty() ? env_.program_folder + "original.hjs" : style_book);
 }

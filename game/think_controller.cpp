@@ -4,17 +4,19 @@
 #include <cstdlib>
 #include <ctime>
 
-#include "game/engine_services.h"
+#include "game/engine_turn.h"
 #include "game/levels.h"
 #include "game/play_style.h"
 #include "game/settings.h"
 #include "game/turn_rules.h"
 #include "platform/debug_log.h"
 #include "platform/errors.h"
+#include "platform/folders.h"
 #include "platform/gui/message_box.h"
 #include "platform/threads.h"
 #include "records/notation.h"
 #include "search/joban_hash.h"
+#include "search/mate_solver.h"
 #include "search/see.h"
 
 namespace {
@@ -86,20 +88,23 @@ bool RepetitionLosesMaterial(const std::vector<position_record>& history, int fr
 ThinkController::ThinkController(const ThinkEnvironment& env)
     : env_(env), searcher_(env.table_entries), clocks_{GameClock(env.clock_source), GameClock(env.clock_source)} {
     if (env_.view_state == nullptr) env_.view_state = &default_view_;
+    if (env_.program_folder.empty()) env_.program_folder = GetProgramFolder();
     record_.reset(handicap_setup(0), FIRST);
     current_ = &record_.root();
-    LearnLoad();
+    learn_.load();
+    archive_.open(env_.program_folder + "archive.hji");  // a missing archive only leaves it closed
     if (Searcher::trans_table().size() < 1000000) message_box(kLowMemoryText, app_title, MB_OK | MB_ICONWARNING);
 }
 
 ThinkController::~ThinkController() {
-    LearnSave();
+    learn_.save();
     kill_timer(env_.view, TIMER_THINK_LIMIT);
     if (worker_) {
         stop_flag.raise();
         worker_->join();
         worker_.reset();
     }
+    archive_.close();
 }
 
 void ThinkController::Reset(int handicap, bool keep_position) {
@@ -243,15 +248,12 @@ bool ThinkController::StartThink(int max_ms, const joban_hash* hash) {
     return true;
 }
 
-void ThinkController::ChooseBook(int s, const std::string& style_book) {
-    const ThinkViewState& view = *env_.view_state;
-    const std::string& folder = env_.program_folder;
-    std::string path;
-    if (view.dojo) path = folder + "kifuu/kishi_hash." + std::to_string(view.dojo_opponent) + ".hjs";
-    else if (player_book_[s] > 0) path = folder + "kifuu/kishi_hash." + std::to_string(player_book_[s] - 1) + ".hjs";
-    else if (teaching_ || view.rated || style_book.empty()) path = folder + "original.hjs";
-    else if (view.master_dojo_mate) path = folder + "meijindojo/tsume/joseki.hjs";
-    else path = style_book;
+void ThinkController::Learn(int level, int value, move_word move) {
+    const position_key& key = board_.key();
+    learn_.add(level, key.low, key.high, key.hand, value, move);
+}
+
+void ThinkController::OpenBook(const std::string& path) {
     joseki_file& book = Searcher::joseki_file();
     book.close();
     book.open(path, 0);  // a book that does not open leaves none in use: no book moves
@@ -271,6 +273,16 @@ move_word ThinkController::ForbidRepetitionLoss(int from_end) {
     return f;
 }
 
+TurnContext ThinkController::Context(int s) const {
+    TurnContext turn;
+    turn.player_book = player_book_[s];
+    turn.teaching = teaching_;
+    turn.human_plays = player_kind_[0] == GameSetup::kHuman || player_kind_[1] == GameSetup::kHuman;
+    turn.ply = kifu_tree::ply_of_line(record_, current_);
+    turn.joseki_max = env_.settings != nullptr ? env_.settings->GetJosekiMax() : 40;
+    return turn;
+}
+
 void ThinkController::ThinkMain() {
     const int s = turn_;
     const int w = board_.side();
@@ -280,7 +292,8 @@ void ThinkController::ThinkMain() {
     // 1-2. The style of the side and its book.
     const PlayStyle style = env_.ini_path.empty() ? PlayStyle(-s) : LoadPlayStyle(-s, env_.ini_path);
     const std::string style_book = style.GetBookFileName(view.user_book);
-    ChooseBook(s, style_book);
+    const TurnContext turn = Context(s);
+    OpenBook(ThinkBookPath(view, turn, style_book, env_.program_folder));
 
     // 3. Level cut on short time.
     if (ApplyLevelCut(clocks_[s], player_kind_[s] == GameSetup::kComputer, strength_[s]))
@@ -299,7 +312,7 @@ void ThinkController::ThinkMain() {
         for (move_word x : predicted_lines_[i]) found.push_back(x);
         v = predicted_values_[i];
         if (learning && style.IsDefaultStyle() && !found.empty())
-            LearnAdd(NearestLevel(strength_[s]), {board_.key(), w == FIRST ? v : -v, found.first()->move});
+            Learn(NearestLevel(strength_[s]), w == FIRST ? v : -v, found.first()->move);
         pondered = true;
         break;
     }
@@ -309,7 +322,7 @@ void ThinkController::ThinkMain() {
         } else {
             if (pondering) DebugLog() << "予想はずれ" << std::endl;
             searcher_.new_search();
-            if (learning && view.view_mode != 7) LearnToTransTable(board_.key(), NearestLevel(strength_[s]));
+            if (learning && view.view_mode != 7) learn_.to_trans_table(board_.key(), Searcher::trans_table(), NearestLevel(strength_[s]));
         }
 
         // 5. Repetition guard: the engine's own move that led into a repetition in which it lost material.
@@ -321,27 +334,21 @@ void ThinkController::ThinkMain() {
         int budget = static_cast<int>(strength_[s]);
         if (teaching_) {
             move_list probe;
-            const int tv = SearchForTurn(searcher_, board_, 1200, probe, opening_mask_[s], true, nullptr, 0);
+            const int tv = searcher_.search(board_, 1200, probe, 0, 0, 0, opening_mask_[s], true, true, nullptr, 0);
             const int x = std::clamp(static_cast<int>(0.1 * (w == FIRST ? tv : -tv)), -100, 100);
             budget = std::max(100, budget - x);
             searcher_.new_game();
         }
         // 8. Style weights and book probe.
-        std::array<int, 4> weights = {64, 64, 64, 64};
-        if (view.view_mode == 1 && !teaching_ && !view.dojo && !view.rated) weights = style.StyleWeights();
-        const bool human_plays = player_kind_[0] == GameSetup::kHuman || player_kind_[1] == GameSetup::kHuman;
-        bool probe = teaching_ || view.dojo || human_plays;
-        if (!probe) {
-            const int ply = kifu_tree::ply_of_line(record_, current_);
-            probe = ply < (env_.settings != nullptr ? env_.settings->GetJosekiMax() : 40);
-        }
+        const std::array<int, 4> weights = TurnStyleWeights(view, turn, style);
+        const bool probe = TurnProbesBook(view, turn);
         // 9. Search.
-        v = SearchForTurn(searcher_, board_, budget, found, opening_mask_[s], probe, weights.data(), m);
+        v = searcher_.search(board_, budget, found, 0, 0, 0, opening_mask_[s], probe, true, weights.data(), m);
         if (teaching_ && budget < 1300 && !found.empty() && board_.is_legal(found.first()->move)) {
             const move_word f = found.first()->move;
             board_.do_move(f);
             move_list reply;
-            int u = SearchForTurn(searcher_, board_, 1200, reply, 0, true, nullptr, 0);
+            int u = searcher_.search(board_, 1200, reply, 0, 0, 0, 0, true, true, nullptr, 0);
             if (!(v > 99997)) u = std::min(u, 99997);
             if (!(v < -99997)) u = std::max(u, -99997);
             board_.undo_move();
@@ -354,7 +361,7 @@ void ThinkController::ThinkMain() {
             }
         }
         if (!stop_flag.is_raised() && !teaching_ && learning && style.IsDefaultStyle() && !found.empty())
-            LearnAdd(NearestLevel(budget), {board_.key(), w == FIRST ? v : -v, found.first()->move});
+            Learn(NearestLevel(budget), w == FIRST ? v : -v, found.first()->move);
     }
 
     // 10. Result and the resignation rule.
@@ -365,14 +372,7 @@ void ThinkController::ThinkMain() {
     if (line_.empty()) line_.push_back(0);
     value_ = v;
     const move_word first = line_.front();
-    bool resign = is_null_move(first);
-    if (!resign && first != BOOK_MARKER && !is_drop(first)) {
-        const int from = move_from(first);
-        const int to = move_to(first);
-        const int piece = board_.piece_at(from);
-        if (piece >= 0 && is_pin_or_line(board_, piece, to)) resign = true;
-        else if (board_.kind_at(from) == KING && board_.count_attackers(to, ~w) > 0) resign = true;
-    }
+    bool resign = ResignsByMove(board_, first);
     const bool only_certain = in_check(board_) || teaching_ || view.next_move_battle;
     if (!resign && ResignsByValue(w == FIRST ? v : -v, only_certain)) resign = true;
     resign_ = resign;
@@ -380,9 +380,7 @@ void ThinkController::ThinkMain() {
     // 11. Report.
     if (!resign) DebugLog() << (teaching_ ? "指導手は " : "最善手は ") << move_to_text(first) << std::endl << std::endl;
     // 12. The style's book again; engines of different strengths do not share a table.
-    joseki_file& book = Searcher::joseki_file();
-    book.close();
-    book.open(style_book.empty() ? env_.program_folder + "original.hjs" : style_book, 0);
+    OpenBook(style_book.empty() ? env_.program_folder + "original.hjs" : style_book);
     if (player_kind_[0] == GameSetup::kComputer && player_kind_[1] == GameSetup::kComputer &&
         strength_[0] != strength_[1])
         searcher_.new_game();
@@ -543,10 +541,13 @@ bool ThinkController::PlayGivenMove(kifu_tree* answer) {
             for (kifu_node* p = next; p != nullptr && p->kind == node_move; p = p->next()) ++n;
         }
     } else {
-        n = SolveCheckReply(board_, 100000, line);
+        move_list reply;
+        n = solve_check_reply(Searcher::mate_table(), 0, 100000, board_, reply);
+        line = to_vector(reply);
     }
     line_ = line.empty() ? std::vector<move_word>{0} : line;
-    resign_ = n == 0;
+    // No reply at all is a resignation too: a null move is never made on the board.
+    resign_ = n == 0 || line.empty();
     post_message(env_.view, UM_THINK_DONE, turn_, 0);
     return true;
 }

@@ -11,12 +11,14 @@
 #include <vector>
 
 #include "core/shogiban.h"
+#include "game/engine_turn.h"
 #include "game/game_clock.h"
 #include "game/game_setup.h"
 #include "platform/gui/window_messages.h"
 #include "records/kifu_tree.h"
 #include "search/analysis_cache.h"
 #include "search/joseki_archive.h"
+#include "search/learn.h"
 #include "search/searcher.h"
 
 class ComputerSettings;
@@ -43,7 +45,7 @@ struct ThinkViewState {
 // Where the controller finds its files and settings.
 struct ThinkEnvironment {
     hwnd view = hwnd::none;               // receives UM_THINK_DONE, UM_MOVE_MADE, UM_GAME_OVER and the timer
-    std::string program_folder;           // ends with '/'; the books and the archive book live here
+    std::string program_folder;           // ends with '/' (empty: GetProgramFolder); books and archive
     std::string ini_path;                 // "user.ini": the play styles of [kifuu1] and [kifuu2]
     const ComputerSettings* settings = nullptr;  // [computer]; null: the defaults
     const ThinkViewState* view_state = nullptr;  // null: a running game with no mode flags
@@ -132,6 +134,7 @@ public:
     void UpdateClock(int side) { clocks_[side_index(side)].Update(GameClock::kTruncate); }
     // The remaining seconds of the side to move's clock (99999 untimed).
     int RemainingSeconds() const { return clocks_[side_index(board_.side())].RemainingSeconds(); }
+    // A copy of the style key the game starter gave.
     std::string GetStyleKey() const { return style_key_; }
     // The last book comment of the side not to move, or "no_last_joseki_str".
     std::string LastJosekiComment() const;
@@ -197,6 +200,9 @@ public:
     // The per-position analyses kept across restarts.
     analysis_cache& position_table() { return *analyses_; }
 
+    // The controller's state as the view and the tests read it between turns: the game board, the record and
+    // its current node, the turn flags, the chosen line with its value, and per side index the strength,
+    // player kind and position history.
     const shogiban& board() const { return board_; }
     kifu_tree& record() { return record_; }
     kifu_node* current_node() const { return current_; }
@@ -217,7 +223,10 @@ private:
     bool StartWorker(bool below_normal, void (ThinkController::*body)() = &ThinkController::ThinkMain);
     void JoinWorker();
     void PostResult();
-    void ChooseBook(int side_index, const std::string& style_book);
+    void OpenBook(const std::string& path);
+    // Adds the current position's result to the learning store at a level.
+    void Learn(int level, int value, move_word move);
+    TurnContext Context(int side_index) const;
     // The repetition guard on the board (the engine to move): when the other side's position from_end records
     // back repeats this board with more material for it, the engine's own move that led there (the node
     // from_end + 1 back) is forbidden and returned; else 0.
@@ -253,10 +262,11 @@ private:
     std::array<int, kPredictions> predicted_values_{};
     move_word pondering_move_ = 0;
     std::array<GameClock, 2> clocks_;
+    learn learn_;
+    joseki_archive archive_;
     move_word last_forbidden_ = 0;
     int mate_attacker_ = 0;
     int mate_mode_ = 0;
     std::vector<position_key> avoided_;
     std::unique_ptr<analysis_cache> analyses_ = std::make_unique<analysis_cache>();
-    joseki_archive archive_;  // the professional-game counts of the candidates; closed when absent
 };

@@ -6,6 +6,7 @@
 
 #include "core/movegen.h"
 #include "search/move_classes.h"
+#include "search/move_model.h"
 #include "search/see.h"
 
 namespace {
@@ -30,9 +31,17 @@ move_word reply_move(const reply_table& table, int side, move_word previous) {
     return with_cost(table.get(reply_slot(side, previous)), 100);
 }
 
-bool predict_move_costs(int, shogiban&, move_list&, move_word) {
-    // The move-prediction model is not loaded yet: the class costs stand.
-    return false;
+bool predict_move_costs(int thread, shogiban& b, move_list& list, move_word last_move) {
+    // Without a (complete) model the class costs stand.
+    if (!move_model_loaded(current_search.model)) return false;
+    move_context context;
+    context.build(thread, b);
+    std::vector<move_word> moves;
+    for (const list_node& n : list) moves.push_back(n.move);
+    predict_moves(thread, b, context, moves, last_move, *current_search.model);
+    std::size_t i = 0;
+    for (list_node& n : list) n.move = moves[i++];
+    return true;
 }
 
 void prune_quiet_moves(const shogiban& b, move_list& list, int side) {

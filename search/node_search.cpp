@@ -179,6 +179,7 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
 }
 
 int quiesce(int thread, shogiban& b, int ply, int alpha, int beta, int anchor, int& cell, move_list& pv) {
+    count_node(thread);
     if (attacks_enemy_king(b)) return KING_CAPTURE - ply;
     if (ply > 1 && is_null_move(b.move_at(ply - 1)) && is_null_move(b.move_at(ply - 2))) {
         if (cell == NOT_EVALUATED) cell = evaluate_counted(b, thread);
@@ -306,6 +307,7 @@ int quiesce(int thread, shogiban& b, int ply, int alpha, int beta, int anchor, i
 
 int search_frontier(int thread, shogiban& b, int ply, int alpha, int beta, move_word hash_move, int anchor,
                     move_list& pv, int depth) {
+    count_node(thread);
     if (attacks_enemy_king(b)) return KING_CAPTURE - ply;
     if (depth < 1) {
         int cell = NOT_EVALUATED;

@@ -6,6 +6,8 @@
 
 #include "core/movegen.h"
 #include "platform/debug_log.h"
+#include "platform/program_rng.h"
+#include "search/book_probe.h"
 #include "search/mate_probe.h"
 #include "search/move_order.h"
 #include "search/move_text.h"
@@ -267,6 +269,7 @@ void run_search_task(const search_task& task, split_node& node, thread_context c
 int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shallow, int ply, int used, int max,
                int alpha, int beta, move_word hint1, move_word hint2, int anchor, move_list& pv, move_word excluded,
                int* lenout) {
+    count_node(thread);
     if (lenout != nullptr) *lenout = 0;
     const int remaining = max - used;
     if (alpha >= beta) return beta;
@@ -390,10 +393,21 @@ int threaded_root_search(const shogiban& board, int max, move_list& pv) {
     return value;
 }
 
-bool probe_book_move(shogiban&, std::uint32_t, move_word& chosen) {
-    // The engine's book is not wired in yet: no book move.
+bool probe_book_move(shogiban& board, std::uint32_t book_mask, move_word& chosen) {
     chosen = 0;
-    return false;
+    ::joseki_file& book = Searcher::joseki_file();
+    if (!book.is_open()) return false;
+    // A position that Searcher::forbid_moves marked: depth 9999, value 9999999, exact, the null move.
+    auto forbidden = [&board](std::uint32_t move) {
+        board.do_move(move_body(move));
+        int depth = 0, value = 0, bound = 0;
+        move_word m = 0;
+        const bool marked = table().probe(board.key(), depth, value, bound, m) && depth == DEPTH_NOT_SEARCHED &&
+                            value == FULL_WINDOW && bound == BOUND_EXACT && is_null_move(m);
+        board.undo_move();
+        return marked;
+    };
+    return choose_book_move(book, board, book_mask, forbidden, program_rng(), chosen);
 }
 
 bool root_probe(shogiban& board, move_list& pv, std::uint32_t book_mask, int& value) {

@@ -62,7 +62,9 @@ int threaded_root_search(const shogiban& board, int max, move_list& pv);
 // The book choice at the root: true with pv = [move, book marker] and `value` the worth of the pieces out
 // of play; false when the book gives no move.
 bool root_probe(shogiban& board, move_list& pv, std::uint32_t book_mask, int& value);
-// The book half of the root probe: a book move for the position, or false for "no book move".
+// The book half of the root probe: a move of the engine's book file for the position (drawn by weight from
+// program_rng, never one leading to a forbidden position), or false for "no book move" (also while no book
+// is open).
 bool probe_book_move(shogiban& board, std::uint32_t book_mask, move_word& chosen);
 // Appends the line the table's exact entries give from the position (stopping at an illegal move, two null
 // moves in a row or a repeated position).

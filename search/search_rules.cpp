@@ -1,6 +1,7 @@
 #include "search/search_rules.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 int check_repetition(const shogiban& b, int ply, int a) {
@@ -37,4 +38,28 @@ position_key key_after_move(int skip_hand_test, const shogiban& b, int anchor, i
 int dfpn_budget(int depth) {
     const double budget = 100.0 * std::pow(1.6, depth / 100.0 - 6.0);
     return std::max(10, static_cast<int>(budget));
+}
+
+namespace {
+
+// One cache line per thread index, so that counting does not make the workers share a line.
+struct alignas(64) node_counter {
+    std::atomic<long long> n{0};
+};
+node_counter node_counts[9];
+
+}  // namespace
+
+void count_node(int thread) { node_counts[thread].n.fetch_add(1, std::memory_order_relaxed); }
+
+long long searched_nodes() {
+    long long total = 0;
+    for (const auto& c : node_counts) total += c.n.load(std::memory_order_relaxed);
+    return total;
+}
+
+long long searched_nodes_of(int thread) { return node_counts[thread].n.load(std::memory_order_relaxed); }
+
+void reset_node_counts() {
+    for (auto& c : node_counts) c.n.store(0, std::memory_order_relaxed);
 }

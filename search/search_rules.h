@@ -41,3 +41,12 @@ int check_repetition(const shogiban& board, int ply, int anchor);
 position_key key_after_move(int skip_hand_test, const shogiban& board, int anchor, int ply, move_word move);
 // Node budget of a df-pn call for a remaining depth in 1/100 ply: max(10, 100 x 1.6^(depth/100 - 6)).
 int dfpn_budget(int depth);
+
+// Nodes visited by the searches, counted per thread index 0..8 (for tools and benchmarks).
+void count_node(int thread);
+// The sum of the counts since the last reset.
+long long searched_nodes();
+// The count of one thread index 0..8.
+long long searched_nodes_of(int thread);
+// Sets every count to 0.
+void reset_node_counts();

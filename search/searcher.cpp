@@ -6,11 +6,16 @@
 #include <iostream>
 #include <sstream>
 
+#include "core/eval_cache.h"
+#include "core/evalmodel.h"
+#include "core/evaluate.h"
 #include "core/movegen.h"
 #include "core/shogiban.h"
 #include "platform/debug_log.h"
 #include "platform/errors.h"
 #include "platform/folders.h"
+#include "search/move_model.h"
+#include "search/root_search.h"
 
 stop_byte stop_flag;
 reply_table counter_moves;
@@ -33,17 +38,6 @@ constexpr int FORBIDDEN_VALUE = 9999999;
 constexpr int FLAGGED_HISTORY_VALUE = 100000;
 constexpr int ALTERNATE_HISTORY_VALUE = 5000;
 constexpr int MAX_HISTORY_RECORDS = 20;
-
-// The evaluation weights of "kifuu/default.evm"; the evaluation itself joins with the evaluation code.
-void load_evaluation_weights(const std::string& path) { (void)path; }
-
-// The static evaluation of a position for the side to move, on thread index 0.
-int evaluate_root(shogiban& board) {
-    (void)board;
-    return 0;
-}
-
-void clear_evaluation_caches() {}
 
 bool side_to_move_in_check(const shogiban& board) {
     const int king = board.king_square(board.side());
@@ -88,7 +82,7 @@ int cap_single_evasion(shogiban& board, int max_logp) {
 
 Searcher::Searcher(std::uint32_t table_entries) {
     const std::string folder = GetProgramFolder();
-    load_evaluation_weights(folder + "kifuu/default.evm");
+    evalmodel::load(folder + "kifuu/default.evm");
     const std::string model_path = folder + "kifuu/default.pm";
     if (table_entries == 0) {
         int mib = installed_memory_mib();
@@ -101,8 +95,12 @@ Searcher::Searcher(std::uint32_t table_entries) {
     process_table = std::make_unique<::trans_table>(table_entries);
     process_mates = std::make_unique<::mate_table>(table_entries);
     process_book = std::make_unique<::joseki_file>();
-    if (pred_move_model.load(model_path)) std::cerr << "loaded: " << model_path << std::endl;
-    else std::cerr << "warning: cannot open " << model_path << std::endl;
+    if (pred_move_model.load(model_path)) {
+        std::cerr << "loaded: " << model_path << std::endl;
+        check_move_model_size(pred_move_model);
+    } else {
+        std::cerr << "warning: cannot open " << model_path << std::endl;
+    }
     current_search.model = &pred_move_model;
     process_worker_count = 1;
 }
@@ -151,9 +149,7 @@ void Searcher::new_search() {
 int Searcher::search(const shogiban& board, int max_logp, move_list& pv, std::uint32_t avoid_low,
                      std::uint32_t avoid_high, hand_word avoid_hand, std::uint32_t book_mask, bool probe_root,
                      bool root_option, const int* style_scales, move_word previous_move) {
-    (void)book_mask;
-    (void)probe_root;
-    clear_evaluation_caches();
+    clear_eval_cache();
     if (max_logp < 600 && max_logp % 100 != 0) {
         max_logp = round_max_logp(max_logp, board.key().low);
         std::cout << "warning: max_logp has been rounded to " << max_logp << std::endl;
@@ -163,17 +159,15 @@ int Searcher::search(const shogiban& board, int max_logp, move_list& pv, std::ui
     current_search.model = &pred_move_model;
     if (style_scales != nullptr) std::copy(style_scales, style_scales + 4, current_search.style_scales.begin());
     else current_search.style_scales = {64, 64, 64, 64};
+    set_style_scales(current_search.style_scales.data());
     current_search.avoided = position_key{avoid_low, avoid_high, avoid_hand};
 
     shogiban copy(board);
     pv.clear();
-    int v;
-    if (max_logp <= 0) {
-        v = evaluate_root(copy);
-    } else {
-        // The node and root searches answer positive budgets.
-        throw hayateban_error("search budgets above 0 need the node search");
-    }
+    int v = 0;
+    // A book, forced or mate move from the root probe comes with its own value, already from the first player's side.
+    if (probe_root && root_probe(copy, pv, book_mask, v)) return v;
+    v = search_by_budget(copy, max_logp, pv);
     return copy.side() == FIRST ? v : -v;
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,11 +15,14 @@
 #include "game/self_play.h"
 #include "game/settings.h"
 #include "game/think_controller.h"
+#include "platform/debug_log.h"
 #include "platform/errors.h"
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
 #include "search/joban_hash.h"
 #include "fake_time.h"
+#include "platform/program_rng.h"
+#include "search/joseki_file.h"
 
 namespace {
 
@@ -34,9 +38,18 @@ move_word usi(const shogiban& board, const std::string& text) {
     return 0;
 }
 
+// True when the thinking log holds the text.
+bool LogHolds(const std::string& text) {
+    std::lock_guard lock(debug_log_mutex());
+    return debug_log_state().buffer.find(text) != std::string::npos;
+}
+
 class ThinkControllerTest : public ::testing::Test {
 protected:
-    void SetUp() override { Make({}); }
+    void SetUp() override {
+        settings.learn = 0;
+        Make({});
+    }
 
     void Make(std::function<void()> before_thread_start) {
         controller.reset();
@@ -45,6 +58,7 @@ protected:
         env.view_state = &view_state;
         env.table_entries = 1 << 16;
         env.clock_source = &clock;
+        env.settings = &settings;
         env.before_thread_start = std::move(before_thread_start);
         controller = std::make_unique<ThinkController>(env);
     }
@@ -85,6 +99,7 @@ protected:
 
     HeadlessView view;
     ThinkViewState view_state;
+    ComputerSettings settings;  // learning off (SetUp), so that no test writes the user's learning files
     fake_time clock;
     std::unique_ptr<ThinkController> controller;
 };
@@ -250,6 +265,27 @@ TEST_F(ThinkControllerTest, EngineTurnThinksWithinTheLimitAndMoves) {
     EXPECT_FALSE(controller->busy());
 }
 
+TEST_F(ThinkControllerTest, TeachingGameVerifiesItsMoveWithTheReply) {
+    GameSetup setup;
+    setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
+    setup.strength = {0, static_cast<double>(LevelRating(10))};
+    setup.teaching = true;
+    setup.search_threads = 1;
+    controller->SetPlayers(setup);
+    controller->Reset(0, false);
+    HumanPlays("7g7f");
+    ClearDebugLog();
+    ASSERT_TRUE(controller->StartThink(29500));
+    ASSERT_EQ(Next().msg, UM_THINK_DONE);
+    EXPECT_TRUE(LogHolds("指導手は "));
+    EXPECT_FALSE(LogHolds("最善手は "));
+    const std::vector<move_word> line = controller->chosen_line();
+    ASSERT_FALSE(line.empty());
+    for (move_word m : line) EXPECT_NE(m, BOOK_MARKER) << "the verified line carries no book marker";
+    ASSERT_TRUE(controller->OnThinkDone());
+    EXPECT_EQ(Next(0ms).msg, UM_MOVE_MADE);
+}
+
 TEST_F(ThinkControllerTest, ThinkLimitWithLittleTimeLeft) {
     Players(GameSetup::kComputer, GameSetup::kComputer, 1, 0, 0);
     controller->Reset(0, false);
@@ -275,11 +311,29 @@ TEST_F(ThinkControllerTest, LevelCutOnShortMainTime) {
         setup.search_threads = 1;
         controller->SetPlayers(setup);
         controller->Reset(0, false);
+        ClearDebugLog();
         ASSERT_TRUE(controller->StartThink(500));
         ASSERT_EQ(Next().msg, UM_THINK_DONE);
         controller->AbortThink();
         while (view.WaitMessage(*std::make_unique<view_message>(), 0ms)) {}
         EXPECT_EQ(controller->strength(0), c.expected) << c.main_time << " s, byo-yomi " << c.byoyomi;
+        EXPECT_EQ(LogHolds("残り時間の不足により思考レベルを下げます"), c.expected != 1809) << c.main_time;
+    }
+}
+
+TEST_F(ThinkControllerTest, EnginesOfDifferentStrengthsDoNotShareTheTable) {
+    for (const bool differ : {false, true}) {
+        GameSetup setup;
+        setup.player_kind = {GameSetup::kComputer, GameSetup::kComputer};
+        setup.strength = {static_cast<double>(LevelRating(12)), static_cast<double>(LevelRating(differ ? 13 : 12))};
+        setup.search_threads = 1;
+        controller->SetPlayers(setup);
+        controller->Reset(0, false);
+        ASSERT_TRUE(controller->StartThink(29500));
+        ASSERT_EQ(Next().msg, UM_THINK_DONE);
+        ASSERT_TRUE(controller->OnThinkDone());
+        EXPECT_EQ(Searcher::trans_table().used_count() == 0, differ) << (differ ? "different" : "equal");
+        ASSERT_EQ(Next(0ms).msg, UM_MOVE_MADE);
     }
 }
 
@@ -294,9 +348,11 @@ TEST_F(ThinkControllerTest, PredictedMoveIsAnsweredWithoutASearch) {
     controller->StorePrediction(0, first, {usi(controller->board(), "3c3d")}, 11);
     controller->StorePrediction(1, played, {answer}, -123);
     HumanPlays("7g7f");
+    ClearDebugLog();
     ASSERT_TRUE(controller->StartThink(29500));
     ASSERT_EQ(Next().msg, UM_THINK_DONE);
     ASSERT_TRUE(controller->OnThinkDone());
+    EXPECT_TRUE(LogHolds("予想あたり!"));
     EXPECT_EQ(controller->value(), -123);
     EXPECT_EQ(move_body(controller->LastMove()), move_body(answer));
 }
@@ -369,6 +425,22 @@ TEST_F(ThinkControllerTest, GivenMoveFromAnAnswerRecord) {
 
 // Both walks back to the engine's own move that led into a repetition in which it lost a pawn: the second
 // player pushes 3c3d, the rook takes it, the pawn is dropped back on 3c and the rook returns.
+// Off the answer record the check-reply solver answers: the side in check escapes.
+TEST_F(ThinkControllerTest, GivenMoveOffTheRecordFromTheCheckReplySolver) {
+    Players(GameSetup::kHuman, GameSetup::kHuman);
+    controller->Reset(0, false);
+    for (const char* m : {"7g7f", "3c3d", "8h3c+"}) HumanPlays(m);  // the horse on 3c checks the king on 5a
+    Players(GameSetup::kHuman, GameSetup::kComputer);
+    kifu_tree unrelated;
+    ASSERT_TRUE(controller->PlayGivenMove(&unrelated));
+    ASSERT_EQ(Next(0ms).msg, UM_THINK_DONE);
+    EXPECT_FALSE(controller->resign_flag());
+    ASSERT_TRUE(controller->OnThinkDone());
+    EXPECT_EQ(Next(0ms).msg, UM_MOVE_MADE);
+    const int king = controller->board().king_square(SECOND);
+    EXPECT_EQ(controller->board().count_attackers(king, FIRST), 0) << "the reply leaves the king safe";
+}
+
 TEST_F(ThinkControllerTest, RepetitionGuardForbidsTheEnginesOwnMoveIntoTheRepetition) {
     Players(GameSetup::kHuman, GameSetup::kHuman);
     controller->Reset(0, false);
@@ -390,10 +462,12 @@ TEST_F(ThinkControllerTest, RepetitionGuardForbidsTheEnginesOwnMoveIntoTheRepeti
     EXPECT_EQ(WalkBackNodes(controller->current_node(), 4), own);
 
     Players(GameSetup::kHuman, GameSetup::kComputer);
+    ClearDebugLog();
     ASSERT_TRUE(controller->StartThink(29500));
     ASSERT_EQ(Next().msg, UM_THINK_DONE);
     ASSERT_TRUE(controller->OnThinkDone());
     EXPECT_EQ(move_to_usi(controller->last_forbidden_move()), "3c3d");
+    EXPECT_TRUE(LogHolds("同一局面駒損  禁止手　３四歩"));
     EXPECT_NE(move_to_usi(controller->LastMove()), "3c3d");
 }
 
@@ -417,6 +491,9 @@ TEST(ThinkControllerGame, EngineGameRunsToGameOverAndTheRecordReadsBack) {
     ThinkEnvironment env;
     env.view = view.handle();
     env.table_entries = 1 << 18;
+    ComputerSettings settings;
+    settings.learn = 0;
+    env.settings = &settings;
     ThinkController controller(env);
     SelfPlayOptions options;
     options.level = {10, 10};
@@ -449,6 +526,45 @@ TEST(ThinkControllerGame, EngineGameRunsToGameOverAndTheRecordReadsBack) {
         for (const kifu_node* p = back.root().next(); p != nullptr; p = p->next()) back_moves += p->kind == node_move;
         EXPECT_EQ(back_moves, moves) << path;
     }
+}
+
+// A small book with three first moves of equal weight: the seed of the program's generator picks the
+// opening, so self-play games of one run differ.
+TEST(ThinkControllerGame, RandomBookChoiceVariesTheOpening) {
+    const std::string book_path = ::testing::TempDir() + "think_three_moves.hjs";
+    {
+        joseki_file book;
+        ASSERT_TRUE(book.create(book_path, 97));
+        shogiban start;
+        for (const char* m : {"7g7f", "2g2f", "5g5f"})
+            ASSERT_TRUE(book.add_move(start.key(), joseki_move_pair{with_cost(usi(start, m), 100), 0}));
+        ASSERT_TRUE(book.close());
+    }
+    HeadlessView view;
+    ThinkViewState view_state;
+    view_state.user_book = book_path;
+    ThinkEnvironment env;
+    env.view = view.handle();
+    env.view_state = &view_state;
+    env.table_entries = 1 << 16;
+    ComputerSettings settings;
+    settings.learn = 0;
+    env.settings = &settings;
+    ThinkController controller(env);
+    SelfPlayOptions options;
+    options.level = {10, 10};
+    options.max_moves = 1;
+    std::set<std::string> openings;
+    for (std::uint32_t seed = 1; seed <= 8; ++seed) {
+        seed_program_rng(seed);
+        PlayEngineGame(controller, view, options);
+        const kifu_node* first = controller.record().root().next();
+        ASSERT_NE(first, nullptr);
+        openings.insert(move_to_usi(first->engine_move()));
+        EXPECT_EQ(first->evals[0].pv, std::vector<std::string>{"定跡手"}) << "a book move's expected line";
+    }
+    EXPECT_GE(openings.size(), 2u);
+    for (const std::string& m : openings) EXPECT_TRUE(m == "7g7f" || m == "2g2f" || m == "5g5f") << m;
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "core/evalmodel.h"
 #include "core/movegen.h"
 #include "core/sfen.h"
+#include "platform/debug_log.h"
 #include "search/node_search.h"
 #include "search/root_search.h"
 #include "search/search_rules.h"
@@ -107,6 +108,14 @@ TEST_F(NodeSearch, QuiescenceEdges) {
     EXPECT_NE(cell, NOT_EVALUATED);
 }
 
+TEST_F(NodeSearch, RootProbeWithoutABookGivesNoMove) {
+    auto b = sfen_board("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
+    move_list pv;
+    int value = -1;
+    EXPECT_FALSE(root_probe(*b, pv, 0, value));
+    EXPECT_TRUE(pv.empty());
+}
+
 TEST_F(NodeSearch, OnePlyFindsTheMateInOne) {
     auto b = sfen_board("4k4/9/4P4/9/9/9/9/9/4K4 b G 1");
     move_list pv;
@@ -139,6 +148,40 @@ TEST_F(NodeSearch, SearchFindsMates) {
     }
 }
 
+TEST_F(NodeSearch, RootImprovementsGoToTheDebugLog) {
+    ClearDebugLog();
+    auto b = sfen_board("4k4/9/4P4/9/9/9/9/9/4K4 b G 1");
+    move_list pv;
+    search_by_budget(*b, 800, pv);
+    std::string text;
+    {
+        std::lock_guard<std::recursive_mutex> hold(debug_log_mutex());
+        text = debug_log_state().buffer;
+    }
+    // "[%2d](%5d) " with the remaining plies and the value from the first player's view, then the line.
+    EXPECT_NE(text.find("[ 8]("), std::string::npos) << text;
+    EXPECT_NE(text.find("+0052KI"), std::string::npos) << text;
+    EXPECT_EQ(text.find("info depth"), std::string::npos);
+}
+
+TEST_F(NodeSearch, LineReadBackFromTheTable) {
+    auto b = sfen_board("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
+    const move_word first = usi(*b, "7g7f");
+    b->do_move(first);
+    const move_word second = usi(*b, "3c3d");
+    b->undo_move();
+    Searcher::trans_table().store(b->key(), 500, 10, BOUND_EXACT, first);
+    position_key after = b->key();
+    after.update(*b, first);
+    Searcher::trans_table().store(after, 400, -10, BOUND_EXACT, second);
+    move_list line;
+    extract_pv(*b, line, 0);
+    ASSERT_EQ(line.size(), 2u);
+    EXPECT_EQ(line.first()->move, first);
+    EXPECT_EQ(line.first()->next->move, second);
+    EXPECT_EQ(b->ply(), 0);
+}
+
 TEST_F(NodeSearch, SingleThreadSearchesRepeatThemselves) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
         auto b = replay(random_game(seed * 7, 24));
@@ -163,15 +206,22 @@ TEST_F(NodeSearch, SingleThreadSearchesRepeatThemselves) {
 
 TEST_F(NodeSearch, EightWorkersReturnLegalMoves) {
     Searcher::set_worker_count(8);
+    int sharing = 0;
     for (unsigned seed = 1; seed <= 4; ++seed) {
         auto b = replay(random_game(seed * 13, 30));
         if (has_no_legal_move(*b)) continue;
         searcher->new_game();
+        reset_node_counts();
         move_list pv;
         search_by_budget(*b, 900, pv);
+        int busy = 0;
+        for (int t = 1; t <= 8; ++t) busy += searched_nodes_of(t) > 0;
+        sharing += busy >= 2;
         ASSERT_FALSE(pv.empty()) << seed;
         EXPECT_TRUE(is_fully_legal(*b, pv.first()->move)) << seed << " " << move_to_usi(pv.first()->move);
     }
+    // Besides the root job's worker, others searched nodes of their own: the split points were shared.
+    EXPECT_GT(sharing, 0);
 }
 
 TEST_F(NodeSearch, RaisingTheStopByteEndsTheSearch) {

@@ -2,10 +2,13 @@
 // forbidden moves, the game history, new games and searches, and the prediction-weight loader.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
 #include <filesystem>
 
 #include "../platform/temp_folder.h"
+#include "core/evalmodel.h"
+#include "core/evaluate.h"
 #include "core/maxent_float_model.h"
 #include "core/movegen.h"
 #include "core/sfen.h"
@@ -153,6 +156,51 @@ TEST_F(SearcherTest, ZeroBudgetAnswersWithoutLine) {
     testing::internal::CaptureStdout();
     searcher->search(board, 0, pv);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a multiple of 100 is not rounded";
+}
+
+TEST_F(SearcherTest, ZeroBudgetIsTheEvaluationFromTheFirstPlayersSide) {
+    evalmodel::set_defaults();
+    // The first player lacks a rook; the second player is to move.
+    const shogiban board = board_from("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B7/LNSGKGSNL w - 1");
+    std::array<double, 2> out = {0.0, 0.0};
+    evaluate(board, out, 0);
+    move_list pv;
+    const int v = searcher->search(board, 0, pv);
+    EXPECT_EQ(v, static_cast<int>(std::trunc(out[0] - out[1])));
+    EXPECT_LT(v, -500) << "the first player's view, not the side to move's";
+    // The caller's style scales are the settings of its search; a search without them goes back to 64.
+    const int scales[4] = {64, 0, 0, 0};
+    searcher->search(board, 0, pv, 0, 0, 0, 0, false, true, scales);
+    EXPECT_EQ(current_search.style_scales[1], 0);
+    EXPECT_EQ(searcher->search(board, 0, pv), v);
+    EXPECT_EQ(current_search.style_scales[1], 64);
+}
+
+// Positive budgets reach the one-ply, frontier and threaded root searches; each finds the mate in one and
+// reports it from the first player's side, with the mating move first in the line.
+TEST_F(SearcherTest, PositiveBudgetsFindTheMateFromEitherSide) {
+    evalmodel::set_defaults();
+    struct Case {
+        const char* sfen;
+        int budget;
+        move_word mate;  // low 21 bits
+        int sign;        // +1 when the first player mates
+    };
+    const Case cases[] = {
+        {"4k4/9/4P4/9/9/9/9/9/4K4 b G 1", 100, make_drop(make_square(5, 2), GOLD), +1},
+        {"4k4/9/4P4/9/9/9/9/9/4K4 b G 1", 200, make_drop(make_square(5, 2), GOLD), +1},
+        {"4k4/9/4P4/9/9/9/9/9/4K4 b G 1", 300, make_drop(make_square(5, 2), GOLD), +1},
+        {"4k4/9/9/9/9/9/4p4/9/4K4 w g 1", 300, make_drop(make_square(5, 8), GOLD), -1},
+    };
+    for (const Case& c : cases) {
+        const shogiban board = board_from(c.sfen);
+        move_list pv;
+        const int v = searcher->search(board, c.budget, pv, 0, 0, 0, 0, true, true, nullptr, 0);
+        ASSERT_FALSE(pv.empty()) << c.sfen << " at " << c.budget;
+        EXPECT_EQ(move_body(pv.begin()->move), c.mate) << c.sfen << " at " << c.budget;
+        EXPECT_GT(v * c.sign, 90000) << c.sfen << " at " << c.budget;
+        EXPECT_EQ(board.ply(), 0) << "the caller's board is not changed";
+    }
 }
 
 TEST_F(SearcherTest, ForbiddenMoveTakesTheFirstUsedSlotWhenItsPositionHasNoEntry) {

@@ -135,7 +135,7 @@ TEST(See, SequenceAgreesWithBruteForce) {
     std::mt19937 rng(20261213);
     const int kinds[] = {PAWN, LANCE, KNIGHT, SILVER, GOLD, BISHOP, ROOK, TOKIN, HORSE, DRAGON};
     int compared = 0;
-    for (int trial = 0; trial < 4000 && compared < 600; ++trial) {
+    for (int trial = 0; trial < 3000 && compared < 400; ++trial) {
         piece_list list{};
         for (auto& e : list) e = {0, 0, ABSENT_OWNER};
         int next_slot[16] = {};

@@ -14,6 +14,7 @@
 #include "game/headless_view.h"
 #include "game/levels.h"
 #include "game/self_play.h"
+#include "game/settings.h"
 #include "game/think_controller.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
@@ -112,7 +113,10 @@ int main(int argc, char** argv) {
         HeadlessView view;
         ThinkViewState view_state;
         view_state.user_book = book;
+        ComputerSettings settings;
+        settings.learn = 0;  // self-play games do not feed the user's learning store
         ThinkEnvironment env;
+        env.settings = &settings;
         env.view = view.handle();
         env.program_folder = GetProgramFolder();
         env.view_state = &view_state;
