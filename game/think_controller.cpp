@@ -32,14 +32,15 @@ constexpr const char* kLowMemoryText =
 // A worker thread running one function.
 class worker_thread final : public l_thread {
 public:
-    worker_thread(bool below_normal, ThinkController& owner) : l_thread(below_normal), owner_(owner) {}
+    worker_thread(bool below_normal, ThinkController& owner, void (ThinkController::*body)())
+        : l_thread(below_normal), owner_(owner), body_(body) {}
 
 protected:
     void run() override {
         // The think thread's entry: engine failures are shown and nothing is posted.
         std::srand(static_cast<unsigned>(std::time(nullptr)));
         try {
-            owner_.ThinkMain();
+            (owner_.*body_)();
         } catch (const l_thread_error&) {
             message_box(kThreadErrorText);
         } catch (const alloc_error&) {
@@ -49,6 +50,7 @@ protected:
 
 private:
     ThinkController& owner_;
+    void (ThinkController::*body_)();
 };
 
 bool in_check(const shogiban& board) {
@@ -176,12 +178,12 @@ void ThinkController::GetPlayers(GameSetup& setup) const {
     setup.search_threads = Searcher::worker_count();
 }
 
-bool ThinkController::StartWorker(bool below_normal) {
+bool ThinkController::StartWorker(bool below_normal, void (ThinkController::*body)()) {
     // A failed start is reported and tried again a few times, then given up (never an endless loop).
     for (int attempt = 0; attempt < kThreadStartTries; ++attempt) {
         try {
             if (env_.before_thread_start) env_.before_thread_start();
-            worker_ = std::make_unique<worker_thread>(below_normal, *this);
+            worker_ = std::make_unique<worker_thread>(below_normal, *this, body);
             worker_->resume();
             return true;
         } catch (const l_thread_error&) {
@@ -230,7 +232,8 @@ bool ThinkController::StartThink(int max_ms, const joban_hash* hash) {
         return true;
     }
     if (player_kind_[turn_] == GameSetup::kHuman) {
-        // Pondering is the ponder thread's work; without it the human's turn runs no worker.
+        // The engine ponders on the human's turn when asked to; a failed start only loses the predictions.
+        if (ponder_) StartWorker(false, &ThinkController::PonderMain);
         return true;
     }
     think_limit_ms_ = ThinkLimitMs(RemainingSeconds(), max_ms);
@@ -254,6 +257,20 @@ void ThinkController::OpenBook(const std::string& path) {
     joseki_file& book = Searcher::joseki_file();
     book.close();
     book.open(path, 0);  // a book that does not open leaves none in use: no book moves
+}
+
+move_word ThinkController::ForbidRepetitionLoss(int from_end) {
+    // The history of the side not to move: its position from_end records back had this board.
+    if (!RepetitionLosesMaterial(history_[1 - side_index(board_.side())], from_end, board_.key(), board_.side()))
+        return 0;
+    const kifu_node* own = WalkBackNodes(current_, from_end + 1);
+    if (own == nullptr || own->kind != node_move) return 0;
+    const move_word f = own->engine_move();
+    DebugLog() << "同一局面駒損  禁止手　" << move_to_text(f) << std::endl;
+    move_list one;
+    one.push_back(f);
+    searcher_.forbid_moves(board_, one);
+    return f;
 }
 
 TurnContext ThinkController::Context(int s) const {
@@ -309,18 +326,7 @@ void ThinkController::ThinkMain() {
         }
 
         // 5. Repetition guard: the engine's own move that led into a repetition in which it lost material.
-        last_forbidden_ = 0;
-        if (RepetitionLosesMaterial(history_[1 - s], 3, board_.key(), w)) {
-            const kifu_node* own = WalkBackNodes(current_, 4);
-            if (own != nullptr && own->kind == node_move) {
-                const move_word f = own->engine_move();
-                DebugLog() << "同一局面駒損  禁止手　" << move_to_text(f) << std::endl;
-                move_list one;
-                one.push_back(f);
-                searcher_.forbid_moves(board_, one);
-                last_forbidden_ = f;
-            }
-        }
+        last_forbidden_ = ForbidRepetitionLoss(3);
         // 6. The game so far.
         searcher_.store_game_history(-s, history_[s], false);
 

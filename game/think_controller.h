@@ -16,6 +16,7 @@
 #include "game/game_setup.h"
 #include "platform/gui/window_messages.h"
 #include "records/kifu_tree.h"
+#include "search/analysis_cache.h"
 #include "search/joseki_archive.h"
 #include "search/learn.h"
 #include "search/searcher.h"
@@ -138,6 +139,67 @@ public:
     // The last book comment of the side not to move, or "no_last_joseki_str".
     std::string LastJosekiComment() const;
 
+    // The book in use (the engine's one book file; the GUI thread only, while no worker uses it).
+    // Closes the book in use.
+    void CloseCurrentBook();
+    // Opens a book read-only. False when it does not open or a book is open already.
+    bool OpenCurrentBook(const std::string& path);
+    // Closes the book in use and opens the given one read-only. False when it does not open.
+    bool ReopenCurrentBook(const std::string& path);
+    // Reopens the book in use read-only or for update. False when none is open or it does not reopen.
+    bool ReopenBookReadOnly();
+    bool ReopenBookWritable();
+    // The file name of the book in use (empty when none was opened) and whether it is open for update.
+    std::string CurrentBookName();
+    bool IsBookWritable();
+    // Closes the book in use, copies the source to the new name and opens the copy read-only. False when
+    // the copy fails (same names, unreadable source, short write); then no book is left open.
+    bool CopyCurrentBook(const std::string& new_path, const std::string& source_path);
+    // Copies one book file to another, leaving the book in use alone. False when the copy fails.
+    bool CopyBookFile(const std::string& source_path, const std::string& destination_path);
+
+    // Judges an entering-king declaration on the game board: 1 the first player to move may declare, 2 the
+    // second player to move may declare, 0 otherwise (see judge_jishogi).
+    int JudgeJishogi() const;
+
+    // Starts a mate search of the game board for `attacker` (side value) on the worker thread: mode 1 the
+    // shortest mate, 0 df-pn. With the previous solution line, one more position of it (the latest not yet
+    // avoided) is stored as holding no mate, so another solution is found; without it the avoided positions
+    // are forgotten. False when busy or the thread could not be started.
+    bool StartMateSearch(int attacker, int mode, const std::vector<move_word>* previous_line = nullptr);
+    // The mate thread's body (public for the thread entry); posts UM_MATE_RESULT when done.
+    void MateMain();
+    // Ends the mate search (joining the thread): -1 when none runs, 0 when no mate was proved, else the mate
+    // length with the sequence in `moves`, its two-column text in `text` and the attacker in `attacker`.
+    int OnMateResult(std::string& text, std::vector<move_word>& moves, int& attacker);
+    // The positions a series of another-solution requests has marked as holding no mate.
+    const std::vector<position_key>& avoided_positions() const { return avoided_; }
+
+    // The ponder thread's body (public for the thread entry): on the human's turn, predicts up to 20 moves
+    // of the human, each different from the earlier ones, and searches the engine's answer to each. Posts
+    // nothing; the predictions are read by the next think. Nothing is predicted in a teaching game or with
+    // the master-dojo mate flag.
+    void PonderMain();
+    // Prediction i (0..19): the predicted move (0 when empty) and the move whose answer was being searched
+    // when pondering was stopped.
+    move_word predicted_move(int i) const { return predicted_moves_[i]; }
+    const std::vector<move_word>& predicted_line(int i) const { return predicted_lines_[i]; }
+    int predicted_value(int i) const { return predicted_values_[i]; }
+    move_word move_being_pondered() const { return pondering_move_; }
+
+    // Starts the consideration analysis of the game board on the worker thread (below-normal priority); its
+    // candidates go to kento_table::instance(). False when busy or the thread could not be started.
+    bool StartAnalysis();
+    // Stops the analysis and joins its thread. False when none runs.
+    bool StopAnalysis();
+    // Empties the analysis cache (the view does so when consideration mode starts).
+    void ClearPositionTable();
+    // The analysis thread's body (public for the thread entry): deepens 4, 6, ... 34 plies, listing up to the
+    // wanted number of candidates per depth, and stores the table in the analysis cache when it ends.
+    void AnalysisMain();
+    // The per-position analyses kept across restarts.
+    analysis_cache& position_table() { return *analyses_; }
+
     // The controller's state as the view and the tests read it between turns: the game board, the record and
     // its current node, the turn flags, the chosen line with its value, and per side index the strength,
     // player kind and position history.
@@ -158,13 +220,17 @@ public:
     move_word last_forbidden_move() const { return last_forbidden_; }
 
 private:
-    bool StartWorker(bool below_normal);
+    bool StartWorker(bool below_normal, void (ThinkController::*body)() = &ThinkController::ThinkMain);
     void JoinWorker();
     void PostResult();
     void OpenBook(const std::string& path);
     // Adds the current position's result to the learning store at a level.
     void Learn(int level, int value, move_word move);
     TurnContext Context(int side_index) const;
+    // The repetition guard on the board (the engine to move): when the other side's position from_end records
+    // back repeats this board with more material for it, the engine's own move that led there (the node
+    // from_end + 1 back) is forbidden and returned; else 0.
+    move_word ForbidRepetitionLoss(int from_end);
     int SideWord() const { return board_.side(); }
 
     ThinkEnvironment env_;
@@ -199,4 +265,8 @@ private:
     learn learn_;
     joseki_archive archive_;
     move_word last_forbidden_ = 0;
+    int mate_attacker_ = 0;
+    int mate_mode_ = 0;
+    std::vector<position_key> avoided_;
+    std::unique_ptr<analysis_cache> analyses_ = std::make_unique<analysis_cache>();
 };

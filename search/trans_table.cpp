@@ -144,18 +144,31 @@ bool trans_table::probe_dominance(int side, int depth, int& lower, int& upper, c
     return true;
 }
 
+bool trans_table::remove(const position_key& key) {
+    slot_walker walk(*this, home_slot(key));
+    for (int k = 0; k < PROBE_SLOTS; ++k) {
+        if (k > 0) walk.next();
+        const std::uint32_t i = walk.index();
+        if (is_used(i) && entries_[i].holds(key)) {
+            clear_used(i);
+            add_counts(-1, 0);
+            return true;
+        }
+    }
+    return false;
+}
+
 bool trans_table::free_slot_for(const position_key& key) {
     // The key's own slot first, looking past free slots; else the first slot in use of the sequence.
-    for (int pass = 0; pass < 2; ++pass) {
-        slot_walker walk(*this, home_slot(key));
-        for (int k = 0; k < PROBE_SLOTS; ++k) {
-            if (k > 0) walk.next();
-            const std::uint32_t i = walk.index();
-            if (is_used(i) && (pass == 1 || entries_[i].holds(key))) {
-                clear_used(i);
-                add_counts(-1, 0);
-                return true;
-            }
+    if (remove(key)) return true;
+    slot_walker walk(*this, home_slot(key));
+    for (int k = 0; k < PROBE_SLOTS; ++k) {
+        if (k > 0) walk.next();
+        const std::uint32_t i = walk.index();
+        if (is_used(i)) {
+            clear_used(i);
+            add_counts(-1, 0);
+            return true;
         }
     }
     return false;

@@ -60,6 +60,9 @@ public:
     // `depth`, using hand dominance for the side to move `side` (0 / -1). Always returns true.
     bool probe_dominance(int side, int depth, int& lower, int& upper, const position_key& key, move_word& move) const;
 
+    // Frees the key's slot within its 15-slot probe sequence, so the next search of that position starts
+    // afresh. False when the key is not held.
+    bool remove(const position_key& key);
     // Frees the slot of the key within its 15-slot probe sequence, or, when the key is not there, the
     // first slot in use of that sequence (so a following store finds room). Returns false when none was in use.
     bool free_slot_for(const position_key& key);

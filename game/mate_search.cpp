@@ -1,0 +1,108 @@
+// The think controller's mate search of the shown position, with the search for another solution.
+#include <algorithm>
+
+#include "game/mate_text.h"
+#include "game/think_controller.h"
+#include "search/dfpn.h"
+#include "search/mate_solver.h"
+#include "search/mate_table.h"
+
+namespace {
+
+constexpr long long kDfpnNodeLimit = 99'999'999;
+
+// The mate table reads a record as "no mate": df-pn's disproof, or the depth-limited solvers' result 0.
+void store_no_mate(mate_table& table, const position_key& key, int attacker, int mode) {
+    if (mode == 0)
+        table.store(key, attacker, mate_table::PROOF_INFINITY, 0, 0, 0, 0xffffffffu);
+    else
+        table.store(key, attacker, 0, 99, 99, 0, 0xffffffffu);
+}
+
+std::vector<move_word> to_vector(const move_list& list) {
+    std::vector<move_word> out;
+    for (const auto* p = list.first(); p != list.sentinel(); p = p->next) out.push_back(p->move);
+    return out;
+}
+
+}  // namespace
+
+bool ThinkController::StartMateSearch(int attacker, int mode, const std::vector<move_word>* previous_line) {
+    if (busy_) return false;
+    busy_ = true;
+    stop_flag.clear();
+    turn_ = side_index(board_.side());
+    line_.assign(1, 0);
+    value_ = 0;
+    mate_table& table = Searcher::mate_table();
+    table.clear();
+    if (previous_line == nullptr) {
+        avoided_.clear();
+    } else {
+        // The positions of the earlier solution up to the attacker's last move but one; the latest of them not
+        // yet avoided becomes a position without mate, so the next search has to go another way.
+        std::vector<move_word> line = *previous_line;
+        if (line.size() >= 3) line.resize(line.size() - 2);
+        position_key key = board_.key();
+        const bool pass = board_.side() != attacker;
+        if (pass) {
+            key.update(board_, 0);
+            board_.move(0, true);
+        }
+        std::vector<position_key> keys;
+        std::size_t made = 0;
+        for (const move_word m : line) {
+            if (!board_.is_legal(m)) break;  // a line that does not fit the board is not followed further
+            key.update(board_, m);
+            board_.move(m, true);
+            ++made;
+            keys.push_back(key);
+        }
+        for (; made > 0; --made) board_.undo(true);
+        if (pass) board_.undo(true);
+        for (auto k = keys.rbegin(); k != keys.rend(); ++k) {
+            if (std::find(avoided_.begin(), avoided_.end(), *k) == avoided_.end()) {
+                avoided_.push_back(*k);
+                break;
+            }
+        }
+        for (const position_key& k : avoided_) {
+            if (stop_flag.is_raised()) break;
+            store_no_mate(table, k, attacker, mode);
+        }
+    }
+    mate_attacker_ = attacker;
+    mate_mode_ = mode;
+    if (!StartWorker(true, &ThinkController::MateMain)) {
+        busy_ = false;
+        return false;
+    }
+    return true;
+}
+
+void ThinkController::MateMain() {
+    move_list line;
+    int n = 0;
+    if (mate_mode_ == 1) {
+        n = solve_mate(Searcher::mate_table(), 0, board_, mate_attacker_, line);
+    } else {
+        long long nodes = 0;
+        n = dfpn(Searcher::mate_table(), 0, kDfpnNodeLimit, board_, position_key::from_board(board_), mate_attacker_,
+                 line, false, &nodes, true, &avoided_);
+    }
+    line_ = to_vector(line);
+    value_ = n;
+    post_message(env_.view, UM_MATE_RESULT, 0, 0);
+}
+
+int ThinkController::OnMateResult(std::string& text, std::vector<move_word>& moves, int& attacker) {
+    if (!busy_) return -1;
+    JoinWorker();
+    busy_ = false;
+    const int n = value_;
+    if (n <= 0) return 0;
+    moves = line_;
+    attacker = mate_attacker_;
+    text = mate_text(mate_move_texts(board_, moves, attacker), attacker);
+    return n;
+}

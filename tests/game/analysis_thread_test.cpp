@@ -1,0 +1,85 @@
+// The consideration analysis on the controller's worker: candidates sorted into the shared table, stopped
+// and stored in the analysis cache, and shown again at once when the position comes back.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include "test_controller.h"
+#include "game/kento_table.h"
+#include "game/think_controller.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class AnalysisThreadTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        controller = make_test_controller(view);
+        GameSetup setup;
+        setup.player_kind = {GameSetup::kHuman, GameSetup::kHuman};
+        setup.search_threads = 1;
+        controller->SetPlayers(setup);
+        controller->Reset(0, false);
+        controller->ClearPositionTable();
+        table().wanted_count = 4;
+    }
+    void TearDown() override { controller->StopAnalysis(); }
+    static kento_table& table() { return kento_table::instance(); }
+
+    // Waits until the table has finished `count` candidates of `depth` (or gone deeper).
+    bool WaitFor(int depth, int count) {
+        for (int i = 0; i < 6000; ++i) {
+            {
+                std::lock_guard<std::mutex> guard(table().lock);
+                if (table().record.header2 > depth || (table().record.header2 == depth && table().record.header3 >= count))
+                    return true;
+            }
+            if (table().done) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return false;
+    }
+
+    HeadlessView view;
+    std::unique_ptr<ThinkController> controller;
+};
+
+TEST_F(AnalysisThreadTest, FourSortedCandidatesAtDepthFourThenResumeFromTheCache) {
+    ASSERT_TRUE(controller->StartAnalysis());
+    EXPECT_FALSE(controller->StartAnalysis());  // busy
+    ASSERT_TRUE(WaitFor(4, 4));
+    ASSERT_TRUE(controller->StopAnalysis());
+    EXPECT_FALSE(controller->StopAnalysis());
+    EXPECT_TRUE(table().done);
+
+    analysis_record shown;
+    {
+        std::lock_guard<std::mutex> guard(table().lock);
+        shown = table().record;
+    }
+    EXPECT_EQ(shown.line_count, 4);
+    for (int i = 1; i < shown.header3; ++i) EXPECT_GE(shown.lines[i - 1].value, shown.lines[i].value) << i;
+    for (int i = 0; i < 4; ++i) {
+        EXPECT_FALSE(shown.lines[i].text1.empty());
+        EXPECT_FALSE(shown.lines[i].text2.empty());
+        for (int k = 0; k < i; ++k) EXPECT_NE(move_body(shown.lines[i].move), move_body(shown.lines[k].move));
+    }
+
+    // The stopped analysis is in the cache; the next start on the position shows it at once and goes on.
+    analysis_record cached;
+    ASSERT_TRUE(controller->position_table().contains(controller->board().key(), cached));
+    EXPECT_EQ(cached.header2, shown.header2);
+    EXPECT_EQ(cached.lines[0].move, shown.lines[0].move);
+    ASSERT_TRUE(controller->StartAnalysis());
+    ASSERT_TRUE(WaitFor(shown.header2, 0));
+    {
+        std::lock_guard<std::mutex> guard(table().lock);
+        EXPECT_GE(table().record.header2, shown.header2);
+        EXPECT_EQ(table().record.line_count >= 1, true);
+    }
+    ASSERT_TRUE(controller->StopAnalysis());
+}
+
+}  // namespace

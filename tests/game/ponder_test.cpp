@@ -1,0 +1,122 @@
+// Pondering: the predictions of the human's moves with the engine's answers, and the next think taking a
+// prepared answer.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <set>
+#include <thread>
+
+#include "core/movegen.h"
+#include "core/sfen.h"
+#include "test_controller.h"
+#include "game/levels.h"
+#include "game/think_controller.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+class PonderTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        controller = make_test_controller(view, &view_state);
+    }
+
+    // The human plays the first player against a weak engine.
+    void Players(bool ponder, bool teaching = false) {
+        GameSetup setup;
+        setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
+        setup.strength = {static_cast<double>(LevelRating(10)), static_cast<double>(LevelRating(10))};
+        setup.name = {"人間", "疾風"};
+        setup.main_time = {-1, -1};
+        setup.search_threads = 1;
+        setup.ponder = ponder;
+        setup.teaching = teaching;
+        controller->SetPlayers(setup);
+        controller->Reset(0, false);
+    }
+
+    int PredictionCount() const {
+        int n = 0;
+        while (n < ThinkController::kPredictions && !is_null_move(controller->predicted_move(n))) ++n;
+        return n;
+    }
+
+    view_message Next() {
+        view_message msg;
+        for (;;) {
+            if (!view.WaitMessage(msg, 60s)) return {};
+            if (msg.msg == WM_TIMER && msg.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc();
+            else return msg;
+        }
+    }
+
+    HeadlessView view;
+    ThinkViewState view_state;
+    std::unique_ptr<ThinkController> controller;
+};
+
+TEST_F(PonderTest, PredictionsAreDifferentLegalMovesWithAnswers) {
+    Players(false);
+    const std::string before = to_sfen(controller->board());
+    controller->PonderMain();  // the thread's body, run here to its end
+    EXPECT_EQ(to_sfen(controller->board()), before);
+    const int n = PredictionCount();
+    ASSERT_GE(n, 3);
+    std::set<move_word> seen;
+    shogiban board(controller->board());
+    move_list legal;
+    generate_legal_moves(board, legal);
+    std::set<move_word> legal_set;
+    for (const auto* p = legal.first(); p != legal.sentinel(); p = p->next) legal_set.insert(move_body(p->move));
+    for (int i = 0; i < n; ++i) {
+        const move_word m = move_body(controller->predicted_move(i));
+        EXPECT_TRUE(seen.insert(m).second) << "prediction " << i << " repeats " << move_to_usi(m);
+        EXPECT_TRUE(legal_set.count(m)) << move_to_usi(m);
+        EXPECT_FALSE(controller->predicted_line(i).empty()) << i;
+    }
+    EXPECT_EQ(controller->move_being_pondered(), 0u);
+}
+
+TEST_F(PonderTest, TheThirdPredictionIsAnsweredWithoutASearch) {
+    Players(false);
+    controller->PonderMain();
+    ASSERT_GE(PredictionCount(), 3);
+    const move_word third = controller->predicted_move(2);
+    const std::vector<move_word> answer = controller->predicted_line(2);
+    // Mark the answer so that only the prepared one can produce it: a value no search gives.
+    controller->StorePrediction(2, third, answer, 4321);
+
+    ASSERT_TRUE(controller->StartThink(29500));
+    ASSERT_TRUE(controller->OnOpponentMove(third, false));
+    ASSERT_EQ(Next().msg, UM_MOVE_MADE);
+    ASSERT_TRUE(controller->StartThink(29500));
+    ASSERT_EQ(Next().msg, UM_THINK_DONE);
+    ASSERT_TRUE(controller->OnThinkDone());
+    EXPECT_EQ(controller->value(), 4321);
+    EXPECT_EQ(move_body(controller->LastMove()), move_body(answer.front()));
+}
+
+TEST_F(PonderTest, TeachingGamePredictsNothing) {
+    Players(false, true);
+    controller->PonderMain();
+    EXPECT_EQ(PredictionCount(), 0);
+    view_state.master_dojo_mate = true;
+    Players(false, false);
+    controller->PonderMain();
+    EXPECT_EQ(PredictionCount(), 0);
+}
+
+TEST_F(PonderTest, TheOpponentsMoveStopsThePonderThread) {
+    Players(true);
+    ASSERT_TRUE(controller->StartThink(29500));  // the human's turn starts the ponder thread
+    std::this_thread::sleep_for(50ms);
+    const move_word played = make_move(make_square(7, 7), make_square(7, 6), PAWN, false);
+    ASSERT_TRUE(controller->OnOpponentMove(played, false));  // joins the thread
+    ASSERT_EQ(Next().msg, UM_MOVE_MADE);
+    // Stopped in the middle: the predictions filled so far are whole ones.
+    for (int i = 0; i < PredictionCount(); ++i) EXPECT_FALSE(controller->predicted_line(i).empty());
+    EXPECT_EQ(move_to_usi(controller->LastMove()), "7g7f");
+}
+
+}  // namespace
