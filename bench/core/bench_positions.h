@@ -1,11 +1,11 @@
 #pragma once
 // Positions the engine benchmarks share: the start, a middle game and an opening with pieces in hand.
+// Their legal moves come from legal_moves (tests/support/random_games.h).
 #include <memory>
-#include <vector>
 
-#include "core/movegen.h"
 #include "core/sfen.h"
 #include "core/shogiban.h"
+#include "tests/support/random_games.h"
 
 namespace bench_positions {
 
@@ -23,15 +23,6 @@ inline std::unique_ptr<shogiban> board_at(int index) {
     auto b = std::make_unique<shogiban>();
     b->set_position(list, side, true);
     return b;
-}
-
-// The legal moves of the board's position.
-inline std::vector<move_word> moves_of(shogiban& b) {
-    move_list l;
-    generate_legal_moves(b, l);
-    std::vector<move_word> out;
-    for (const auto& n : l) out.push_back(n.move);
-    return out;
 }
 
 }  // namespace bench_positions

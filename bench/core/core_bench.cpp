@@ -8,12 +8,11 @@
 namespace {
 
 using bench_positions::board_at;
-using bench_positions::moves_of;
 
 // One iteration makes and takes back every legal move of the position.
 void BM_MakeUndoFull(benchmark::State& state) {
     auto b = board_at(static_cast<int>(state.range(0)));
-    const auto moves = moves_of(*b);
+    const auto moves = legal_moves(*b);
     for (auto _ : state)
         for (move_word m : moves) {
             b->do_move(m);
@@ -24,7 +23,7 @@ void BM_MakeUndoFull(benchmark::State& state) {
 
 void BM_MakeUndoBoardOnly(benchmark::State& state) {
     auto b = board_at(static_cast<int>(state.range(0)));
-    const auto moves = moves_of(*b);
+    const auto moves = legal_moves(*b);
     for (auto _ : state)
         for (move_word m : moves) {
             b->do_move_fast(m);

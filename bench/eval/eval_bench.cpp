@@ -33,8 +33,6 @@ std::unique_ptr<shogiban> board_at(int index) {
     return bench_positions::board_at(index);
 }
 
-using bench_positions::moves_of;
-
 // Spoils the two cache slots the position's key could hit, so that evaluate computes.
 void miss_cache(const shogiban& b) {
     const position_key& k = b.key();
@@ -77,7 +75,7 @@ void BM_ListEvalFeatures(benchmark::State& state) {
 // One item is a full make, an uncached evaluation of the child and the undo: the search's cost per leaf.
 void BM_MakeEvaluateUndo(benchmark::State& state) {
     auto b = board_at(static_cast<int>(state.range(0)));
-    const auto moves = moves_of(*b);
+    const auto moves = legal_moves(*b);
     for (auto _ : state)
         for (move_word m : moves) {
             b->do_move(m);

@@ -11,12 +11,12 @@
 #include <string>
 #include <vector>
 
-#include "core/movegen.h"
 #include "core/shogiban.h"
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
 #include "records/kifu_db.h"
 #include "records/kifu_tree.h"
+#include "tests/support/random_games.h"
 
 namespace {
 
@@ -33,12 +33,9 @@ kifu_tree random_game(std::mt19937& rng, int opening, int max_plies) {
     kifu_node* node = &tree.root();
     int previous_to = 0;
     for (int ply = 0; ply < max_plies; ++ply) {
-        move_list legal;
-        generate_legal_moves(board, legal);
-        std::vector<move_word> moves;
-        for (const list_node& n : legal) moves.push_back(n.move);
+        const std::vector<move_word> moves = legal_moves(board);
         if (moves.empty()) break;
-        const move_word m = moves[(ply < opening_plies ? opening_rng() : rng()) % moves.size()];
+        const move_word m = pick_move(moves, ply < opening_plies ? opening_rng : rng);
         kifu_node* child = node->add_child(kifu_node_data::from_move(m, board.side()), true);
         child->make_notation(position, previous_to);
         position.make_move(*child);

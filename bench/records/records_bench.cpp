@@ -3,11 +3,11 @@
 
 #include <random>
 
-#include "core/movegen.h"
 #include "core/shogiban.h"
 #include "records/kifu_array.h"
 #include "records/kifu_tree.h"
 #include "records/notation.h"
+#include "tests/support/random_games.h"
 
 namespace {
 
@@ -20,12 +20,9 @@ kifu_tree random_game(int plies) {
     kifu_node* node = &tree.root();
     move_word previous = 0;
     for (int ply = 0; ply < plies; ++ply) {
-        move_list legal;
-        generate_legal_moves(board, legal);
-        std::vector<move_word> moves;
-        for (const list_node& n : legal) moves.push_back(n.move);
+        const std::vector<move_word> moves = legal_moves(board);
         if (moves.empty()) break;
-        const move_word m = moves[rng() % moves.size()];
+        const move_word m = pick_move(moves, rng);
         if (ply % 10 == 0 && moves.size() > 1) node->add_child(kifu_node_data::from_move(moves[0] == m ? moves[1] : moves[0], board.side()), false);
         kifu_node* child = node->add_child(kifu_node_data::from_move(m, board.side()), true);
         child->notation = move_to_ki2_text(m, board, previous);

@@ -33,7 +33,7 @@ BENCHMARK(BM_BuildContext)->DenseRange(0, 2);
 
 void BM_PredictMoves(benchmark::State& state) {
     auto b = bench_positions::board_at(static_cast<int>(state.range(0)));
-    const std::vector<move_word> legal = bench_positions::moves_of(*b);
+    const std::vector<move_word> legal = legal_moves(*b);
     const maxent_float_model& model = bench_model();
     move_context cx;
     cx.build(0, *b);

@@ -11,9 +11,9 @@
 #include "core/eval_cache.h"
 #include "core/eval_state.h"
 #include "core/evalmodel.h"
-#include "core/movegen.h"
 #include "core/sfen.h"
 #include "core/shogiban.h"
+#include "tests/support/random_games.h"
 
 namespace {
 
@@ -65,11 +65,9 @@ void set_sfen(shogiban& b, const std::string& sfen) {
 template <class Visit>
 void random_game(shogiban& b, std::mt19937& rng, int plies, Visit visit) {
     for (int ply = 0; ply < plies; ++ply) {
-        move_list moves;
-        if (generate_legal_moves(b, moves) == 0) return;
-        std::vector<move_word> all;
-        for (auto& n : moves) all.push_back(n.move);
-        b.do_move(all[rng() % all.size()]);
+        const std::vector<move_word> moves = legal_moves(b);
+        if (moves.empty()) return;
+        b.do_move(pick_move(moves, rng));
         visit();
     }
 }

@@ -11,16 +11,9 @@
 #include "core/sfen.h"
 #include "core/shogiban.h"
 #include "platform/errors.h"
+#include "tests/support/random_games.h"
 
 namespace {
-
-std::vector<move_word> legal_moves(shogiban& b) {
-    move_list list;
-    generate_legal_moves(b, list);
-    std::vector<move_word> out;
-    for (const auto& n : list) out.push_back(n.move);
-    return out;
-}
 
 // Entries of side c on a square as (attacker, x-ray state), in list order.
 std::vector<std::pair<int, int>> attacks_on(const shogiban& b, int square, int c) {
@@ -65,7 +58,7 @@ TEST(ShogibanRandomGames, IncrementalStateEqualsFreshSetUpAndUndoIsExact) {
                     ASSERT_EQ(board_checksum(*b), before) << move_to_usi(m) << " in " << to_sfen(*b);
                 }
             }
-            const move_word m = moves[rng() % moves.size()];
+            const move_word m = pick_move(moves, rng);
             if (fast) b->do_move_fast(m);
             else b->do_move(m);
             ++moves_checked;
@@ -306,7 +299,7 @@ TEST(ShogibanLimits, EntryAreaOverflowIsReportedAfterACompleteUndoableMove) {
     std::string what;
     while (!thrown && made < 200) {
         const auto moves = legal_moves(*twin);
-        const move_word m = moves[rng() % moves.size()];
+        const move_word m = pick_move(moves, rng);
         twin->do_move(m);
         ++made;
         try {
@@ -338,7 +331,7 @@ TEST(ShogibanLimits, JournalGrowsInTheMiddleOfADeepLine) {
         const auto moves = legal_moves(*b);
         if (moves.empty()) break;
         sums.push_back(board_checksum(*b));
-        b->do_move_fast(moves[rng() % moves.size()]);
+        b->do_move_fast(pick_move(moves, rng));
     }
     EXPECT_GT(b->journal_size(), shogiban::JOURNAL_PAIRS);
     for (int i = static_cast<int>(sums.size()) - 1; i >= 0; --i) {
@@ -440,7 +433,7 @@ TEST(ShogibanRandomPositions, MovesFromOddPositionsKeepEveryListExact) {
             for (const auto& n : list)
                 if (b->kind_at(move_to(n.move)) != KING) moves.push_back(n.move);
             if (moves.empty()) break;
-            const move_word m = moves[rng() % moves.size()];
+            const move_word m = pick_move(moves, rng);
             sums.push_back(board_checksum(*b));
             fast ? b->do_move_fast(m) : b->do_move(m);
             ++moves_checked;

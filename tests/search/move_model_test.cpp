@@ -21,6 +21,7 @@
 #include "search/searcher.h"
 #include "search/see.h"
 #include "search_test_util.h"
+#include "tests/support/random_games.h"
 
 namespace {
 
@@ -38,14 +39,6 @@ maxent_float_model random_model(unsigned seed) {
     std::uniform_real_distribution<double> d(-1.0, 1.0);
     for (double& x : m.w) x = d(rng);
     return m;
-}
-
-std::vector<move_word> legal_moves(shogiban& b) {
-    move_list l;
-    generate_legal_moves(b, l);
-    std::vector<move_word> v;
-    for (const list_node& n : l) v.push_back(n.move);
-    return v;
 }
 
 move_word last_move(const shogiban& b) { return b.ply() > 0 ? b.move_at(b.ply() - 1) : 0; }

@@ -8,8 +8,8 @@
 #include <random>
 #include <sstream>
 
-#include "core/movegen.h"
 #include "core/sfen.h"
+#include "tests/support/random_games.h"
 
 std::unique_ptr<shogiban> sfen_board(const std::string& sfen) {
     auto board = std::make_unique<shogiban>();
@@ -72,16 +72,12 @@ std::string random_game(unsigned seed, int plies) {
     shogiban board;
     std::string text;
     for (int i = 0; i < plies; ++i) {
-        move_list legal;
-        generate_legal_moves(board, legal);
-        if (legal.empty()) break;
-        std::vector<move_word> moves, forcing;
-        for (const list_node& n : legal) {
-            moves.push_back(n.move);
-            if (move_promotes(n.move) || (!is_drop(n.move) && board.kind_at(move_to(n.move)) != 0)) forcing.push_back(n.move);
-        }
-        const auto& pick = !forcing.empty() && rng() % 3 == 0 ? forcing : moves;
-        const move_word m = pick[rng() % pick.size()];
+        const std::vector<move_word> moves = legal_moves(board);
+        if (moves.empty()) break;
+        std::vector<move_word> forcing;
+        for (move_word m : moves)
+            if (move_promotes(m) || (!is_drop(m) && board.kind_at(move_to(m)) != 0)) forcing.push_back(m);
+        const move_word m = pick_move(!forcing.empty() && rng() % 3 == 0 ? forcing : moves, rng);
         board.do_move(m);
         if (!text.empty()) text += ' ';
         text += move_to_usi(m);

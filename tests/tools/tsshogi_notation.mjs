@@ -7,41 +7,12 @@
 import { createRequire } from "node:module";
 import path from "node:path";
 
+import { legalMoves, seededRandom } from "./tsshogi_common.mjs";
+
 const require = createRequire(path.join(process.env.NODE_PATH ?? "/tmp/tsshogi/node_modules", "x.js"));
 const { Position, formatMove } = require("tsshogi");
 
-// A small seeded generator (mulberry32), so the fixture is the same on every run.
-let seed = 20261213;
-function random() {
-  seed = (seed + 0x6d2b79f5) | 0;
-  let t = seed;
-  t = Math.imul(t ^ (t >>> 15), t | 1);
-  t ^= t + Math.imul(t ^ (t >>> 7), t | 61);
-  return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-}
-
-const files = "123456789";
-const ranks = "abcdefghi";
-const squares = [];
-for (const f of files) for (const r of ranks) squares.push(f + r);
-
-function legalMoves(position) {
-  const moves = [];
-  for (const from of squares)
-    for (const to of squares) {
-      if (from === to) continue;
-      for (const usi of [from + to, from + to + "+"]) {
-        const m = position.createMoveByUSI(usi);
-        if (m && position.isValidMove(m)) moves.push(m);
-      }
-    }
-  for (const piece of "RBGSNLP")
-    for (const to of squares) {
-      const m = position.createMoveByUSI(piece + "*" + to);
-      if (m && position.isValidMove(m)) moves.push(m);
-    }
-  return moves;
-}
+const random = seededRandom(20261213);
 
 // A random position: kings apart, every other piece on a random square or in a random hand, promoted pieces
 // and pairs of dragons and horses common, so that the words telling like pieces apart turn up often.

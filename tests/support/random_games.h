@@ -1,0 +1,23 @@
+#pragma once
+// Legal moves as plain move words and random picks among them, for the tests and benchmarks that play
+// random games. Header-only: the core library is all it needs.
+#include <random>
+#include <vector>
+
+#include "core/movegen.h"
+#include "core/shogiban.h"
+
+// The legal moves of the board's position, in generation order; empty when the side to move has none.
+inline std::vector<move_word> legal_moves(shogiban& board) {
+    move_list list;
+    generate_legal_moves(board, list);
+    std::vector<move_word> out;
+    out.reserve(list.size());
+    for (const list_node& n : list) out.push_back(n.move);
+    return out;
+}
+
+// One of `moves` chosen by the next number of `rng`, so a seed replays the same game; 0 when `moves` is empty.
+inline move_word pick_move(const std::vector<move_word>& moves, std::mt19937& rng) {
+    return moves.empty() ? 0 : moves[rng() % moves.size()];
+}
