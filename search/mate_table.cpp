@@ -112,11 +112,8 @@ bool mate_table::store(const position_key& key, int s, std::uint32_t proof, std:
     return true;
 }
 
-bool mate_table::lookup_dominance(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn,
-                                  std::uint32_t& length, hand_word& hand, move_word* move, bool key_hand) const {
-    const int other = ~s;
-    std::int64_t max_pn = -1, max_dn = -1;
-    bool found = false;
+template <class Visit>
+bool mate_table::visit_comparable(const position_key& key, int s, Visit&& visit) const {
     walker w(*this, key);
     for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
         const std::uint32_t d = w.slot();
@@ -128,6 +125,17 @@ bool mate_table::lookup_dominance(const position_key& key, int s, std::uint32_t&
         if (!same_board(e, key)) continue;
         const int cmp = compare_hands(key, e);
         if (cmp == 99) continue;
+        if (visit(e, cmp)) return true;
+    }
+    return false;
+}
+
+bool mate_table::lookup_dominance(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn,
+                                  std::uint32_t& length, hand_word& hand, move_word* move, bool key_hand) const {
+    const int other = ~s;
+    std::int64_t max_pn = -1, max_dn = -1;
+    bool found = false;
+    const bool settled = visit_comparable(key, s, [&](const entry& e, int cmp) {
         const std::uint32_t spn = mate_proof_of(numbers_of(e, s));
         const std::uint32_t sdn = disproof_of(e, s);
         if (spn != 0 && sdn != 0) length = std::min(length, mate_length_of(numbers_of(e, s)));
@@ -153,7 +161,9 @@ bool mate_table::lookup_dominance(const position_key& key, int s, std::uint32_t&
             }
             if (spn != 0) max_pn = std::max<std::int64_t>(max_pn, spn);
         }
-    }
+        return false;
+    });
+    if (settled) return true;
     if (!found) return false;
     if (max_pn != -1) pn = static_cast<std::uint32_t>(max_pn);
     if (max_dn != -1) dn = static_cast<std::uint32_t>(max_dn);
@@ -174,17 +184,7 @@ bool mate_table::lookup_result(const position_key& key, int s, int min_depth, in
     const int other = ~s;
     result = -999;
     bool searched = false;
-    walker w(*this, key);
-    for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
-        const std::uint32_t d = w.slot();
-        if (!used_bit(d, s)) {
-            if (slot_free(d)) break;
-            continue;
-        }
-        const entry& e = entries_[d];
-        if (!same_board(e, key)) continue;
-        const int cmp = compare_hands(key, e);
-        if (cmp == 99) continue;
+    const bool settled = visit_comparable(key, s, [&](const entry& e, int cmp) {
         const int o = static_cast<int>(mate_proof_of(numbers_of(e, s))) - 2;
         if ((cmp == s || cmp == 100) && o >= 0) {
             result = o;
@@ -199,7 +199,9 @@ bool mate_table::lookup_result(const position_key& key, int s, int min_depth, in
             }
             if (o == -1 && static_cast<int>(mate_length_of(numbers_of(e, s))) >= min_depth) searched = true;
         }
-    }
+        return false;
+    });
+    if (settled) return true;
     if (!searched) return false;
     result = -1;
     return true;

@@ -67,6 +67,10 @@ private:
     class walker;
     bool lookup_dominance(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn,
                           std::uint32_t& length, hand_word& hand, move_word* move, bool key_hand) const;
+    // Calls visit(entry, cmp) for each used slot of side s holding key's board with a comparable hand, cmp as
+    // compare_hands gives it; stops early and returns true as soon as visit does.
+    template <class Visit>
+    bool visit_comparable(const position_key& key, int s, Visit&& visit) const;
     bool used_bit(std::uint32_t slot, int s) const { return (bits_[slot / 16] >> (2 * (slot % 16) + 1 + s)) & 1; }
     bool slot_free(std::uint32_t slot) const { return ((bits_[slot / 16] >> (2 * (slot % 16))) & 3) == 0; }
     void set_used_bit(std::uint32_t slot, int s) { bits_[slot / 16] |= 1u << (2 * (slot % 16) + 1 + s); }
