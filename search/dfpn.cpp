@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "core/movegen.h"
+#include "search/mate_walk.h"
 #include "search/move_order.h"
 #include "search/searcher.h"
 #include "search/see.h"
@@ -34,11 +35,6 @@ struct dfpn_child {
 };
 using dfpn_child_list = pooled_list<dfpn_child, pool_family::mate_node>;
 
-bool king_attacked(const shogiban& b, int king_side, int by) {
-    const int k = b.king_square(king_side);
-    return k != 0 && b.count_attackers(k, by) > 0;
-}
-
 std::uint32_t cap(long long v, std::uint32_t limit) { return v > limit ? limit : static_cast<std::uint32_t>(v); }
 
 bool is_pawn_drop(move_word m) { return !is_null_move(m) && is_drop(m) && move_kind(m) == PAWN; }
@@ -59,12 +55,6 @@ hand_word hand_before(hand_word child_hand, move_word move, int captured_kind) {
 hand_word hand_union(hand_word a, hand_word b) {
     const std::uint32_t pawns = std::max(a >> 24, b >> 24);
     return ((a | b) & 0xffffff) | pawns << 24;
-}
-
-// True when `from` lies beyond `to` on the line from the king through `to`.
-bool on_line_beyond(int from, int to, int king) {
-    const int step = unit_step(to - from);
-    return step != 0 && unit_step(king - to) == step;
 }
 
 class dfpn_solver {
@@ -316,36 +306,19 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
 
 bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiban& b, move_word drop,
                                        std::uint32_t pn_threshold, std::uint32_t dn_threshold) {
-    const int to = move_to(drop);
-    const int king = b.king_square(~attacker_);
-    position_key passed = key;
-    passed.update(b, 0);
-    path_moves_[ply] = 0;
-    path_keys_[ply + 1] = passed;
-    b.do_move_fast(0);
-    bool futile = false;
-    {
-        move_list captures(thread_);
-        generate_moves_to(b, captures, to, ALL_KINDS);
-        for (const list_node& n : captures) {
-            if (!on_line_beyond(move_from(n.move), to, king)) continue;
-            position_key after = passed;
-            after.update(b, n.move);
-            path_moves_[ply + 1] = n.move;
-            std::uint32_t p = pn_threshold, d = dn_threshold;
-            hand_word hand = 0;
-            move_list unused(thread_);
-            b.do_move_fast(n.move);
-            const int r = search_and(ply + 2, p, d, after, b, hand, unused);
-            b.undo_move_fast();
-            if (r >= 0) {
-                futile = true;
-                break;
-            }
-        }
-    }
-    b.undo_move_fast();
-    return futile;
+    return any_capture_beyond_drop(thread_, b, key, drop, ~attacker_, path_moves_[ply], path_keys_[ply + 1],
+                                   [&](const position_key& passed, move_word capture) {
+                                       position_key after = passed;
+                                       after.update(b, capture);
+                                       path_moves_[ply + 1] = capture;
+                                       std::uint32_t p = pn_threshold, d = dn_threshold;
+                                       hand_word hand = 0;
+                                       move_list unused(thread_);
+                                       b.do_move_fast(capture);
+                                       const int r = search_and(ply + 2, p, d, after, b, hand, unused);
+                                       b.undo_move_fast();
+                                       return r >= 0;
+                                   });
 }
 
 int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,

@@ -11,6 +11,7 @@
 #include "core/sfen.h"
 #include "platform/debug_log.h"
 #include "search/dfpn.h"
+#include "search/mate_walk.h"
 #include "search/searcher.h"
 #include "search/short_mates.h"
 #include "search/trans_table.h"
@@ -21,16 +22,6 @@ constexpr int PATH_SIZE = 110;
 constexpr int LAST_AND_PLY = 98;
 constexpr std::uint32_t SETTLED_LENGTH = 99;
 constexpr std::uint32_t NO_EXTRA = 0xffffffffu;
-
-bool king_attacked(const shogiban& b, int king_side, int by) {
-    const int k = b.king_square(king_side);
-    return k != 0 && b.count_attackers(k, by) > 0;
-}
-
-bool on_line_beyond(int from, int to, int king) {
-    const int step = unit_step(to - from);
-    return step != 0 && unit_step(king - to) == step;
-}
 
 class depth_solver {
 public:
@@ -113,34 +104,17 @@ int depth_solver::search_or(int ply, int max_ply, const position_key& key, shogi
 }
 
 bool depth_solver::futile_drop(int ply, int max_ply, const position_key& key, shogiban& b, move_word drop) {
-    const int to = move_to(drop);
-    const int king = b.king_square(~attacker_);
-    position_key passed = key;
-    passed.update(b, 0);
-    path_moves_[ply] = 0;
-    path_keys_[ply + 1] = passed;
-    b.do_move_fast(0);
-    bool futile = false;
-    {
-        move_list captures(thread_);
-        generate_moves_to(b, captures, to, ALL_KINDS);
-        for (const list_node& n : captures) {
-            if (!on_line_beyond(move_from(n.move), to, king)) continue;
-            position_key after = passed;
-            after.update(b, n.move);
-            path_moves_[ply + 1] = n.move;
-            move_list unused(thread_);
-            b.do_move_fast(n.move);
-            const int r = search_and(ply + 2, max_ply + 2, after, b, unused);
-            b.undo_move_fast();
-            if (r >= 0) {
-                futile = true;
-                break;
-            }
-        }
-    }
-    b.undo_move_fast();
-    return futile;
+    return any_capture_beyond_drop(thread_, b, key, drop, ~attacker_, path_moves_[ply], path_keys_[ply + 1],
+                                   [&](const position_key& passed, move_word capture) {
+                                       position_key after = passed;
+                                       after.update(b, capture);
+                                       path_moves_[ply + 1] = capture;
+                                       move_list unused(thread_);
+                                       b.do_move_fast(capture);
+                                       const int r = search_and(ply + 2, max_ply + 2, after, b, unused);
+                                       b.undo_move_fast();
+                                       return r >= 0;
+                                   });
 }
 
 int depth_solver::search_and(int ply, int max_ply, const position_key& key, shogiban& b, move_list& line) {
@@ -277,37 +251,21 @@ int mate_follower::follow(int ply, shogiban& b, const position_key& key, const p
 
 bool mate_follower::futile_drop(int ply, shogiban& b, const position_key& key, const position_key& key2,
                                 move_word drop) {
-    const int to = move_to(drop);
-    const int king = b.king_square(~attacker_);
-    position_key p1 = key, p2 = key2;
-    p1.update(b, 0);
+    position_key p2 = key2;
     p2.update(b, 0);
-    path_moves_[ply] = 0;
-    path_keys_[ply + 1] = p1;
-    b.do_move_fast(0);
-    bool futile = false;
-    {
-        move_list captures(thread_);
-        generate_moves_to(b, captures, to, ALL_KINDS);
-        for (const list_node& n : captures) {
-            if (!on_line_beyond(move_from(n.move), to, king)) continue;
-            position_key a1 = p1, a2 = p2;
-            a1.update(b, n.move);
-            a2.update(b, n.move);
-            // Back to the position six plies earlier: no progress.
-            if (ply >= 4 && a1 == path_keys_[ply - 4]) continue;
-            path_moves_[ply + 1] = n.move;
-            b.do_move_fast(n.move);
-            const int r = probe_and(ply + 2, b, a1, a2);
-            b.undo_move_fast();
-            if (r >= 0) {
-                futile = true;
-                break;
-            }
-        }
-    }
-    b.undo_move_fast();
-    return futile;
+    return any_capture_beyond_drop(thread_, b, key, drop, ~attacker_, path_moves_[ply], path_keys_[ply + 1],
+                                   [&](const position_key& p1, move_word capture) {
+                                       position_key a1 = p1, a2 = p2;
+                                       a1.update(b, capture);
+                                       a2.update(b, capture);
+                                       // Back to the position six plies earlier: no progress.
+                                       if (ply >= 4 && a1 == path_keys_[ply - 4]) return false;
+                                       path_moves_[ply + 1] = capture;
+                                       b.do_move_fast(capture);
+                                       const int r = probe_and(ply + 2, b, a1, a2);
+                                       b.undo_move_fast();
+                                       return r >= 0;
+                                   });
 }
 
 int mate_follower::probe_and(int ply, shogiban& b, const position_key& key, const position_key& key2) {
