@@ -84,6 +84,25 @@ private:
         --counter;
         return true;
     }
+    // Probes a node's record, pn and dn serving as the thresholds, and returns true when it ends the visit,
+    // outcome then the node's result: proved (line = the stored move, a null one kept only when keep_null),
+    // disproved, or numbers reaching the thresholds. Else false, outcome 4 (numbers below) or 0 (no record).
+    bool probe_ends(int ply, const position_key& key, std::uint32_t& pn, std::uint32_t& dn, hand_word& proof_hand,
+                    move_list& line, bool keep_null, int& outcome) {
+        int result = 0;
+        move_word m = 0;
+        outcome = probe(ply, key, pn, dn, pn, dn, result, proof_hand, m);
+        switch (outcome) {
+            case 1:
+                line.clear();
+                if (keep_null || !is_null_move(m)) line.push_back(m);
+                outcome = result;
+                return true;
+            case 2: outcome = MATE_NONE; return true;
+            case 3: outcome = MATE_NOT_SETTLED; return true;
+            default: return false;
+        }
+    }
     // Table probe of a node: 1 proved, 2 disproved, 3 numbers reaching a threshold, 4 numbers below the
     // thresholds, 0 no record.
     int probe(int ply, const position_key& key, std::uint32_t pn_threshold, std::uint32_t dn_threshold,
@@ -179,28 +198,19 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         return MATE_NONE;
     }
     {
-        int result = 0;
-        move_word m = 0;
-        switch (probe(ply, key, pn, dn, pn, dn, result, proof_hand, m)) {
-            case 1:
+        int outcome = 0;
+        if (probe_ends(ply, key, pn, dn, proof_hand, line, true, outcome)) return outcome;
+        if (outcome != 4) {
+            move_list mate(thread_);
+            if (find_mate_in_one(thread_, b, mate)) {
+                const move_word mm = mate.first()->move;
+                proof_hand = is_drop(mm) ? hand_add(0, hand_index_of(move_kind(mm))) : 0;
+                store_proof(b, key, 1, mm, proof_hand);
                 line.clear();
-                line.push_back(m);
-                return result;
-            case 2: return MATE_NONE;
-            case 3: return MATE_NOT_SETTLED;
-            case 4: break;
-            default: {
-                move_list mate(thread_);
-                if (find_mate_in_one(thread_, b, mate)) {
-                    const move_word mm = mate.first()->move;
-                    proof_hand = is_drop(mm) ? hand_add(0, hand_index_of(move_kind(mm))) : 0;
-                    store_proof(b, key, 1, mm, proof_hand);
-                    line.clear();
-                    line.push_back(mm);
-                    pn = 0;
-                    dn = DFPN_DN_INFINITY;
-                    return ply + 1;
-                }
+                line.push_back(mm);
+                pn = 0;
+                dn = DFPN_DN_INFINITY;
+                return ply + 1;
             }
         }
     }
@@ -337,17 +347,8 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         return MATE_NONE;
     }
     {
-        int result = 0;
-        move_word m = 0;
-        switch (probe(ply, key, pn, dn, pn, dn, result, proof_hand, m)) {
-            case 1:
-                line.clear();
-                if (!is_null_move(m)) line.push_back(m);
-                return result;
-            case 2: return MATE_NONE;
-            case 3: return MATE_NOT_SETTLED;
-            default: break;
-        }
+        int outcome = 0;
+        if (probe_ends(ply, key, pn, dn, proof_hand, line, false, outcome)) return outcome;
     }
 
     path_keys_[ply] = key;
