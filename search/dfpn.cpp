@@ -35,6 +35,13 @@ struct dfpn_child {
 };
 using dfpn_child_list = pooled_list<dfpn_child, pool_family::mate_node>;
 
+// Sets a disproved node's numbers and returns its result.
+int disproved(std::uint32_t& pn, std::uint32_t& dn) {
+    pn = DFPN_PN_INFINITY;
+    dn = 0;
+    return MATE_NONE;
+}
+
 std::uint32_t cap(long long v, std::uint32_t limit) { return v > limit ? limit : static_cast<std::uint32_t>(v); }
 
 bool is_pawn_drop(move_word m) { return !is_null_move(m) && is_drop(m) && move_kind(m) == PAWN; }
@@ -178,11 +185,7 @@ void dfpn_solver::look_up_child(const shogiban& b, int ply, dfpn_child& c, bool 
 
 int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                            hand_word& proof_hand, move_list& line) {
-    if (ply >= MAX_DFPN_PLY) {
-        pn = DFPN_PN_INFINITY;
-        dn = 0;
-        return MATE_NONE;
-    }
+    if (ply >= MAX_DFPN_PLY) return disproved(pn, dn);
     if (!count_node()) return MATE_NOT_SETTLED;
     const int defender = ~attacker_;
     if (king_attacked(b, defender, attacker_)) {
@@ -192,11 +195,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         return ply;
     }
     const int king = b.king_square(defender);
-    if (king == 0) {
-        pn = DFPN_PN_INFINITY;
-        dn = 0;
-        return MATE_NONE;
-    }
+    if (king == 0) return disproved(pn, dn);
     {
         int outcome = 0;
         if (probe_ends(ply, key, pn, dn, proof_hand, line, true, outcome)) return outcome;
@@ -333,11 +332,7 @@ bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiba
 
 int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                             hand_word& proof_hand, move_list& line) {
-    if (ply >= MAX_DFPN_PLY) {
-        pn = DFPN_PN_INFINITY;
-        dn = 0;
-        return MATE_NONE;
-    }
+    if (ply >= MAX_DFPN_PLY) return disproved(pn, dn);
     if (!count_node()) return MATE_NOT_SETTLED;
     const int defender = ~attacker_;
     if (!king_attacked(b, defender, attacker_) || king_attacked(b, attacker_, defender)) {
