@@ -35,6 +35,17 @@ struct dfpn_child {
 };
 using dfpn_child_list = pooled_list<dfpn_child, pool_family::mate_node>;
 
+// Appends a child not yet looked up, its numbers unknown.
+void add_child(dfpn_child_list& children, move_word move, const position_key& key, int ply, bool interposition) {
+    dfpn_child* c = children.push_back(move);
+    c->interposition = interposition;
+    c->looked = c->fresh = c->shallow = false;
+    c->key = key;
+    c->pn = c->dn = 0xffffffffu;
+    c->result = ply + 1;
+    c->proof_hand = 0;
+}
+
 // Sets a disproved node's numbers and returns its result.
 int disproved(std::uint32_t& pn, std::uint32_t& dn) {
     pn = DFPN_PN_INFINITY;
@@ -227,13 +238,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             const int rep = dfpn_repetition(attacker_, ply, path_keys_, child);
             if (rep == 1) repetition = true;
             if (rep != 0) continue;
-            dfpn_child* c = children.push_back(n.move);
-            c->interposition = false;
-            c->looked = c->fresh = c->shallow = false;
-            c->key = child;
-            c->pn = c->dn = 0xffffffffu;
-            c->result = ply + 1;
-            c->proof_hand = 0;
+            add_child(children, n.move, child, ply, false);
         }
     }
 
@@ -361,14 +366,9 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                 dn = 0;
                 return rep == 1 ? REPETITION : MATE_NONE;
             }
-            dfpn_child* c = children.push_back(n.move);
             const int to = move_to(n.move);
-            c->interposition = is_drop(n.move) && b.squares[to].count[a] > b.squares[to].count[d];
-            c->looked = c->fresh = c->shallow = false;
-            c->key = child;
-            c->pn = c->dn = 0xffffffffu;
-            c->result = ply + 1;
-            c->proof_hand = 0;
+            add_child(children, n.move, child, ply,
+                      is_drop(n.move) && b.squares[to].count[a] > b.squares[to].count[d]);
         }
     }
 
