@@ -5,6 +5,7 @@
 #include <chrono>
 #include <thread>
 
+#include "core/sfen.h"
 #include "test_controller.h"
 #include "game/kento_table.h"
 #include "game/think_controller.h"
@@ -80,6 +81,30 @@ TEST_F(AnalysisThreadTest, FourSortedCandidatesAtDepthFourThenResumeFromTheCache
         EXPECT_EQ(table().record.line_count >= 1, true);
     }
     ASSERT_TRUE(controller->StopAnalysis());
+}
+
+// The second king in check from the rook on 1i, with 1b and 2b covered by the rook on 3b: 2a is its only move.
+// Each depth lists that move alone and goes on.
+TEST_F(AnalysisThreadTest, ASingleLegalMoveIsTheOnlyCandidate) {
+    piece_list list;
+    int side = 0;
+    ASSERT_TRUE(parse_sfen("8k/6R2/9/9/9/9/9/9/K7R w - 1", list, side));
+    controller->record().reset(list, side);
+    ASSERT_TRUE(controller->GotoNode(&controller->record().root()));
+    {
+        // So that the wait sees this run's results, not an earlier test's.
+        std::lock_guard<std::mutex> guard(table().lock);
+        table().record = analysis_record{};
+        table().done = false;
+    }
+    ASSERT_TRUE(controller->StartAnalysis());
+    ASSERT_TRUE(WaitFor(6, 1));
+    ASSERT_TRUE(controller->StopAnalysis());
+    std::lock_guard<std::mutex> guard(table().lock);
+    ASSERT_EQ(table().record.line_count, 1);
+    const move_word m = table().record.lines[0].move;
+    EXPECT_EQ(move_from(m), make_square(1, 1)) << std::hex << m;
+    EXPECT_TRUE(table().record.lines[0].text1.find("２一") != std::string::npos) << table().record.lines[0].text1;
 }
 
 }  // namespace
