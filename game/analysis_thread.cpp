@@ -8,12 +8,25 @@
 #include "platform/threads.h"
 #include "search/dfpn.h"
 #include "search/mate_table.h"
+#include "search/trans_table.h"
 
 namespace {
 
 constexpr int kFirstDepth = 4;
 constexpr int kLastDepth = 34;
 constexpr long long kMarkDfpnNodes = 3000;
+
+// Feeds the analyses of the other cached positions to the search as exact results of their depth.
+void feed_cached_analyses(const analysis_cache& cache, const position_key& skip) {
+    analysis_summary summary;
+    analysis_record record;
+    for (std::size_t i = 0; cache.entry_at(i, summary); ++i) {
+        const position_key key{summary.key_low, summary.key_high, summary.hand};
+        if (key == skip || !cache.contains(key, record) || record.line_count == 0) continue;
+        Searcher::trans_table().store(key, record.header2 * 100, record.lines[0].value, BOUND_EXACT,
+                                      record.lines[0].move);
+    }
+}
 
 bool side_in_check(const shogiban& b) {
     const int king = b.king_square(b.side());
@@ -115,6 +128,7 @@ void ThinkController::AnalysisMain() {
                 ++n;
                 continue;
             }
+            if (table.accumulation.load() == 0) feed_cached_analyses(*analyses_, key);
             Searcher::trans_table().remove(key);
             searcher_.forbid_moves(b, found);
             move_list line;

@@ -9,6 +9,7 @@
 #include "test_controller.h"
 #include "game/kento_table.h"
 #include "game/think_controller.h"
+#include "search/trans_table.h"
 
 namespace {
 
@@ -105,6 +106,38 @@ TEST_F(AnalysisThreadTest, ASingleLegalMoveIsTheOnlyCandidate) {
     const move_word m = table().record.lines[0].move;
     EXPECT_EQ(move_from(m), make_square(1, 1)) << std::hex << m;
     EXPECT_TRUE(table().record.lines[0].text1.find("２一") != std::string::npos) << table().record.lines[0].text1;
+}
+
+// With reading accumulation on, the analyses of other cached positions reach the transposition table as
+// exact results of their depth.
+TEST_F(AnalysisThreadTest, OtherCachedAnalysesFeedTheTranspositionTable) {
+    const position_key other{12345, 678, 0};
+    analysis_record record;
+    record.header2 = 10;
+    record.line_count = 1;
+    record.lines[0].value = 123;
+    record.lines[0].move = 0x4321;
+    ASSERT_TRUE(controller->position_table().insert(other, record));
+    for (const int accumulation : {1, 0}) {
+        SCOPED_TRACE(accumulation);
+        table().accumulation = accumulation;
+        Searcher::trans_table().clear();
+        ASSERT_TRUE(controller->StartAnalysis());
+        ASSERT_TRUE(controller->StopAnalysis());
+        int depth = 0, value = 0, bound = 0;
+        move_word move = 0;
+        const bool found = Searcher::trans_table().probe(other, depth, value, bound, move);
+        if (accumulation != 0) {
+            EXPECT_FALSE(found);
+            continue;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ(depth, 1000);
+        EXPECT_EQ(value, 123);
+        EXPECT_EQ(bound, BOUND_EXACT);
+        EXPECT_EQ(move, 0x4321u);
+    }
+    table().accumulation = 0;
 }
 
 }  // namespace
