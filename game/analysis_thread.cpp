@@ -114,6 +114,7 @@ void ThinkController::AnalysisMain() {
     int best_value = 0;
     std::vector<move_word> best_line;
     bool stopped = false;
+    int deepest = 0;
     for (int d = kFirstDepth; d <= kLastDepth && !stopped; d += 2) {
         const std::optional<int> resume = begin_depth(table, d);
         if (!resume) continue;
@@ -145,6 +146,7 @@ void ThinkController::AnalysisMain() {
             if (j == 0) {
                 best_value = v;
                 best_line = pv;
+                deepest = std::max(deepest, d);
             }
             b.move(m, true);
             const bool safe = b.king_unattacked();
@@ -209,6 +211,7 @@ void ThinkController::AnalysisMain() {
     }
     std::lock_guard<std::mutex> guard(table.lock);
     analyses_->insert(key, table.record);
+    if (table.accumulation.load() == 0 && deepest > 0) drop_shallow_ancestors(*analyses_, b);
     table.done = true;
     table.changed = true;
 }

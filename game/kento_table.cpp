@@ -124,3 +124,13 @@ std::function<std::optional<std::pair<std::string, std::string>>(std::size_t)> c
         return std::pair{seen.lines[0].text1, seen.lines[0].text2};
     };
 }
+
+int drop_shallow_ancestors(analysis_cache& cache, const shogiban& board) {
+    int dropped = 0;
+    analysis_record record;
+    for (int ply = board.ply() - 1; ply >= 0; --ply) {
+        const position_key key = board.key_at(ply);
+        if (cache.contains(key, record) && record.header2 < 2 * (board.ply() - ply) && cache.remove(key)) ++dropped;
+    }
+    return dropped;
+}

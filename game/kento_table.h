@@ -81,6 +81,10 @@ std::string candidate_move_text(const std::string& move_text, int mark);
 std::function<std::optional<std::pair<std::string, std::string>>(std::size_t)> cached_line_lookup(
     const shogiban& board, const std::vector<move_word>& line, const analysis_cache& cache);
 
+// Drops from the cache the shallow analyses of the positions that led to the board's position: one d plies
+// back stays only when analysed at least 2 x d plies deep. Returns the number of records dropped.
+int drop_shallow_ancestors(analysis_cache& cache, const shogiban& board);
+
 // The line text of a candidate from the line's notation (texts[0] the candidate itself): "---" for a
 // one-move line (or one whose reply is a pass), "----" for a book line, else the texts from the second on up
 // to a pass. cached(i) gives the move text and line text of a cached analysis of the position after

@@ -211,4 +211,30 @@ TEST(cached_line_lookup, finds_the_cached_position_reached_by_the_line) {
     EXPECT_FALSE(cached_line_lookup(start, broken, cache)(2));
 }
 
+// Four plies played: the analyses of earlier positions stay when deep enough for their distance.
+TEST(drop_shallow_ancestors, keeps_deep_enough_analyses_of_earlier_positions) {
+    shogiban board;
+    std::vector<position_key> keys;  // keys[k]: the position k plies from the start
+    keys.push_back(board.key());
+    for (int i = 0; i < 4; ++i) {
+        board.do_move(first_legal(board));
+        keys.push_back(board.key());
+    }
+    analysis_cache cache;
+    const auto store = [&](int ply, int depth) {
+        analysis_record r;
+        r.header2 = depth;
+        ASSERT_TRUE(cache.insert(keys[ply], r));
+    };
+    store(4, 4);  // the position itself stays whatever its depth
+    store(3, 2);  // 1 ply back: needs 2
+    store(2, 3);  // 2 plies back: needs 4
+    store(1, 6);  // 3 plies back: needs 6
+    store(0, 7);  // 4 plies back: needs 8
+    EXPECT_EQ(drop_shallow_ancestors(cache, board), 2);
+    analysis_record out;
+    for (const auto& [ply, kept] : std::vector<std::pair<int, bool>>{{4, true}, {3, true}, {2, false}, {1, true}, {0, false}})
+        EXPECT_EQ(cache.contains(keys[ply], out), kept) << ply;
+}
+
 }  // namespace
