@@ -136,6 +136,11 @@ void ThinkController::AnalysisMain() {
             const int v = searcher_.search(b, d * 100, line, 0, 0, 0, 0xffffffffu, probe, true, nullptr, 0);
             if (line.empty()) break;
             const move_word m = line.first()->move;
+            // With every other move forbidden the search falls back on a found one: the moves have run out.
+            bool repeated = false;
+            for (const auto* p = found.first(); p != found.sentinel(); p = p->next)
+                repeated = repeated || move_body(p->move) == move_body(m);
+            if (repeated) break;
             found.push_back(m);
             if (stop_flag.is_raised()) {
                 stopped = true;
