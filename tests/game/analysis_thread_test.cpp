@@ -140,4 +140,32 @@ TEST_F(AnalysisThreadTest, OtherCachedAnalysesFeedTheTranspositionTable) {
     table().accumulation = 0;
 }
 
+// The first player holds a gold that mates on 1b or 2b: every quiet candidate keeps that threat and is
+// marked with it; a gold drop gives check or spends the gold and is not.
+TEST_F(AnalysisThreadTest, QuietCandidatesKeepingAMateAreMarkedAsThreats) {
+    piece_list list;
+    int side = 0;
+    ASSERT_TRUE(parse_sfen("8k/9/8P/6N2/9/9/9/9/K8 b G 1", list, side));
+    controller->record().reset(list, side);
+    ASSERT_TRUE(controller->GotoNode(&controller->record().root()));
+    {
+        std::lock_guard<std::mutex> guard(table().lock);
+        table().record = analysis_record{};
+        table().done = false;
+    }
+    ASSERT_TRUE(controller->StartAnalysis());
+    ASSERT_TRUE(WaitFor(4, 4));
+    ASSERT_TRUE(controller->StopAnalysis());
+    std::lock_guard<std::mutex> guard(table().lock);
+    ASSERT_EQ(table().record.line_count, 4);
+    int marked = 0;
+    for (int i = 0; i < 4; ++i) {
+        const analysis_line& l = table().record.lines[i];
+        const bool threat = l.text1.find("(詰めろ)") != std::string::npos;
+        if (is_drop(l.move)) EXPECT_FALSE(threat) << "the gold is gone or gives check: " << l.text1;
+        marked += threat;
+    }
+    EXPECT_GE(marked, 1);
+}
+
 }  // namespace
