@@ -1,6 +1,7 @@
 #include "game/kento_table.h"
 
 #include <algorithm>
+#include <memory>
 
 #include "core/types.h"
 
@@ -105,4 +106,31 @@ std::string candidate_line_text(const std::vector<std::string>& texts,
     }
     // A pass right after the candidate leaves no line to show: the same as a one-move line.
     return out.empty() ? "---" : out;
+}
+
+std::function<std::optional<std::pair<std::string, std::string>>(std::size_t)> cached_line_lookup(
+    const shogiban& board, const std::vector<move_word>& line, const analysis_cache& cache) {
+    // The walk goes on from where the last call left it: candidate_line_text asks for i = 1, 2, ... in turn.
+    auto walk = std::make_shared<shogiban>(board);
+    auto played = std::make_shared<std::size_t>(0);
+    return [walk, played, line, &cache](std::size_t i) -> std::optional<std::pair<std::string, std::string>> {
+        if (i < *played) return std::nullopt;
+        for (; *played <= i && *played < line.size(); ++*played) {
+            if (!walk->is_legal(line[*played])) return std::nullopt;
+            walk->do_move(line[*played]);
+        }
+        analysis_record seen;
+        if (*played <= i || !cache.contains(walk->key(), seen) || seen.line_count == 0) return std::nullopt;
+        return std::pair{seen.lines[0].text1, seen.lines[0].text2};
+    };
+}
+
+int drop_shallow_ancestors(analysis_cache& cache, const shogiban& board) {
+    int dropped = 0;
+    analysis_record record;
+    for (int ply = board.ply() - 1; ply >= 0; --ply) {
+        const position_key key = board.key_at(ply);
+        if (cache.contains(key, record) && record.header2 < 2 * (board.ply() - ply) && cache.remove(key)) ++dropped;
+    }
+    return dropped;
 }

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "core/shogiban.h"
 #include "search/analysis_cache.h"
 
 // One candidate: move text, line text, value (first player's side), move, professional and last-ten-years
@@ -73,6 +74,16 @@ void insert_candidate(analysis_record& record, const kento_candidate& entry, int
 
 // The move text with its mate mark: "(詰めろ逃れ)", "(詰めろ)", "(詰めろ逃れの詰めろ)" for marks 1, 2, 3.
 std::string candidate_move_text(const std::string& move_text, int mark);
+
+// The cached(i) lookup of candidate_line_text for a line played from board: the first move text and line
+// text of the cache's record for the position after line[0..i]; nullopt when the cache lacks it or the
+// record has no lines, or when the line is shorter or breaks off with a move that cannot be made.
+std::function<std::optional<std::pair<std::string, std::string>>(std::size_t)> cached_line_lookup(
+    const shogiban& board, const std::vector<move_word>& line, const analysis_cache& cache);
+
+// Drops from the cache the shallow analyses of the positions that led to the board's position: one d plies
+// back stays only when analysed at least 2 x d plies deep. Returns the number of records dropped.
+int drop_shallow_ancestors(analysis_cache& cache, const shogiban& board);
 
 // The line text of a candidate from the line's notation (texts[0] the candidate itself): "---" for a
 // one-move line (or one whose reply is a pass), "----" for a book line, else the texts from the second on up

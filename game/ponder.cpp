@@ -31,6 +31,11 @@ void ThinkController::PonderMain() {
         searcher_.new_search();
         if (stop_flag.is_raised() || line.empty() || is_null_move(line.first()->move)) break;
         const move_word m = line.first()->move;
+        // With every other move forbidden the search falls back on a predicted one: the moves have run out.
+        bool repeated = false;
+        for (const auto* p = predicted.first(); p != predicted.sentinel(); p = p->next)
+            repeated = repeated || move_body(p->move) == move_body(m);
+        if (repeated) break;
         DebugLog() << "予想手 " << move_to_text(m) << "に対して.." << std::endl;
 
         searcher_.store_game_history(-e, history_[e], false);

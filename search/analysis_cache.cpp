@@ -90,6 +90,18 @@ bool analysis_cache::remove(const position_key& key) {
     return true;
 }
 
+void analysis_cache::clear() {
+    std::lock_guard<std::mutex> writers(counters_lock_);
+    for (std::uint32_t first = 0; first < SLOTS; first += BLOCK_SLOTS) {
+        std::lock_guard<std::mutex> block(block_lock(first));
+        for (std::uint32_t i = first; i < std::min(first + BLOCK_SLOTS, SLOTS); ++i) {
+            slots_[i].state = slot_state::free;
+            slots_[i].record = analysis_record{};  // gives the lines' texts back
+        }
+    }
+    keys_.clear();
+}
+
 bool analysis_cache::entry_at(std::size_t index, analysis_summary& out) const {
     position_key key;
     {

@@ -72,6 +72,9 @@ public:
     bool contains(const position_key& key, analysis_record& out) const;
     // Removes the key and its place in the key list, freeing room for another key. False when absent.
     bool remove(const position_key& key);
+    // Empties the cache: every slot free, the key list empty. Safe while other threads read it; a reader
+    // either finds a key whole or not at all.
+    void clear();
     // The summary of the index-th key in insertion order. False when index is out of range (or the key was
     // removed meanwhile).
     bool entry_at(std::size_t index, analysis_summary& out) const;

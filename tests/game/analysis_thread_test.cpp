@@ -5,9 +5,11 @@
 #include <chrono>
 #include <thread>
 
+#include "core/sfen.h"
 #include "test_controller.h"
 #include "game/kento_table.h"
 #include "game/think_controller.h"
+#include "search/trans_table.h"
 
 namespace {
 
@@ -80,6 +82,90 @@ TEST_F(AnalysisThreadTest, FourSortedCandidatesAtDepthFourThenResumeFromTheCache
         EXPECT_EQ(table().record.line_count >= 1, true);
     }
     ASSERT_TRUE(controller->StopAnalysis());
+}
+
+// The second king in check from the rook on 1i, with 1b and 2b covered by the rook on 3b: 2a is its only move.
+// Each depth lists that move alone and goes on.
+TEST_F(AnalysisThreadTest, ASingleLegalMoveIsTheOnlyCandidate) {
+    piece_list list;
+    int side = 0;
+    ASSERT_TRUE(parse_sfen("8k/6R2/9/9/9/9/9/9/K7R w - 1", list, side));
+    controller->record().reset(list, side);
+    ASSERT_TRUE(controller->GotoNode(&controller->record().root()));
+    {
+        // So that the wait sees this run's results, not an earlier test's.
+        std::lock_guard<std::mutex> guard(table().lock);
+        table().record = analysis_record{};
+        table().done = false;
+    }
+    ASSERT_TRUE(controller->StartAnalysis());
+    ASSERT_TRUE(WaitFor(6, 1));
+    ASSERT_TRUE(controller->StopAnalysis());
+    std::lock_guard<std::mutex> guard(table().lock);
+    ASSERT_EQ(table().record.line_count, 1);
+    const move_word m = table().record.lines[0].move;
+    EXPECT_EQ(move_from(m), make_square(1, 1)) << std::hex << m;
+    EXPECT_TRUE(table().record.lines[0].text1.find("２一") != std::string::npos) << table().record.lines[0].text1;
+}
+
+// With reading accumulation on, the analyses of other cached positions reach the transposition table as
+// exact results of their depth.
+TEST_F(AnalysisThreadTest, OtherCachedAnalysesFeedTheTranspositionTable) {
+    const position_key other{12345, 678, 0};
+    analysis_record record;
+    record.header2 = 10;
+    record.line_count = 1;
+    record.lines[0].value = 123;
+    record.lines[0].move = 0x4321;
+    ASSERT_TRUE(controller->position_table().insert(other, record));
+    for (const int accumulation : {1, 0}) {
+        SCOPED_TRACE(accumulation);
+        table().accumulation = accumulation;
+        Searcher::trans_table().clear();
+        ASSERT_TRUE(controller->StartAnalysis());
+        ASSERT_TRUE(controller->StopAnalysis());
+        int depth = 0, value = 0, bound = 0;
+        move_word move = 0;
+        const bool found = Searcher::trans_table().probe(other, depth, value, bound, move);
+        if (accumulation != 0) {
+            EXPECT_FALSE(found);
+            continue;
+        }
+        ASSERT_TRUE(found);
+        EXPECT_EQ(depth, 1000);
+        EXPECT_EQ(value, 123);
+        EXPECT_EQ(bound, BOUND_EXACT);
+        EXPECT_EQ(move, 0x4321u);
+    }
+    table().accumulation = 0;
+}
+
+// The first player holds a gold that mates on 1b or 2b: every quiet candidate keeps that threat and is
+// marked with it; a gold drop gives check or spends the gold and is not.
+TEST_F(AnalysisThreadTest, QuietCandidatesKeepingAMateAreMarkedAsThreats) {
+    piece_list list;
+    int side = 0;
+    ASSERT_TRUE(parse_sfen("8k/9/8P/6N2/9/9/9/9/K8 b G 1", list, side));
+    controller->record().reset(list, side);
+    ASSERT_TRUE(controller->GotoNode(&controller->record().root()));
+    {
+        std::lock_guard<std::mutex> guard(table().lock);
+        table().record = analysis_record{};
+        table().done = false;
+    }
+    ASSERT_TRUE(controller->StartAnalysis());
+    ASSERT_TRUE(WaitFor(4, 4));
+    ASSERT_TRUE(controller->StopAnalysis());
+    std::lock_guard<std::mutex> guard(table().lock);
+    ASSERT_EQ(table().record.line_count, 4);
+    int marked = 0;
+    for (int i = 0; i < 4; ++i) {
+        const analysis_line& l = table().record.lines[i];
+        const bool threat = l.text1.find("(詰めろ)") != std::string::npos;
+        if (is_drop(l.move)) EXPECT_FALSE(threat) << "the gold is gone or gives check: " << l.text1;
+        marked += threat;
+    }
+    EXPECT_GE(marked, 1);
 }
 
 }  // namespace

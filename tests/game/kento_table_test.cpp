@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "core/movegen.h"
+#include "core/shogiban.h"
 #include "core/types.h"
 
 namespace {
@@ -160,6 +162,79 @@ TEST(KentoTable, MoveAndLineTexts) {
     };
     EXPECT_EQ(candidate_line_text({"▲７六歩", "△３四歩", "▲２六歩", "△４四歩"}, after_second),
               "△３四歩▲２六歩△８四歩▲６八銀");
+}
+
+// The first legal move of the board.
+move_word first_legal(const shogiban& b) {
+    move_list moves;
+    generate_all_moves(b, moves);
+    for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
+        if (b.is_legal(p->move)) return p->move;
+    return 0;
+}
+
+// The lookup walks the line from the board and finds the first cached position after two or more moves;
+// a move that cannot be made ends the walk.
+TEST(cached_line_lookup, finds_the_cached_position_reached_by_the_line) {
+    shogiban start;
+    shogiban walk(start);
+    std::vector<move_word> line;
+    std::vector<position_key> keys;
+    for (int i = 0; i < 4; ++i) {
+        line.push_back(first_legal(walk));
+        walk.do_move(line.back());
+        keys.push_back(walk.key());
+    }
+    analysis_cache cache;
+    analysis_record seen;
+    seen.line_count = 1;
+    seen.lines[0].text1 = "<seen>";
+    seen.lines[0].text2 = "<line>";
+    ASSERT_TRUE(cache.insert(keys[2], seen));
+    analysis_record empty;
+    ASSERT_TRUE(cache.insert(keys[1], empty));  // a record without lines lends nothing
+
+    const auto lookup = cached_line_lookup(start, line, cache);
+    EXPECT_FALSE(lookup(1));
+    const auto found = lookup(2);
+    ASSERT_TRUE(found);
+    EXPECT_EQ(found->first, "<seen>");
+    EXPECT_EQ(found->second, "<line>");
+    EXPECT_FALSE(lookup(3));
+    EXPECT_FALSE(lookup(4)) << "past the line's end";
+
+    const std::vector<std::string> texts = {"a", "b", "c", "d"};
+    EXPECT_EQ(candidate_line_text(texts, cached_line_lookup(start, line, cache)), "bc<seen><line>");
+
+    std::vector<move_word> broken = line;
+    broken[1] = broken[0];  // the same piece cannot move from its old square again
+    EXPECT_FALSE(cached_line_lookup(start, broken, cache)(2));
+}
+
+// Four plies played: the analyses of earlier positions stay when deep enough for their distance.
+TEST(drop_shallow_ancestors, keeps_deep_enough_analyses_of_earlier_positions) {
+    shogiban board;
+    std::vector<position_key> keys;  // keys[k]: the position k plies from the start
+    keys.push_back(board.key());
+    for (int i = 0; i < 4; ++i) {
+        board.do_move(first_legal(board));
+        keys.push_back(board.key());
+    }
+    analysis_cache cache;
+    const auto store = [&](int ply, int depth) {
+        analysis_record r;
+        r.header2 = depth;
+        ASSERT_TRUE(cache.insert(keys[ply], r));
+    };
+    store(4, 4);  // the position itself stays whatever its depth
+    store(3, 2);  // 1 ply back: needs 2
+    store(2, 3);  // 2 plies back: needs 4
+    store(1, 6);  // 3 plies back: needs 6
+    store(0, 7);  // 4 plies back: needs 8
+    EXPECT_EQ(drop_shallow_ancestors(cache, board), 2);
+    analysis_record out;
+    for (const auto& [ply, kept] : std::vector<std::pair<int, bool>>{{4, true}, {3, true}, {2, false}, {1, true}, {0, false}})
+        EXPECT_EQ(cache.contains(keys[ply], out), kept) << ply;
 }
 
 }  // namespace

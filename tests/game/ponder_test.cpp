@@ -119,4 +119,31 @@ TEST_F(PonderTest, TheOpponentsMoveStopsThePonderThread) {
     EXPECT_EQ(move_to_usi(controller->LastMove()), "7g7f");
 }
 
+// Pondering predicts at most 20 moves and stops there (30 legal moves at the start), or when the moves run
+// out: the first king, in check from the rook on 9a with 8h and 9h covered, has 8i alone.
+TEST_F(PonderTest, PredictionsStopAtTwentyOrWhenTheMovesRunOut) {
+    struct Case {
+        const char* sfen;
+        int predictions;
+    };
+    const Case cases[] = {
+        {nullptr, ThinkController::kPredictions},
+        {"r7k/9/9/9/9/9/9/2r6/K8 b - 1", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sfen ? c.sfen : "start");
+        Players(false);
+        if (c.sfen != nullptr) {
+            piece_list list;
+            int side = 0;
+            ASSERT_TRUE(parse_sfen(c.sfen, list, side));
+            controller->record().reset(list, side);
+            ASSERT_TRUE(controller->GotoNode(&controller->record().root()));
+        }
+        controller->PonderMain();
+        EXPECT_EQ(PredictionCount(), c.predictions);
+        EXPECT_EQ(controller->move_being_pondered(), 0u);
+    }
+}
+
 }  // namespace

@@ -190,6 +190,25 @@ TEST(analysis_cache, it_holds_350_keys_and_removing_keys_frees_room) {
     EXPECT_EQ(listed_lows(cache).size(), 350u);
 }
 
+// Clearing frees every slot, removed ones included, so a full cache takes 350 keys again and a full probe
+// sequence takes new keys.
+TEST(analysis_cache, clearing_empties_the_cache_and_gives_all_room_back) {
+    analysis_cache cache;
+    for (std::uint32_t h = 0; h < 350; ++h) ASSERT_TRUE(cache.insert(key_at(h), make_record(1, 1))) << h;
+    ASSERT_TRUE(cache.remove(key_at(3)));
+    cache.clear();
+    EXPECT_EQ(cache.key_count(), 0u);
+    EXPECT_TRUE(listed_lows(cache).empty());
+    analysis_record out;
+    EXPECT_FALSE(cache.contains(key_at(17), out));
+    EXPECT_FALSE(cache.remove(key_at(17)));
+    for (std::uint32_t n = 0; n < 10; ++n) ASSERT_TRUE(cache.insert(key_at(0, n + 1), make_record(int(n), 1))) << n;
+    for (std::uint32_t h = 10; h < 350; ++h) ASSERT_TRUE(cache.insert(key_at(h, 1), make_record(2, 2))) << h;
+    EXPECT_FALSE(cache.insert(key_at(400), make_record(1, 1))) << "the 351st key";
+    ASSERT_TRUE(cache.contains(key_at(0, 1), out));
+    EXPECT_EQ(out.header2, 0);
+}
+
 // The analysis thread changes the cache while other threads read it: keys that stay in the cache are always
 // found, whatever is removed and inserted around them.
 TEST(analysis_cache, readers_always_find_the_keys_that_stay) {
