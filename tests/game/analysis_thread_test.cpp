@@ -162,7 +162,9 @@ TEST_F(AnalysisThreadTest, QuietCandidatesKeepingAMateAreMarkedAsThreats) {
     for (int i = 0; i < 4; ++i) {
         const analysis_line& l = table().record.lines[i];
         const bool threat = l.text1.find("(詰めろ)") != std::string::npos;
-        if (is_drop(l.move)) EXPECT_FALSE(threat) << "the gold is gone or gives check: " << l.text1;
+        if (is_drop(l.move)) {
+            EXPECT_FALSE(threat) << "the gold is gone or gives check: " << l.text1;
+        }
         marked += threat;
     }
     EXPECT_GE(marked, 1);
