@@ -44,6 +44,24 @@ protected:
         return false;
     }
 
+    // Shows the position on the record's root with an empty table (so that a wait sees this run's results, not
+    // an earlier test's), analyses it until `count` candidates of `depth` are done, and stops.
+    void AnalyseUntil(const char* sfen, int depth, int count) {
+        piece_list list;
+        int side = 0;
+        ASSERT_TRUE(parse_sfen(sfen, list, side));
+        controller->record().reset(list, side);
+        ASSERT_TRUE(controller->GotoNode(&controller->record().root()));
+        {
+            std::lock_guard<std::mutex> guard(table().lock);
+            table().record = analysis_record{};
+            table().done = false;
+        }
+        ASSERT_TRUE(controller->StartAnalysis());
+        ASSERT_TRUE(WaitFor(depth, count));
+        ASSERT_TRUE(controller->StopAnalysis());
+    }
+
     HeadlessView view;
     std::unique_ptr<ThinkController> controller;
 };
@@ -87,20 +105,7 @@ TEST_F(AnalysisThreadTest, FourSortedCandidatesAtDepthFourThenResumeFromTheCache
 // The second king in check from the rook on 1i, with 1b and 2b covered by the rook on 3b: 2a is its only move.
 // Each depth lists that move alone and goes on.
 TEST_F(AnalysisThreadTest, ASingleLegalMoveIsTheOnlyCandidate) {
-    piece_list list;
-    int side = 0;
-    ASSERT_TRUE(parse_sfen("8k/6R2/9/9/9/9/9/9/K7R w - 1", list, side));
-    controller->record().reset(list, side);
-    ASSERT_TRUE(controller->GotoNode(&controller->record().root()));
-    {
-        // So that the wait sees this run's results, not an earlier test's.
-        std::lock_guard<std::mutex> guard(table().lock);
-        table().record = analysis_record{};
-        table().done = false;
-    }
-    ASSERT_TRUE(controller->StartAnalysis());
-    ASSERT_TRUE(WaitFor(6, 1));
-    ASSERT_TRUE(controller->StopAnalysis());
+    ASSERT_NO_FATAL_FAILURE(AnalyseUntil("8k/6R2/9/9/9/9/9/9/K7R w - 1", 6, 1));
     std::lock_guard<std::mutex> guard(table().lock);
     ASSERT_EQ(table().record.line_count, 1);
     const move_word m = table().record.lines[0].move;
@@ -143,19 +148,7 @@ TEST_F(AnalysisThreadTest, OtherCachedAnalysesFeedTheTranspositionTable) {
 // The first player holds a gold that mates on 1b or 2b: every quiet candidate keeps that threat and is
 // marked with it; a gold drop gives check or spends the gold and is not.
 TEST_F(AnalysisThreadTest, QuietCandidatesKeepingAMateAreMarkedAsThreats) {
-    piece_list list;
-    int side = 0;
-    ASSERT_TRUE(parse_sfen("8k/9/8P/6N2/9/9/9/9/K8 b G 1", list, side));
-    controller->record().reset(list, side);
-    ASSERT_TRUE(controller->GotoNode(&controller->record().root()));
-    {
-        std::lock_guard<std::mutex> guard(table().lock);
-        table().record = analysis_record{};
-        table().done = false;
-    }
-    ASSERT_TRUE(controller->StartAnalysis());
-    ASSERT_TRUE(WaitFor(4, 4));
-    ASSERT_TRUE(controller->StopAnalysis());
+    ASSERT_NO_FATAL_FAILURE(AnalyseUntil("8k/9/8P/6N2/9/9/9/9/K8 b G 1", 4, 4));
     std::lock_guard<std::mutex> guard(table().lock);
     ASSERT_EQ(table().record.line_count, 4);
     int marked = 0;
