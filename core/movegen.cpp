@@ -491,6 +491,11 @@ bool shogiban::is_legal(move_word m) const {
     return false;
 }
 
+bool shogiban::in_check() const {
+    const int king = king_square(side_);
+    return king != 0 && count_attackers(king, ~side_) > 0;
+}
+
 bool shogiban::king_unattacked() const {
     const int king = side_ == FIRST ? 1 : 0;
     const int sq = pieces[king].square;

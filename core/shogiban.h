@@ -122,6 +122,8 @@ public:
     bool is_legal(move_word m) const;
     // After a move: true when the mover's king is absent or not directly attacked.
     bool king_unattacked() const;
+    // True when the side to move's king stands on the board and is attacked.
+    bool in_check() const;
 
     // Moves made since the position was set.
     int ply() const { return ply_; }

@@ -28,11 +28,6 @@ void feed_cached_analyses(const analysis_cache& cache, const position_key& skip)
     }
 }
 
-bool side_in_check(const shogiban& b) {
-    const int king = b.king_square(b.side());
-    return king != 0 && b.count_attackers(king, ~b.side()) > 0;
-}
-
 position_key after_pass(const shogiban& b) {
     position_key key = b.key();
     key.update(b, 0);
@@ -49,12 +44,12 @@ bool proven_mate(const position_key& key, int attacker) {
 // True when side s is in check at each of its turns while the legal part of the line is played on b (b
 // comes back unchanged); false at once when s is to move and not in check.
 bool checked_along(shogiban& b, const std::vector<move_word>& line, int s) {
-    if (b.side() == s && !side_in_check(b)) return false;
+    if (b.side() == s && !b.in_check()) return false;
     std::size_t played = 0;
     bool checked = true;
     for (; played < line.size() && b.is_legal(line[played]); ++played) {
         b.do_move(line[played]);
-        if (b.side() == s && !side_in_check(b)) {
+        if (b.side() == s && !b.in_check()) {
             checked = false;
             ++played;
             break;
@@ -163,7 +158,7 @@ void ThinkController::AnalysisMain() {
                 theirs = MATE_STATUS_PROVEN;
             if (mine != MATE_STATUS_PROVEN && checked_along(b, pv, w)) {
                 if (proven_mate(key, ~w)) mine = MATE_STATUS_PROVEN;
-            } else if (mine == MATE_STATUS_NONE && !side_in_check(b) && proven_mate(after_pass(b), ~w)) {
+            } else if (mine == MATE_STATUS_NONE && !b.in_check() && proven_mate(after_pass(b), ~w)) {
                 mine = MATE_STATUS_THREAT;
             }
             {
@@ -175,7 +170,7 @@ void ThinkController::AnalysisMain() {
             }
             int mark = 0;
             b.do_move(m);
-            if (!side_in_check(b)) {
+            if (!b.in_check()) {
                 if (mine == MATE_STATUS_THREAT && !finds_mate(b, b.key(), ~w)) mark |= MARK_ESCAPE;
                 if (finds_mate(b, after_pass(b), w)) {
                     mark |= MARK_THREAT;

@@ -53,11 +53,6 @@ private:
     void (ThinkController::*body_)();
 };
 
-bool in_check(const shogiban& board) {
-    const int king = board.king_square(board.side());
-    return king != 0 && board.count_attackers(king, ~board.side()) > 0;
-}
-
 bool both_kings_on_board(const shogiban& board) { return board.king_square(FIRST) != 0 && board.king_square(SECOND) != 0; }
 
 std::vector<move_word> to_vector(const move_list& list) {
@@ -141,7 +136,7 @@ void ThinkController::Reset(int handicap, bool keep_position) {
                                     (view.branching || view.view_mode == 9);
         if (!keep_following) record_.cut_after(current_);
     }
-    if (in_check(board_)) current_->check = 1;
+    if (board_.in_check()) current_->check = 1;
 }
 
 void ThinkController::SetPlayers(const GameSetup& setup) {
@@ -373,7 +368,7 @@ void ThinkController::ThinkMain() {
     value_ = v;
     const move_word first = line_.front();
     bool resign = ResignsByMove(board_, first);
-    const bool only_certain = in_check(board_) || teaching_ || view.next_move_battle;
+    const bool only_certain = board_.in_check() || teaching_ || view.next_move_battle;
     if (!resign && ResignsByValue(w == FIRST ? v : -v, only_certain)) resign = true;
     resign_ = resign;
 
@@ -459,7 +454,7 @@ void ThinkController::PostResult() {
     // The mover's kind is kept beside the move as the record's carried word (1 human, 0 engine).
     current_->carried_word = static_cast<std::uint32_t>(player_kind_[mover]);
     const move_word made = line_.front();
-    const bool mate = in_check(board_) && is_checkmate(0, board_, made);
+    const bool mate = board_.in_check() && is_checkmate(0, board_, made);
     post_message(env_.view, UM_MOVE_MADE, mover, mate ? 1 : 0);
 }
 
@@ -477,7 +472,7 @@ void ThinkController::ApplyMove(const std::vector<move_word>& line) {
     const position_key& key = board_.key();
     data.key = {key.low, key.high, key.hand};
     current_ = current_->add_child(data, true);
-    if (in_check(board_)) current_->check = 1;
+    if (board_.in_check()) current_->check = 1;
 }
 
 bool ThinkController::GotoNode(kifu_node* node) {

@@ -963,8 +963,7 @@ struct attack_builder {
 }  // namespace
 
 void generate_attack_moves(int thread, shogiban& b, int r, int alpha_minus_eval, move_list& list) {
-    const int king = b.king_square(b.side());
-    if (king != 0 && b.count_attackers(king, ~b.side()) > 0) return;
+    if (b.in_check()) return;
     attack_builder builder(thread, b, r, list);
     builder.run(alpha_minus_eval);
 }

@@ -16,10 +16,6 @@ namespace {
 
 trans_table& table() { return Searcher::trans_table(); }
 
-bool side_in_check(const shogiban& b) {
-    const int king = b.king_square(b.side());
-    return king != 0 && b.count_attackers(king, ~b.side()) > 0;
-}
 bool attacks_enemy_king(const shogiban& b) {
     const int king = b.king_square(~b.side());
     return king != 0 && b.count_attackers(king, b.side()) > 0;
@@ -75,7 +71,7 @@ int evaluate_counted(const shogiban& b, int thread) { return evaluate_for_side(b
 int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, int used, int max, int alpha, int beta,
                  int anchor, int child_anchor, move_word hint1, move_word hint2, move_word& move, int& legal,
                  int& non_losing, bool probe_first, bool& gives_check, move_list& child_pv) {
-    if (is_null_move(move) && side_in_check(b)) return alpha;
+    if (is_null_move(move) && b.in_check()) return alpha;
     const position_key anchor_key = key_after_move(b.side(), b, anchor, ply, move);
     const int remaining = max - used;
     if (is_null_move(hint1) && anchor_key != NO_KEY) {
@@ -96,7 +92,7 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
     const position_key before = b.key();
     b.do_move(move);
     if (b.king_unattacked()) ++legal;
-    gives_check = side_in_check(b);
+    gives_check = b.in_check();
     int v;
     if (probe_first) {
         move_word mate_move = 0;
@@ -185,7 +181,7 @@ int quiesce(int thread, shogiban& b, int ply, int alpha, int beta, int anchor, i
         if (cell == NOT_EVALUATED) cell = evaluate_counted(b, thread);
         return cell;
     }
-    const bool in_check = side_in_check(b);
+    const bool in_check = b.in_check();
     const move_word last = last_move(b, ply);
     if (in_check && is_checkmate(thread, b, last)) {
         if (ply > 0) table().store_if_running(b.key_at(ply - 1), DEPTH_NOT_SEARCHED, MATED_AT - ply, BOUND_EXACT, last);
@@ -328,7 +324,7 @@ int search_frontier(int thread, shogiban& b, int ply, int alpha, int beta, move_
         return hv;
     }
     const position_key entry_key = b.key();
-    const bool in_check = side_in_check(b);
+    const bool in_check = b.in_check();
     const int side = b.side();
     const int c = side_index(side);
     const int child_anchor_value = child_anchor(anchor, ply, in_check);
@@ -501,7 +497,7 @@ int search_frontier(int thread, shogiban& b, int ply, int alpha, int beta, move_
 }
 
 int search_one_ply(int thread, shogiban& b, move_list& pv) {
-    const bool in_check = side_in_check(b);
+    const bool in_check = b.in_check();
     const int side = b.side();
     const int o = 1 - side_index(side);
     move_list l(thread);

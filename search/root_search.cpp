@@ -20,11 +20,6 @@ namespace {
 
 trans_table& table() { return Searcher::trans_table(); }
 
-bool side_in_check(const shogiban& b) {
-    const int king = b.king_square(b.side());
-    return king != 0 && b.count_attackers(king, ~b.side()) > 0;
-}
-
 void to_list(const std::vector<move_word>& v, move_list& out) {
     out.clear();
     for (move_word m : v) out.push_back(m);
@@ -276,7 +271,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
     if (alpha > 90000) return alpha;
     if (remaining < 300) return search_frontier(thread, b, ply, alpha, beta, hint1, anchor, pv, 1);
     if (ply > 1 && is_null_move(b.move_at(ply - 1)) && is_null_move(b.move_at(ply - 2))) return evaluate_counted(b, thread);
-    const bool in_check = side_in_check(b);
+    const bool in_check = b.in_check();
     if (beta < -40000 && !in_check) return beta;
     {
         const int king = b.king_square(~b.side());
@@ -446,7 +441,7 @@ int search_by_budget(shogiban& b, int max, move_list& pv) {
     if (max <= 0) return evaluate_for_side(b, 0);
     if (max <= 100) return search_one_ply(0, b, pv);
     if (max <= 200) return search_frontier(0, b, 0, -FULL_WINDOW, FULL_WINDOW, 0, -1, pv, 1);
-    if (side_in_check(b)) {
+    if (b.in_check()) {
         move_list evasions;
         generate_evasions(b, evasions);
         if (evasions.size() == 1) max = std::min(max, 800);

@@ -14,8 +14,7 @@ int check_repetition(const shogiban& b, int ply, int a) {
         if (old.hand == now.hand) {
             if (a < 0) return 0;
             if ((ply & 1) == (a & 1) && a <= ply - 4) return -REPETITION_WIN;
-            const int king = b.king_square(b.side());
-            const bool in_check = king != 0 && b.count_attackers(king, ~b.side()) > 0;
+            const bool in_check = b.in_check();
             if (in_check && (ply & 1) != (a & 1)) return a <= ply - 5 ? REPETITION_WIN : 0;
             return 0;
         }

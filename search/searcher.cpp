@@ -39,11 +39,6 @@ constexpr int FLAGGED_HISTORY_VALUE = 100000;
 constexpr int ALTERNATE_HISTORY_VALUE = 5000;
 constexpr int MAX_HISTORY_RECORDS = 20;
 
-bool side_to_move_in_check(const shogiban& board) {
-    const int king = board.king_square(board.side());
-    return king != 0 && board.count_attackers(king, ~board.side()) > 0;
-}
-
 }  // namespace
 
 int installed_memory_mib(const std::string& meminfo_path) {
@@ -74,7 +69,7 @@ int round_max_logp(int max_logp, std::uint32_t key_low) {
 }
 
 int cap_single_evasion(shogiban& board, int max_logp) {
-    if (!side_to_move_in_check(board)) return max_logp;
+    if (!board.in_check()) return max_logp;
     move_list evasions(0);
     if (generate_evasions(board, evasions) != 1) return max_logp;
     return std::min(max_logp, 800);

@@ -14,11 +14,6 @@ int neighbour_index(int king, int sq, int c) {
     return -1;
 }
 
-bool gives_check(const shogiban& b) {
-    const int king = b.king_square(b.side());
-    return king != 0 && b.count_attackers(king, ~b.side()) > 0;
-}
-
 }  // namespace
 
 bool find_mate_in_one(int thread, shogiban& b, move_list& list) {
@@ -58,7 +53,7 @@ bool find_mate_in_one(int thread, shogiban& b, move_list& list) {
         const bool at_once = is_drop(m) && b.count_attack_entries(t, c) == 0 && own_king_safe;
         b.do_move_fast(m);
         // A candidate that does not check is never a mate, whatever the escape squares say.
-        const bool mate = gives_check(b) && (at_once || is_checkmate(thread, b, m));
+        const bool mate = b.in_check() && (at_once || is_checkmate(thread, b, m));
         b.undo_move_fast();
         if (mate) {
             list.clear();

@@ -149,6 +149,25 @@ TEST(Generators, PromotionRules) {
     EXPECT_FALSE(moves.count(make_move(sq(9, 9), sq(9, 4), PRO_LANCE, true)));
 }
 
+// Check of the side to move: by a step, a slider, a knight; none when the attacker is blocked, when only the
+// other side is in check, or when the side to move has no king.
+TEST(InCheck, SideToMove) {
+    struct Case {
+        const char* sfen;
+        bool check;
+    } cases[] = {
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", false},
+        {"4k4/9/9/9/9/9/9/4g4/4K4 b - 1", true},
+        {"4k4/9/9/9/4r4/9/9/9/4K4 b - 1", true},
+        {"4k4/9/9/9/4r4/9/4P4/9/4K4 b - 1", false},
+        {"4k4/9/9/9/9/9/3n5/9/4K4 b - 1", true},
+        {"4k4/4R4/9/9/9/9/9/9/4K4 b - 1", false},
+        {"4k4/4R4/9/9/9/9/9/9/4K4 w - 1", true},
+        {"9/9/9/9/4r4/9/9/9/9 b - 1", false},
+    };
+    for (const Case& c : cases) EXPECT_EQ(board_from(c.sfen)->in_check(), c.check) << c.sfen;
+}
+
 TEST(Evasions, DoubleCheckGivesOnlyKingMovesOffTheRays) {
     // Rook 5一 checks the king 5九 down the file, bishop 1五 along the diagonal: double check.
     auto b = board_from("4r4/9/9/9/8b/9/9/9/4K4 b G 1");

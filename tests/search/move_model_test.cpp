@@ -352,8 +352,7 @@ std::vector<move_word> ordered_with(const maxent_float_model* model, shogiban& b
     const maxent_float_model* saved = current_search.model;
     current_search.model = model;
     move_list none, out;
-    const int king = b.king_square(b.side());
-    order_moves(0, b, b.ply(), 1000, king != 0 && b.count_attackers(king, ~b.side()) > 0, false, 0, none, none, out);
+    order_moves(0, b, b.ply(), 1000, b.in_check(), false, 0, none, none, out);
     current_search.model = saved;
     std::vector<move_word> v;
     for (const list_node& n : out) v.push_back(n.move);

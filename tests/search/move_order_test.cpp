@@ -16,17 +16,12 @@
 
 namespace {
 
-bool in_check(const shogiban& b) {
-    const int king = b.king_square(b.side());
-    return king != 0 && b.count_attackers(king, ~b.side()) > 0;
-}
-
 move_word last_move(const shogiban& b) { return b.ply() > 0 ? b.move_at(b.ply() - 1) : 0; }
 
 // The classified list of the position at the given budget.
 std::vector<move_word> classes(shogiban& b, int remaining, bool threatened = false) {
     move_list threat, out;
-    classify_moves(0, b, last_move(b), b.ply(), remaining, in_check(b), threatened, 0, threat, out);
+    classify_moves(0, b, last_move(b), b.ply(), remaining, b.in_check(), threatened, 0, threat, out);
     std::vector<move_word> v;
     for (const list_node& n : out) v.push_back(n.move);
     return v;
@@ -34,7 +29,7 @@ std::vector<move_word> classes(shogiban& b, int remaining, bool threatened = fal
 
 std::vector<move_word> ordered(shogiban& b, int remaining, int ply) {
     move_list none, out;
-    order_moves(0, b, ply, remaining, in_check(b), false, 0, none, none, out);
+    order_moves(0, b, ply, remaining, b.in_check(), false, 0, none, none, out);
     std::vector<move_word> v;
     for (const list_node& n : out) v.push_back(n.move);
     return v;
@@ -49,7 +44,7 @@ std::string cost_text(const std::vector<move_word>& moves) {
 TEST(MoveClasses, InCheckOnlyTheThreeClasses) {
     // A rook checks along the file; the king may step aside, the gold may take, a drop may block.
     auto b = sfen_board("4k4/9/9/9/4r4/9/9/3G5/4K4 b GP 1");
-    ASSERT_TRUE(in_check(*b));
+    ASSERT_TRUE(b->in_check());
     move_list evasions;
     generate_evasions(*b, evasions);
     std::set<move_word> allowed;
@@ -88,7 +83,7 @@ TEST(MoveClasses, RecaptureOfALastMovedDragonCostsZero) {
 TEST(MoveClasses, EveryLegalMoveFromBudget1000) {
     for (unsigned seed = 1; seed <= 5; ++seed) {
         auto b = replay(random_game(seed, 40));
-        if (in_check(*b)) continue;
+        if (b->in_check()) continue;
         std::map<move_word, int> cheapest;
         for (move_word m : classes(*b, 1000)) {
             auto [it, fresh] = cheapest.emplace(move_body(m), move_cost(m));
@@ -106,7 +101,7 @@ TEST(MoveClasses, EveryLegalMoveFromBudget1000) {
 TEST(MoveClasses, ShallowNodesOnlyForcingMoves) {
     for (unsigned seed = 11; seed <= 20; ++seed) {
         auto b = replay(random_game(seed, 50));
-        if (in_check(*b)) continue;
+        if (b->in_check()) continue;
         const int enemy_king = b->king_square(~b->side());
         for (move_word m : classes(*b, 299)) {
             const bool capture = !is_drop(m) && b->kind_at(move_to(m)) != 0;

@@ -82,8 +82,7 @@ TEST(ShortMates, FoundLinesAreMates) {
     int found = 0;
     for (unsigned seed = 1; seed <= 120; ++seed) {
         auto b = replay(random_game(seed, 60 + seed % 40));
-        const int king = b->king_square(b->side());
-        if (king != 0 && b->count_attackers(king, ~b->side()) > 0) continue;
+        if (b->in_check()) continue;
         move_list one, three;
         if (find_mate_in_one(0, *b, one)) {
             ++found;
