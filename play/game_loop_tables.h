@@ -1,0 +1,69 @@
+#pragma once
+// The small rules of the game loop that need no window: piece sounds, the character's face for an
+// evaluation, the read-aloud side word, and the texts and sounds of a game's end.
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// UM_GAME_OVER: the losing side word, or kNoLoser for a draw; and the reason.
+inline constexpr int kNoLoser = 999;
+enum game_over_reason : int {
+    reason_resign = 0,
+    reason_mate = 1,
+    reason_time = 2,
+    reason_repetition = 3,
+    reason_jishogi = 4,
+    reason_perpetual_check = 5,
+    reason_quiz_right = 1000,
+    reason_quiz_wrong = 1001,
+};
+
+// The status texts of a running game.
+inline constexpr const char* kEngineThinkingText = "疾風が思考中です";
+inline constexpr const char* kYourTurnText = "あなたの手番です";
+
+// The piece sound of a move sound kind 0..4: "" (none), "koma_s1.wav", "koma_s2.wav", "koma_b1.wav",
+// "koma_b2.wav"; "" outside the table.
+std::string_view PieceSoundName(int kind);
+
+// The evaluation a character's face follows: the engine's value from its own side (negated when the engine
+// plays second), raised by 770, 950 or 1720 in a dojo game at the challenge's handicap 1, 2 or 3.
+int FaceValue(int value, bool engine_is_first, bool dojo, int dojo_handicap);
+// The face digit '1'..'7' of a character for that value (see the table in the source).
+char FaceDigit(std::string_view style_key, int value, bool character_game);
+
+// The side word of the read-aloud: "semekata.wav"/"gyokukata.wav" when the position lacks a king (a mate
+// problem), else "sente.wav"/"gote.wav" in an even game and "shitate.wav"/"uwate.wav" with a handicap.
+std::string_view ReadAloudSideVoice(bool both_kings, int handicap, bool mover_is_first);
+
+// The result box of a game's end (caption "対局終了"): for a loser 0 or -1 the reason's words, then
+// "\n\n%d 手をもちまして %s の勝ちです" with the ply and the winner's name; "千日手です" for a repetition and
+// "持将棋規定により引き分けです" for a drawn jishogi. names: first player, second player.
+std::string GameOverText(int loser, int reason, int ply, const std::array<std::string, 2>& names);
+inline constexpr const char* kGameOverCaption = "対局終了";
+
+// One sound of a game's end: the folder it is taken from, the file and the sound player's mode.
+struct end_sound {
+    enum folder_kind { voice_folder, byoyomi_folder, character_folder };
+    folder_kind folder;
+    std::string name;
+    int mode;
+    friend bool operator==(const end_sound&, const end_sound&) = default;
+};
+
+// What decides the end sounds of an ordinary game.
+struct end_sound_context {
+    int loser = kNoLoser;
+    int reason = reason_resign;
+    bool byoyomi_voices = false;   // sound page "byoyomi"
+    int loser_byoyomi = 0;         // the byo-yomi the loser's clock shows (60 in consideration)
+    bool story = false;            // story games speak for themselves
+    bool master_dojo_next_move = false;
+    bool exactly_one_human = false;
+    bool greeting = false;         // sound page "aisatsu"
+    bool loser_is_human = false;
+};
+
+// The end sounds of a game in the modes without sounds of their own, in playing order.
+std::vector<end_sound> GameEndSounds(const end_sound_context& context);

@@ -1,0 +1,38 @@
+#pragma once
+// The base of the game dialogs: controls carry their dialog item numbers, and OnInitDialog runs once when the
+// dialog is first shown, after its caller has set it up.
+#include <QDialog>
+#include <QString>
+
+#include <string>
+
+class CInitDialog : public QDialog {
+public:
+    using QDialog::QDialog;
+
+    // The control of a dialog item number (1002, 1017, 1 ...), for tests; null for an unknown number.
+    QWidget* Item(int id) const { return findChild<QWidget*>(QString::number(id)); }
+
+protected:
+    virtual void OnInitDialog() = 0;
+    void showEvent(QShowEvent* event) override {
+        if (!m_initialised) {
+            m_initialised = true;
+            OnInitDialog();
+        }
+        QDialog::showEvent(event);
+    }
+
+private:
+    bool m_initialised = false;
+};
+
+// Gives a control its dialog item number.
+template <class Widget>
+Widget* dialog_item(Widget* widget, int id) {
+    widget->setObjectName(QString::number(id));
+    return widget;
+}
+
+inline QString qs(const std::string& text) { return QString::fromStdString(text); }
+inline QString qs(const char* text) { return QString::fromUtf8(text); }
