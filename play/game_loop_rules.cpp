@@ -1,4 +1,6 @@
-#include "play/game_loop_tables.h"
+#include "play/game_loop_rules.h"
+
+#include <cstdio>
 
 namespace {
 
@@ -104,4 +106,66 @@ std::vector<end_sound> GameEndSounds(const end_sound_context& c) {
         sounds.push_back({f::character_folder, engine_won ? "haya_win.wav" : "haya_lose.wav", 0});
     }
     return sounds;
+}
+
+timeout_action TimeoutAction(const GameClock& after, bool side_is_human, int think_limit_ms) {
+    if (after.IsUntimed() || after.units_left() >= 0) return timeout_action::none;
+    return side_is_human || think_limit_ms < 1001 ? timeout_action::lose : timeout_action::force_move;
+}
+
+int SaveQuestionString(bool ask_flag, bool record_has_moves, bool from_current, int shown_ply, int last_ply,
+                       bool branching) {
+    if (!ask_flag || !record_has_moves) return 0;
+    if (!from_current) return 4;
+    return shown_ply < last_ply && !branching ? 5 : 0;
+}
+
+bool FlipForHuman(const std::array<int, 2>& kinds, bool link_open, bool flipped) {
+    if (kinds[0] == kinds[1] || link_open) return false;
+    const bool human_first = kinds[0] == 1;
+    return human_first == flipped;
+}
+
+std::optional<game_over> RepetitionGameOver(repetition_result result, int mover, int side_to_move) {
+    switch (result) {
+        case repetition_result::mover_loses: return game_over{mover, reason_perpetual_check};
+        case repetition_result::side_to_move_loses: return game_over{side_to_move, reason_perpetual_check};
+        case repetition_result::draw: return game_over{kNoLoser, reason_repetition};
+        default: return std::nullopt;
+    }
+}
+
+std::optional<game_over> JishogiGameOver(int judgement, int side_to_move) {
+    if (side_to_move == 0 && judgement == 1) return game_over{-1, reason_jishogi};
+    if (side_to_move != 0 && judgement == 2) return game_over{0, reason_jishogi};
+    if (judgement == 3) return game_over{kNoLoser, reason_jishogi};
+    return std::nullopt;
+}
+
+std::optional<kifu_node_data> GameResultNode(int loser, int reason) {
+    if (loser == 0 || loser == -1) return kifu_node_data::set_result_side(node_result, result_resign, loser);
+    if (loser == kNoLoser && reason == reason_repetition) return kifu_node_data::set_result(node_result, result_repetition);
+    if (loser == kNoLoser && reason == reason_jishogi) return kifu_node_data::set_result(node_result, result_jishogi);
+    return std::nullopt;
+}
+
+std::string ReviewQuestionText(int n, const std::string& notation, const std::string& first_of_line) {
+    std::string text = "敗着はおそらく、" + std::to_string(n) + "手目の" + notation + "です。";
+    if (first_of_line.find("▲") != std::string::npos || first_of_line.find("△") != std::string::npos)
+        text += "\n推薦手は" + first_of_line + "です。";
+    else if (first_of_line.find("パス") != std::string::npos)
+        text += "\n落ち着いて指したい局面ですね。";
+    text += "\n" + std::to_string(n) + "手目の直前から継続して対局を行いますか？";
+    return text;
+}
+
+std::string CloseRefusalText(int mode) {
+    switch (mode) {
+        case 0: case 4: case 6: case 13: return {};
+        case 14: return "定跡講座中は疾風を終了できません\n講座ウィンドウを閉じてください";
+        case 5: return "定跡編集中は疾風を終了できません\n定跡編集を終了させてください";
+        case 9: return "検討モード中は疾風を終了できません\n検討ウィンドウを閉じてください";
+        case 15: return "棋譜鑑賞中は疾風を終了できません\n棋譜鑑賞ウィンドウを閉じ、鑑賞終了を選択してください";
+        default: return "対局中は疾風を終了できません";
+    }
 }

@@ -1,10 +1,15 @@
 #pragma once
-// The small rules of the game loop that need no window: piece sounds, the character's face for an
-// evaluation, the read-aloud side word, and the texts and sounds of a game's end.
+// The rules of the game loop that need no window: piece sounds, the character's face for an evaluation, the
+// read-aloud side word, the decisions of the start, the clock and the end of a game, and their texts.
 #include <array>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "game/game_clock.h"
+#include "game/repetition.h"
+#include "records/kifu_tree.h"
 
 // UM_GAME_OVER: the losing side word, or kNoLoser for a draw; and the reason.
 inline constexpr int kNoLoser = 999;
@@ -67,3 +72,46 @@ struct end_sound_context {
 
 // The end sounds of a game in the modes without sounds of their own, in playing order.
 std::vector<end_sound> GameEndSounds(const end_sound_context& context);
+
+// What a clock update does about the side to move's time: nothing, the side loses on time, or (an engine with
+// a think limit above 1000 ms) the engine is made to move at once.
+enum class timeout_action { none, lose, force_move };
+timeout_action TimeoutAction(const GameClock& after, bool side_is_human, int think_limit_ms);
+
+// The save question before a normal game: 0 none, else the number of its string (4 the whole record is lost,
+// 5 the moves after the shown position are lost).
+int SaveQuestionString(bool ask_flag, bool record_has_moves, bool from_current, int shown_ply, int last_ply,
+                       bool branching);
+
+// Whether the board turns so that the human of a human-computer game plays from the bottom.
+bool FlipForHuman(const std::array<int, 2>& player_kinds, bool link_open, bool flipped);
+
+// A game end as UM_GAME_OVER carries it.
+struct game_over {
+    int loser = kNoLoser;
+    int reason = reason_resign;
+    friend bool operator==(const game_over&, const game_over&) = default;
+};
+
+// The end a repetition calls for, given the side words of the mover and of the side to move; none without one.
+std::optional<game_over> RepetitionGameOver(repetition_result result, int mover, int side_to_move);
+
+// The end a jishogi judgement (1 first player's claim holds, 2 second player's, 3 draw) calls for with a side
+// word to move; none when the claim does not hold and the game goes on.
+std::optional<game_over> JishogiGameOver(int judgement, int side_to_move);
+inline constexpr const char* kNoJishogiText = "持将棋ではありません";
+inline constexpr const char* kNoJishogiCaption = "持将棋判定";
+
+// The result node a game end appends: 投了 with the losing side for any loss, 千日手 and 持将棋 for those
+// draws; none for other ends.
+std::optional<kifu_node_data> GameResultNode(int loser, int reason);
+
+// The post-game review's question: the losing move n with its notation, the recommended move from the line
+// stored before it (or a word for a pass, or nothing), and the offer to play on from before move n.
+std::string ReviewQuestionText(int n, const std::string& notation, const std::string& first_of_line);
+inline constexpr const char* kReviewCaption = "敗着指摘";
+
+// Why the program may not close in a view mode (caption "注意"); empty for the modes that may close after
+// their checks (0, 13) or decide otherwise (4 board edit asks, 6 print preview closes the preview). A story
+// problem in mode 1 asks before this text applies.
+std::string CloseRefusalText(int mode);

@@ -1,6 +1,8 @@
-#include "play/game_loop_tables.h"
+#include "play/game_loop_rules.h"
 
 #include <gtest/gtest.h>
+
+#include "tests/game/fake_time.h"
 
 namespace {
 
@@ -109,6 +111,103 @@ TEST(GameLoopTables, EndGreetingOfTheCharacter) {
     c.exactly_one_human = true;
     c.story = true;
     EXPECT_EQ(GameEndSounds(c).size(), 1u) << "a story game keeps only the greeting";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(GameLoopRules, TimeOuts) {
+    fake_time time;
+    GameClock clock(&time);
+    clock.Init(0, 10, 0);
+    clock.Start();
+    time.advance_ms(9900);
+    clock.Update(GameClock::kTruncate);
+    EXPECT_EQ(TimeoutAction(clock, true, 0), timeout_action::none);
+    time.advance_ms(200);
+    clock.Update(GameClock::kTruncate);
+    ASSERT_LT(clock.units_left(), 0);
+    EXPECT_EQ(TimeoutAction(clock, true, 30000), timeout_action::lose) << "a human loses on time";
+    EXPECT_EQ(TimeoutAction(clock, false, 1000), timeout_action::lose) << "an engine limited to 1000 ms too";
+    EXPECT_EQ(TimeoutAction(clock, false, 1001), timeout_action::force_move) << "a longer limit: move at once";
+    GameClock untimed(&time);
+    untimed.Start();
+    time.advance_ms(10000000);
+    untimed.Update(GameClock::kTruncate);
+    EXPECT_EQ(TimeoutAction(untimed, true, 0), timeout_action::none);
+}
+
+TEST(GameLoopRules, SaveQuestionBeforeANormalGame) {
+    struct {
+        const char* what;
+        bool ask, moves, from_current;
+        int shown, last;
+        bool branching;
+        int string;
+    } const cases[] = {
+        {"nothing changed", false, true, false, 5, 5, false, 0},
+        {"no moves", true, false, false, 0, 0, false, 0},
+        {"a new game loses the record", true, true, false, 5, 5, false, 4},
+        {"from the last ply nothing is lost", true, true, true, 5, 5, false, 0},
+        {"from the middle the rest is lost", true, true, true, 3, 5, false, 5},
+        {"branching keeps the rest", true, true, true, 3, 5, true, 0},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(SaveQuestionString(c.ask, c.moves, c.from_current, c.shown, c.last, c.branching), c.string) << c.what;
+}
+
+TEST(GameLoopRules, TheHumanPlaysFromTheBottom) {
+    EXPECT_FALSE(FlipForHuman({1, 0}, false, false));
+    EXPECT_TRUE(FlipForHuman({1, 0}, false, true));
+    EXPECT_TRUE(FlipForHuman({0, 1}, false, false));
+    EXPECT_FALSE(FlipForHuman({0, 1}, false, true));
+    EXPECT_FALSE(FlipForHuman({1, 1}, false, true)) << "two humans: the board stays";
+    EXPECT_FALSE(FlipForHuman({0, 1}, true, false)) << "a link game keeps its board";
+}
+
+TEST(GameLoopRules, EndsOfRepetitionAndJishogi) {
+    EXPECT_EQ(RepetitionGameOver(repetition_result::draw, 0, -1), (game_over{kNoLoser, reason_repetition}));
+    EXPECT_EQ(RepetitionGameOver(repetition_result::mover_loses, -1, 0), (game_over{-1, reason_perpetual_check}));
+    EXPECT_EQ(RepetitionGameOver(repetition_result::side_to_move_loses, -1, 0), (game_over{0, reason_perpetual_check}));
+    EXPECT_FALSE(RepetitionGameOver(repetition_result::none, 0, -1));
+
+    EXPECT_EQ(JishogiGameOver(1, 0), (game_over{-1, reason_jishogi})) << "the first player's claim holds";
+    EXPECT_EQ(JishogiGameOver(2, -1), (game_over{0, reason_jishogi}));
+    EXPECT_EQ(JishogiGameOver(3, 0), (game_over{kNoLoser, reason_jishogi}));
+    EXPECT_FALSE(JishogiGameOver(0, 0)) << "a false claim plays on";
+    EXPECT_FALSE(JishogiGameOver(2, 0)) << "the other side's points are no claim of the side to move";
+}
+
+TEST(GameLoopRules, ResultNodes) {
+    const auto loss = GameResultNode(-1, reason_mate);
+    ASSERT_TRUE(loss);
+    EXPECT_EQ(loss->kind, node_result);
+    EXPECT_EQ(loss->result_code, result_resign) << "every loss is recorded as 投了";
+    EXPECT_EQ(loss->result_side, -1);
+    EXPECT_EQ(loss->evals[0].value, kifu_no_value);
+    EXPECT_EQ(GameResultNode(kNoLoser, reason_repetition)->result_code, result_repetition);
+    EXPECT_EQ(GameResultNode(kNoLoser, reason_jishogi)->result_code, result_jishogi);
+    EXPECT_FALSE(GameResultNode(kNoLoser, reason_quiz_right));
+}
+
+TEST(GameLoopRules, ReviewQuestion) {
+    EXPECT_EQ(ReviewQuestionText(31, "▲６八飛", "▲２六歩"),
+              "敗着はおそらく、31手目の▲６八飛です。\n推薦手は▲２六歩です。\n31手目の直前から継続して対局を行いますか？");
+    EXPECT_EQ(ReviewQuestionText(8, "△３二金", "▲パス"),
+              "敗着はおそらく、8手目の△３二金です。\n推薦手は▲パスです。\n8手目の直前から継続して対局を行いますか？");
+    EXPECT_EQ(ReviewQuestionText(8, "△３二金", "パス"),
+              "敗着はおそらく、8手目の△３二金です。\n落ち着いて指したい局面ですね。\n8手目の直前から継続して対局を行いますか？");
+    EXPECT_EQ(ReviewQuestionText(8, "△３二金", ""),
+              "敗着はおそらく、8手目の△３二金です。\n8手目の直前から継続して対局を行いますか？");
+}
+
+TEST(GameLoopRules, CloseRefusals) {
+    for (int mode : {0, 4, 6, 13}) EXPECT_EQ(CloseRefusalText(mode), "") << mode;
+    EXPECT_EQ(CloseRefusalText(9), "検討モード中は疾風を終了できません\n検討ウィンドウを閉じてください");
+    EXPECT_EQ(CloseRefusalText(5), "定跡編集中は疾風を終了できません\n定跡編集を終了させてください");
+    EXPECT_NE(CloseRefusalText(1), "");
+    EXPECT_NE(CloseRefusalText(2), "");
 }
 
 }  // namespace
