@@ -56,6 +56,10 @@ public:
     // Returns 0, or 1 when not running.
     int Stop();
 
+    // Negative units left (the time is up) become 0: an engine made to move at once on time plays on.
+    void ClearOverrun() {
+        if (units_left_ < 0) units_left_ = 0;
+    }
     // The byo-yomi to show: 60 in the consideration phase, else the byo-yomi seconds.
     int ByoyomiSeconds() const;
     // Seconds left in all phases together; 99999 when untimed; negative once the time is up.

@@ -106,6 +106,11 @@ public:
     // Makes a node of the record the current node and the board its position (the view's navigation before a
     // restart from the shown position). False, changing nothing, when the position does not set up.
     bool GotoNode(kifu_node* node);
+    // Appends a result (or other non-move) node after the current node as its selected child and makes it the
+    // current node; the board stays.
+    void AppendResult(const kifu_node_data& data) { current_ = current_->add_child(data, true); }
+    // Changes who plays a side (side index) without touching the clocks (ココセ hands a move to the user).
+    void SetPlayerKind(int index, int kind) { player_kind_[index] = kind; }
     // Makes the first move of a line on the board and appends it to the record as the current node.
     void ApplyMove(const std::vector<move_word>& line);
     // The notation texts of a line from the position after `node` (null: the current node), the node's move
@@ -132,6 +137,8 @@ public:
     // Ends and recomputes a side's turn on its clock (GameClock::Stop and Update with mode 0).
     void StopClock(int side) { clocks_[side_index(side)].Stop(); }
     void UpdateClock(int side) { clocks_[side_index(side)].Update(GameClock::kTruncate); }
+    // After an engine was made to move at once on time: the side's exhausted units count as none left.
+    void ClearClockOverrun(int side) { clocks_[side_index(side)].ClearOverrun(); }
     // The remaining seconds of the side to move's clock (99999 untimed).
     int RemainingSeconds() const { return clocks_[side_index(board_.side())].RemainingSeconds(); }
     // A copy of the style key the game starter gave.
@@ -207,6 +214,7 @@ public:
     kifu_tree& record() { return record_; }
     kifu_node* current_node() const { return current_; }
     bool busy() const { return busy_; }
+    bool teaching() const { return teaching_; }
     bool resign_flag() const { return resign_; }
     int winner() const { return winner_; }
     int think_limit_ms() const { return think_limit_ms_; }

@@ -1,0 +1,529 @@
+#include "play/game_loop.h"
+
+#include <algorithm>
+#include <cstdlib>
+
+#include "game/think_controller.h"
+#include "platform/gui/message_box.h"
+#include "play/byoyomi_voices.h"
+#include "search/searcher.h"
+
+namespace {
+
+constexpr int kHuman = GameSetup::kHuman;
+
+}  // namespace
+
+GameLoop::GameLoop(game_loop_host& host, ThinkController& controller, hwnd view)
+    : host_(host), controller_(controller), view_(view) {}
+
+bool GameLoop::HumanToMove() { return host_.PainterPlayerKind(side_index(host_.PainterSide())) == kHuman; }
+
+void GameLoop::PlayFile(const std::string& relative, int mode) {
+    host_.PlaySound(host_.Options().program_folder + relative, mode);
+}
+
+bool GameLoop::StartNormalGame(const PlaySettings& s) {
+    const game_loop_options options = host_.Options();
+    const bool from_current = s.from_current == 1;
+    if (from_current && !host_.CheckPosition()) {
+        message_box("玉が片方しか存在しません");
+        return false;
+    }
+    const int question = SaveQuestionString(true, true, from_current, host_.PainterPly(), host_.PainterLastPly(),
+                                            options.branching);
+    if (question != 0 && !host_.AskSaveKifu(question)) return false;
+    host_.SetAskToSave(true);
+    if (FlipForHuman(s.player, options.link_configured, host_.Flipped())) host_.FlipBoard();
+
+    const GameSetup setup =
+        MakeGameSetup(s, {controller_.record().handicap, options.ponder, options.search_threads});
+    controller_.SetPlayers(setup);
+    names = s.name;
+    play_kinds = s.player;
+    human = {s.player[0] == kHuman, s.player[1] == kHuman};
+    style_key = setup.style_key;
+    ended = false;
+    suspended_ = false;
+
+    host_.SetMode(1);
+    host_.SetPainterMode(1);
+    kokose = 0;
+    host_.ClearDrag();
+    if (!from_current) {
+        controller_.Reset(s.teai, true);
+        host_.GotoPly(0);
+    } else {
+        controller_.Reset(GameSetup::kKeepPosition, true);
+    }
+    host_.ResetToCurrentPly();
+    host_.SetPainterPlayers(s.name, s.player);
+    host_.ReloadPictures(setup.style_key + "/4");
+    host_.Redraw();
+    host_.PaintPump();
+
+    host_.HideGraphs();
+    host_.UpdateGraph(false);
+    host_.UpdateGraph(true);
+    host_.ClearThinkingLog();
+    host_.TruncateAfter(host_.PainterPly());
+
+    // Menus: the game's set, then the game commands by who moves first.
+    host_.EnableMenuSet(false);
+    for (int id : {game_cmd::hint, game_cmd::take_back, game_cmd::kokose, game_cmd::suspend})
+        host_.EnableCommand(id, true);
+    host_.EnableCommand(game_cmd::resume, false);
+    const bool first_human = s.player[0] == kHuman;
+    host_.EnableCommand(game_cmd::resign, first_human);
+    host_.EnableCommand(game_cmd::jishogi, first_human);
+    for (int id : game_cmd::book_commands) host_.EnableCommand(id, false);
+    host_.SetToolbarIndeterminate(true);
+    host_.SetButtonIndeterminate(game_cmd::suspend, false);
+    if (first_human) {
+        for (int id : {game_cmd::resign, game_cmd::hint, game_cmd::take_back})
+            host_.SetButtonIndeterminate(id, false);
+    } else {
+        for (int id : {game_cmd::hint, game_cmd::hint_button, game_cmd::take_back})
+            host_.SetButtonIndeterminate(id, true);
+    }
+
+    if (options.greeting && s.player[0] != s.player[1])
+        PlayFile(host_.CharacterVoiceFolder(setup.style_key) + "start.wav", 3);
+    host_.SetTitleForGame(from_current);
+    message_box(StartMessageText(s, setup.handicap, host_.StyleTexts()), "対局開始");
+
+    host_.BeginWaitCursor();
+    host_.UpdateTurnPane();
+    host_.SetStatusText(HumanToMove() ? kYourTurnText : kEngineThinkingText);
+    tick_stamp = 0;
+    controller_.StartThink(options.max_search_ms);
+    set_timer(view_, TIMER_GAME_CLOCK, 100);
+    host_.EndWaitCursor();
+    return true;
+}
+
+void GameLoop::SetMenusForTurn(bool human_to_move) {
+    if (host_.Mode() == 10 || !human_to_move) {
+        for (int id : {game_cmd::resign, game_cmd::take_back}) {
+            host_.EnableCommand(id, false);
+            host_.SetButtonIndeterminate(id, true);
+        }
+        host_.EnableCommand(game_cmd::jishogi, false);
+        host_.EnableCommand(game_cmd::kokose, false);
+        host_.SetButtonIndeterminate(game_cmd::kokose, true);
+        host_.SetButtonIndeterminate(game_cmd::hint, true);
+        host_.SetButtonIndeterminate(game_cmd::hint_button, true);
+        host_.EnableCommand(game_cmd::hint, false);
+        for (int id : game_cmd::mate_checks) host_.EnableCommand(id, false);
+        return;
+    }
+    host_.EnableCommand(game_cmd::resign, true);
+    host_.SetButtonIndeterminate(game_cmd::resign, false);
+    if (!flags.mate_battle) host_.EnableCommand(game_cmd::jishogi, true);
+    if (flags.restricts_help()) return;
+    host_.EnableCommand(game_cmd::hint, true);
+    for (int id : game_cmd::mate_checks) host_.EnableCommand(id, true);
+    if (kokose == 0) {
+        for (int id : {game_cmd::take_back, game_cmd::kokose}) {
+            host_.EnableCommand(id, true);
+            host_.SetButtonIndeterminate(id, false);
+        }
+        host_.SetButtonIndeterminate(game_cmd::hint, false);
+        host_.SetButtonIndeterminate(game_cmd::hint_button, false);
+    }
+}
+
+void GameLoop::OnMoveMade(int mate) {
+    const game_loop_options options = host_.Options();
+    const int mover = host_.PainterSide();
+    if (options.link_configured && play_kinds[0] == kHuman && play_kinds[1] == kHuman &&
+        mover == (host_.Flipped() ? FIRST : SECOND)) {
+        const move_word move = controller_.LastMove();
+        if (host_.IsLegalMove(move)) host_.LinkSendMove(controller_.side_index_of_turn(), move);
+    }
+    const bool animate = options.animation && host_.PainterPlayerKind(side_index(mover)) != kHuman;
+    host_.ShowMove(controller_.LastMove(), mover, animate);
+    host_.AddMoveRow(controller_.current_node());
+    host_.UpdateGraph(false);
+    host_.UpdateGraph(true);
+    host_.PaintPump();
+
+    const int to_move = host_.PainterSide();
+    const bool human_to_move = host_.PainterPlayerKind(side_index(to_move)) == kHuman;
+    if (options.piece_sound) {
+        const std::string_view name = PieceSoundName(host_.MoveSoundKind());
+        if (!name.empty()) PlayFile(options.voice_folder + std::string(name), 1);
+        // The pauses let the sound be heard before the engine's next move is shown.
+        host_.Pause(60);
+        if (!human_to_move) host_.Pause(options.animation ? 300 : 550);
+    }
+    if (options.read_aloud && !flags.story && !controller_.teaching()) {
+        const std::string_view side_word =
+            ReadAloudSideVoice(host_.CheckPosition(), controller_.record().handicap, mover == FIRST);
+        PlayFile(options.voice_folder + std::string(side_word), 0);
+        host_.QueueMoveVoice(controller_.current_node()->notation);
+    }
+    if (flags.dojo && style_key.find("hagi") != std::string::npos && human_to_move && host_.PainterPly() >= 61 &&
+        std::rand() % 20 == 0)
+        PlayFile("wav/hagi/atonanpun.wav", 0);
+    host_.ClearDrag();
+    SetMenusForTurn(human_to_move);
+
+    if (const std::optional<game_over> end = host_.ModeRuleBeforeRepetition()) {
+        EndGame(end->loser, end->reason);
+        return;
+    }
+    const repetition_result repetition = DetectRepetition(RepetitionLine(controller_.record()));
+    if (const std::optional<game_over> end = RepetitionGameOver(repetition, mover, to_move)) {
+        EndGame(end->loser, end->reason);
+        return;
+    }
+    // Mate problems: every move of the attacking first player must check.
+    const bool mate_problem = (flags.dojo && flags.dojo_problem >= 0 && flags.dojo_problem_kind == 1) ||
+                              flags.mate_battle || flags.mate_rating;
+    kifu_node* last = controller_.record().root().line_end();
+    if (mate_problem && to_move == SECOND && last->check == 0) {
+        EndGame(FIRST, reason_resign);
+        return;
+    }
+    if (const std::optional<game_over> end = host_.ModeRuleAfterRepetition()) {
+        EndGame(end->loser, end->reason);
+        return;
+    }
+    if (controller_.teaching() && human_to_move) host_.SpeakAfterMove();
+    if (kokose == 2) {
+        host_.SetPainterPlayerKind(side_index(mover), GameSetup::kComputer);
+        controller_.SetPlayerKind(side_index(mover), GameSetup::kComputer);
+        host_.EnableCommand(game_cmd::take_back, true);
+        host_.SetButtonIndeterminate(game_cmd::take_back, false);
+        host_.EnableCommand(game_cmd::kokose, true);
+        kokose = 0;
+    } else if (kokose == 1) {
+        kokose = 2;
+    }
+    host_.UpdateTurnPane();
+    const int mode = host_.Mode();
+    if (mode != 10) host_.SetStatusText(human_to_move ? kYourTurnText : kEngineThinkingText);
+    if (mode == 2) {
+        if (mate != 0) {
+            EndGame(to_move, reason_mate);
+            return;
+        }
+        tick_stamp = 0;
+        if (flags.mate_battle || flags.mate_rating)
+            host_.StartGivenMove();
+        else
+            controller_.StartThink(options.max_search_ms, host_.BookContext());
+        host_.SetMode(1);
+        OnTimer(TIMER_GAME_CLOCK);
+    } else if (mode == 10) {
+        host_.ResumeConsideration(mover);
+    }
+}
+
+void GameLoop::OnThinkDone() {
+    const int mode = host_.Mode();
+    if (mode == 0) return;
+    if (mode == 7) {
+        host_.OnHintDone();
+        return;
+    }
+    const std::string key = controller_.GetStyleKey();
+    if (!key.empty()) {
+        const int v = FaceValue(controller_.value(), host_.PainterSide() == FIRST, flags.dojo, flags.dojo_handicap);
+        host_.SetBackground(key + "/" + FaceDigit(key, v, flags.character_game));
+    }
+    if (controller_.teaching()) host_.SpeakAfterEngineMove();
+    kill_timer(view_, TIMER_GAME_CLOCK);
+    host_.SetMode(2);
+    const int side = controller_.side_index_of_turn();
+    controller_.OnThinkDone();
+    if (host_.Options().link_configured && !controller_.resign_flag()) {
+        const move_word move = controller_.LastMove();
+        if (host_.IsLegalMove(move)) host_.LinkSendMove(side, move);
+    }
+}
+
+void GameLoop::OnTimer(unsigned id) {
+    if (id == TIMER_THINK_LIMIT) {
+        ThinkLimitTimerProc();
+        return;
+    }
+    const int mode = host_.Mode();
+    if (mode == 2 || mode == 7 || mode == 10 || mode == 14) return;
+    if (mode == 9) {
+        host_.RefreshConsideration();
+        return;
+    }
+    const game_loop_options options = host_.Options();
+    if (id == TIMER_GAME_CLOCK) {
+        const std::int64_t now = host_.TickCount();
+        if (now < tick_stamp) return;
+        tick_stamp = now + 100;
+        kill_timer(view_, TIMER_GAME_CLOCK);
+
+        const int side = host_.PainterSide();
+        const GameClock before = controller_.GetClock(side);
+        controller_.UpdateClock(side);
+        const GameClock after = controller_.GetClock(side);
+        host_.DrawClock(side);
+
+        const bool side_human = host_.PainterPlayerKind(side_index(side)) == kHuman;
+        switch (TimeoutAction(after, side_human, controller_.think_limit_ms())) {
+            case timeout_action::lose:
+                host_.ReturnHeldPiece();
+                host_.ClearDrag();
+                host_.Redraw();
+                host_.PaintPump();
+                controller_.AbortThink();
+                EndGame(side, reason_time);
+                return;
+            case timeout_action::force_move:
+                stop_flag.raise();
+                controller_.StopClock(side);
+                controller_.ClearClockOverrun(side);
+                break;
+            case timeout_action::none:
+                break;
+        }
+        if (options.byoyomi_voices && side_human) {
+            std::vector<int> list;
+            ScheduleByoyomiVoices(before, after, list);
+            const std::vector<std::string> paths =
+                ByoyomiVoicePaths(list, options.program_folder, options.byoyomi_folder, options.voice_folder);
+            for (std::size_t i = 0; i < paths.size(); ++i) host_.PlaySound(paths[i], i == 0 ? 3 : 0);
+        }
+        set_timer(view_, TIMER_GAME_CLOCK, 100);
+    }
+    if (options.link_configured) host_.LinkPoll();
+}
+
+void GameLoop::EndGame(int loser, int reason) { OnGameOver(loser, reason); }
+
+void GameLoop::OnGameOver(int loser, int reason) {
+    const game_loop_options options = host_.Options();
+    kill_timer(view_, TIMER_GAME_CLOCK);
+    host_.EnableMenuSet(true);
+    for (int id : {game_cmd::resign, game_cmd::jishogi, game_cmd::take_back, game_cmd::kokose, game_cmd::suspend})
+        host_.EnableCommand(id, false);
+    host_.EnableCommand(game_cmd::hint, true);
+    for (int id : game_cmd::mate_checks) host_.EnableCommand(id, true);
+    for (int id : game_cmd::book_commands) host_.EnableCommand(id, true);
+    host_.SetToolbarIndeterminate(false);
+    for (int id : {game_cmd::resign, game_cmd::suspend, game_cmd::take_back, game_cmd::replay_button})
+        host_.SetButtonIndeterminate(id, true);
+    host_.SetButtonIndeterminate(game_cmd::hint, false);
+    host_.SetButtonIndeterminate(game_cmd::hint_button, false);
+
+    if (const std::optional<kifu_node_data> result = GameResultNode(loser, reason)) controller_.AppendResult(*result);
+
+    const bool has_loser = loser == FIRST || loser == SECOND;
+    end_sound_context sound;
+    sound.loser = loser;
+    sound.reason = reason;
+    sound.byoyomi_voices = options.byoyomi_voices;
+    sound.loser_byoyomi = has_loser ? controller_.GetClock(loser).ByoyomiSeconds() : 0;
+    sound.story = flags.story;
+    sound.master_dojo_next_move = flags.master_dojo_next_move;
+    sound.exactly_one_human = human[0] != human[1];
+    sound.greeting = options.greeting;
+    sound.loser_is_human = has_loser && human[side_index(loser)];
+    for (const end_sound& s : GameEndSounds(sound)) {
+        const std::string folder = s.folder == end_sound::voice_folder     ? options.voice_folder
+                                   : s.folder == end_sound::byoyomi_folder ? options.byoyomi_folder
+                                                                           : host_.CharacterVoiceFolder(style_key);
+        PlayFile(folder + s.name, s.mode);
+    }
+    host_.SetStatusText("");
+    message_box(GameOverText(loser, reason, host_.PainterPly(), names), kGameOverCaption);
+
+    host_.UpdateGraph(false);
+    host_.UpdateGraph(true);
+    host_.SetMode(0);
+    host_.SetPainterMode(0);
+    host_.Redraw();
+    ended = true;
+    suspended_ = false;
+
+    host_.ModeGameOver(loser, reason);
+    if (options.link_configured) {
+        if (has_loser && !human[side_index(loser)])
+            host_.LinkSendCommand("%TORYO");
+        else
+            host_.LinkPoll();
+        if (play_kinds[0] == kHuman && play_kinds[1] == kHuman) host_.LinkSendCommand("%TORYO");
+    }
+    const bool teaching = controller_.teaching();
+    const game_mode_flags ending = flags;
+    flags = {};
+    OfferReview(ending, teaching);
+}
+
+void GameLoop::OfferReview(const game_mode_flags& f, bool teaching) {
+    if (human[0] && human[1]) return;
+    if (host_.PainterPly() <= 0) return;
+    if ((f.dojo && f.dojo_problem >= 0) || f.next_move_battle_answering || f.mate_battle || f.rokudan ||
+        f.hundred_levels || f.opening_quiz || f.master_dojo_next_move || f.master_dojo_mate || f.mate_rating ||
+        f.next_move_machine || f.resignation_challenge)
+        return;
+    // One row per move of the line: the engine's values only (a human's move has none).
+    std::vector<GraphRow> rows;
+    std::vector<const kifu_node*> nodes{&controller_.record().root()};
+    for (const kifu_node* node = controller_.record().root().next(); node; node = node->next()) {
+        if (node->kind != node_move) continue;
+        const bool engine_move = node->carried_word == static_cast<std::uint32_t>(GameSetup::kComputer);
+        rows.push_back({node->notation, node->evals[0].pv, node->evals[0].value,
+                        node->evals[0].value != kifu_no_value && engine_move});
+        nodes.push_back(node);
+    }
+    host_.ShowEvalGraph(rows, host_.Flipped() ? -1 : 1);
+    const int n = LosingMovePly(ComputeGraphMarks(graph_evaluation, GraphRowsWithStart(graph_evaluation, rows, 0)));
+    if (n <= 0 || n >= static_cast<int>(nodes.size()) || !host_.Options().review || f.rated || teaching || f.dojo ||
+        f.rokudan)
+        return;
+    host_.GotoPly(n - 1);
+    const std::vector<std::string>& line = nodes[n - 1]->evals[0].pv;
+    const std::string text = ReviewQuestionText(n, nodes[n]->notation, line.empty() ? std::string() : line.front());
+    if (message_box(text, kReviewCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    host_.GotoPly(n - 1);
+    host_.RunNormalGameFromShownPosition();
+}
+
+void GameLoop::OnResign() {
+    kill_timer(view_, TIMER_GAME_CLOCK);
+    if (host_.Mode() != 1 || !HumanToMove()) return;
+    host_.SetMode(0);
+    // The controller reports the resignation with UM_GAME_OVER; without a turn to end it is ended here.
+    if (!controller_.OnOpponentMove(0, true)) EndGame(host_.PainterSide(), reason_resign);
+}
+
+void GameLoop::OnJishogi() {
+    if (host_.Mode() != 1 || flags.mate_battle || flags.mate_rating) return;
+    kill_timer(view_, TIMER_GAME_CLOCK);
+    host_.ClearDrag();
+    controller_.AbortThink();
+    if (const std::optional<game_over> end = JishogiGameOver(controller_.JudgeJishogi(), controller_.board().side())) {
+        EndGame(end->loser, end->reason);
+        return;
+    }
+    message_box(kNoJishogiText, kNoJishogiCaption);
+    set_timer(view_, TIMER_GAME_CLOCK, 100);
+    tick_stamp = 0;
+    controller_.StartThink(host_.Options().max_search_ms);
+}
+
+void GameLoop::OnSuspend() {
+    const int mode = host_.Mode();
+    if ((mode != 1 && mode != 9) || flags.forbids_suspend()) return;
+    host_.BeginWaitCursor();
+    kill_timer(view_, TIMER_GAME_CLOCK);
+    controller_.AbortThink();
+    PlayFile(host_.Options().voice_folder + "blank.wav", 3);
+    host_.EnableMenuSet(true);
+    for (int id : {game_cmd::resign, game_cmd::take_back, game_cmd::kokose, game_cmd::suspend, game_cmd::jishogi})
+        host_.EnableCommand(id, false);
+    for (int id : {game_cmd::resume, game_cmd::hint}) host_.EnableCommand(id, true);
+    for (int id : game_cmd::mate_checks) host_.EnableCommand(id, true);
+    for (int id : game_cmd::book_commands) host_.EnableCommand(id, true);
+    for (int id : {game_cmd::resign, game_cmd::suspend, game_cmd::take_back, game_cmd::replay_button})
+        host_.SetButtonIndeterminate(id, true);
+    host_.SetButtonIndeterminate(game_cmd::hint, false);
+    host_.SetButtonIndeterminate(game_cmd::hint_button, false);
+    host_.SetStatusText("");
+    if (mode == 9) {
+        host_.EnableCommand(game_cmd::resume, false);
+        host_.HideConsideration();
+    }
+    host_.SetMode(0);
+    host_.ClearDrag();
+    host_.DrawClock(host_.PainterSide());
+    suspended_ = mode == 1;
+    host_.EndWaitCursor();
+}
+
+void GameLoop::OnResume() {
+    // Only a suspended game resumes: a finished one has its result recorded.
+    if (host_.Mode() != 0 || !suspended_) return;
+    suspended_ = false;
+    host_.SetMode(1);
+    host_.SetPainterMode(1);
+    host_.EnableMenuSet(false);
+    host_.EnableCommand(game_cmd::suspend, true);
+    host_.EnableCommand(game_cmd::resume, false);
+    host_.GotoPly(999999);
+    if (HumanToMove()) {
+        host_.EnableCommand(game_cmd::resign, true);
+        host_.EnableCommand(game_cmd::jishogi, true);
+        if (kokose == 0) {
+            for (int id : {game_cmd::hint, game_cmd::take_back, game_cmd::kokose}) host_.EnableCommand(id, true);
+            host_.SetButtonIndeterminate(game_cmd::resign, false);
+            host_.SetButtonIndeterminate(game_cmd::take_back, false);
+        }
+    } else {
+        for (int id : game_cmd::mate_checks) host_.EnableCommand(id, false);
+        host_.EnableCommand(game_cmd::hint, false);
+        host_.SetButtonIndeterminate(game_cmd::hint, true);
+        host_.SetButtonIndeterminate(game_cmd::hint_button, true);
+    }
+    for (int id : game_cmd::book_commands) host_.EnableCommand(id, false);
+    host_.SetButtonIndeterminate(game_cmd::suspend, false);
+    host_.Redraw();
+    host_.SelectPly(-99);
+    tick_stamp = 0;
+    OnTimer(TIMER_GAME_CLOCK);
+    set_timer(view_, TIMER_GAME_CLOCK, 100);
+    controller_.StartThink(host_.Options().max_search_ms);
+}
+
+void GameLoop::OnTakeBack() {
+    if (host_.Mode() != 1 || flags.forbids_suspend() || kokose != 0 || !HumanToMove()) return;
+    kill_timer(view_, TIMER_GAME_CLOCK);
+    controller_.AbortThink();
+    if (host_.Options().link_configured) host_.LinkSendCommand("%MATTA");
+    const int ply = std::max(0, host_.PainterPly() - 2);
+    host_.GotoPly(ply);
+    host_.Redraw();
+    host_.ClearDrag();
+    controller_.record().cut_after(controller_.current_node());
+    host_.ResetToCurrentPly();
+    host_.TruncateAfter(ply);
+    set_timer(view_, TIMER_GAME_CLOCK, 100);
+    tick_stamp = 0;
+    controller_.StartThink(host_.Options().max_search_ms);
+}
+
+void GameLoop::OnKokose() {
+    const int opponent = side_index(~host_.PainterSide());
+    if (host_.PainterPlayerKind(opponent) == kHuman) return;
+    message_box("自分の手を指した後に\n相手の手を一手指すことができます");
+    kokose = 1;
+    host_.SetPainterPlayerKind(opponent, kHuman);
+    controller_.SetPlayerKind(opponent, kHuman);
+    host_.EnableCommand(game_cmd::kokose, false);
+    host_.EnableCommand(game_cmd::take_back, false);
+    host_.SetButtonIndeterminate(game_cmd::take_back, true);
+}
+
+bool GameLoop::CanClose() {
+    const int mode = host_.Mode();
+    if (mode == 1 && flags.story) {
+        if (message_box("問題解答中です\n投了しますか?", "注意", MB_YESNO | MB_ICONWARNING) != IDNO)
+            EndGame(FIRST, reason_resign);
+        return false;
+    }
+    if (mode == 4) {
+        if (message_box("盤面編集中ですが終了してもよろしいですか？", "注意", MB_YESNO | MB_ICONWARNING) == IDNO)
+            return false;
+    } else if (mode == 6) {
+        host_.ClosePrintPreview();
+        return false;
+    } else if (mode != 0 && mode != 13) {
+        message_box(CloseRefusalText(mode), "注意", MB_OK | MB_ICONWARNING);
+        return false;
+    }
+    if (!host_.AskSaveKifu(4)) return false;
+    if (!host_.AskCommitBook()) return false;
+    host_.SetMode(12);
+    host_.PrepareClose();
+    return true;
+}

@@ -1,0 +1,248 @@
+#pragma once
+// The game loop of the board view without the window: a game's start, every move made (whoever made it), the
+// engine's chosen move, the clock ticks, the game's end and the in-game commands. The board view owns one
+// GameLoop and forwards its messages and commands to it; everything visible (the painter, the menus, the record
+// window, sounds, the paint pump) goes through the game_loop_host that the view implements, so the loop runs
+// with a fake host in tests exactly as in the window.
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "analysis/graph_marks.h"
+#include "core/types.h"
+#include "play/game_loop_rules.h"
+#include "play/play_settings.h"
+#include "platform/gui/window_messages.h"
+
+class ThinkController;
+class joban_hash;
+class kifu_node;
+
+// The clock timer of the view.
+inline constexpr unsigned TIMER_GAME_CLOCK = 1001;
+
+// Commands the loop switches.
+namespace game_cmd {
+inline constexpr int normal_game = 40005;
+inline constexpr int resign = 40036;
+inline constexpr int jishogi = 40084;
+inline constexpr int suspend = 40037;
+inline constexpr int resume = 40032;
+inline constexpr int take_back = 40038;
+inline constexpr int kokose = 40095;
+inline constexpr int hint = 40040;
+inline constexpr int hint_button = 40039;
+inline constexpr int replay_button = 40090;
+inline constexpr int eval_graph = 40098;
+inline constexpr int analysis_graph = 40099;
+inline constexpr int window_commands = 40014;
+inline constexpr int mate_checks[] = {40058, 40059, 40060, 40061};
+inline constexpr int book_commands[] = {40106, 40105, 40114, 40116, 40117, 40110};
+}  // namespace game_cmd
+
+// The settings the loop reads, taken afresh from the settings pages at each use.
+struct game_loop_options {
+    std::string program_folder;       // ends with '/'
+    std::string voice_folder = "wav/voice/";       // sound page: general voices, relative, ends with '/'
+    std::string byoyomi_folder = "wav/voice_byou/"; // sound page: byo-yomi voices
+    bool piece_sound = true;          // sound "komaoto"
+    bool read_aloud = false;          // sound "yomiage1"
+    bool byoyomi_voices = true;       // sound "byoyomi"
+    bool greeting = true;             // sound "aisatsu"
+    bool animation = true;            // graphic "animation"
+    bool review = true;               // kifu "haichaku"
+    bool branching = false;           // kifu "bunki"
+    bool ponder = true;               // computer "yosouyomi"
+    int search_threads = 0;           // computer "search_parallel_num"
+    int max_search_ms = 29500;        // computer "max_search_time" in ms
+    bool link_configured = false;     // the remote link
+};
+
+// The view's mode flags: set by the command that starts a mode, all cleared at the game's end.
+struct game_mode_flags {
+    bool rated = false;
+    bool next_move_battle = false;
+    bool next_move_battle_answering = false;
+    bool master_dojo_next_move = false;
+    bool master_dojo_mate = false;
+    bool dojo = false;
+    int dojo_problem = -1;
+    int dojo_problem_kind = 0;
+    int dojo_handicap = 0;
+    bool rokudan = false;
+    bool hundred_levels = false;
+    bool opening_quiz = false;
+    bool story = false;
+    bool mate_battle = false;
+    bool mate_rating = false;
+    bool next_move_machine = false;
+    bool resignation_challenge = false;
+    bool character_game = false;
+
+    // A mode whose rules bar the hint, 待った and ココセ.
+    bool restricts_help() const {
+        return rated || next_move_battle || dojo || story || mate_battle || rokudan || hundred_levels ||
+               mate_rating || next_move_machine || resignation_challenge || master_dojo_mate;
+    }
+    // A mode that may not be suspended (and whose moves may not be taken back).
+    bool forbids_suspend() const {
+        return rated || dojo || story || mate_battle || mate_rating || rokudan || hundred_levels ||
+               resignation_challenge || master_dojo_mate || master_dojo_next_move;
+    }
+};
+
+// What the board window provides. The defaults do nothing, so a host implements what it has.
+class game_loop_host {
+public:
+    virtual ~game_loop_host() = default;
+
+    virtual game_loop_options Options() { return {}; }
+    // The view: its mode (0 idle, 1 game running, 2 move being applied ...), the ask-to-save flag, menus,
+    // toolbar, panes, the paint pump, sounds and the tick count in milliseconds.
+    virtual int Mode() = 0;
+    virtual void SetMode(int mode) = 0;
+    virtual void SetAskToSave(bool) {}
+    virtual void EnableCommand(int, bool) {}
+    virtual void SetButtonIndeterminate(int, bool) {}
+    virtual void EnableMenuSet(bool) {}
+    virtual void SetToolbarIndeterminate(bool) {}
+    virtual void CheckCommand(int, bool) {}
+    virtual void UpdateTurnPane() {}
+    virtual void SetStatusText(const std::string&) {}
+    // The main window's title for a game: "新規棋譜 - 疾風16", or from the shown position the record's title
+    // followed by " * - 疾風16".
+    virtual void SetTitleForGame(bool /*from_current*/) {}
+    virtual void PaintPump() {}
+    virtual void PlaySound(const std::string& /*path*/, int /*mode*/) {}
+    virtual void Pause(int /*ms*/) {}
+    virtual std::int64_t TickCount() = 0;
+    virtual void BeginWaitCursor() {}
+    virtual void EndWaitCursor() {}
+
+    // The board painter: the side word to move as shown, plies, the shown players, and the drawing steps.
+    virtual int PainterSide() = 0;
+    virtual int PainterPly() = 0;
+    virtual int PainterLastPly() = 0;
+    virtual int PainterPlayerKind(int index) = 0;
+    virtual void SetPainterPlayerKind(int index, int kind) = 0;
+    virtual void SetPainterPlayers(const std::array<std::string, 2>&, const std::array<int, 2>&) {}
+    virtual bool Flipped() { return false; }
+    virtual void FlipBoard() {}
+    virtual void ShowMove(move_word move, int mover, bool animate) = 0;
+    virtual int MoveSoundKind() { return 0; }
+    virtual bool IsLegalMove(move_word) { return true; }
+    virtual bool CheckPosition() { return true; }
+    // Shows a ply of the record's line and makes its node the controller's current node.
+    virtual void GotoPly(int ply) = 0;
+    virtual void ResetToCurrentPly() {}
+    virtual void Redraw() {}
+    virtual void DrawClock(int /*side*/) {}
+    virtual void ReturnHeldPiece() {}
+    virtual void SetPainterMode(int) {}
+    virtual void ReloadPictures(const std::string& /*background*/) {}
+    virtual void SetBackground(const std::string& /*name*/) {}
+    virtual void ClearDrag() {}
+
+    // The record window, the graphs and the thinking log.
+    virtual void AddMoveRow(kifu_node*) {}
+    virtual void SelectPly(int) {}
+    virtual void TruncateAfter(int) {}
+    virtual void UpdateGraph(bool /*analysis*/) {}
+    virtual void HideGraphs() {}
+    virtual void ClearThinkingLog() {}
+    // Shows the evaluation graph with the rows (the review); returns its marks.
+    virtual void ShowEvalGraph(const std::vector<GraphRow>&, int /*side*/) {}
+    virtual void HideEvalGraph() {}
+
+    // The game starter's questions: the save question (string 4 or 5; false on cancel), and the style texts of
+    // the two stored play styles for the start message.
+    virtual bool AskSaveKifu(int /*string*/) { return true; }
+    virtual std::array<std::string, 2> StyleTexts() { return {}; }
+    // The character's voice folder of a style key (relative to the program folder, ends with '/').
+    virtual std::string CharacterVoiceFolder(const std::string&) { return "wav/voice/"; }
+    // Runs a command again (the review's continuation starts a normal game from the shown position).
+    virtual void RunNormalGameFromShownPosition() {}
+    // The close check's parts: the book's pending changes (true: nothing to commit or committed), the print
+    // preview, and what closing does to the side windows.
+    virtual bool AskCommitBook() { return true; }
+    virtual void ClosePrintPreview() {}
+    virtual void PrepareClose() {}
+
+    // The remote link (nothing until a link exists).
+    virtual void LinkSendMove(int /*side_index*/, move_word) {}
+    virtual void LinkSendCommand(const std::string&) {}
+    virtual void LinkPoll() {}
+
+    // Voices: the spoken move and the teacher's words (nothing until the voices exist).
+    virtual void QueueMoveVoice(const std::string& /*notation*/) {}
+    virtual void SpeakAfterMove() {}
+    virtual void SpeakAfterEngineMove() {}
+
+    // Later modes: their rules after a move (steps before and after the repetition test), their prescribed
+    // defence and book context, the hint's end, consideration mode, and their bookkeeping at the end.
+    virtual std::optional<game_over> ModeRuleBeforeRepetition() { return std::nullopt; }
+    virtual std::optional<game_over> ModeRuleAfterRepetition() { return std::nullopt; }
+    virtual void StartGivenMove() {}
+    virtual const joban_hash* BookContext() { return nullptr; }
+    virtual void OnHintDone() {}
+    virtual void ResumeConsideration(int /*mover*/) {}
+    virtual void RefreshConsideration() {}
+    virtual void HideConsideration() {}
+    virtual void ModeGameOver(int /*loser*/, int /*reason*/) {}
+};
+
+class GameLoop {
+public:
+    GameLoop(game_loop_host& host, ThinkController& controller, hwnd view);
+
+    // Starts a normal game after its dialog (steps from the king check to the clock timer). Returns false when
+    // it did not start (a king missing, or the save question cancelled).
+    bool StartNormalGame(const PlaySettings& settings);
+
+    // UM_MOVE_MADE: lparam is nonzero when the side now to move is mated.
+    void OnMoveMade(int mate);
+    // UM_THINK_DONE of a game (the hint and record analysis are the host's).
+    void OnThinkDone();
+    // WM_TIMER.
+    void OnTimer(unsigned id);
+    // UM_GAME_OVER: the losing side word (0, -1, or kNoLoser) and the reason.
+    void OnGameOver(int loser, int reason);
+
+    // In-game commands: 投了, 持将棋, 中断, 再開, 待った, ココセ.
+    void OnResign();
+    void OnJishogi();
+    void OnSuspend();
+    void OnResume();
+    void OnTakeBack();
+    void OnKokose();
+    // Whether the program may close in the present mode (a refusal is shown).
+    bool CanClose();
+
+    game_mode_flags flags;
+    // The running game's players: names and human flags per side index.
+    std::array<std::string, 2> names;
+    std::array<bool, 2> human{};
+    // The game's style key (greeting and end voices).
+    std::string style_key;
+    // The play settings' player kinds of the running game (the link sends by them).
+    std::array<int, 2> play_kinds{1, 0};
+    int kokose = 0;                 // 0 idle, 1 armed, 2 own move made
+    std::int64_t tick_stamp = 0;    // the earliest tick of the next clock update
+    bool ended = false;             // a game has ended since the last start
+
+private:
+    // Ends the game at once, as sending UM_GAME_OVER to the view does.
+    void EndGame(int loser, int reason);
+    void SetMenusForTurn(bool human_to_move);
+    void PlayFile(const std::string& relative, int mode);
+    bool HumanToMove();
+    // The post-game review: the evaluation graph, and the question about the losing move it marks.
+    void OfferReview(const game_mode_flags& ended_flags, bool teaching);
+
+    game_loop_host& host_;
+    ThinkController& controller_;
+    hwnd view_;
+    bool suspended_ = false;
+};
