@@ -103,6 +103,7 @@ bool GameLoop::StartNormalGame(const PlaySettings& s) {
 }
 
 void GameLoop::SetMenusForTurn(bool human_to_move) {
+    const game_mode_flags flags = host_.ModeFlags();
     if (host_.Mode() == 10 || !human_to_move) {
         for (int id : {game_cmd::resign, game_cmd::take_back}) {
             host_.EnableCommand(id, false);
@@ -134,6 +135,7 @@ void GameLoop::SetMenusForTurn(bool human_to_move) {
 }
 
 void GameLoop::OnMoveMade(int mate) {
+    const game_mode_flags flags = host_.ModeFlags();
     const game_loop_options options = host_.Options();
     const int mover = host_.PainterSide();
     if (options.link_configured && play_kinds[0] == kHuman && play_kinds[1] == kHuman &&
@@ -222,6 +224,7 @@ void GameLoop::OnMoveMade(int mate) {
 }
 
 void GameLoop::OnThinkDone() {
+    const game_mode_flags flags = host_.ModeFlags();
     const int mode = host_.Mode();
     if (mode == 0) return;
     if (mode == 7) {
@@ -323,6 +326,7 @@ void GameLoop::OnGameOver(int loser, int reason) {
     sound.reason = reason;
     sound.byoyomi_voices = options.byoyomi_voices;
     sound.loser_byoyomi = has_loser ? controller_.GetClock(loser).ByoyomiSeconds() : 0;
+    const game_mode_flags flags = host_.ModeFlags();
     sound.story = flags.story;
     sound.master_dojo_next_move = flags.master_dojo_next_move;
     sound.exactly_one_human = human[0] != human[1];
@@ -354,8 +358,8 @@ void GameLoop::OnGameOver(int loser, int reason) {
         if (play_kinds[0] == kHuman && play_kinds[1] == kHuman) host_.LinkSendCommand("%TORYO");
     }
     const bool teaching = controller_.teaching();
-    const game_mode_flags ending = flags;
-    flags = {};
+    const game_mode_flags ending = host_.ModeFlags();
+    host_.ClearModeFlags();
     OfferReview(ending, teaching);
 }
 
@@ -398,6 +402,7 @@ void GameLoop::OnResign() {
 }
 
 void GameLoop::OnJishogi() {
+    const game_mode_flags flags = host_.ModeFlags();
     if (host_.Mode() != 1 || flags.mate_battle || flags.mate_rating) return;
     kill_timer(view_, TIMER_GAME_CLOCK);
     host_.ClearDrag();
@@ -413,6 +418,7 @@ void GameLoop::OnJishogi() {
 }
 
 void GameLoop::OnSuspend() {
+    const game_mode_flags flags = host_.ModeFlags();
     const int mode = host_.Mode();
     if ((mode != 1 && mode != 9) || flags.forbids_suspend()) return;
     host_.BeginWaitCursor();
@@ -476,6 +482,7 @@ void GameLoop::OnResume() {
 }
 
 void GameLoop::OnTakeBack() {
+    const game_mode_flags flags = host_.ModeFlags();
     if (host_.Mode() != 1 || flags.forbids_suspend() || kokose != 0 || !HumanToMove()) return;
     kill_timer(view_, TIMER_GAME_CLOCK);
     controller_.AbortThink();
@@ -505,6 +512,7 @@ void GameLoop::OnKokose() {
 }
 
 bool GameLoop::CanClose() {
+    const game_mode_flags flags = host_.ModeFlags();
     const int mode = host_.Mode();
     if (mode == 1 && flags.story) {
         if (message_box("問題解答中です\n投了しますか?", "注意", MB_YESNO | MB_ICONWARNING) != IDNO)

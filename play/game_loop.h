@@ -99,6 +99,9 @@ public:
     virtual ~game_loop_host() = default;
 
     virtual game_loop_options Options() { return {}; }
+    // The view's mode flags as the loop reads them, and their clearing at a game's end.
+    virtual game_mode_flags ModeFlags() { return {}; }
+    virtual void ClearModeFlags() {}
     // The view: its mode (0 idle, 1 game running, 2 move being applied ...), the ask-to-save flag, menus,
     // toolbar, panes, the paint pump, sounds and the tick count in milliseconds.
     virtual int Mode() = 0;
@@ -220,7 +223,6 @@ public:
     // Whether the program may close in the present mode (a refusal is shown).
     bool CanClose();
 
-    game_mode_flags flags;
     // The running game's players: names and human flags per side index.
     std::array<std::string, 2> names;
     std::array<bool, 2> human{};

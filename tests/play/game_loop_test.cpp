@@ -49,8 +49,19 @@ public:
     int shown_moves = 0;
     int review_graphs = 0;
     bool continued = false;
+    bool kings = true;
+    std::vector<int> questions;  // the save questions asked
+    bool answer_save = true;
+    game_mode_flags flags;
 
     game_loop_options Options() override { return options; }
+    game_mode_flags ModeFlags() override { return flags; }
+    void ClearModeFlags() override { flags = {}; }
+    bool CheckPosition() override { return kings; }
+    bool AskSaveKifu(int string) override {
+        questions.push_back(string);
+        return answer_save;
+    }
     int Mode() override { return mode; }
     void SetMode(int m) override {
         mode = m;
@@ -259,6 +270,47 @@ TEST_F(GameLoopTest, AGameAgainstTheEngineToTheUsersResignation) {
     EXPECT_TRUE(host.Played("wav/voice/haya_win.wav:0")) << "the engine's greeting at its win";
     EXPECT_FALSE(host.enabled[game_cmd::resign]);
     EXPECT_EQ(host.review_graphs, 1) << "the review fills the evaluation graph";
+}
+
+TEST_F(GameLoopTest, StartingFromAPositionWithOneKingStartsNothing) {
+    PlaySettings s = Players(1, 0);
+    s.from_current = 1;
+    host.kings = false;
+    EXPECT_FALSE(loop->StartNormalGame(s));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, "玉が片方しか存在しません");
+    EXPECT_EQ(host.mode, 0);
+    EXPECT_FALSE(controller->busy());
+}
+
+TEST_F(GameLoopTest, TheSaveQuestionOfTheStart) {
+    // A record of two moves, shown at its first move.
+    ASSERT_TRUE(loop->StartNormalGame(Players(1, 1)));
+    HumanPlays("7g7f");
+    HumanPlays("3c3d");
+    loop->OnSuspend();
+    host.GotoPly(1);
+    host.questions.clear();
+    PlaySettings s = Players(1, 1);
+    s.from_current = 1;
+    host.answer_save = false;
+    EXPECT_FALSE(loop->StartNormalGame(s)) << "a cancelled question starts nothing";
+    EXPECT_EQ(host.questions, std::vector<int>{5});
+    host.options.branching = true;
+    host.answer_save = true;
+    EXPECT_TRUE(loop->StartNormalGame(s)) << "with branching the following moves stay: nothing to ask";
+    EXPECT_EQ(host.questions, std::vector<int>{5});
+    s.from_current = 0;
+    loop->OnSuspend();
+    EXPECT_TRUE(loop->StartNormalGame(s));
+    EXPECT_EQ(host.questions, (std::vector<int>{5, 4})) << "a new game asks with string 4";
+}
+
+TEST_F(GameLoopTest, NoGreetingBetweenTwoUsers) {
+    ASSERT_TRUE(loop->StartNormalGame(Players(1, 1)));
+    EXPECT_FALSE(host.Played("wav/voice/start.wav:3"));
+    ASSERT_TRUE(loop->StartNormalGame(Players(1, 0)));
+    EXPECT_TRUE(host.Played("wav/voice/start.wav:3"));
 }
 
 TEST_F(GameLoopTest, EndsByReason) {
