@@ -58,7 +58,8 @@ bool GameLoop::StartNormalGame(const PlaySettings& s) {
     }
     host_.ResetToCurrentPly();
     host_.SetPainterPlayers(s.name, s.player);
-    host_.ReloadPictures(setup.style_key + "/4");
+    // The character's face at rest; the engine's own play has none.
+    host_.ReloadPictures(setup.style_key.empty() ? std::string() : setup.style_key + "/4");
     host_.Redraw();
     host_.PaintPump();
 
