@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
@@ -15,6 +16,7 @@
 #include <QSlider>
 #include <QKeyEvent>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -226,6 +228,31 @@ TEST_F(PlayDialogTest, NamesHoldTwentyBytes) {
     EXPECT_EQ(s(text_of(dialog.Item(1011))), "あいうえおかきくけこ");
     type_into(dialog.Item(1011), "abcdefghijklmnopqrstuvwxyz");
     EXPECT_EQ(s(text_of(dialog.Item(1011))), "abcdefghijklmnopqrst");
+}
+
+TEST_F(PlayDialogTest, TheStyleButtonSavesTheSidesStyleOnOkOnly) {
+    CPlayDialog dialog(&settings, ini);
+    dialog.show();
+    // The style dialog is modal: it is answered once it shows.
+    const auto answer_style_dialog = [](int button, int material) {
+        auto* poll = new QTimer;
+        QObject::connect(poll, &QTimer::timeout, [poll, button, material] {
+            auto* style = dynamic_cast<CCreateComDialog*>(QApplication::activeModalWidget());
+            if (!style) return;
+            poll->stop();
+            poll->deleteLater();
+            qobject_cast<QSlider*>(style->Item(1113))->setValue(material);
+            qobject_cast<QPushButton*>(style->Item(button))->click();
+        });
+        poll->start(10);
+    };
+    answer_style_dialog(2, 80);
+    qobject_cast<QPushButton*>(dialog.Item(1120))->click();
+    EXPECT_EQ(ReadIniInt("kifuu2", "komadoku", -1, ini), -1) << "a cancelled style is not saved";
+    answer_style_dialog(1, 80);
+    qobject_cast<QPushButton*>(dialog.Item(1120))->click();
+    EXPECT_EQ(ReadIniInt("kifuu2", "komadoku", -1, ini), 80) << "the second player's style is [kifuu2]";
+    EXPECT_EQ(ReadIniInt("kifuu1", "komadoku", -1, ini), -1);
 }
 
 TEST_F(PlayDialogTest, TheStyleDialogEditsAndSavesTheSidesStyle) {
