@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "game/settings.h"
 #include "game/think_controller.h"
 #include "platform/gui/message_box.h"
 #include "play/byoyomi_voices.h"
@@ -13,6 +14,26 @@ namespace {
 constexpr int kHuman = GameSetup::kHuman;
 
 }  // namespace
+
+game_loop_options GameLoopOptions(const SetteiSettings& settings, const std::string& program_folder,
+                                  bool link_configured) {
+    game_loop_options o;
+    o.program_folder = program_folder;
+    o.voice_folder = SoundSettings::VoiceFolder(settings.sound.voice);
+    o.byoyomi_folder = SoundSettings::VoiceFolder(settings.sound.voice_byou);
+    o.piece_sound = settings.sound.komaoto != 0;
+    o.read_aloud = settings.sound.yomiage1 != 0;
+    o.byoyomi_voices = settings.sound.byoyomi != 0;
+    o.greeting = settings.sound.aisatsu != 0;
+    o.animation = settings.graphic.animation != 0;
+    o.review = settings.saigen.haichaku != 0;
+    o.branching = settings.saigen.bunki != 0;
+    o.ponder = settings.computer.yosouyomi != 0;
+    o.search_threads = settings.computer.search_parallel_num;
+    o.max_search_ms = settings.computer.GetMaxSearchTimeMs();
+    o.link_configured = link_configured;
+    return o;
+}
 
 GameLoop::GameLoop(game_loop_host& host, ThinkController& controller, hwnd view)
     : host_(host), controller_(controller), view_(view) {}

@@ -60,6 +60,11 @@ struct game_loop_options {
     bool link_configured = false;     // the remote link
 };
 
+struct SetteiSettings;
+// The options from the settings sheet's four pages; the voice folders are those of the sound page's voices.
+game_loop_options GameLoopOptions(const SetteiSettings& settings, const std::string& program_folder,
+                                  bool link_configured);
+
 // The view's mode flags: set by the command that starts a mode, all cleared at the game's end.
 struct game_mode_flags {
     bool rated = false;

@@ -288,3 +288,27 @@ TEST_F(GameLoopTest, CloseIsRefusedDuringAGame) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(GameLoopOptions, FromTheSettingsPages) {
+    SetteiSettings settings;
+    settings.sound.voice = 1;
+    settings.sound.voice_byou = 0;
+    settings.sound.komaoto = 0;
+    settings.graphic.animation = 0;
+    settings.saigen.haichaku = 0;
+    settings.computer.max_search_time = 1;
+    const game_loop_options o = GameLoopOptions(settings, "/p/", true);
+    EXPECT_EQ(o.program_folder, "/p/");
+    EXPECT_EQ(o.voice_folder, "wav/ajisai/");
+    EXPECT_EQ(o.byoyomi_folder, "wav/suzuran/");
+    EXPECT_FALSE(o.piece_sound);
+    EXPECT_TRUE(o.greeting);
+    EXPECT_FALSE(o.animation);
+    EXPECT_FALSE(o.review);
+    EXPECT_EQ(o.max_search_ms, 59500);
+    EXPECT_TRUE(o.link_configured);
+}
+
+}  // namespace
