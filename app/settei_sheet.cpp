@@ -3,6 +3,7 @@
 #include "game/levels.h"
 #include "game/user_ini.h"
 #include "platform/gui/message_box.h"
+#include "platform/text_encoding.h"
 #include "search/learn.h"
 
 #include <QCheckBox>
@@ -18,6 +19,7 @@
 #include <QPushButton>
 #include <QSlider>
 #include <QTabWidget>
+#include <QValidator>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -42,6 +44,19 @@ QComboBox* add_list(QFormLayout* form, const char* label, QComboBox* combo,
     form->addRow(QString::fromUtf8(label), combo);
     return combo;
 }
+
+// Lets through only text that "user.ini" can hold (CP932): one character it cannot hold would make the whole
+// engine section unwritable.
+class cp932_validator final : public QValidator {
+public:
+    using QValidator::QValidator;
+    State validate(QString& input, int&) const override {
+        const std::string text = input.toStdString();
+        const std::string bytes = utf8_to_cp932(text);
+        return std::count(bytes.begin(), bytes.end(), '?') == std::count(text.begin(), text.end(), '?') ? Acceptable
+                                                                                                      : Invalid;
+    }
+};
 
 // The full-width digits of the thread counts.
 constexpr std::array<std::string_view, 9> kWideDigits = {"０", "１", "２", "３", "４", "５", "６", "７", "８"};
@@ -120,6 +135,7 @@ CComputerPropertyPage::CComputerPropertyPage(ComputerSettings& settings, int pro
     joseki_row->addWidget(new QLabel(QStringLiteral("定跡使用の打ち切り手数（疾風同士の対局時）"), this));
     auto* joseki = named(1252, new QLineEdit(this));
     joseki->setMaxLength(3);
+    joseki->setValidator(new cp932_validator(joseki));
     joseki->setFixedWidth(joseki->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 12);
     // Only typing changes the stored text: a longer hand-edited value, cut to three characters by the box,
     // stays as stored when the box is left alone.

@@ -29,10 +29,12 @@ CSetteiPropertySheet& CHayaView::Sheet() {
 void CHayaView::OnSettings() {
     CSetteiPropertySheet& sheet = Sheet();
     const GraphicSettings before = sheet.Settings().graphic;
-    // The file then holds what is in force, which is what a cancelled sheet goes back to.
-    sheet.SaveSettings();
+    // The file then holds what is in force, which is what a cancelled sheet goes back to. When it could not be
+    // written it holds older values: the sheet writes its fields only on OK, so they are left as they are.
+    const bool saved = sheet.SaveSettings();
     if (sheet.exec() != QDialog::Accepted) {
-        sheet.LoadSettings();
+        if (saved)
+            sheet.LoadSettings();
         return;
     }
     sheet.SaveSettings();

@@ -25,12 +25,26 @@
 #include <QTabWidget>
 #include <QTimer>
 
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
 
+QApplication& sheet_test_app() {
+#ifdef HAYATEBAN_ON_DISPLAY
+    // Before the application exists: the real display when xvfb-run (or a desktop) gives one.
+    static const bool chosen = [] {
+        if (std::getenv("DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }();
+    (void)chosen;
+#endif
+    return qt_test_app();
+}
+
 struct sheet_fixture : ::testing::Test {
-    QApplication& qt = qt_test_app();
+    QApplication& qt = sheet_test_app();
     scratch_folder user;
     std::string ini = user.folder() + "user.ini";
 
@@ -78,7 +92,13 @@ TEST_F(sheet_fixture, EveryPageOpensWithItsControlsAndAScreenshot) {
         threads << thread_combo->itemText(i);
     EXPECT_EQ(threads.join(' '), QStringLiteral("自動検出 １ ２ ３ ４")) << "four processors";
     EXPECT_EQ(control<QLineEdit>(sheet, 0, 1252)->maxLength(), 3);
-    EXPECT_EQ(control<QLineEdit>(sheet, 0, 1252)->text(), QStringLiteral("40"));
+    auto* joseki = control<QLineEdit>(sheet, 0, 1252);
+    EXPECT_EQ(joseki->text(), QStringLiteral("40"));
+    joseki->clear();
+    joseki->insert(QStringLiteral("ａ😀"));
+    EXPECT_EQ(joseki->text(), QString()) << "a character user.ini cannot hold is refused";
+    joseki->insert(QStringLiteral("五十1x"));
+    EXPECT_EQ(joseki->text(), QStringLiteral("五十1")) << "any storable text, three characters";
 
     auto* font = control<QComboBox>(sheet, 2, 1054);
     ASSERT_EQ(font->count(), 8);
@@ -93,7 +113,9 @@ TEST_F(sheet_fixture, EveryPageOpensWithItsControlsAndAScreenshot) {
         sheet.Tabs()->setCurrentIndex(i);
         QApplication::processEvents();
         const QImage shot = sheet.grab().toImage();
-        EXPECT_TRUE(shot.save(QString::fromStdString((out / ("settei_sheet_page" + std::to_string(i + 1) + ".png")).string())));
+        const std::string name = "settei_sheet_" + QApplication::platformName().toStdString() + "_page" +
+                                 std::to_string(i + 1) + ".png";
+        EXPECT_TRUE(shot.save(QString::fromStdString((out / name).string())));
         EXPECT_GT(shot.width(), 300);
     }
     sheet.hide();
@@ -117,6 +139,9 @@ TEST_F(sheet_fixture, SoundPageShowsOnlyThePictureOfTheChosenVoice) {
     ASSERT_FALSE(picture.isNull());
     EXPECT_NE(picture.pixel(44, 50), picture.pixel(5, 95)) << "a face on a plain ground";
     EXPECT_NE(DrawVoicePicture(0).toImage(), DrawVoicePicture(1).toImage());
+    std::filesystem::create_directories(HAYATEBAN_TEST_OUTPUT);
+    EXPECT_TRUE(sheet.grab().save(QStringLiteral(HAYATEBAN_TEST_OUTPUT "settei_sheet_") +
+                                  QApplication::platformName() + QStringLiteral("_second_voice.png")));
     sheet.reject();
 }
 
