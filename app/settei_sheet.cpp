@@ -284,7 +284,7 @@ CSaigenPropertyPage::CSaigenPropertyPage(SaigenSettings& settings) : m_settings(
 
 // ---- the sheet ----------------------------------------------------------------------------------------------
 
-CSetteiPropertySheet::CSetteiPropertySheet(int processors) {
+CSetteiPropertySheet::CSetteiPropertySheet(int processors) : m_processors(processors) {
     setWindowTitle(QStringLiteral("各種設定"));
     m_computer = new CComputerPropertyPage(m_settings.computer, processors);
     auto* sound = new CSoundPropertyPage(m_settings.sound);
@@ -306,7 +306,7 @@ CSetteiPropertySheet::CSetteiPropertySheet(int processors) {
     layout->addWidget(buttons);
 }
 
-void CSetteiPropertySheet::LoadSettings() { m_settings.LoadSettings(UserIniPath(), ProcessorCount()); }
+void CSetteiPropertySheet::LoadSettings() { m_settings.LoadSettings(UserIniPath(), m_processors); }
 
 bool CSetteiPropertySheet::SaveSettings() const { return m_settings.SaveSettings(UserIniPath()); }
 

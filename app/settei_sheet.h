@@ -102,7 +102,7 @@ private:
 class CSetteiPropertySheet final : public QDialog {
 public:
     // Builds the pages with their defaults, loads them from "user.ini" and adds them in the order 思考, サウンド,
-    // 画面, 棋譜. No Apply button: OK and Cancel only.
+    // 画面, 棋譜. No Apply button: OK and Cancel only. The processor count bounds the thread count setting.
     explicit CSetteiPropertySheet(int processors = ProcessorCount());
 
     SetteiSettings& Settings() { return m_settings; }
@@ -120,6 +120,7 @@ protected:
     void accept() override;
 
 private:
+    int m_processors; // what the thread count is checked against
     SetteiSettings m_settings;
     QTabWidget* m_tabs;
     CComputerPropertyPage* m_computer;

@@ -149,6 +149,7 @@ TEST_F(sheet_fixture, SoundPageShowsOnlyThePictureOfTheChosenVoice) {
 TEST_F(sheet_fixture, HiddenControlsAndUnlistedValuesKeepTheirValues) {
     ASSERT_TRUE(write_file_atomic(ini, "[kifu]\r\nregcsa=1\r\nbunki=0\r\n[dojo]\r\nreplayskip=1\r\n"
                                        "[computer]\r\nhint=35\r\nsearch_parallel_num=-2\r\njoseki_max=1234\r\n"
+                                       "[sound]\r\nvoice_byou=2\r\n"
                                        "[graphic]\r\ndansuji=2\r\n"));
     CSetteiPropertySheet sheet(4);
     sheet.show();
@@ -167,6 +168,17 @@ TEST_F(sheet_fixture, HiddenControlsAndUnlistedValuesKeepTheirValues) {
     EXPECT_EQ(s.computer.search_parallel_num, -2);
     EXPECT_EQ(s.computer.joseki_max(), "1234") << "not cut to the box's three characters";
     EXPECT_EQ(s.graphic.dansuji, 2);
+    EXPECT_EQ(s.sound.voice_byou, 0) << "an unknown voice is the first one";
+}
+
+TEST_F(sheet_fixture, ThreadCountBeyondTheMachineOpensAsAutomatic) {
+    ASSERT_TRUE(write_file_atomic(ini, "[computer]\r\nsearch_parallel_num=3\r\n"));
+    CSetteiPropertySheet small(2);
+    EXPECT_EQ(small.Settings().computer.search_parallel_num, 0);
+    CSetteiPropertySheet large(4);
+    large.show();
+    EXPECT_EQ(control<QComboBox>(large, 0, 1078)->currentText(), QStringLiteral("３"));
+    large.hide();
 }
 
 TEST_F(sheet_fixture, ClearingTheLearningStoreAsksFirst) {
