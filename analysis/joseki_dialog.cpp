@@ -1,0 +1,49 @@
+#include "analysis/joseki_dialog.h"
+
+#include "analysis/side_window_layout.h"
+
+#include <QHeaderView>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int cmd_book_edit_end = 40017;
+
+} // namespace
+
+CJosekiDialog::CJosekiDialog(QWidget* owner, hwnd view, joseki_file& book)
+    : side_window(owner, view, "定跡", {0, 0, 204, 300}), m_book(book) {
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    m_list = new QTreeWidget(this);
+    m_list->setRootIsDecorated(false);
+    m_list->header()->setSectionsClickable(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_list);
+}
+
+void CJosekiDialog::SetOffset(int dx, int dy) {
+    m_placement.dx = dx;
+    m_placement.dy = dy;
+    if (!m_placement.rect.empty())
+        MoveToPlacement();
+}
+
+bool CJosekiDialog::AskCommit() {
+    return true;
+}
+
+void CJosekiDialog::OnWindowChanged(bool moved) {
+    if (m_placement.rect.empty()) {
+        // The first move sets the place (204 wide, 240 down) without moving the window; sizing waits for it.
+        if (moved)
+            m_placement.rect = JosekiFirstRect(WindowRect().height());
+        return;
+    }
+    m_placement.rect = WindowRect().moved(-m_placement.dx, -m_placement.dy);
+}
+
+void CJosekiDialog::OnCloseBox() {
+    send_message(m_view, WM_COMMAND, cmd_book_edit_end);
+}
