@@ -71,10 +71,12 @@ void CHayaView::PlaceWindows() {
         layout_rect main = stored_placement("main", BoardWindowRect(m_board_size), true);
         move_window_to(m_frame, main);
         m_frame->repaint();
+        // The side windows learn the main window's place now, before theirs are read relative to it.
+        FollowFrameMove(main.left, main.top);
     }
 
     layout_rect kento = stored_placement("kento", m_kento_frame->WindowRect(), false);
-    move_window_to(m_kento_frame, kento);
+    m_kento_frame->MoveWindow(kento);
     std::vector<int> current;
     for (int i = 0; i < CKentoFrame::kColumns; ++i)
         current.push_back(m_kento_frame->GetColumnWidth(i));
@@ -109,11 +111,11 @@ void CHayaView::PlaceWindows() {
 void CHayaView::PlaceSideWindows() {
     struct side {
         const char* key;
-        QWidget* window;
+        side_window* window;
     };
     for (const side& s : {side{"kifu", m_kifu_frame}, side{"graph", m_eval_graph}, side{"analyze", m_analysis_graph},
                           side{"kouza", m_kouza_frame}})
-        move_window_to(s.window, stored_placement(s.key, window_rect_of(s.window), false));
+        s.window->MoveWindow(stored_placement(s.key, s.window->WindowRect(), false));
 }
 
 void CHayaView::SaveLayout() {

@@ -20,6 +20,12 @@ side_window::side_window(QWidget* owner, hwnd view, const char* title, const lay
     move_window_to(this, first);
 }
 
+void side_window::MoveWindow(const layout_rect& rect) {
+    move_window_to(this, rect);
+    OnWindowChanged(true);
+    OnWindowChanged(false);
+}
+
 void side_window::OnWindowChanged(bool) {
     m_placement.window_changed(WindowRect());
 }

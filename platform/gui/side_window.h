@@ -18,6 +18,9 @@ public:
     side_window(QWidget* owner, hwnd view, const char* title, const layout_rect& first);
 
     layout_rect WindowRect() const { return window_rect_of(this); }
+    // Moves and sizes the window as the user would: the remembered rectangle follows. (A hidden window gets
+    // no move events until it is shown, so the placement is taken here.)
+    void MoveWindow(const layout_rect& rect);
     const side_placement& Placement() const { return m_placement; }
 
 protected:

@@ -1,0 +1,134 @@
+// The board window on a real X display (xvfb), in this process: each board size gives the frame its size and
+// the side windows their places, a stored placement comes back, and every menu opens. Screenshots go to the
+// build's test-output/ folder.
+#include "analysis/kento_frame.h"
+#include "analysis/side_window_layout.h"
+#include "app/app_globals.h"
+#include "app/haya_app.h"
+#include "app/haya_view.h"
+#include "app/main_frame.h"
+#include "display/kifu_frame.h"
+#include "display/kifu_frame_layout.h"
+#include "game/user_ini.h"
+#include "platform/gui/side_window.h"
+#include "view_test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+std::string output_path(const std::string& name) {
+    std::filesystem::create_directories(HAYATEBAN_TEST_OUTPUT);
+    return std::string(HAYATEBAN_TEST_OUTPUT) + name;
+}
+
+void settle() {
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct window_fixture : ::testing::Test {
+    view_test_env env;
+    screen_size saved_screen = g_screen_size;
+    std::unique_ptr<CHayaApp> app;
+    std::unique_ptr<CMainFrame> frame;
+
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        QSize screen = QGuiApplication::primaryScreen()->size();
+        g_screen_size = {screen.width(), screen.height()};
+        env.program.file("original.hjs", 9981628);
+    }
+    void TearDown() override {
+        frame.reset();
+        app.reset();
+        g_screen_size = saved_screen;
+    }
+    CHayaView* start() {
+        app = std::make_unique<CHayaApp>();
+        frame = std::make_unique<CMainFrame>();
+        frame->show();
+        frame->View()->ShowKifuWindow();
+        settle();
+        return frame->View();
+    }
+};
+
+TEST_F(window_fixture, EachBoardSizeGivesTheFrameItsSizeAndTheSideWindowsTheirPlaces) {
+    for (int size = 0; size < 4; ++size) {
+        const window_size& s = kBoardWindowSizes[size];
+        if (s.width > g_screen_size.width || s.height > g_screen_size.height)
+            continue;
+        ASSERT_TRUE(WriteIniInt("graphic", "size", size, env.ini()));
+        CHayaView* view = start();
+        layout_rect at = window_rect_of(frame.get());
+        EXPECT_EQ(at.width(), s.width) << size;
+        EXPECT_EQ(at.height(), s.height) << size;
+        EXPECT_EQ(view->BoardSize(), size);
+        EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(size)) << size;
+        EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(size).moved(at.left, at.top)) << size;
+        EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(size)) << size;
+        EXPECT_TRUE(view->KifuFrame()->isVisible());
+        view->KentoFrame()->show();
+        settle();
+        frame->grab().save(QString::fromStdString(output_path("board-window-size" + std::to_string(size) + ".png")));
+        view->KifuFrame()->grab().save(
+            QString::fromStdString(output_path("record-window-size" + std::to_string(size) + ".png")));
+        view->KentoFrame()->grab().save(
+            QString::fromStdString(output_path("consideration-window-size" + std::to_string(size) + ".png")));
+        frame.reset();
+        app.reset();
+        std::filesystem::remove(env.ini());
+    }
+}
+
+TEST_F(window_fixture, AStoredPlacementComesBack) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
+    ASSERT_TRUE(WriteIniStrings("window", {{"main", "100 80 850 648"}, {"kifu", "900 100 1100 400"}}, env.ini()));
+    CHayaView* view = start();
+    EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{100, 80, 850, 648}));
+    EXPECT_EQ(view->KifuFrame()->WindowRect(), (layout_rect{900, 100, 1100, 400}));
+    // Closing stores what is on the screen now.
+    frame->close();
+    EXPECT_EQ(ReadIniString("window", "main", "", env.ini()), "100 80 850 648");
+    EXPECT_EQ(ReadIniString("window", "kifu", "", env.ini()), "900 100 1100 400");
+}
+
+TEST_F(window_fixture, EveryMenuOpens) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 0, env.ini()));
+    start();
+    frame->grab().save(QString::fromStdString(output_path("board-window-menus-size0.png")));
+    int n = 0;
+    // Every menu and submenu, depth first.
+    std::vector<QMenu*> menus;
+    std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+        menus.push_back(menu);
+        for (QAction* item : menu->actions())
+            if (item->menu())
+                collect(item->menu());
+    };
+    for (QAction* top : frame->menuBar()->actions())
+        collect(top->menu());
+    for (QMenu* menu : menus) {
+        ASSERT_NE(menu, nullptr);
+        menu->popup(frame->mapToGlobal(QPoint(20, 20)));
+        settle();
+        EXPECT_TRUE(menu->isVisible()) << menu->title().toStdString();
+        EXPECT_GT(menu->actions().size(), 0);
+        menu->grab().save(QString::fromStdString(output_path("menu-" + std::to_string(n++) + ".png")));
+        menu->close();
+        settle();
+    }
+    EXPECT_EQ(n, 7 + 8 + 12) << "the menus, their submenus and the twelve seasons";
+}
+
+} // namespace
