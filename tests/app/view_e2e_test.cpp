@@ -128,7 +128,7 @@ TEST_F(window_fixture, EveryMenuOpens) {
         menu->close();
         settle();
     }
-    EXPECT_EQ(n, 7 + 8 + 12) << "the menus, their submenus and the twelve seasons";
+    EXPECT_EQ(n, 7 + 10 + 12) << "seven menus, ten submenus and the twelve seasons";
 }
 
 } // namespace
