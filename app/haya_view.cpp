@@ -60,13 +60,14 @@ int CHayaView::OnCreate() {
 
         OpenBook();
 
-        // A board size never chosen becomes the largest that fits the screen.
+        // A board size never chosen becomes the largest that fits the screen; so does one that names no size
+        // (a hand-edited file), which would otherwise index past the four layouts.
         int size = ReadIniInt("graphic", "size", kBoardSizeUnset);
-        if (size == kBoardSizeUnset) {
+        if (size < 0 || size >= static_cast<int>(kBoardWindowSizes.size())) {
             size = LargestFittingBoardSize(g_screen_size.width, g_screen_size.height);
             WriteIniInt("graphic", "size", size);
         }
-        m_board_size = size >= 0 && size < 4 ? size : 0;
+        m_board_size = size;
 
         // The board painter attaches here to the controller, with the view mode and the flip state, at ply 0.
 

@@ -75,6 +75,14 @@ TEST_F(view_fixture, FirstStartUsesTheStandardBookAndTheLargestBoardThatFits) {
     EXPECT_FALSE(view->Flipped());
 }
 
+TEST_F(view_fixture, ABoardSizeThatNamesNoSizeIsTreatedAsNeverChosen) {
+    g_screen_size = {800, 600};
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 7, env.ini()));
+    CHayaView* view = make();
+    EXPECT_EQ(view->BoardSize(), 1);
+    EXPECT_EQ(ini("graphic", "size"), "1");
+}
+
 TEST_F(view_fixture, TheUsersOwnBookIsPreferredAndWrittenBackAtTheEnd) {
     std::string own = env.user.file("user.hjs", 9981628);
     CHayaView* view = make();
