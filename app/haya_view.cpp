@@ -47,27 +47,24 @@ int CHayaView::OnCreate() {
         m_print.page_count = -1;
         m_kokose = 0;
 
-        // The settings sheet's engine page: the controller and the consideration count read it.
-        m_computer.LoadSettings(UserIniPath());
-        m_think_state = MakeThinkViewState(m_mode, m_flags, ReadIniInt("kifu", "bunki", 0) != 0,
-                                           GetUserFolder() + "user.hjs");
+        // The settings sheet's pages: the controller reads the engine page while it runs.
+        m_settings.LoadSettings(UserIniPath());
+        m_think_state = MakeThinkViewState(m_mode, m_flags, m_settings.saigen.bunki != 0, GetUserFolder() + "user.hjs");
         ThinkEnvironment env;
         env.view = handle();
-        env.settings = &m_computer;
+        env.settings = &m_settings.computer;
         env.view_state = &m_think_state;
         env.table_entries = g_engine_table_entries;
         m_think = std::make_unique<ThinkController>(env);
 
         OpenBook();
 
-        // A board size never chosen becomes the largest that fits the screen; so does one that names no size
-        // (a hand-edited file), which would otherwise index past the four layouts.
-        int size = ReadIniInt("graphic", "size", kBoardSizeUnset);
-        if (size < 0 || size >= static_cast<int>(kBoardWindowSizes.size())) {
-            size = LargestFittingBoardSize(g_screen_size.width, g_screen_size.height);
-            WriteIniInt("graphic", "size", size);
-        }
-        m_board_size = size;
+        // A board size never chosen becomes the largest that fits the screen (a size that names none reads
+        // as never chosen).
+        GraphicSettings& graphic = m_settings.graphic;
+        if (graphic.size < 0 || graphic.size >= kBoardSizes)
+            graphic.size = LargestFittingBoardSize(g_screen_size.width, g_screen_size.height);
+        m_board_size = graphic.size;
 
         // The board painter attaches here to the controller, with the view mode and the flip state, at ply 0.
 
@@ -78,7 +75,7 @@ int CHayaView::OnCreate() {
         // Hand the players back with the engine page's thread count.
         GameSetup setup;
         m_think->GetPlayers(setup);
-        setup.search_threads = m_computer.search_parallel_num;
+        setup.search_threads = m_settings.computer.search_parallel_num;
         m_think->SetPlayers(setup);
         m_created = true;
         return 0;

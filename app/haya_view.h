@@ -61,7 +61,8 @@ public:
     // The back buffer: as large as the screen; the board painter draws into it and painting copies from it.
     QImage& BackBuffer() { return m_back_buffer; }
     ThinkController* Controller() const { return m_think.get(); }
-    ComputerSettings& Computer() { return m_computer; }
+    // The settings sheet's four pages as the view holds them (saved when the main window closes).
+    SetteiSettings& Settings() { return m_settings; }
     // The book file in use ([jouseki] fname, else the standard book).
     const std::string& BookFileName() const { return m_book_file; }
 
@@ -150,7 +151,7 @@ private:
 
     // Members in the order of their records; pointers are made in OnCreate.
     ViewModeFlags m_flags;
-    ComputerSettings m_computer; // the settings sheet's engine page
+    SetteiSettings m_settings; // the settings sheet's pages
     QImage m_back_buffer;
     int m_mode = 0;
     bool m_flipped = false;

@@ -99,7 +99,7 @@ void CHayaView::PlaceWindows() {
 
     PlaceSideWindows();
 
-    int count = m_computer.kento + 1;
+    int count = m_settings.computer.kento + 1;
     {
         std::lock_guard lock(table.lock);
         table.wanted_count = count;
@@ -121,8 +121,7 @@ void CHayaView::PlaceSideWindows() {
 void CHayaView::SaveLayout() {
     if (!m_created)
         return;
-    m_computer.SaveSettings(UserIniPath());
-    // The sound, graphic and replay pages are saved by the settings sheet when it lands here.
+    m_settings.SaveSettings(UserIniPath());
     if (m_frame)
         write_placement("main", m_frame);
 
@@ -172,7 +171,7 @@ layout_rect CHayaView::OnFrameSizing(sizing_edge edge, const layout_rect& propos
     if (snapped.size != m_board_size) {
         wait_cursor busy;
         m_board_size = snapped.size;
-        WriteIniInt("graphic", "size", m_board_size);
+        m_settings.graphic.size = m_board_size;
         // The board painter reloads its pictures for the new size here (with the style key's face).
         if (m_kifu_frame)
             m_kifu_frame->SetLayout(m_board_size);

@@ -1,5 +1,6 @@
 #include "app/window_layout.h"
 
+#include "display/ban_layout.h"
 #include "platform/string_utils.h"
 
 #include <cerrno>
@@ -7,15 +8,21 @@
 #include <cstdio>
 #include <cstdlib>
 
+window_size BoardWindowSize(int size) {
+    const BanRect& window = g_ban_layouts[size].window;
+    return {window.Width(), window.Height()};
+}
+
 layout_rect BoardWindowRect(int size) {
-    if (size < 0 || size >= static_cast<int>(kBoardWindowSizes.size()))
+    if (size < 0 || size >= kBoardSizes)
         return {0, 0, 200, 200};
-    return {0, 0, kBoardWindowSizes[size].width, kBoardWindowSizes[size].height};
+    window_size s = BoardWindowSize(size);
+    return {0, 0, s.width, s.height};
 }
 
 int LargestFittingBoardSize(int screen_width, int screen_height) {
     for (int size = 3; size >= 1; --size)
-        if (kBoardWindowSizes[size].width <= screen_width && kBoardWindowSizes[size].height <= screen_height)
+        if (BoardWindowSize(size).width <= screen_width && BoardWindowSize(size).height <= screen_height)
             return size;
     return 0;
 }
@@ -38,15 +45,15 @@ sizing_result FrameSizing(sizing_edge edge, const layout_rect& proposed) {
     const bool by_height = edge != sizing_edge::left && edge != sizing_edge::right;
     int d = 3;
     for (int k = 0; k < 3; ++k) {
-        const window_size& a = kBoardWindowSizes[k];
-        const window_size& b = kBoardWindowSizes[k + 1];
+        const window_size a = BoardWindowSize(k);
+        const window_size b = BoardWindowSize(k + 1);
         if ((by_width && w2 < a.width + b.width) || (by_height && h2 < a.height + b.height)) {
             d = k;
             break;
         }
     }
     layout_rect r = proposed;
-    const window_size& s = kBoardWindowSizes[d];
+    const window_size s = BoardWindowSize(d);
     if (moves_left(edge))
         r.left = r.right - s.width;
     else
@@ -110,8 +117,8 @@ bool PlacementFitsScreen(const layout_rect& r, int screen_width, int screen_heig
 bool MainPlacementUsable(const layout_rect& r, int screen_width, int screen_height) {
     if (!PlacementFitsScreen(r, screen_width, screen_height))
         return false;
-    for (const window_size& s : kBoardWindowSizes)
-        if (r.width() == s.width && r.height() == s.height)
+    for (int size = 0; size < kBoardSizes; ++size)
+        if (r.width() == BoardWindowSize(size).width && r.height() == BoardWindowSize(size).height)
             return true;
     return false;
 }

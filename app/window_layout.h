@@ -4,7 +4,6 @@
 // Qt-free, so the rules are tested without a window.
 #include "platform/gui/window_rect.h"
 
-#include <array>
 #include <optional>
 #include <string>
 #include <vector>
@@ -14,10 +13,10 @@ struct window_size {
     int height;
 };
 
-// The main window of board sizes 0..3.
-inline constexpr std::array<window_size, 4> kBoardWindowSizes{{{570, 448}, {750, 568}, {1024, 736}, {1280, 970}}};
-// A board size nobody has chosen yet ([graphic] "size" of a first start).
-inline constexpr int kBoardSizeUnset = 999;
+// The number of board sizes.
+inline constexpr int kBoardSizes = 4;
+// The main window of board size 0..3 (the board layout's window).
+window_size BoardWindowSize(int size);
 
 // The window rectangle {0, 0, W, H} of a board size; {0, 0, 200, 200} for any other value.
 layout_rect BoardWindowRect(int size);

@@ -65,7 +65,7 @@ struct window_fixture : ::testing::Test {
 
 TEST_F(window_fixture, EachBoardSizeGivesTheFrameItsSizeAndTheSideWindowsTheirPlaces) {
     for (int size = 0; size < 4; ++size) {
-        const window_size& s = kBoardWindowSizes[size];
+        const window_size s = BoardWindowSize(size);
         if (s.width > g_screen_size.width || s.height > g_screen_size.height)
             continue;
         ASSERT_TRUE(WriteIniInt("graphic", "size", size, env.ini()));

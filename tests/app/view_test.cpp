@@ -66,13 +66,15 @@ TEST_F(view_fixture, FirstStartUsesTheStandardBookAndTheLargestBoardThatFits) {
     ASSERT_TRUE(frame->Created());
     EXPECT_EQ(view->BookFileName(), env.program.folder() + "original.hjs") << "no user.hjs yet";
     EXPECT_EQ(view->BoardSize(), 2);
-    EXPECT_EQ(ini("graphic", "size"), "2") << "the chosen size is kept";
+    EXPECT_EQ(view->Settings().graphic.size, 2) << "the screen page holds the chosen size";
     EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{0, 0, 1024, 736})) << "the default placement of size 2";
     EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
     EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(2));
     EXPECT_EQ(view->BackBuffer().size(), QSize(1024, 768)) << "the back buffer has the screen's size";
     EXPECT_EQ(view->Mode(), 0);
     EXPECT_FALSE(view->Flipped());
+    view->SaveLayout();
+    EXPECT_EQ(ini("graphic", "size"), "2") << "kept when the window closes";
 }
 
 TEST_F(view_fixture, ABoardSizeThatNamesNoSizeIsTreatedAsNeverChosen) {
@@ -80,7 +82,7 @@ TEST_F(view_fixture, ABoardSizeThatNamesNoSizeIsTreatedAsNeverChosen) {
     ASSERT_TRUE(WriteIniInt("graphic", "size", 7, env.ini()));
     CHayaView* view = make();
     EXPECT_EQ(view->BoardSize(), 1);
-    EXPECT_EQ(ini("graphic", "size"), "1");
+    EXPECT_EQ(view->Settings().graphic.size, 1);
 }
 
 TEST_F(view_fixture, TheUsersOwnBookIsPreferredAndWrittenBackAtTheEnd) {
@@ -290,7 +292,7 @@ TEST_F(view_fixture, ResizingSnapsToABoardSizeAndLaysTheSideWindowsOut) {
     frame->SnapToBoardSize();
     EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{start.left, start.top, start.left + 1024, start.top + 736}));
     EXPECT_EQ(view->BoardSize(), 2);
-    EXPECT_EQ(ini("graphic", "size"), "2");
+    EXPECT_EQ(view->Settings().graphic.size, 2);
     EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
     EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(2));
 }

@@ -21,7 +21,7 @@ TEST(FrameSizing, RightEdgeSnapsToTheNearestSizeTheMidpointGoingUp) {
     for (const auto& c : cases) {
         sizing_result r = FrameSizing(sizing_edge::right, {100, 50, 100 + c.width, 50 + 300});
         EXPECT_EQ(r.size, c.size) << c.why;
-        EXPECT_EQ(r.rect, (layout_rect{100, 50, 100 + c.snapped_width, 50 + kBoardWindowSizes[c.size].height}))
+        EXPECT_EQ(r.rect, (layout_rect{100, 50, 100 + c.snapped_width, 50 + BoardWindowSize(c.size).height}))
             << c.why;
     }
 }
