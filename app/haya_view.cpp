@@ -48,11 +48,11 @@ int CHayaView::OnCreate() {
         m_kokose = 0;
 
         // The settings sheet's pages: the controller reads the engine page while it runs.
-        m_settings.LoadSettings(UserIniPath());
-        m_think_state = MakeThinkViewState(m_mode, m_flags, m_settings.saigen.bunki != 0, GetUserFolder() + "user.hjs");
+        Settings().LoadSettings(UserIniPath());
+        m_think_state = MakeThinkViewState(m_mode, m_flags, Settings().saigen.bunki != 0, GetUserFolder() + "user.hjs");
         ThinkEnvironment env;
         env.view = handle();
-        env.settings = &m_settings.computer;
+        env.settings = &Settings().computer;
         env.view_state = &m_think_state;
         env.table_entries = g_engine_table_entries;
         m_think = std::make_unique<ThinkController>(env);
@@ -61,7 +61,7 @@ int CHayaView::OnCreate() {
 
         // A board size never chosen becomes the largest that fits the screen (a size that names none reads
         // as never chosen).
-        GraphicSettings& graphic = m_settings.graphic;
+        GraphicSettings& graphic = Settings().graphic;
         if (graphic.size < 0 || graphic.size >= kBoardSizes)
             graphic.size = LargestFittingBoardSize(g_screen_size.width, g_screen_size.height);
         m_board_size = graphic.size;
@@ -75,7 +75,7 @@ int CHayaView::OnCreate() {
         // Hand the players back with the engine page's thread count.
         GameSetup setup;
         m_think->GetPlayers(setup);
-        setup.search_threads = m_settings.computer.search_parallel_num;
+        setup.search_threads = Settings().computer.search_parallel_num;
         m_think->SetPlayers(setup);
         m_created = true;
         return 0;

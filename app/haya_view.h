@@ -61,7 +61,8 @@ public:
     // The back buffer: as large as the screen; the board painter draws into it and painting copies from it.
     QImage& BackBuffer() { return m_back_buffer; }
     ThinkController* Controller() const { return m_think.get(); }
-    // The settings sheet's four pages as the view holds them (saved when the main window closes).
+    // The settings sheet's four pages as the view holds them (saved when the main window closes). Every use
+    // goes through here, so the pages can live in the sheet itself.
     SetteiSettings& Settings() { return m_settings; }
     // The book file in use ([jouseki] fname, else the standard book).
     const std::string& BookFileName() const { return m_book_file; }
@@ -95,6 +96,11 @@ public:
     void DismissAnalysisGraph();
     // Shows the record window without activating it (start-up).
     void ShowKifuWindow();
+    // The record font changed: the record and lesson windows lay out again at the board size.
+    void RelayoutSideWindows();
+    // The screen page chose another board: the view takes the size, the frame the new layout's window at its
+    // top-left corner, and the record, consideration and lesson windows their places for it.
+    void ApplyBoardSize(int size);
 
     CKifuFrame* KifuFrame() const { return m_kifu_frame; }
     CKentoFrame* KentoFrame() const { return m_kento_frame; }

@@ -99,7 +99,7 @@ void CHayaView::PlaceWindows() {
 
     PlaceSideWindows();
 
-    int count = m_settings.computer.kento + 1;
+    int count = Settings().computer.kento + 1;
     {
         std::lock_guard lock(table.lock);
         table.wanted_count = count;
@@ -121,7 +121,7 @@ void CHayaView::PlaceSideWindows() {
 void CHayaView::SaveLayout() {
     if (!m_created)
         return;
-    m_settings.SaveSettings(UserIniPath());
+    Settings().SaveSettings(UserIniPath());
     if (m_frame)
         write_placement("main", m_frame);
 
@@ -171,7 +171,7 @@ layout_rect CHayaView::OnFrameSizing(sizing_edge edge, const layout_rect& propos
     if (snapped.size != m_board_size) {
         wait_cursor busy;
         m_board_size = snapped.size;
-        m_settings.graphic.size = m_board_size;
+        Settings().graphic.size = m_board_size;
         // The board painter reloads its pictures for the new size here (with the style key's face).
         if (m_kifu_frame)
             m_kifu_frame->SetLayout(m_board_size);
@@ -180,6 +180,32 @@ layout_rect CHayaView::OnFrameSizing(sizing_edge edge, const layout_rect& propos
         repaint();
     }
     return snapped.rect;
+}
+
+void CHayaView::RelayoutSideWindows() {
+    if (m_kifu_frame)
+        m_kifu_frame->SetLayout(m_board_size);
+    if (m_kouza_frame)
+        m_kouza_frame->LayoutPanes(m_board_size);
+}
+
+void CHayaView::ApplyBoardSize(int size) {
+    if (size < 0 || size >= kBoardSizes)
+        return;
+    m_board_size = size;
+    Settings().graphic.size = size;
+    // The board painter reloads its pictures for the size here.
+    if (m_frame) {
+        layout_rect at = window_rect_of(m_frame);
+        move_window_to(m_frame, BoardWindowRect(size).moved(at.left, at.top));
+        m_frame->repaint();
+    }
+    if (m_kifu_frame)
+        m_kifu_frame->SetLayout(size);
+    if (m_kento_frame)
+        m_kento_frame->SetLayout(size);
+    if (m_kouza_frame)
+        m_kouza_frame->LayoutPanes(size);
 }
 
 void CHayaView::UpdateGraph(bool analysis) {

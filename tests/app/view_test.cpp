@@ -297,6 +297,27 @@ TEST_F(view_fixture, ResizingSnapsToABoardSizeAndLaysTheSideWindowsOut) {
     EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(2));
 }
 
+TEST_F(view_fixture, AnotherBoardFromTheSettingsMovesTheFrameAndLaysTheSideWindowsOut) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
+    ASSERT_TRUE(WriteIniString("window", "main", "40 30 790 598", env.ini()));
+    CHayaView* view = make();
+    // A font change alone puts the record and lesson windows back on their places for the size.
+    view->ShowKifuWindow();
+    view->KifuFrame()->MoveWindow({500, 500, 700, 800});
+    view->RelayoutSideWindows();
+    EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(1).moved(40, 30));
+    EXPECT_EQ(view->KouzaFrame()->WindowRect(), KifuFrameRect(1)) << "the lesson window ignores the offset";
+    EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{40, 30, 790, 598})) << "the frame stays";
+
+    view->ApplyBoardSize(2);
+    EXPECT_EQ(view->BoardSize(), 2);
+    EXPECT_EQ(view->Settings().graphic.size, 2);
+    EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{40, 30, 40 + 1024, 30 + 736})) << "at the same corner";
+    EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
+    EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(2));
+    EXPECT_EQ(view->KouzaFrame()->WindowRect(), KifuFrameRect(2));
+}
+
 TEST_F(view_fixture, SideWindowsFollowTheMainWindowTheGraphsOnlyOnce) {
     ASSERT_TRUE(WriteIniInt("graphic", "size", 0, env.ini()));
     CHayaView* view = make();
