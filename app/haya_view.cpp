@@ -1,5 +1,6 @@
 #include "app/haya_view.h"
 
+#include "analysis/graph_frame.h"
 #include "app/app_globals.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
@@ -124,6 +125,9 @@ CHayaView::~CHayaView() {
         WriteClosingSettings();
     // The controller first: its destructor stops a running worker and saves the learning store.
     m_think.reset();
+    // The graphs have no owner to take them along (the other side windows go with the view).
+    delete m_eval_graph;
+    delete m_analysis_graph;
 }
 
 void CHayaView::WriteClosingSettings() {

@@ -204,6 +204,19 @@ TEST_F(view_fixture, ViewMenuTogglesFollowTheirMarks) {
     EXPECT_FALSE(view->EvalGraph()->isVisible());
 }
 
+TEST_F(view_fixture, NoSideWindowOutlivesTheView) {
+    auto side_windows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += dynamic_cast<side_window*>(w) != nullptr;
+        return n;
+    };
+    make();
+    EXPECT_EQ(side_windows(), 9) << "record, consideration, two graphs, book, collection, lesson, two viewers";
+    frame.reset();
+    EXPECT_EQ(side_windows(), 0);
+}
+
 TEST_F(view_fixture, TitleScreenToggleWritesItsSetting) {
     make();
     EXPECT_TRUE(frame->IsCommandChecked(cmd::title_screen)) << "shown by default";
