@@ -8,6 +8,7 @@
 #include "app/haya_view.h"
 #include "app/main_frame.h"
 #include "display/kifu_frame.h"
+#include "display/ban_layout.h"
 #include "display/kifu_frame_layout.h"
 #include "game/user_ini.h"
 #include "platform/gui/side_window.h"
@@ -33,6 +34,27 @@ std::string output_path(const std::string& name) {
 void settle() {
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Every rectangle the board is drawn into at one size: squares, both hands and their slots, the piece box and
+// its cells, the face and both clock panels.
+std::vector<BanRect> layout_rectangles(const BanLayout& l) {
+    std::vector<BanRect> rects = {
+        {l.board_origin.x, l.board_origin.y, l.board_origin.x + 9 * l.square_width,
+         l.board_origin.y + 9 * l.square_height},
+        {l.hand_origin.x, l.hand_origin.y, l.hand_origin.x + l.hand_width, l.hand_origin.y + l.hand_height},
+        {l.upper_hand_corner.x - l.hand_width, l.upper_hand_corner.y - l.hand_height, l.upper_hand_corner.x,
+         l.upper_hand_corner.y},
+        l.clock_panels[0],
+        l.clock_panels[1],
+    };
+    for (int k = 1; k < 8; ++k) {
+        rects.push_back(l.hand_slots[0][k].Normalized());
+        rects.push_back(l.hand_slots[1][k].Normalized());
+    }
+    for (const BanRect& cell : l.box_cells)
+        rects.push_back(cell);
+    return rects;
 }
 
 struct window_fixture : ::testing::Test {
@@ -74,6 +96,11 @@ TEST_F(window_fixture, EachBoardSizeGivesTheFrameItsSizeAndTheSideWindowsTheirPl
         EXPECT_EQ(at.width(), s.width) << size;
         EXPECT_EQ(at.height(), s.height) << size;
         EXPECT_EQ(view->BoardSize(), size);
+        // The view, between the bars, holds the whole board of that size.
+        for (const BanRect& r : layout_rectangles(g_ban_layouts[size]))
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= view->width() && r.bottom <= view->height())
+                << "size " << size << ": " << r.left << " " << r.top << " " << r.right << " " << r.bottom
+                << " outside " << view->width() << " x " << view->height();
         EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(size)) << size;
         EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(size).moved(at.left, at.top)) << size;
         EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(size)) << size;

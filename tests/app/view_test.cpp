@@ -129,6 +129,21 @@ TEST_F(view_fixture, EveryCommandHasAVisibleItemAndUnhandledOnesAreGrey) {
         EXPECT_TRUE(frame->IsCommandEnabled(id)) << id << " works now";
 }
 
+TEST_F(view_fixture, OneToolbarButtonAndThePasteKey) {
+    make();
+    ToolBarSetIndeterminate(40040, true);
+    EXPECT_TRUE(frame->IsButtonIndeterminate(40040));
+    ToolBarSetIndeterminate(40040, false);
+    EXPECT_FALSE(frame->IsButtonIndeterminate(40040));
+    // Ctrl+V is the paste accelerator 57637 (not the menu's 40100).
+    QAction* paste = nullptr;
+    for (QAction* a : frame->actions())
+        if (a->shortcut() == QKeySequence(QKeySequence::Paste))
+            paste = a;
+    ASSERT_NE(paste, nullptr);
+    EXPECT_EQ(paste->shortcutContext(), Qt::WindowShortcut);
+}
+
 TEST_F(view_fixture, TheMenuBarIsOneRowAtTheSmallestBoard) {
     make();
     QMenuBar* bar = frame->View()->GetFrameMenu();
