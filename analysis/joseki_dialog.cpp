@@ -21,13 +21,14 @@ CJosekiDialog::CJosekiDialog(QWidget* owner, hwnd view, joseki_file& book)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);
+    // A window's first move comes with its creation: it sets the place, the window itself stays.
+    OnWindowChanged(true);
 }
 
 void CJosekiDialog::SetOffset(int dx, int dy) {
     m_placement.dx = dx;
     m_placement.dy = dy;
-    if (!m_placement.rect.empty())
-        MoveToPlacement();
+    MoveToPlacement();
 }
 
 bool CJosekiDialog::AskCommit() {

@@ -50,7 +50,7 @@ int CHayaView::OnCreate() {
 
         // The settings sheet's pages: the controller reads the engine page while it runs.
         Settings().LoadSettings(UserIniPath());
-        m_think_state = MakeThinkViewState(m_mode, m_flags, Settings().saigen.bunki != 0, GetUserFolder() + "user.hjs");
+        SyncThinkViewState();
         ThinkEnvironment env;
         env.view = handle();
         env.settings = &Settings().computer;
@@ -117,7 +117,7 @@ void CHayaView::SetMode(int mode) {
 }
 
 void CHayaView::SyncThinkViewState() {
-    m_think_state = MakeThinkViewState(m_mode, m_flags, m_think_state.branching, m_think_state.user_book);
+    m_think_state = MakeThinkViewState(m_mode, m_flags, Settings().saigen.bunki != 0, GetUserFolder() + "user.hjs");
 }
 
 CHayaView::~CHayaView() {

@@ -71,7 +71,8 @@ public:
     int Mode() const { return m_mode; }
     void SetMode(int mode);
     ViewModeFlags& ModeFlags() { return m_flags; }
-    // Copies the mode flags into what the think controller reads (call after changing them).
+    // Copies the mode flags and the record page's branching switch into what the think controller reads (call
+    // after changing them, while no worker runs).
     void SyncThinkViewState();
     SoundPlayer& Sound() { return m_sound; }
 

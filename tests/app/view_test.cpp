@@ -1,6 +1,7 @@
 // The board view offscreen: its creation from "user.ini", the side windows and their placements, the
 // View-menu toggles, the flip, the sizing snap and the menus that reach every mode.
 #include "analysis/graph_frame.h"
+#include "analysis/joseki_dialog.h"
 #include "analysis/kento_frame.h"
 #include "analysis/side_window_layout.h"
 #include "app/app_globals.h"
@@ -353,6 +354,8 @@ TEST_F(view_fixture, SideWindowsFollowTheMainWindowTheGraphsOnlyOnce) {
     EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(0).moved(30, 40));
     EXPECT_EQ(view->KentoFrame()->WindowRect(), KentoFrameRect(0).moved(30, 40));
     EXPECT_EQ(view->EvalGraph()->WindowRect(), GraphFrameRect(0).moved(30, 40));
+    EXPECT_EQ(view->JosekiDialog()->WindowRect(), (layout_rect{30, 280, 30 + 204, 280 + 300}))
+        << "the book window: 204 wide, 240 down from the main window";
     view->FollowFrameMove(100, 120);
     EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(0).moved(100, 120));
     EXPECT_EQ(view->EvalGraph()->WindowRect(), GraphFrameRect(0).moved(30, 40)) << "the graphs follow only once";
