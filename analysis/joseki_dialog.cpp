@@ -18,6 +18,15 @@ CJosekiDialog::CJosekiDialog(QWidget* owner, hwnd view, joseki_file& book)
     m_list = new QTreeWidget(this);
     m_list->setRootIsDecorated(false);
     m_list->header()->setSectionsClickable(false);
+    m_list->setHeaderLabels({QString::fromUtf8("定跡手"), QString::fromUtf8("種類"), QString::fromUtf8("頻度"),
+                             QString::fromUtf8("居飛車"), QString::fromUtf8("振り飛車")});
+    // The two style columns stay hidden until the details are switched on.
+    const int widths[] = {105, 40, 50, 0, 0};
+    for (int i = 0; i < 5; ++i)
+        m_list->setColumnWidth(i, widths[i]);
+    m_list->setColumnHidden(3, true);
+    m_list->setColumnHidden(4, true);
+    m_list->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromUtf8(" [１手戻る]")}));
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_list);

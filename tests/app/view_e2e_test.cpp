@@ -1,18 +1,22 @@
 // The board window on a real X display (xvfb), in this process: each board size gives the frame its size and
 // the side windows their places, a stored placement comes back, and every menu opens. Screenshots go to the
 // build's test-output/ folder.
+#include "analysis/graph_frame.h"
+#include "analysis/joseki_dialog.h"
 #include "analysis/kento_frame.h"
 #include "analysis/side_window_layout.h"
 #include "app/app_globals.h"
 #include "app/haya_app.h"
 #include "app/haya_view.h"
 #include "app/main_frame.h"
-#include "display/kifu_frame.h"
 #include "display/ban_layout.h"
+#include "display/kifu_frame.h"
 #include "display/kifu_frame_layout.h"
 #include "game/user_ini.h"
 #include "platform/gui/side_window.h"
+#include "training/kouza_frame.h"
 #include "view_test_env.h"
+#include "viewing/kifu_kansyo_dialog.h"
 
 #include <gtest/gtest.h>
 
@@ -128,6 +132,40 @@ TEST_F(window_fixture, AStoredPlacementComesBack) {
     frame->close();
     EXPECT_EQ(ReadIniString("window", "main", "", env.ini()), "100 80 850 648");
     EXPECT_EQ(ReadIniString("window", "kifu", "", env.ini()), "900 100 1100 400");
+}
+
+TEST_F(window_fixture, EverySideWindowShowsItsFrame) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 2, env.ini()));
+    CHayaView* view = start();
+    kifu_node_data move;
+    move.kind = node_move;
+    move.notation = "▲７六歩";
+    move.evals[0] = {40, {"△３四歩", "▲２六歩"}};
+    view->Controller()->record().root().add_child(move, true);
+    view->UpdateGraph(false);
+    view->ShowEvalGraph();
+    view->ShowAnalysisGraph();
+    struct {
+        QWidget* window;
+        const char* title;
+        const char* file;
+    } windows[] = {
+        {view->KifuFrame(), "棋譜", "record-window.png"},
+        {view->KentoFrame(), "検討", "consideration-window.png"},
+        {view->EvalGraph(), "形勢評価", "evaluation-graph.png"},
+        {view->AnalysisGraph(), "棋譜解析結果", "analysis-graph.png"},
+        {(view->JosekiDialog()), "定跡", "book-window.png"},
+        {(view->KouzaFrame()), "棋譜", "lesson-window.png"},
+        {(view->KansyoDialog()), "棋譜鑑賞", "viewer-window.png"},
+        {(view->KansyoJuniDialog()), "棋譜鑑賞", "league-viewer-window.png"},
+    };
+    for (const auto& w : windows) {
+        w.window->show();
+        settle();
+        EXPECT_TRUE(w.window->isVisible()) << w.title;
+        EXPECT_EQ(w.window->windowTitle().toStdString(), w.title);
+        w.window->grab().save(QString::fromStdString(output_path(w.file)));
+    }
 }
 
 TEST_F(window_fixture, EveryMenuOpens) {
