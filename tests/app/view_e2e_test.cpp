@@ -134,6 +134,18 @@ TEST_F(window_fixture, AStoredPlacementComesBack) {
     EXPECT_EQ(ReadIniString("window", "kifu", "", env.ini()), "900 100 1100 400");
 }
 
+TEST_F(window_fixture, AResizeSnapsOnceItPauses) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
+    CHayaView* view = start();
+    layout_rect before = window_rect_of(frame.get());
+    frame->resize(900, 568); // the right edge dragged past the midpoint of sizes 1 and 2
+    settle();
+    ASSERT_TRUE(pump_until([&] { return view->BoardSize() == 2; }, 3000));
+    settle();
+    EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{before.left, before.top, before.left + 1024, before.top + 736}));
+    EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
+}
+
 TEST_F(window_fixture, EverySideWindowShowsItsFrame) {
     ASSERT_TRUE(WriteIniInt("graphic", "size", 2, env.ini()));
     CHayaView* view = start();

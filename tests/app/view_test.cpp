@@ -187,6 +187,17 @@ TEST_F(view_fixture, OnlyTheAnalysisGraphGetsTheRootRow) {
     EXPECT_EQ(analysis[0].text, "初期盤面");
     EXPECT_EQ(analysis[1].value, 35);
     EXPECT_EQ(view->AnalysisGraph()->CurrentPly(), 1) << "the last row is current";
+
+    view->AnalysisGraph()->SetCurrentPly(0);
+    EXPECT_EQ(view->AnalysisGraph()->CurrentPly(), 0);
+    view->AnalysisGraph()->SetCurrentPly(2);
+    EXPECT_EQ(view->AnalysisGraph()->CurrentPly(), 0) << "no such row: ignored";
+    view->AnalysisGraph()->Clear();
+    ASSERT_EQ(view->AnalysisGraph()->Rows().size(), 1u);
+    EXPECT_EQ(view->AnalysisGraph()->Rows()[0], (GraphRow{"初期盤面", {}, 0, false}));
+    view->EvalGraph()->Clear();
+    ASSERT_EQ(view->EvalGraph()->Rows().size(), 1u);
+    EXPECT_EQ(view->EvalGraph()->Rows()[0], (GraphRow{"初期局面", {}, 0, true}));
 }
 
 TEST_F(view_fixture, ViewMenuTogglesFollowTheirMarks) {
