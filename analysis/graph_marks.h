@@ -1,18 +1,10 @@
 #pragma once
-// The rows of the two evaluation graphs and the move-quality marks computed from them (good, dubious, bad,
+// The move-quality marks of the two evaluation graphs' rows (good, dubious, bad,
 // and the one losing move that the post-game review names). Qt-free: the graph windows draw what this gives.
-#include <string>
 #include <vector>
 
+#include "analysis/graph_row.h"
 #include "records/move_quality.h"
-
-// One ply of a graph.
-struct GraphRow {
-    std::string text;                // the move's notation, or "初期局面" / "初期盤面" for the start
-    std::vector<std::string> line;   // the engine's line, one move text per element
-    int value = 0;                   // from the first player's point of view
-    bool has_value = false;          // false: no point on the curve
-};
 
 // The two graphs: the evaluation window (the engine's values while playing) and the record-analysis window.
 enum graph_mode : int { graph_evaluation = 0, graph_analysis = 1 };
