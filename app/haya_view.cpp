@@ -57,6 +57,8 @@ int CHayaView::OnCreate() {
         env.view_state = &m_think_state;
         env.table_entries = g_engine_table_entries;
         m_think = std::make_unique<ThinkController>(env);
+        // The start-up game: the normal game's settings.
+        m_play.LoadSettings(UserIniPath());
 
         OpenBook();
 
@@ -144,6 +146,18 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
         return 0;
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<const copy_data_message*>(lparam));
+    case UM_MOVE_MADE:
+        OnMoveMade(wparam, lparam);
+        return 0;
+    case UM_THINK_DONE:
+        OnThinkDone(wparam, lparam);
+        return 0;
+    case UM_GAME_OVER:
+        OnGameOver(static_cast<int>(wparam), static_cast<int>(lparam));
+        return 0;
+    case WM_TIMER:
+        OnTimer(static_cast<unsigned>(wparam));
+        return 0;
     default:
         return 0;
     }
@@ -183,7 +197,7 @@ void CHayaView::OpenKifuFile(const std::string& path) {
 }
 
 bool CHayaView::CanClose() {
-    return m_mode == 0;
+    return m_think ? Game().CanClose() : m_mode == 0;
 }
 
 void CHayaView::paintEvent(QPaintEvent* event) {

@@ -10,6 +10,8 @@
 #include "game/settings.h"
 #include "game/think_controller.h"
 #include "platform/gui/qt_window.h"
+#include "play/game_loop.h"
+#include "play/play_settings.h"
 
 #include <QImage>
 #include <QWidget>
@@ -224,6 +226,33 @@ public:
 private:
     std::unique_ptr<CSetteiPropertySheet> m_sheet;
     settings_hooks m_settings_hooks;
+
+    // ---- the game loop (view_game_loop.cpp, view_clock.cpp, view_game_end.cpp) ----
+public:
+    // The normal game's settings (section [normal]), loaded when the view is made.
+    PlaySettings& Play() { return m_play; }
+    // The loop that carries every game (made at the first use, after the controller).
+    GameLoop& Game();
+    // 40005 通常対局, 40034 新規対局 (from the initial position), 40035 途中対局 (from the shown position).
+    void OnNormalGame(int id);
+    // UM_MOVE_MADE, UM_THINK_DONE, WM_TIMER and UM_GAME_OVER.
+    void OnMoveMade(wparam_t wparam, lparam_t lparam);
+    void OnThinkDone(wparam_t wparam, lparam_t lparam);
+    void OnTimer(unsigned id);
+    void OnGameOver(int loser, int reason);
+    // 40036 投了, 40084 持将棋, 40037 中断, 40032 再開, 40038 待った, 40095 ココセ.
+    void OnResign(int id);
+    void OnJishogi(int id);
+    void OnSuspend(int id);
+    void OnResume(int id);
+    void OnTakeBack(int id);
+    void OnKokose(int id);
+
+private:
+    friend class view_game_host;
+    PlaySettings m_play;
+    std::unique_ptr<game_loop_host> m_game_host;
+    std::unique_ptr<GameLoop> m_game;
 };
 
 // Shows one toolbar button grey (indeterminate) or normal.

@@ -28,6 +28,15 @@ constexpr view_command view_commands[] = {
     {cmd::view_eval_graph, &CHayaView::OnToggleEvalGraph},
     {cmd::view_analysis_graph, &CHayaView::OnToggleAnalysisGraph},
     {cmd::title_screen, &CHayaView::OnToggleTitleScreen},
+    {40005, &CHayaView::OnNormalGame},
+    {40034, &CHayaView::OnNormalGame},
+    {40035, &CHayaView::OnNormalGame},
+    {40036, &CHayaView::OnResign},
+    {40084, &CHayaView::OnJishogi},
+    {40037, &CHayaView::OnSuspend},
+    {40032, &CHayaView::OnResume},
+    {40038, &CHayaView::OnTakeBack},
+    {40095, &CHayaView::OnKokose},
     {cmd::settings_sheet, &CHayaView::OnSettingsCommand},
 };
 

@@ -45,9 +45,9 @@ TEST_F(frame_fixture, EveryMenuCommandOfTheTableHasOneItemWithItsText) {
 
 TEST_F(frame_fixture, InitialStatesOfMenusToolbarAndPanes) {
     // Commands that work now are enabled; commands of later parts are present but grey.
-    for (int id : {40011, 40014, 57664, 40076, 59392, 59393})
+    for (int id : {40011, 40014, 57664, 40076, 59392, 59393, 40005})
         EXPECT_TRUE(frame.IsCommandEnabled(id)) << id;
-    for (int id : {57601, 57603, 40005, 40032, 40015, 40017, 40090, 40112, 40077})
+    for (int id : {57601, 57603, 40032, 40015, 40017, 40090, 40112, 40077})
         EXPECT_FALSE(frame.IsCommandEnabled(id)) << id;
     EXPECT_TRUE(frame.IsCommandChecked(cmd::view_kifu_window));
     EXPECT_FALSE(frame.IsCommandChecked(cmd::view_think_window));

@@ -1,0 +1,37 @@
+// CHayaView: the game's end and the in-game commands, carried by the game loop.
+#include "app/haya_view.h"
+
+void CHayaView::OnGameOver(int loser, int reason) {
+    if (m_think)
+        Game().OnGameOver(loser, reason);
+}
+
+void CHayaView::OnResign(int) {
+    if (m_think)
+        Game().OnResign();
+}
+
+void CHayaView::OnJishogi(int) {
+    if (m_think)
+        Game().OnJishogi();
+}
+
+void CHayaView::OnSuspend(int) {
+    if (m_think)
+        Game().OnSuspend();
+}
+
+void CHayaView::OnResume(int) {
+    if (m_think)
+        Game().OnResume();
+}
+
+void CHayaView::OnTakeBack(int) {
+    if (m_think)
+        Game().OnTakeBack();
+}
+
+void CHayaView::OnKokose(int) {
+    if (m_think)
+        Game().OnKokose();
+}
