@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdlib>
 
+#include "game/kento_table.h"
 #include "game/settings.h"
 #include "game/think_controller.h"
 #include "platform/gui/message_box.h"
@@ -277,7 +278,15 @@ void GameLoop::OnTimer(unsigned id) {
     const int mode = host_.Mode();
     if (mode == 2 || mode == 7 || mode == 10 || mode == 14) return;
     if (mode == 9) {
-        host_.RefreshConsideration();
+        // Consideration: the window follows the analysis thread's table when it changed.
+        kill_timer(view_, TIMER_GAME_CLOCK);
+        kento_table& table = kento_table::instance();
+        if (table.changed) {
+            std::lock_guard lock(table.lock);
+            host_.UpdateCandidates(table.record);
+            table.changed = false;
+        }
+        set_timer(view_, TIMER_GAME_CLOCK, 100);
         return;
     }
     const game_loop_options options = host_.Options();

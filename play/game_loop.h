@@ -17,6 +17,7 @@
 #include "platform/gui/window_messages.h"
 
 class ThinkController;
+struct analysis_record;
 class joban_hash;
 class kifu_node;
 
@@ -196,7 +197,8 @@ public:
     virtual const joban_hash* BookContext() { return nullptr; }
     virtual void OnHintDone() {}
     virtual void ResumeConsideration(int /*mover*/) {}
-    virtual void RefreshConsideration() {}
+    // The consideration window shows the candidate table's record (called under the table's lock).
+    virtual void UpdateCandidates(const analysis_record&) {}
     virtual void HideConsideration() {}
     virtual void ModeGameOver(int /*loser*/, int /*reason*/) {}
 };

@@ -49,6 +49,7 @@ public:
     bool ask_to_save = false;
     int shown_moves = 0;
     int review_graphs = 0;
+    int candidate_updates = 0;
     bool continued = false;
     bool kings = true;
     std::vector<int> questions;  // the save questions asked
@@ -98,6 +99,7 @@ public:
         side = controller->board().side();
     }
     void ShowEvalGraph(const std::vector<GraphRow>&, int) override { ++review_graphs; }
+    void UpdateCandidates(const analysis_record&) override { ++candidate_updates; }
     void RunNormalGameFromShownPosition() override { continued = true; }
 
     int LineMoves() const {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game/kento_table.h"
 #include "tests/play/game_loop_fixture.h"
 
 namespace {
@@ -274,6 +275,19 @@ TEST_F(GameLoopTest, SuspendAndResume) {
     EXPECT_EQ(host.ply, 2);
     HumanPlays("2g2f");
     EXPECT_EQ(host.LineMoves(), 3);
+}
+
+TEST_F(GameLoopTest, ConsiderationModeRefreshesTheCandidatesWhenTheTableChanged) {
+    host.SetMode(9);
+    kento_table& table = kento_table::instance();
+    table.changed = true;
+    loop->OnTimer(TIMER_GAME_CLOCK);
+    EXPECT_EQ(host.candidate_updates, 1);
+    EXPECT_FALSE(table.changed);
+    EXPECT_TRUE(view.timer_armed(TIMER_GAME_CLOCK));
+    loop->OnTimer(TIMER_GAME_CLOCK);
+    EXPECT_EQ(host.candidate_updates, 1) << "nothing new, nothing shown";
+    kill_timer(view.handle(), TIMER_GAME_CLOCK);
 }
 
 TEST_F(GameLoopTest, CloseIsRefusedDuringAGame) {
