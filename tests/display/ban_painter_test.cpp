@@ -7,7 +7,9 @@
 #include "game/settings.h"
 #include "game/think_controller.h"
 #include "gui_support/qt_test_app.h"
+#include "platform/debug_log.h"
 #include "platform/folders.h"
+#include "platform/gui/message_box.h"
 #include "platform/scramble.h"
 #include "records/kifu_tree.h"
 
@@ -247,6 +249,26 @@ TEST_F(BanPainterTest, PieceStyleFiveAtTheLargestSizeReadsItsOwnFolder) {
     painter.Redraw();
     const QPoint c = Cell(5, 9);
     EXPECT_TRUE(PieceAtPixel(c.x() + 35, c.y() + 40));
+}
+
+// Without its images every drawing step fails: each failure text is shown once a run (a box shown from inside
+// painting would otherwise come back at every repaint), repeats go to the log, and drawing goes on.
+TEST(BanPainterFailures, EachFailureIsShownOnceAndRepeatsAreLogged) {
+    qt_test_app();
+    static std::vector<std::string> boxes;
+    set_message_box_handler([](const message_box_request& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    CBanPainter painter;
+    painter.Redraw();
+    painter.Redraw();
+    painter.SquareRect(5, 5, false);
+    set_message_box_handler(nullptr);
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0], "Error: m_tmpBanDC.BitBlt()");
+    std::lock_guard lock(debug_log_mutex());
+    EXPECT_NE(debug_log_state().buffer.find("drawing failed again: Error: m_tmpBanDC.BitBlt()"), std::string::npos);
 }
 
 // A window that counts its paints and where the sliding piece was at each.
