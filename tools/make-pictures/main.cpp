@@ -44,10 +44,11 @@ const PieceStyle kPieceStyles[kBanPieceStyles] = {
     {kGothic, true, QColor(250, 232, 190), QColor(140, 100, 50), 8, true},
 };
 
-// Upright face text by kind (1..15); the first player's king is 玉, the second player's 王.
-QString PieceText(int kind, bool second_player, bool one_char) {
+// Face text by kind (1..15). The set's two kings differ: entry 0 (the first player's at the start) is 玉, entry 1
+// 王, and each keeps its face on both sides of a flipped board.
+QString PieceText(int kind, int entry, bool one_char) {
     switch (kind) {
-    case 1: return one_char ? (second_player ? "王" : "玉") : (second_player ? "王将" : "玉将");
+    case 1: return one_char ? (entry == 1 ? "王" : "玉") : (entry == 1 ? "王将" : "玉将");
     case 2: return one_char ? "飛" : "飛車";
     case 3: return one_char ? "龍" : "龍王";
     case 4: return one_char ? "角" : "角行";
@@ -97,7 +98,7 @@ QPainterPath Pentagon(double w, double h) {
 }
 
 // One piece standing upright in a pw x ph cell, transparent around it. Every entry gets its own wood.
-QImage DrawPiece(const PieceStyle& style, int pw, int ph, int kind, int entry, bool second_player, bool red) {
+QImage DrawPiece(const PieceStyle& style, int pw, int ph, int kind, int entry, bool red) {
     QImage img(pw, ph, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     const double s = KindScale(kind);
@@ -128,7 +129,7 @@ QImage DrawPiece(const PieceStyle& style, int pw, int ph, int kind, int entry, b
     p.setPen(QPen(style.edge, 1));
     p.drawPath(shape);
     // The face text below the shoulders, one or two characters stacked.
-    const QString text = PieceText(kind, second_player, style.one_char);
+    const QString text = PieceText(kind, entry, style.one_char);
     const bool promoted = kind != 1 && kind != 7 && (kind & 1);
     p.setRenderHint(QPainter::Antialiasing, true);
     p.setRenderHint(QPainter::TextAntialiasing, true);
@@ -232,7 +233,7 @@ bool MakePieceSet(const QString& folder, int size, int style_index) {
             for (int e = 0; e < 40; ++e) {
                 const int base = EntryKind(e);
                 const int kind = promoted && base != 1 && base != 7 ? base + 1 : base;
-                QImage img = DrawPiece(style, l.piece_width, l.piece_height, kind, e, second, red);
+                QImage img = DrawPiece(style, l.piece_width, l.piece_height, kind, e, red);
                 if (second)
                     img = img.mirrored(true, true);
                 const BanCell c = BanEntryCell(e);
