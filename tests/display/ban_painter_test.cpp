@@ -241,6 +241,29 @@ TEST_F(BanPainterTest, ShadowsOnlyWithTheSetting) {
     }
 }
 
+// A turned board casts the same shadows: the band below each row is darkened once, also when the bottom row on
+// screen is rank 1.
+TEST_F(BanPainterTest, ShadowsAreTheSameOnATurnedBoard) {
+    for (int size = 0; size < 4; ++size) {
+        SCOPED_TRACE(size);
+        QImage shots[2];
+        for (bool flipped : {false, true}) {
+            painter.SetFlip(flipped);
+            Load(size);
+            painter.SetPosition(FIRST, start_position());
+            painter.Redraw();
+            shots[flipped] = painter.ScreenCopy().copy();
+        }
+        painter.SetFlip(false);
+        // Under the king of the top row, in the empty square below it, and below the bottom row.
+        const BanLayout& l = painter.Layout();
+        const QPoint below_king = Cell(5, 2);
+        const QPoint below_board = Cell(5, 9) + QPoint(0, l.square_height);
+        for (const QPoint& p : {below_king + QPoint(l.piece_width / 2 + 2, 1), below_board + QPoint(l.piece_width / 2 + 2, 1)})
+            EXPECT_EQ(Rgb(shots[0], p.x(), p.y()), Rgb(shots[1], p.x(), p.y())) << p.x() << "," << p.y();
+    }
+}
+
 TEST_F(BanPainterTest, PieceStyleFiveAtTheLargestSizeReadsItsOwnFolder) {
     graphic.moji = 4;
     Load(3);
