@@ -67,7 +67,7 @@ int CHayaView::OnCreate() {
             graphic.size = LargestFittingBoardSize(g_screen_size.width, g_screen_size.height);
         m_board_size = graphic.size;
 
-        // The board painter attaches here to the controller, with the view mode and the flip state, at ply 0.
+        AttachPainter();
 
         CreateSideWindows();
         PlaceWindows();
@@ -192,6 +192,8 @@ void CHayaView::paintEvent(QPaintEvent* event) {
     if (!clip.isEmpty() && !m_back_buffer.isNull()) {
         QPainter painter(this);
         painter.drawImage(clip.topLeft(), m_back_buffer, clip);
+        // The dragged or sliding piece floats over the board.
+        m_painter.PaintFloating(painter);
     }
     // A record named on the command line is opened at the first paint of the process.
     if (!g_first_paint_done) {
