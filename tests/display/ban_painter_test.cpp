@@ -197,6 +197,10 @@ TEST_F(BanPainterTest, LabelsFollowTheFlipAndTheSetting) {
         const int px = static_cast<int>(80 * BanScale(size)) * 96 / 720 + 1;  // label height in pixels
         const QRect upright(ox + (19 * sw) / 2 - 6 - sw + dxd[0][size], oy - 13 + dyd[0][size], px, px);
         const QRect flipped(ox - sw / 2 - 6 + sw + dxd[1][size], oy + 9 * sh + 2 + dyd[1][size], px, px);
+        // Rank label 一: right of the top row, or left of the bottom row when turned.
+        const int dxk[2][4] = {{0, 0, 0, 0}, {7, 5, 2, -2}}, dyk[2][4] = {{0, 0, 0, -4}, {0, -1, 0, -4}};
+        const QRect upright_rank(ox + 9 * sw + 1 + dxk[0][size], oy - sh / 2 - 5 + sh + dyk[0][size], px, px);
+        const QRect flipped_rank(ox - 13 + dxk[1][size], oy + (19 * sh) / 2 - 5 - sh + dyk[1][size], px, px);
         auto marked = [&](const QRect& r) {
             int n = 0;
             for (int y = r.top(); y <= r.bottom(); ++y)
@@ -208,11 +212,15 @@ TEST_F(BanPainterTest, LabelsFollowTheFlipAndTheSetting) {
         painter.SetFlip(false);
         Load(size);
         EXPECT_GT(marked(upright), 0);
+        EXPECT_GT(marked(upright_rank), 0);
         EXPECT_EQ(marked(flipped), 0);
+        EXPECT_EQ(marked(flipped_rank), 0);
         painter.SetFlip(true);
         painter.ReloadBoardBitmap();
         EXPECT_EQ(marked(upright), 0);
+        EXPECT_EQ(marked(upright_rank), 0);
         EXPECT_GT(marked(flipped), 0);
+        EXPECT_GT(marked(flipped_rank), 0);
         graphic.dansuji = 0;
         painter.ReloadBoardBitmap();
         EXPECT_EQ(marked(QRect(0, 0, l.window.right, l.window.bottom)), 0);
@@ -515,6 +523,26 @@ TEST_F(BanPainterRecordTest, ScreenshotsOfEverySize) {
             shot.save(QString("%1board_size%2%3.png").arg(HAYATEBAN_TEST_OUTPUT).arg(size).arg(flipped ? "_flipped" : ""));
         }
     painter.SetFlip(false);
+}
+
+// The opponent's face shows only for a play style with a face, with faces on; an empty name shows the board.
+TEST_F(BanPainterRecordTest, FaceOfThePlayStyle) {
+    GameSetup setup;
+    controller->GetPlayers(setup);
+    const GameSetup saved = setup;
+    setup.style_key = "suzuran";
+    controller->SetPlayers(setup);
+    const BanLayout& l = painter.Layout();
+    const QRect face(l.face_origin.x + 10, l.face_origin.y + 10, 40, 40);
+    painter.SetBackground(1, 0, true, 0, "suzuran/2");
+    EXPECT_GT(Changed(face), 0);
+    graphic.kao = 0;
+    painter.Redraw();
+    EXPECT_EQ(Changed(face), 0);
+    graphic.kao = 1;
+    painter.SetBackground(1, 0, true, 0, "");
+    EXPECT_EQ(Changed(face), 0);
+    controller->SetPlayers(saved);
 }
 
 TEST_F(BanPainterRecordTest, SavedRecordReadsBack) {
