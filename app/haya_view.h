@@ -239,6 +239,7 @@ private:
     // Creation: the painter shows the controller's record at ply 0 with the view's mode and flip.
     void AttachPainter();
     CBanPainter m_painter;
+    bool m_painter_ready = false;  // surfaces made: the start-up board has been prepared
 };
 
 // Shows one toolbar button grey (indeterminate) or normal.

@@ -286,8 +286,10 @@ void CHayaView::OnToggleAnalysisGraph(int id) {
 void CHayaView::OnFlipBoard(int id) {
     m_flipped = toggle_mark(m_frame, id);
     m_painter.SetFlip(m_flipped);
-    m_painter.ReloadBoardBitmap();
-    m_painter.Redraw();
+    if (m_painter_ready) {
+        m_painter.ReloadBoardBitmap();
+        m_painter.Redraw();
+    }
     int side = m_flipped ? -1 : 1;
     m_eval_graph->SetSide(side);
     m_analysis_graph->SetSide(side);

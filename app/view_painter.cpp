@@ -23,11 +23,15 @@ void CHayaView::StartInitialGame() {
     m_painter.InitDCs(&m_back_buffer, this);
     const GraphicSettings& graphic = Settings().graphic;
     m_painter.LoadPieceBitmaps(m_board_size, graphic.moji, graphic.narigoma != 0, graphic.bg, "");
+    m_painter_ready = true;
     m_painter.Redraw();
     update();
 }
 
 void CHayaView::ReloadBoardPictures() {
+    // A size settled while the frame is still being built is taken by the start-up board.
+    if (!m_painter_ready)
+        return;
     // The face of the game's play style, when it has one, in its calm mood.
     const std::string key = m_think ? m_think->GetStyleKey() : std::string();
     const GraphicSettings& graphic = Settings().graphic;

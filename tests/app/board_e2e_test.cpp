@@ -1,6 +1,6 @@
 // The board in the real main window on a display (xvfb), in this process: at every size that fits the screen
 // the start position stands on the board with the names, as the painter composed it; the flip command turns
-// it and a size change reloads the pictures. Screenshots go to the build's test-output/ folder.
+// it, and a new size and piece set from the settings sheet reload the pictures. Screenshots go to the build's test-output/ folder.
 #include "app/app_globals.h"
 #include "app/haya_app.h"
 #include "app/haya_view.h"
@@ -104,6 +104,18 @@ TEST_F(board_fixture, TheStartPositionAtEverySizeAndTurned) {
         EXPECT_EQ(rook.y, l.board_origin.y + 7 * l.square_height);
         frame->grab().save(
             QString::fromStdString(output_path("board-start-size" + std::to_string(size) + "-flipped.png")));
+
+        // The settings sheet's new screen page: another size and piece set, new pictures at once.
+        const int other = size == 0 ? 1 : 0;
+        view->Settings().graphic.moji = 4;
+        ASSERT_TRUE(view->SettingsHooks().reload);
+        view->SettingsHooks().reload(other);
+        settle();
+        EXPECT_EQ(view->Painter().SizeIndex(), other);
+        EXPECT_EQ(view->Painter().PieceFolder(), "koma_05_" + std::string(BanSizeWord(other)) + "/");
+        shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        EXPECT_TRUE(PieceShown(view, shot, 5, 9));
+        EXPECT_FALSE(PieceShown(view, shot, 5, 5));
         frame.reset();
         app.reset();
         std::filesystem::remove(env.ini());
