@@ -57,8 +57,6 @@ int CHayaView::OnCreate() {
         env.view_state = &m_think_state;
         env.table_entries = g_engine_table_entries;
         m_think = std::make_unique<ThinkController>(env);
-        // The start-up game: the normal game's settings.
-        m_play.LoadSettings(UserIniPath());
 
         OpenBook();
 
@@ -69,7 +67,7 @@ int CHayaView::OnCreate() {
             graphic.size = LargestFittingBoardSize(g_screen_size.width, g_screen_size.height);
         m_board_size = graphic.size;
 
-        // The board painter attaches here to the controller, with the view mode and the flip state, at ply 0.
+        AttachPainter();
 
         CreateSideWindows();
         PlaceWindows();
@@ -206,6 +204,8 @@ void CHayaView::paintEvent(QPaintEvent* event) {
     if (!clip.isEmpty() && !m_back_buffer.isNull()) {
         QPainter painter(this);
         painter.drawImage(clip.topLeft(), m_back_buffer, clip);
+        // The dragged or sliding piece floats over the board.
+        m_painter.PaintFloating(painter);
     }
     // A record named on the command line is opened at the first paint of the process.
     if (!g_first_paint_done) {

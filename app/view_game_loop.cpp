@@ -1,12 +1,10 @@
 // CHayaView: the game loop's window side. The view hands the loop its messages and commands and gives it, through
-// view_game_host, the menus, panes, sounds, graphs and the shown position. Until the board painter is attached
-// the shown position is kept here: the ply and side of the record's line as the loop has shown it.
+// view_game_host, the board painter, the menus, panes, sounds and graphs.
 #include "app/haya_app.h"
 #include "app/haya_view.h"
 #include "app/main_frame.h"
 #include "analysis/graph_frame.h"
 #include "app/debug_dialog.h"
-#include "core/shogiban.h"
 #include "game/user_ini.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
@@ -16,7 +14,6 @@
 
 #include <QString>
 
-#include <algorithm>
 #include <chrono>
 #include <thread>
 
@@ -93,46 +90,41 @@ public:
     void BeginWaitCursor() override { m_wait = std::make_unique<wait_cursor>(); }
     void EndWaitCursor() override { m_wait.reset(); }
 
-    // The shown position, kept by the loop's own steps until the board painter shows it.
-    int PainterSide() override { return m_side; }
-    int PainterPly() override { return m_ply; }
-    int PainterLastPly() override {
-        int moves = 0;
-        for (const kifu_node* node = v.m_think->record().root().next(); node; node = node->next())
-            moves += node->kind == node_move;
-        return moves;
-    }
-    int PainterPlayerKind(int index) override { return m_kinds[index]; }
-    void SetPainterPlayerKind(int index, int kind) override { m_kinds[index] = kind; }
-    void SetPainterPlayers(const std::array<std::string, 2>&, const std::array<int, 2>& kinds) override {
-        m_kinds = kinds;
+    // The board painter: the position shown, its players and its drawing.
+    int PainterSide() override { return v.m_painter.Side(); }
+    int PainterPly() override { return v.m_painter.Ply(); }
+    int PainterLastPly() override { return v.m_painter.LastPly(); }
+    int PainterPlayerKind(int index) override { return v.m_painter.Position().player_kinds[index]; }
+    void SetPainterPlayerKind(int index, int kind) override { v.m_painter.Position().player_kinds[index] = kind; }
+    void SetPainterPlayers(const std::array<std::string, 2>& names, const std::array<int, 2>& kinds) override {
+        v.m_painter.SetNames(names[0], names[1]);
+        v.m_painter.SetPlayerKinds(kinds[0], kinds[1]);
     }
     bool Flipped() override { return v.Flipped(); }
     void FlipBoard() override { v.OnFlipBoard(cmd::view_flip); }
-    void ShowMove(move_word, int mover, bool) override {
-        m_side = ~mover;
-        ++m_ply;
+    void ShowMove(move_word move, int mover, bool animate) override {
+        v.m_painter.ShowMove(move, mover, animate, false);
+    }
+    int MoveSoundKind() override { return v.m_painter.MoveSoundKind(); }
+    bool CheckPosition() override { return v.m_painter.HasKing(FIRST) && v.m_painter.HasKing(SECOND); }
+    void GotoPly(int ply) override {
+        v.m_painter.GotoPly(ply);
+        Redraw();
+    }
+    void ResetToCurrentPly() override { v.m_painter.ResetToCurrentPly(); }
+    void Redraw() override {
+        v.m_painter.Redraw();
         v.update();
     }
-    bool CheckPosition() override {
-        const shogiban& board = v.m_think->board();
-        return board.king_square(FIRST) != 0 && board.king_square(SECOND) != 0;
+    void DrawClock(int) override { v.update(v.m_painter.DrawClock()); }
+    void ReturnHeldPiece() override { v.m_painter.Position().ReturnHeldPiece(); }
+    void SetPainterMode(int mode) override { v.m_painter.SetMode(mode); }
+    void ReloadPictures(const std::string&) override { v.ReloadBoardPictures(); }
+    void SetBackground(const std::string& name) override {
+        const GraphicSettings& graphic = v.Settings().graphic;
+        v.m_painter.SetBackground(v.m_board_size, graphic.moji, graphic.narigoma != 0, graphic.bg, name);
+        v.update();
     }
-    void GotoPly(int ply) override {
-        ply = std::clamp(ply, 0, PainterLastPly());
-        kifu_node* node = &v.m_think->record().root();
-        for (int i = 0; i < ply; ++i)
-            node = node->next();
-        if (!v.m_think->GotoNode(node))
-            return;
-        m_ply = ply;
-        m_side = v.m_think->board().side();
-    }
-    void ResetToCurrentPly() override {
-        m_ply = std::max(0, v.m_think->record().ply_of(v.m_think->current_node()));
-        m_side = v.m_think->board().side();
-    }
-    void Redraw() override { v.update(); }
     void ClearDrag() override { v.m_dragging = false; }
 
     void UpdateGraph(bool analysis) override { v.UpdateGraph(analysis); }
@@ -164,9 +156,6 @@ public:
 
 private:
     CHayaView& v;
-    int m_side = FIRST;
-    int m_ply = 0;
-    std::array<int, 2> m_kinds{1, 0};
     std::unique_ptr<wait_cursor> m_wait;
 };
 

@@ -172,7 +172,7 @@ layout_rect CHayaView::OnFrameSizing(sizing_edge edge, const layout_rect& propos
         wait_cursor busy;
         m_board_size = snapped.size;
         Settings().graphic.size = m_board_size;
-        // The board painter reloads its pictures for the new size here (with the style key's face).
+        ReloadBoardPictures();
         if (m_kifu_frame)
             m_kifu_frame->SetLayout(m_board_size);
         if (m_kento_frame)
@@ -194,7 +194,7 @@ void CHayaView::ApplyBoardSize(int size) {
         return;
     m_board_size = size;
     Settings().graphic.size = size;
-    // The board painter reloads its pictures for the size here.
+    ReloadBoardPictures();
     if (m_frame) {
         layout_rect at = window_rect_of(m_frame);
         move_window_to(m_frame, BoardWindowRect(size).moved(at.left, at.top));
@@ -285,7 +285,11 @@ void CHayaView::OnToggleAnalysisGraph(int id) {
 
 void CHayaView::OnFlipBoard(int id) {
     m_flipped = toggle_mark(m_frame, id);
-    // The board painter turns the board and redraws here.
+    m_painter.SetFlip(m_flipped);
+    if (m_painter_ready) {
+        m_painter.ReloadBoardBitmap();
+        m_painter.Redraw();
+    }
     int side = m_flipped ? -1 : 1;
     m_eval_graph->SetSide(side);
     m_analysis_graph->SetSide(side);
