@@ -59,10 +59,15 @@ struct view_game_fixture : ::testing::Test {
     void SetUp() override {
         g_screen_size = {1280, 1024};
         env.program.file("original.hjs", 9981628);
+        // The pictures and the weights the build made into the program folder.
+        for (const char* folder : {"bmp", "kifuu"})
+            std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + folder,
+                                                      env.program.path / folder);
         ASSERT_TRUE(WriteIniInt("normal", "level1", 0, env.ini()));
         app = std::make_unique<CHayaApp>();
         frame = std::make_unique<CMainFrame>();
         view = frame->View();
+        view->StartInitialGame();
         g_boxes.clear();
         set_message_box_handler(&record_box);
     }
@@ -114,6 +119,11 @@ TEST_F(view_game_fixture, ANormalGameFromTheMenuToTheResignation) {
     user_plays("7g7f");
     ASSERT_TRUE(pump_until([&] { return line_moves() == 2 && view->Mode() == 1; }, 60000)) << "the engine replied";
     EXPECT_EQ(frame->MessageText(), "あなたの手番です");
+    EXPECT_EQ(view->Painter().Ply(), 2) << "the board shows both moves";
+    const std::filesystem::path out = HAYATEBAN_TEST_OUTPUT;
+    std::filesystem::create_directories(out);
+    frame->show();
+    EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((out / "view_game_middle.png").string())));
 
     g_boxes.clear();
     ASSERT_TRUE(view->OnCommand(40036));
@@ -127,9 +137,6 @@ TEST_F(view_game_fixture, ANormalGameFromTheMenuToTheResignation) {
     EXPECT_TRUE(frame->IsCommandEnabled(40005));
     EXPECT_EQ(ReadIniInt("normal", "level1", -1, env.ini()), 0) << "the dialog wrote the settings back";
 
-    const std::filesystem::path out = HAYATEBAN_TEST_OUTPUT;
-    std::filesystem::create_directories(out);
-    frame->show();
     EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((out / "view_game_end.png").string())));
 }
 
