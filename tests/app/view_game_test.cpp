@@ -140,6 +140,32 @@ TEST_F(view_game_fixture, ANormalGameFromTheMenuToTheResignation) {
     EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((out / "view_game_end.png").string())));
 }
 
+TEST_F(view_game_fixture, AMateInOneFromTheShownPositionEndsWithMate) {
+    // The second player's king in the corner; a gold drop beside the first player's gold mates.
+    const char* position =
+        "P1 *  *  *  *  *  *  *  * -OU\n"
+        "P2 *  *  *  *  *  *  *  *  * \n"
+        "P3 *  *  *  *  *  *  *  * +KI\n"
+        "P4 *  *  *  *  *  *  *  *  * \n"
+        "P5 *  *  *  *  *  *  *  *  * \n"
+        "P6 *  *  *  *  *  *  *  *  * \n"
+        "P7 *  *  *  *  *  *  *  *  * \n"
+        "P8 *  *  *  *  *  *  *  *  * \n"
+        "P9 *  *  *  * +OU *  *  *  * \n"
+        "P+00KI\n"
+        "P-00AL\n"
+        "+\n";
+    ASSERT_TRUE(view->Painter().LoadKifuText(position));
+    press_when_shown(1);
+    ASSERT_TRUE(view->OnCommand(40035));
+    ASSERT_EQ(view->Mode(), 1);
+    g_boxes.clear();
+    user_plays("G*1b");
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }, 10000));
+    EXPECT_TRUE(box_said("対局終了", "詰みです\n\n1 手をもちまして あなた の勝ちです"));
+    EXPECT_EQ(view->Controller()->record().root().line_end()->result_winner(), 1);
+}
+
 TEST_F(view_game_fixture, TheToolbarsStartFromTheInitialOrTheShownPosition) {
     press_when_shown(2);
     ASSERT_TRUE(view->OnCommand(40035));
