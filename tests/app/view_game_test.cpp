@@ -1,104 +1,19 @@
 // A normal game in the real board view, offscreen: 通常対局 from the menu, 対局開始 in its dialog, a move of the
 // user (made as the board input makes it), the engine's reply, then 投了 from the menu: the result box, the result
 // node, the menus after the game.
-#include "app/app_globals.h"
-#include "app/haya_app.h"
-#include "app/haya_view.h"
-#include "app/main_frame.h"
-#include "core/movegen.h"
-#include "core/sfen.h"
-#include "game/user_ini.h"
-#include "platform/gui/message_box.h"
-#include "play/play_dialog.h"
-#include "view_test_env.h"
+#include "view_game_support.h"
 
 #include <gtest/gtest.h>
 
-#include <QApplication>
-#include <QPushButton>
-#include <QTimer>
-
 #include <filesystem>
-#include <memory>
 
 namespace {
 
-std::vector<message_box_request> g_boxes;
+using namespace view_game_support;
 
-int record_box(const message_box_request& request) {
-    g_boxes.push_back(request);
-    return default_answer(request.flags);
-}
-
-bool box_said(const std::string& caption, const std::string& text) {
-    return std::any_of(g_boxes.begin(), g_boxes.end(),
-                       [&](const message_box_request& b) { return b.caption == caption && b.text == text; });
-}
-
-// Presses a button of the game dialog once it is shown.
-void press_when_shown(int button) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, button] {
-        auto* dialog = dynamic_cast<CPlayDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        static_cast<QPushButton*>(dialog->Item(button))->click();
-    });
-    poll->start(10);
-}
-
-struct view_game_fixture : ::testing::Test {
-    view_test_env env;
-    screen_size saved_screen = g_screen_size;
-    std::unique_ptr<CHayaApp> app;
-    std::unique_ptr<CMainFrame> frame;
-    CHayaView* view = nullptr;
-
-    void SetUp() override {
-        g_screen_size = {1280, 1024};
-        env.program.file("original.hjs", 9981628);
-        // The pictures and the weights the build made into the program folder.
-        for (const char* folder : {"bmp", "kifuu"})
-            std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + folder,
-                                                      env.program.path / folder);
-        ASSERT_TRUE(WriteIniInt("normal", "level1", 0, env.ini()));
-        app = std::make_unique<CHayaApp>();
-        frame = std::make_unique<CMainFrame>();
-        view = frame->View();
-        view->StartInitialGame();
-        g_boxes.clear();
-        set_message_box_handler(&record_box);
-    }
-    void TearDown() override {
-        set_message_box_handler(nullptr);
-        frame.reset();
-        app.reset();
-        g_screen_size = saved_screen;
-    }
-
-    // The user plays a move written in USI as the board input does: the clock timer stops, the view applies it.
-    void user_plays(const std::string& text) {
-        ThinkController& c = *view->Controller();
-        shogiban copy(c.board());
-        move_list moves;
-        generate_legal_moves(copy, moves);
-        move_word move = 0;
-        for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
-            if (move_to_usi(p->move) == text)
-                move = p->move;
-        ASSERT_NE(move, 0u) << text;
-        kill_timer(view->handle(), TIMER_GAME_CLOCK);
-        view->SetMode(2);
-        ASSERT_TRUE(c.OnOpponentMove(move, false));
-    }
-    int line_moves() {
-        int n = 0;
-        for (const kifu_node* node = view->Controller()->record().root().next(); node; node = node->next())
-            n += node->kind == node_move;
-        return n;
-    }
+struct view_game_fixture : game_window_fixture {
+    void SetUp() override { make({1280, 1024}, false); }
+    void user_plays(const std::string& text) { ASSERT_EQ(view_game_support::user_plays(*view, {text}), text); }
 };
 
 TEST_F(view_game_fixture, ANormalGameFromTheMenuToTheResignation) {

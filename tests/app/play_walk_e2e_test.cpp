@@ -1,0 +1,85 @@
+// A new user's first game, on a display (xvfb-run), in-process: 通常対局 from the menu, 対局開始, the user's moves,
+// the engine's replies at the lowest level, 投了 from the menu. The result box, the result node, the record saved
+// as KIF and read back, and screenshots at the start, the middle and the end go to the build's test-output/
+// folder. The user's moves enter as the board's mouse handlers hand them over (the clock timer stopped, the view
+// applying the move) until those handlers are in the view.
+#include "platform/text_encoding.h"
+#include "view_game_support.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace {
+
+using namespace view_game_support;
+
+struct walk_fixture : game_window_fixture {
+    std::filesystem::path out = HAYATEBAN_TEST_OUTPUT;
+
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        QSize screen = QGuiApplication::primaryScreen()->size();
+        std::filesystem::create_directories(out);
+        make({screen.width(), screen.height()}, true);
+    }
+    void shot(const char* name) {
+        settle();
+        EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((out / name).string())));
+    }
+};
+
+TEST_F(walk_fixture, ANewUsersFirstGameFromTheMenu) {
+    QElapsedTimer clock;
+    clock.start();
+    press_when_shown(1);
+    frame->MenuAction(40005)->trigger();
+    settle();
+    ASSERT_EQ(view->Mode(), 1);
+    shot("normal_game_walk_start.png");
+
+    const std::vector<std::vector<std::string>> plan = {
+        {"7g7f", "2g2f"}, {"2g2f", "6g6f"}, {"6i7h", "4i5h"}, {"3i4h", "3g3f"}, {"5i6h", "5i5h"},
+    };
+    for (std::size_t i = 0; i < plan.size(); ++i) {
+        const int before = line_moves();
+        const std::string move = user_plays(*view, plan[i]);
+        ASSERT_FALSE(move.empty()) << "move " << i;
+        ASSERT_TRUE(pump_until([&] { return line_moves() == before + 2 && view->Mode() == 1; }, 60000))
+            << "the user's " << move << " and the engine's reply";
+        if (i == 2)
+            shot("normal_game_walk_middle.png");
+    }
+    const int moves = line_moves();
+    EXPECT_EQ(moves, 10);
+
+    g_boxes.clear();
+    frame->MenuAction(40036)->trigger();
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && !g_boxes.empty(); }, 10000));
+    EXPECT_EQ(g_boxes[0].caption, "対局終了");
+    EXPECT_EQ(g_boxes[0].text, "あなた が投了しました\n\n10 手をもちまして 疾風<全戦型> 14級 の勝ちです");
+    const kifu_node* end = view->Controller()->record().root().line_end();
+    EXPECT_EQ(end->kind, node_result);
+    EXPECT_EQ(end->result_winner(), 2);
+    shot("normal_game_walk_end.png");
+
+    const std::string kif = (out / "normal_game_walk.kif").string();
+    ASSERT_TRUE(view->Painter().SaveKif(kif));
+    std::ifstream saved(kif, std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(saved)), std::istreambuf_iterator<char>());
+    EXPECT_NE(cp932_to_utf8(bytes).find("  11 投了"), std::string::npos) << "the result is written after the moves";
+    ASSERT_TRUE(view->Painter().LoadKif(kif));
+    EXPECT_EQ(line_moves(), moves) << "the saved record reads back";
+    std::printf("walk: %d moves in %lld ms\n", moves, static_cast<long long>(clock.elapsed()));
+}
+
+} // namespace

@@ -1,0 +1,127 @@
+#pragma once
+// What the game tests of the main window share: recorded message boxes, the game dialog answered once it shows,
+// the user's move handed over as the board input hands it over, and the moves of the record's line.
+#include "app/app_globals.h"
+#include "app/haya_app.h"
+#include "app/haya_view.h"
+#include "app/main_frame.h"
+#include "core/movegen.h"
+#include "core/sfen.h"
+#include "platform/gui/message_box.h"
+#include "game/user_ini.h"
+#include "play/play_dialog.h"
+#include "view_test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTimer>
+
+#include <algorithm>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace view_game_support {
+
+inline std::vector<message_box_request> g_boxes;
+
+inline int record_box(const message_box_request& request) {
+    g_boxes.push_back(request);
+    return default_answer(request.flags);
+}
+
+inline bool box_said(const std::string& caption, const std::string& text) {
+    return std::any_of(g_boxes.begin(), g_boxes.end(),
+                       [&](const message_box_request& b) { return b.caption == caption && b.text == text; });
+}
+
+// Presses a button of the game dialog once it is shown.
+inline void press_when_shown(int button) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, button] {
+        auto* dialog = dynamic_cast<CPlayDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        static_cast<QPushButton*>(dialog->Item(button))->click();
+    });
+    poll->start(10);
+}
+
+// The first of the moves (USI) that is legal now, played as the board input plays the user's move: the clock
+// timer stops and the view applies it. Returns the move played, empty when none was legal.
+inline std::string user_plays(CHayaView& view, const std::vector<std::string>& candidates) {
+    ThinkController& c = *view.Controller();
+    shogiban copy(c.board());
+    move_list moves;
+    generate_legal_moves(copy, moves);
+    for (const std::string& text : candidates) {
+        for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next) {
+            if (move_to_usi(p->move) != text)
+                continue;
+            kill_timer(view.handle(), TIMER_GAME_CLOCK);
+            view.SetMode(2);
+            if (!c.OnOpponentMove(p->move, false))
+                return {};
+            return text;
+        }
+    }
+    return {};
+}
+
+inline int line_moves(CHayaView& view) {
+    int n = 0;
+    for (const kifu_node* node = view.Controller()->record().root().next(); node; node = node->next())
+        n += node->kind == node_move;
+    return n;
+}
+
+inline void settle() {
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The main window over the pictures and weights the build made (HAYATEBAN_PROGRAM_FOLDER), with the engine at
+// the lowest strength in [normal], message boxes recorded.
+struct game_window_fixture : ::testing::Test {
+    view_test_env env;
+    screen_size saved_screen = g_screen_size;
+    std::unique_ptr<CHayaApp> app;
+    std::unique_ptr<CMainFrame> frame;
+    CHayaView* view = nullptr;
+
+    // Builds the window at the given screen size, the start-up board drawn; shown on a display.
+    void make(screen_size screen, bool shown) {
+        g_screen_size = screen;
+        env.program.file("original.hjs", 9981628);
+        for (const char* folder : {"bmp", "kifuu"})
+            std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + folder,
+                                                      env.program.path / folder);
+        ASSERT_TRUE(WriteIniInt("normal", "level1", 0, env.ini()));
+        app = std::make_unique<CHayaApp>();
+        frame = std::make_unique<CMainFrame>();
+        if (shown)
+            frame->show();
+        view = frame->View();
+        view->StartInitialGame();
+        if (shown) {
+            view->ShowKifuWindow();
+            settle();
+        }
+        g_boxes.clear();
+        set_message_box_handler(&record_box);
+    }
+    void TearDown() override {
+        set_message_box_handler(nullptr);
+        frame.reset();
+        app.reset();
+        g_screen_size = saved_screen;
+    }
+    int line_moves() { return view_game_support::line_moves(*view); }
+};
+
+} // namespace view_game_support
