@@ -152,6 +152,9 @@ private:
     void CreateSideWindows();
     void PlaceWindows();
     void PlaceSideWindows();
+    // Lays the chosen side windows out for the board size with the record font in force.
+    enum side_window_bits { side_kifu = 1, side_kento = 2, side_kouza = 4 };
+    void LayOutSideWindows(int which);
     void WriteClosingSettings();
 
     CMainFrame* m_frame;

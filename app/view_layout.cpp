@@ -42,8 +42,7 @@ void CHayaView::CreateSideWindows() {
     m_kento_frame = new CKentoFrame(owner, handle());
 
     m_kifu_frame = new CKifuFrame(owner, handle());
-    m_kifu_frame->SetLayout(m_board_size);
-    m_kento_frame->SetLayout(m_board_size);
+    LayOutSideWindows(side_kifu | side_kento);
 
     m_joseki_dialog = new CJosekiDialog(owner, handle(), m_think->GetBook());
     m_kifusyu_dialog = new CKifusyuDispDialog(owner, handle());
@@ -58,7 +57,7 @@ void CHayaView::CreateSideWindows() {
     // The stop dialog comes with the board input.
 
     m_kouza_frame = new CKouzaFrame(owner, handle(), m_think.get());
-    m_kouza_frame->LayoutPanes(m_board_size);
+    LayOutSideWindows(side_kouza);
 
     m_kansyo_dialog = new CKifuKansyoDialog(owner, handle(), m_think.get());
     m_kansyo_juni_dialog = new CKifuKansyoJuniDialog(owner, handle(), m_think.get());
@@ -173,20 +172,28 @@ layout_rect CHayaView::OnFrameSizing(sizing_edge edge, const layout_rect& propos
         m_board_size = snapped.size;
         Settings().graphic.size = m_board_size;
         // The board painter reloads its pictures for the new size here (with the style key's face).
-        if (m_kifu_frame)
-            m_kifu_frame->SetLayout(m_board_size);
-        if (m_kento_frame)
-            m_kento_frame->SetLayout(m_board_size);
+        LayOutSideWindows(side_kifu | side_kento);
         repaint();
     }
     return snapped.rect;
 }
 
-void CHayaView::RelayoutSideWindows() {
-    if (m_kifu_frame)
+void CHayaView::LayOutSideWindows(int which) {
+    int points = Settings().graphic.RecordFontPointSize();
+    if ((which & side_kifu) && m_kifu_frame) {
+        m_kifu_frame->SetFontPointSize(points);
         m_kifu_frame->SetLayout(m_board_size);
-    if (m_kouza_frame)
+    }
+    if ((which & side_kento) && m_kento_frame)
+        m_kento_frame->SetLayout(m_board_size);
+    if ((which & side_kouza) && m_kouza_frame) {
+        m_kouza_frame->SetFontPointSize(points);
         m_kouza_frame->LayoutPanes(m_board_size);
+    }
+}
+
+void CHayaView::RelayoutSideWindows() {
+    LayOutSideWindows(side_kifu | side_kouza);
 }
 
 void CHayaView::ApplyBoardSize(int size) {
@@ -200,12 +207,7 @@ void CHayaView::ApplyBoardSize(int size) {
         move_window_to(m_frame, BoardWindowRect(size).moved(at.left, at.top));
         m_frame->repaint();
     }
-    if (m_kifu_frame)
-        m_kifu_frame->SetLayout(size);
-    if (m_kento_frame)
-        m_kento_frame->SetLayout(size);
-    if (m_kouza_frame)
-        m_kouza_frame->LayoutPanes(size);
+    LayOutSideWindows(side_kifu | side_kento | side_kouza);
 }
 
 void CHayaView::UpdateGraph(bool analysis) {

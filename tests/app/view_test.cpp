@@ -22,6 +22,8 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
 #include <QMenuBar>
 
 #include <fstream>
@@ -341,10 +343,14 @@ TEST_F(view_fixture, AnotherBoardFromTheSettingsMovesTheFrameAndLaysTheSideWindo
     ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
     ASSERT_TRUE(WriteIniString("window", "main", "40 30 790 598", env.ini()));
     CHayaView* view = make();
-    // A font change alone puts the record and lesson windows back on their places for the size.
+    // A font change alone puts the record and lesson windows back on their places for the size, in the new font.
+    EXPECT_EQ(view->KifuFrame()->MoveList()->font().pointSize(), 9);
     view->ShowKifuWindow();
     view->KifuFrame()->MoveWindow({500, 500, 700, 800});
+    view->Settings().graphic.kfontsize = 3;
     view->RelayoutSideWindows();
+    EXPECT_EQ(view->KifuFrame()->MoveList()->font().pointSize(), 12);
+    EXPECT_EQ(view->KifuFrame()->CommentBox()->font().pointSize(), 12);
     EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(1).moved(40, 30));
     EXPECT_EQ(view->KouzaFrame()->WindowRect(), KifuFrameRect(1)) << "the lesson window ignores the offset";
     EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{40, 30, 790, 598})) << "the frame stays";
