@@ -1,8 +1,10 @@
 #pragma once
 // CHayaView, the board view: the frame's one pane and the owner of every long-lived object - the think
-// controller, the back buffer the board is drawn into, the sound player, the side windows and the state of the
-// game modes. Its member functions are defined by concern in several files of app/ (haya_view.cpp the core,
-// view_layout.cpp the side windows and placements, view_commands.cpp the command map).
+// controller, the back buffer the board is drawn into, the settings sheet, the sound player, the side windows and
+// the state of the game modes. Its member functions are defined by concern in several files of app/
+// (haya_view.cpp the core, view_layout.cpp the side windows and placements, view_commands.cpp the command map,
+// view_settings.cpp the settings sheet).
+#include "app/settei_sheet.h"
 #include "app/sound_player.h"
 #include "app/view_state.h"
 #include "app/window_layout.h"
@@ -14,6 +16,7 @@
 #include <QWidget>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -61,9 +64,8 @@ public:
     // The back buffer: as large as the screen; the board painter draws into it and painting copies from it.
     QImage& BackBuffer() { return m_back_buffer; }
     ThinkController* Controller() const { return m_think.get(); }
-    // The settings sheet's four pages as the view holds them (saved when the main window closes). Every use
-    // goes through here, so the pages can live in the sheet itself.
-    SetteiSettings& Settings() { return m_settings; }
+    // The settings sheet's four pages (the sheet owns them; saved when the main window closes).
+    SetteiSettings& Settings() { return Sheet().Settings(); }
     // The book file in use ([jouseki] fname, else the standard book).
     const std::string& BookFileName() const { return m_book_file; }
 
@@ -161,7 +163,6 @@ private:
 
     // Members in the order of their records; pointers are made in OnCreate.
     ViewModeFlags m_flags;
-    SetteiSettings m_settings; // the settings sheet's pages
     QImage m_back_buffer;
     int m_mode = 0;
     bool m_flipped = false;
@@ -197,6 +198,34 @@ private:
     bool m_created = false;
     std::string m_last_opened;
     qt_window_binding m_binding;
+
+    // ---- settings sheet "各種設定" (view_settings.cpp) ----
+public:
+    // The sheet, built with its pages loaded from "user.ini" at the first call (the view's creation makes that
+    // call); it lives as long as the view.
+    CSetteiPropertySheet& Sheet();
+    // Command 40075: saves the pages so the file holds the settings in force, shows the sheet; Cancel reloads
+    // the pages from the file, OK saves them, sets the consideration candidate count and redoes the board
+    // window as far as the screen page changed.
+    void OnSettings(int id = 0);
+
+    // The board window's share of an accepted sheet, installed by the parts that own each piece; an empty hook
+    // is skipped.
+    struct settings_hooks {
+        std::function<void(int count)> set_candidate_count; // CKentoFrame::SetCandidateCount
+        // Only the record font changed: CKifuFrame::SetLayout and CKouzaFrame::LayoutPanes at the board size.
+        std::function<void()> relayout;
+        // Size, pieces, colour, background or coordinates changed: the view takes the new board size, the
+        // painter reloads its pictures, the frame takes the new layout's window rectangle at its top-left
+        // corner, the record, consideration and lesson windows lay out again.
+        std::function<void(int size)> reload;
+        std::function<void()> redraw; // CBanPainter::Redraw
+    };
+    settings_hooks& SettingsHooks() { return m_settings_hooks; }
+
+private:
+    std::unique_ptr<CSetteiPropertySheet> m_sheet;
+    settings_hooks m_settings_hooks;
 };
 
 // Shows one toolbar button grey (indeterminate) or normal.

@@ -22,6 +22,7 @@ struct view_command {
 // commands here as its handlers land.
 constexpr view_command view_commands[] = {
     {cmd::app_exit, &CHayaView::OnAppExit},
+    {cmd::settings, &CHayaView::OnSettings},
     {cmd::view_flip, &CHayaView::OnFlipBoard},
     {cmd::view_kifu_window, &CHayaView::OnToggleKifuWindow},
     {cmd::view_think_window, &CHayaView::OnToggleThinkWindow},

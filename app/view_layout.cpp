@@ -120,7 +120,7 @@ void CHayaView::PlaceSideWindows() {
 void CHayaView::SaveLayout() {
     if (!m_created)
         return;
-    Settings().SaveSettings(UserIniPath());
+    Sheet().SaveSettings();
     if (m_frame)
         write_placement("main", m_frame);
 

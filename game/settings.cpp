@@ -186,3 +186,12 @@ bool SetteiSettings::SaveSettings(const std::string& path) const {
     const bool d = saigen.SaveSettings(path);
     return a && b && c && d;
 }
+
+ScreenChange CompareScreenSettings(const GraphicSettings& before, const GraphicSettings& after) {
+    const auto board = [](const GraphicSettings& g) {
+        return std::array{g.size, g.moji, g.narigoma, g.bg, g.dansuji != 0 ? 1 : 0};
+    };
+    if (board(before) != board(after)) return ScreenChange::reload;
+    if (before.RecordFontPointSize() != after.RecordFontPointSize()) return ScreenChange::relayout;
+    return ScreenChange::none;
+}

@@ -135,3 +135,11 @@ struct SetteiSettings {
     // Writes every page; false when any of them could not be written.
     bool SaveSettings(const std::string& path) const;
 };
+
+// What the board window redoes after the screen page went from `before` to `after`.
+enum class ScreenChange {
+    none,     // nothing on the screen page that shapes the board changed
+    relayout, // only the record font: the record and lesson windows lay out again
+    reload,   // size, piece set, promoted colour, background or coordinates: pictures and layouts again
+};
+ScreenChange CompareScreenSettings(const GraphicSettings& before, const GraphicSettings& after);

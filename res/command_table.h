@@ -9,6 +9,7 @@ inline constexpr int file_open = 57601;
 inline constexpr int file_save_as = 57603;
 inline constexpr int app_about = 57664;
 inline constexpr int app_exit = 40011;
+inline constexpr int settings = 40075;
 inline constexpr int help_contents = 40076;
 inline constexpr int web_publisher = 40077;
 inline constexpr int web_product = 40078;

@@ -26,19 +26,10 @@
 #include <QTreeWidget>
 #include <QMenuBar>
 
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 struct view_fixture : ::testing::Test {
     view_test_env env;
@@ -121,10 +112,11 @@ TEST_F(view_fixture, EveryCommandHasAVisibleItemAndUnhandledOnesAreGrey) {
         QAction* item = frame->MenuAction(id);
         ASSERT_NE(item, nullptr) << id;
         EXPECT_TRUE(item->isVisible()) << id;
-        if (!frame->HandlesCommand(id))
+        if (!frame->HandlesCommand(id)) {
             EXPECT_FALSE(item->isEnabled()) << id << " has no handler: grey";
-        else if (!grey_at_start.count(id))
+        } else if (!grey_at_start.count(id)) {
             EXPECT_TRUE(item->isEnabled()) << id;
+        }
     }
     for (int id : {40004, 40008, 40031, 40122, 40133})
         EXPECT_EQ(frame->MenuAction(id), nullptr) << id << " is handled nowhere";

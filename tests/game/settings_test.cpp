@@ -235,3 +235,39 @@ TEST(SoundVoices, EachVoiceHasItsFolder) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(ScreenChanges, BoardShapingSettingsReloadTheFontAloneRelayouts) {
+    using field = int GraphicSettings::*;
+    const struct {
+        field changed;
+        int value;
+        ScreenChange expected;
+    } cases[] = {
+        {&GraphicSettings::size, 2, ScreenChange::reload},
+        {&GraphicSettings::moji, 3, ScreenChange::reload},
+        {&GraphicSettings::narigoma, 0, ScreenChange::reload},
+        {&GraphicSettings::bg, 1, ScreenChange::reload},
+        {&GraphicSettings::dansuji, 0, ScreenChange::reload},
+        {&GraphicSettings::dansuji, 2, ScreenChange::none}, // still on
+        {&GraphicSettings::kfontsize, 5, ScreenChange::relayout},
+        {&GraphicSettings::animation, 0, ScreenChange::none},
+        {&GraphicSettings::kao, 0, ScreenChange::none},
+        {&GraphicSettings::komakage, 0, ScreenChange::none},
+        {&GraphicSettings::kouzaarrow, 0, ScreenChange::none},
+    };
+    GraphicSettings before;
+    before.size = 1;
+    for (const auto& c : cases) {
+        GraphicSettings after = before;
+        after.*c.changed = c.value;
+        EXPECT_EQ(CompareScreenSettings(before, after), c.expected) << c.value;
+    }
+    GraphicSettings both = before;
+    both.kfontsize = 3;
+    both.bg = 1;
+    EXPECT_EQ(CompareScreenSettings(before, both), ScreenChange::reload);
+}
+
+}  // namespace
