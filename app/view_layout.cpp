@@ -67,11 +67,20 @@ void CHayaView::CreateSideWindows() {
 void CHayaView::PlaceWindows() {
     // The main window: only a rectangle of one of the board sizes, inside the screen.
     if (m_frame) {
-        layout_rect main = stored_placement("main", BoardWindowRect(m_board_size), true);
-        move_window_to(m_frame, main);
+        const layout_rect fallback = BoardWindowRect(m_board_size);
+        layout_rect main = stored_placement("main", fallback, true);
+        if (main == fallback) {
+            // The default stands at the screen's corner with its title bar (a window manager adds it outside the
+            // window rectangle); a stored rectangle is the window's own and comes back as it was.
+            m_frame->resize(main.width(), main.height());
+            m_frame->move(main.left, main.top);
+        } else {
+            move_window_to(m_frame, main);
+        }
         m_frame->repaint();
         // The side windows learn the main window's place now, before theirs are read relative to it.
-        FollowFrameMove(main.left, main.top);
+        layout_rect placed = window_rect_of(m_frame);
+        FollowFrameMove(placed.left, placed.top);
     }
 
     layout_rect kento = stored_placement("kento", m_kento_frame->WindowRect(), false);

@@ -61,7 +61,8 @@ TEST_F(view_fixture, FirstStartUsesTheStandardBookAndTheLargestBoardThatFits) {
     EXPECT_EQ(view->BookFileName(), env.program.folder() + "original.hjs") << "no user.hjs yet";
     EXPECT_EQ(view->BoardSize(), 2);
     EXPECT_EQ(view->Settings().graphic.size, 2) << "the screen page holds the chosen size";
-    EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{0, 0, 1024, 736})) << "the default placement of size 2";
+    EXPECT_EQ(frame->size(), QSize(1024, 736)) << "the window of size 2";
+    EXPECT_EQ(frame->frameGeometry().topLeft(), QPoint(0, 0)) << "at the screen's corner, title bar and all";
     EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
     EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(2));
     EXPECT_EQ(view->BackBuffer().size(), QSize(1024, 768)) << "the back buffer has the screen's size";
@@ -284,7 +285,8 @@ TEST_F(view_fixture, AMainPlacementOfNoBoardSizeOrOffTheScreenIsIgnored) {
     for (const char* stored : {"40 30 800 598", "600 30 1624 766", "40 30 790"}) {
         ASSERT_TRUE(WriteIniString("window", "main", stored, env.ini()));
         make();
-        EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{0, 0, 750, 568})) << stored;
+        EXPECT_EQ(frame->size(), QSize(750, 568)) << stored;
+        EXPECT_EQ(frame->frameGeometry().topLeft(), QPoint(0, 0)) << stored;
         frame.reset();
         app.reset();
     }
@@ -306,7 +308,8 @@ TEST_F(view_fixture, SaveLayoutStoresTheRealRectanglesOfHiddenWindows) {
     EXPECT_EQ(widths[2], 77);
     EXPECT_EQ(ini("kento", "joseki"), "1");
     EXPECT_EQ(ini("window", "main"), FormatPlacement(window_rect_of(frame.get())));
-    EXPECT_EQ(ini("window", "graph"), FormatPlacement(GraphFrameRect(0)));
+    const layout_rect first = window_rect_of(frame.get());
+    EXPECT_EQ(ini("window", "graph"), FormatPlacement(GraphFrameRect(0).moved(first.left, first.top)));
     EXPECT_NE(ini("computer", "kento"), "<none>") << "the engine page is saved too";
     EXPECT_EQ(view->KifuFrame(), nullptr) << "the record window goes with the layout";
     EXPECT_EQ(view->EvalGraph(), nullptr);
@@ -359,15 +362,19 @@ TEST_F(view_fixture, AnotherBoardFromTheSettingsMovesTheFrameAndLaysTheSideWindo
 TEST_F(view_fixture, SideWindowsFollowTheMainWindowTheGraphsOnlyOnce) {
     ASSERT_TRUE(WriteIniInt("graphic", "size", 0, env.ini()));
     CHayaView* view = make();
+    // The graphs took the main window's first place (at the screen's corner, inside its frame) and keep it.
+    const layout_rect first = window_rect_of(frame.get());
+    const layout_rect graph = GraphFrameRect(0).moved(first.left, first.top);
+    EXPECT_EQ(view->EvalGraph()->WindowRect(), graph);
     view->FollowFrameMove(30, 40);
     EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(0).moved(30, 40));
     EXPECT_EQ(view->KentoFrame()->WindowRect(), KentoFrameRect(0).moved(30, 40));
-    EXPECT_EQ(view->EvalGraph()->WindowRect(), GraphFrameRect(0).moved(30, 40));
+    EXPECT_EQ(view->EvalGraph()->WindowRect(), graph) << "the graphs follow only once";
     EXPECT_EQ(view->JosekiDialog()->WindowRect(), (layout_rect{30, 280, 30 + 204, 280 + 300}))
         << "the book window: 204 wide, 240 down from the main window";
     view->FollowFrameMove(100, 120);
     EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(0).moved(100, 120));
-    EXPECT_EQ(view->EvalGraph()->WindowRect(), GraphFrameRect(0).moved(30, 40)) << "the graphs follow only once";
+    EXPECT_EQ(view->EvalGraph()->WindowRect(), graph);
     // A record window the user moved keeps its place relative to the main window.
     view->ShowKifuWindow();
     move_window_to(view->KifuFrame(), {150, 400, 300, 600});
