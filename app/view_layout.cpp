@@ -31,10 +31,6 @@ layout_rect stored_placement(const char* key, const layout_rect& fallback, bool 
     return ChoosePlacement(text, fallback, main_window, g_screen_size.width, g_screen_size.height);
 }
 
-void write_placement(const char* key, const QWidget* window) {
-    WriteIniString(section_window, key, FormatPlacement(window_rect_of(window)));
-}
-
 } // namespace
 
 void CHayaView::CreateSideWindows() {
@@ -130,24 +126,26 @@ void CHayaView::SaveLayout() {
     if (!m_created)
         return;
     Sheet().SaveSettings();
-    if (m_frame)
-        write_placement("main", m_frame);
 
-    // A hidden window is shown first, so its real rectangle is read.
-    m_kento_frame->show();
-    write_placement("kento", m_kento_frame);
+    // A hidden window keeps its last rectangle, so nothing needs showing to read it. One write a section.
+    std::vector<std::pair<std::string, std::string>> window;
+    auto placement = [&](const char* key, const QWidget* w) {
+        window.emplace_back(key, FormatPlacement(window_rect_of(w)));
+    };
+    if (m_frame)
+        placement("main", m_frame);
+    placement("kento", m_kento_frame);
     std::vector<int> widths;
     for (int i = 0; i < CKentoFrame::kColumns; ++i)
         widths.push_back(m_kento_frame->GetColumnWidth(i));
-    WriteIniString("window", "kento_column", JoinNumbers(widths));
-    WriteIniInt("kento", "chikuseki", m_kento_frame->Accumulation());
-    WriteIniInt("kento", "joseki", m_kento_frame->BookUse());
-
-    for (auto [key, window] : {std::pair<const char*, QWidget*>{"kifu", m_kifu_frame}, {"graph", m_eval_graph},
-                               {"analyze", m_analysis_graph}, {"kouza", m_kouza_frame}}) {
-        window->show();
-        write_placement(key, window);
-    }
+    window.emplace_back("kento_column", JoinNumbers(widths));
+    placement("kifu", m_kifu_frame);
+    placement("graph", m_eval_graph);
+    placement("analyze", m_analysis_graph);
+    placement("kouza", m_kouza_frame);
+    WriteIniStrings(section_window, window);
+    WriteIniStrings("kento", {{"chikuseki", std::to_string(m_kento_frame->Accumulation())},
+                              {"joseki", std::to_string(m_kento_frame->BookUse())}});
     WriteIniString("kifu", "last_file_dir", m_last_kifu_dir);
 
     // These go now; the other side windows go with the main window.

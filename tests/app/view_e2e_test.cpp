@@ -128,10 +128,15 @@ TEST_F(window_fixture, AStoredPlacementComesBack) {
     CHayaView* view = start();
     EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{100, 80, 850, 648}));
     EXPECT_EQ(view->KifuFrame()->WindowRect(), (layout_rect{900, 100, 1100, 400}));
-    // Closing stores what is on the screen now.
+    // The user moves the record window and hides it; closing stores where it was.
+    move_window_to(view->KifuFrame(), {880, 120, 1080, 420});
+    settle();
+    frame->MenuAction(40013)->trigger();
+    settle();
+    ASSERT_FALSE(view->KifuFrame()->isVisible());
     frame->close();
     EXPECT_EQ(ReadIniString("window", "main", "", env.ini()), "100 80 850 648");
-    EXPECT_EQ(ReadIniString("window", "kifu", "", env.ini()), "900 100 1100 400");
+    EXPECT_EQ(ReadIniString("window", "kifu", "", env.ini()), "880 120 1080 420");
 }
 
 TEST_F(window_fixture, AResizeSnapsOnceItPauses) {
