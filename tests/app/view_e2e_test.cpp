@@ -62,6 +62,7 @@ std::vector<BanRect> layout_rectangles(const BanLayout& l) {
 }
 
 struct window_fixture : ::testing::Test {
+    QApplication& qt = qt_display_test_app(); // before the environment builds the application
     view_test_env env;
     screen_size saved_screen = g_screen_size;
     std::unique_ptr<CHayaApp> app;
