@@ -233,34 +233,13 @@ void CHayaView::UpdateGraph(bool analysis) {
         m_eval_graph->SetRows(rows);
 }
 
-void CHayaView::ShowEvalGraph() {
-    m_eval_graph->show();
-    m_frame->CheckCommand(cmd::view_eval_graph, true);
-}
-
-void CHayaView::DismissEvalGraph() {
-    m_eval_graph->hide();
-    m_frame->CheckCommand(cmd::view_eval_graph, false);
-}
-
-void CHayaView::ShowAnalysisGraph() {
-    m_analysis_graph->show();
-    m_frame->CheckCommand(cmd::view_analysis_graph, true);
-}
-
-void CHayaView::DismissAnalysisGraph() {
-    m_analysis_graph->hide();
-    m_frame->CheckCommand(cmd::view_analysis_graph, false);
-}
-
-void CHayaView::ShowKifuWindow() {
-    if (!m_kifu_frame)
-        return;
-    m_kifu_frame->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    m_kifu_frame->show();
-}
-
 namespace {
+
+// Shows or hides a side window, which may be gone already (the layout is saved as the program closes).
+void set_shown(QWidget* window, bool shown) {
+    if (window)
+        window->setVisible(shown);
+}
 
 // A View-menu toggle: the check mark is the only record of whether the window should be visible.
 bool toggle_mark(CMainFrame* frame, int id) {
@@ -271,33 +250,58 @@ bool toggle_mark(CMainFrame* frame, int id) {
 
 } // namespace
 
+void CHayaView::ShowEvalGraph() {
+    set_shown(m_eval_graph, true);
+    m_frame->CheckCommand(cmd::view_eval_graph, true);
+}
+
+void CHayaView::DismissEvalGraph() {
+    set_shown(m_eval_graph, false);
+    m_frame->CheckCommand(cmd::view_eval_graph, false);
+}
+
+void CHayaView::ShowAnalysisGraph() {
+    set_shown(m_analysis_graph, true);
+    m_frame->CheckCommand(cmd::view_analysis_graph, true);
+}
+
+void CHayaView::DismissAnalysisGraph() {
+    set_shown(m_analysis_graph, false);
+    m_frame->CheckCommand(cmd::view_analysis_graph, false);
+}
+
+void CHayaView::ShowKifuWindow() {
+    if (!m_kifu_frame)
+        return;
+    m_kifu_frame->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_kifu_frame->show();
+}
+
 void CHayaView::OnToggleKifuWindow(int id) {
     if (toggle_mark(m_frame, id))
         ShowKifuWindow();
     else
-        m_kifu_frame->hide();
+        set_shown(m_kifu_frame, false);
 }
 
 void CHayaView::OnToggleThinkWindow(int id) {
-    bool show = toggle_mark(m_frame, id);
-    if (CDebugDialog* dialog = GetDebugWindow())
-        dialog->setVisible(show);
+    set_shown(GetDebugWindow(), toggle_mark(m_frame, id));
 }
 
 void CHayaView::OnToggleEvalGraph(int id) {
-    m_eval_graph->setVisible(toggle_mark(m_frame, id));
+    set_shown(m_eval_graph, toggle_mark(m_frame, id));
 }
 
 void CHayaView::OnToggleAnalysisGraph(int id) {
-    m_analysis_graph->setVisible(toggle_mark(m_frame, id));
+    set_shown(m_analysis_graph, toggle_mark(m_frame, id));
 }
 
 void CHayaView::OnFlipBoard(int id) {
     m_flipped = toggle_mark(m_frame, id);
     // The board painter turns the board and redraws here.
-    int side = m_flipped ? -1 : 1;
-    m_eval_graph->SetSide(side);
-    m_analysis_graph->SetSide(side);
+    for (CGraphFrame* graph : {m_eval_graph, m_analysis_graph})
+        if (graph)
+            graph->SetSide(m_flipped ? -1 : 1);
     update();
 }
 

@@ -313,6 +313,9 @@ TEST_F(view_fixture, SaveLayoutStoresTheRealRectanglesOfHiddenWindows) {
     EXPECT_NE(ini("computer", "kento"), "<none>") << "the engine page is saved too";
     EXPECT_EQ(view->KifuFrame(), nullptr) << "the record window goes with the layout";
     EXPECT_EQ(view->EvalGraph(), nullptr);
+    // Commands that still arrive find the windows gone and only move their marks.
+    for (int id : {cmd::view_kifu_window, cmd::view_eval_graph, cmd::view_analysis_graph, cmd::view_flip})
+        EXPECT_TRUE(frame->OnCommand(id)) << id;
 }
 
 TEST_F(view_fixture, ResizingSnapsToABoardSizeAndLaysTheSideWindowsOut) {
