@@ -207,7 +207,8 @@ public:
     // Command 40075: saves the pages so the file holds the settings in force, shows the sheet; Cancel reloads
     // the pages from the file, OK saves them, sets the consideration candidate count and redoes the board
     // window as far as the screen page changed.
-    void OnSettings(int id = 0);
+    void OnSettings();
+    void OnSettingsCommand(int) { OnSettings(); }
 
     // The board window's share of an accepted sheet, installed by the parts that own each piece; an empty hook
     // is skipped.

@@ -22,13 +22,13 @@ struct view_command {
 // commands here as its handlers land.
 constexpr view_command view_commands[] = {
     {cmd::app_exit, &CHayaView::OnAppExit},
-    {cmd::settings, &CHayaView::OnSettings},
     {cmd::view_flip, &CHayaView::OnFlipBoard},
     {cmd::view_kifu_window, &CHayaView::OnToggleKifuWindow},
     {cmd::view_think_window, &CHayaView::OnToggleThinkWindow},
     {cmd::view_eval_graph, &CHayaView::OnToggleEvalGraph},
     {cmd::view_analysis_graph, &CHayaView::OnToggleAnalysisGraph},
     {cmd::title_screen, &CHayaView::OnToggleTitleScreen},
+    {cmd::settings_sheet, &CHayaView::OnSettingsCommand},
 };
 
 const view_command* find_command(int id) {

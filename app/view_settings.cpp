@@ -26,7 +26,7 @@ CSetteiPropertySheet& CHayaView::Sheet() {
     return *m_sheet;
 }
 
-void CHayaView::OnSettings(int) {
+void CHayaView::OnSettings() {
     CSetteiPropertySheet& sheet = Sheet();
     const GraphicSettings before = sheet.Settings().graphic;
     // The file then holds what is in force, which is what a cancelled sheet goes back to. When it could not be

@@ -9,7 +9,6 @@ inline constexpr int file_open = 57601;
 inline constexpr int file_save_as = 57603;
 inline constexpr int app_about = 57664;
 inline constexpr int app_exit = 40011;
-inline constexpr int settings = 40075;
 inline constexpr int help_contents = 40076;
 inline constexpr int web_publisher = 40077;
 inline constexpr int web_product = 40078;
@@ -27,6 +26,7 @@ inline constexpr int edit_paste = 57637;
 inline constexpr int view_toolbar = 59392;
 inline constexpr int view_status_bar = 59393;
 inline constexpr int register_kifu = 40132;
+inline constexpr int settings_sheet = 40075;
 } // namespace cmd
 
 enum class menu_entry_kind { item, popup, end_popup, separator };
