@@ -150,6 +150,8 @@ bool CHayaApp::InitInstance() {
         return false;
     }
     m_frame->show();
+    if (CHayaView* view = m_frame->View())
+        view->StartInitialGame();
     repaint_now(m_frame->handle());
     if (CHayaView* view = m_frame->View())
         view->ShowKifuWindow();

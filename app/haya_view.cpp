@@ -68,15 +68,13 @@ int CHayaView::OnCreate() {
             graphic.size = LargestFittingBoardSize(g_screen_size.width, g_screen_size.height);
         m_board_size = graphic.size;
 
-        // The board painter attaches here to the controller, with the view mode and the flip state, at ply 0.
+        AttachPainter();
 
         CreateSideWindows();
         PlaceWindows();
-        // What an accepted settings sheet changes in the board window.
+        // What an accepted settings sheet changes in the side windows (the painter took the board's share).
         m_settings_hooks.set_candidate_count = [this](int count) { m_kento_frame->SetCandidateCount(count); };
         m_settings_hooks.relayout = [this] { RelayoutSideWindows(); };
-        m_settings_hooks.reload = [this](int size) { ApplyBoardSize(size); };
-        m_settings_hooks.redraw = [this] { update(); };
         m_last_kifu_dir = ReadIniString("kifu", "last_file_dir", "");
 
         // Hand the players back with the engine page's thread count.
@@ -198,6 +196,8 @@ void CHayaView::paintEvent(QPaintEvent* event) {
     if (!clip.isEmpty() && !m_back_buffer.isNull()) {
         QPainter painter(this);
         painter.drawImage(clip.topLeft(), m_back_buffer, clip);
+        // The dragged or sliding piece floats over the board.
+        m_painter.PaintFloating(painter);
     }
     // A record named on the command line is opened at the first paint of the process.
     if (!g_first_paint_done) {

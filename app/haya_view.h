@@ -8,6 +8,7 @@
 #include "app/sound_player.h"
 #include "app/view_state.h"
 #include "app/window_layout.h"
+#include "display/ban_painter.h"
 #include "game/settings.h"
 #include "game/think_controller.h"
 #include "platform/gui/qt_window.h"
@@ -227,6 +228,21 @@ public:
 private:
     std::unique_ptr<CSetteiPropertySheet> m_sheet;
     settings_hooks m_settings_hooks;
+
+    // ---- board painter (view_painter.cpp) ----
+public:
+    CBanPainter& Painter() { return m_painter; }
+    // The start-up board: the normal game's names, the painter's surfaces and pictures at the board size, a
+    // redraw.
+    void StartInitialGame();
+    // New pictures for the board size and the screen page (with the face of the game's play style), redrawn.
+    void ReloadBoardPictures();
+
+private:
+    // Creation: the painter shows the controller's record at ply 0 with the view's mode and flip.
+    void AttachPainter();
+    CBanPainter m_painter;
+    bool m_painter_ready = false;  // surfaces made: the start-up board has been prepared
 };
 
 // Shows one toolbar button grey (indeterminate) or normal.

@@ -98,7 +98,7 @@ void CHayaView::UpdateTurnPane() {
     bool first_to_move = true;
     if (m_think) {
         handicap = m_think->record().handicap;
-        first_to_move = m_think->board().side() == 0;
+        first_to_move = m_painter.Side() == 0;
     }
     m_frame->SetPaneText(turn_pane_id, turn_pane_text(handicap, first_to_move));
 }

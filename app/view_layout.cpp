@@ -178,7 +178,7 @@ layout_rect CHayaView::OnFrameSizing(sizing_edge edge, const layout_rect& propos
         wait_cursor busy;
         m_board_size = snapped.size;
         Settings().graphic.size = m_board_size;
-        // The board painter reloads its pictures for the new size here (with the style key's face).
+        ReloadBoardPictures();
         LayOutSideWindows(side_kifu | side_kento);
         repaint();
     }
@@ -208,7 +208,7 @@ void CHayaView::ApplyBoardSize(int size) {
         return;
     m_board_size = size;
     Settings().graphic.size = size;
-    // The board painter reloads its pictures for the size here.
+    ReloadBoardPictures();
     if (m_frame) {
         layout_rect at = window_rect_of(m_frame);
         move_window_to(m_frame, BoardWindowRect(size).moved(at.left, at.top));
@@ -298,7 +298,11 @@ void CHayaView::OnToggleAnalysisGraph(int id) {
 
 void CHayaView::OnFlipBoard(int id) {
     m_flipped = toggle_mark(m_frame, id);
-    // The board painter turns the board and redraws here.
+    m_painter.SetFlip(m_flipped);
+    if (m_painter_ready) {
+        m_painter.ReloadBoardBitmap();
+        m_painter.Redraw();
+    }
     for (CGraphFrame* graph : {m_eval_graph, m_analysis_graph})
         if (graph)
             graph->SetSide(m_flipped ? -1 : 1);
