@@ -327,7 +327,7 @@ void CMainFrame::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     // The side windows that follow the main window keep their place relative to it.
     if (m_view) {
-        QPoint at = geometry().topLeft();
+        QPoint at = ClientOrigin();
         m_view->FollowFrameMove(at.x(), at.y());
     }
 }
@@ -337,6 +337,11 @@ void CMainFrame::resizeEvent(QResizeEvent* event) {
     // There is no hook while the user drags an edge: the frame snaps once the resize pauses.
     if (m_snap_timer && window_rect_of(this) != m_settled)
         m_snap_timer->start();
+}
+
+QPoint CMainFrame::ClientOrigin() const {
+    // The menu bar's own height is known only once it is laid out; its hint holds before that.
+    return geometry().topLeft() + QPoint(0, menuBar()->sizeHint().height());
 }
 
 void CMainFrame::SnapToBoardSize() {

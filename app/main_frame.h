@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QUrl>
 
 #include <map>
@@ -60,6 +61,10 @@ public:
     QToolBar* ToolBar() const { return m_toolbar; }
     // The menu-bar action of a command (null when it has no menu item).
     QAction* MenuAction(int id) const;
+
+    // The screen position of the frame's client area: below the menu bar, where the toolbar begins. The side
+    // windows that follow the main window are placed relative to it.
+    QPoint ClientOrigin() const;
 
     // The user resized the frame and paused: the edge that moved since the last snap is inferred and the view
     // snaps the frame to a board size. Tests call it directly.

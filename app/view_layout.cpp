@@ -75,8 +75,8 @@ void CHayaView::PlaceWindows() {
         }
         m_frame->repaint();
         // The side windows learn the main window's place now, before theirs are read relative to it.
-        layout_rect placed = window_rect_of(m_frame);
-        FollowFrameMove(placed.left, placed.top);
+        QPoint client = m_frame->ClientOrigin();
+        FollowFrameMove(client.x(), client.y());
     }
 
     layout_rect kento = stored_placement("kento", m_kento_frame->WindowRect(), false);

@@ -268,8 +268,10 @@ TEST_F(view_fixture, StoredPlacementsComeBackAndBadOnesAreIgnored) {
     EXPECT_EQ(view->KentoFrame()->GetColumnWidth(6), 70);
     EXPECT_EQ(view->KifuFrame()->WindowRect(), (layout_rect{20, 300, 220, 600}));
     // Ignored (off the screen; three numbers): the first rectangles, moved once with the main window.
-    EXPECT_EQ(view->EvalGraph()->WindowRect(), GraphFrameRect(0).moved(40, 30));
-    EXPECT_EQ(view->AnalysisGraph()->WindowRect(), GraphFrameRect(1).moved(40, 30));
+    const QPoint client = frame->ClientOrigin();
+    EXPECT_EQ(client, QPoint(40, 30 + frame->menuBar()->sizeHint().height())) << "below the menu bar";
+    EXPECT_EQ(view->EvalGraph()->WindowRect(), GraphFrameRect(0).moved(client.x(), client.y()));
+    EXPECT_EQ(view->AnalysisGraph()->WindowRect(), GraphFrameRect(1).moved(client.x(), client.y()));
     EXPECT_EQ(view->KouzaFrame()->WindowRect(), (layout_rect{10, 10, 310, 510}));
     EXPECT_EQ(view->KentoFrame()->Accumulation(), 1);
     EXPECT_EQ(view->KentoFrame()->BookUse(), 1);
@@ -308,8 +310,8 @@ TEST_F(view_fixture, SaveLayoutStoresTheRealRectanglesOfHiddenWindows) {
     EXPECT_EQ(widths[2], 77);
     EXPECT_EQ(ini("kento", "joseki"), "1");
     EXPECT_EQ(ini("window", "main"), FormatPlacement(window_rect_of(frame.get())));
-    const layout_rect first = window_rect_of(frame.get());
-    EXPECT_EQ(ini("window", "graph"), FormatPlacement(GraphFrameRect(0).moved(first.left, first.top)));
+    const QPoint first = frame->ClientOrigin();
+    EXPECT_EQ(ini("window", "graph"), FormatPlacement(GraphFrameRect(0).moved(first.x(), first.y())));
     EXPECT_NE(ini("computer", "kento"), "<none>") << "the engine page is saved too";
     EXPECT_EQ(view->KifuFrame(), nullptr) << "the record window goes with the layout";
     EXPECT_EQ(view->EvalGraph(), nullptr);
@@ -349,7 +351,7 @@ TEST_F(view_fixture, AnotherBoardFromTheSettingsMovesTheFrameAndLaysTheSideWindo
     view->RelayoutSideWindows();
     EXPECT_EQ(view->KifuFrame()->MoveList()->font().pointSize(), 12);
     EXPECT_EQ(view->KifuFrame()->CommentBox()->font().pointSize(), 12);
-    EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(1).moved(40, 30));
+    EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(1).moved(40, 30 + frame->menuBar()->sizeHint().height()));
     EXPECT_EQ(view->KouzaFrame()->WindowRect(), KifuFrameRect(1)) << "the lesson window ignores the offset";
     EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{40, 30, 790, 598})) << "the frame stays";
 
@@ -366,8 +368,8 @@ TEST_F(view_fixture, SideWindowsFollowTheMainWindowTheGraphsOnlyOnce) {
     ASSERT_TRUE(WriteIniInt("graphic", "size", 0, env.ini()));
     CHayaView* view = make();
     // The graphs took the main window's first place (at the screen's corner, inside its frame) and keep it.
-    const layout_rect first = window_rect_of(frame.get());
-    const layout_rect graph = GraphFrameRect(0).moved(first.left, first.top);
+    const QPoint first = frame->ClientOrigin();
+    const layout_rect graph = GraphFrameRect(0).moved(first.x(), first.y());
     EXPECT_EQ(view->EvalGraph()->WindowRect(), graph);
     view->FollowFrameMove(30, 40);
     EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(0).moved(30, 40));
