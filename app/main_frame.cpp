@@ -335,7 +335,9 @@ void CMainFrame::moveEvent(QMoveEvent* event) {
 void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     // There is no hook while the user drags an edge: the frame snaps once the resize pauses.
-    if (m_snap_timer && window_rect_of(this) != m_settled)
+    if (window_rect_of(this) == m_settled)
+        m_snapped_from = {}; // the last snap took
+    else if (m_snap_timer)
         m_snap_timer->start();
 }
 
@@ -346,11 +348,19 @@ QPoint CMainFrame::ClientOrigin() const {
 
 void CMainFrame::SnapToBoardSize() {
     layout_rect now = window_rect_of(this);
+    // A window manager that refused the last snap (a tiling one) put the window back where it was snapped
+    // from: it keeps that size, or the two would resize each other for ever.
+    if (now == m_snapped_from) {
+        m_settled = now;
+        return;
+    }
     std::optional<sizing_edge> edge = DraggedEdge(m_settled, now);
     if (edge && m_view) {
         layout_rect snapped = m_view->OnFrameSizing(*edge, now);
-        if (snapped != now)
+        if (snapped != now) {
+            m_snapped_from = now;
             move_window_to(this, snapped);
+        }
         now = snapped;
     }
     m_settled = now;

@@ -95,6 +95,7 @@ private:
     bool m_created = false;
     // The frame's rectangle after the last snap (the start of a resize), and the pause that ends a resize.
     layout_rect m_settled;
+    layout_rect m_snapped_from; // the rectangle the last snap started from
     QTimer* m_snap_timer = nullptr;
     QToolBar* m_toolbar = nullptr;
     QLabel* m_message_pane = nullptr;

@@ -337,6 +337,15 @@ TEST_F(view_fixture, ResizingSnapsToABoardSizeAndLaysTheSideWindowsOut) {
     EXPECT_EQ(view->Settings().graphic.size, 2);
     EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
     EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(2));
+
+    // A window manager that puts the window back where the snap started from wins: no endless resizing.
+    layout_rect refused{start.left, start.top, start.left + 1400, start.top + 900};
+    move_window_to(frame.get(), refused);
+    frame->SnapToBoardSize();
+    EXPECT_EQ(view->BoardSize(), 3);
+    move_window_to(frame.get(), refused);
+    frame->SnapToBoardSize();
+    EXPECT_EQ(window_rect_of(frame.get()), refused);
 }
 
 TEST_F(view_fixture, AnotherBoardFromTheSettingsMovesTheFrameAndLaysTheSideWindowsOut) {
