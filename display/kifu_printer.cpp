@@ -26,8 +26,8 @@ QFont twips_font(const char* face, double points, int weight = QFont::Normal) {
     return f;
 }
 
-// The width of one CP932 column: a half-width character of the font.
-double column_width(const QFont& f) { return QFontMetricsF(f).horizontalAdvance(QLatin1Char('0')); }
+// The average character width: one CP932 column (half an em in the IPA fonts).
+double column_width(const QFont& f) { return QFontMetricsF(f).averageCharWidth(); }
 double line_height(const QFont& f) {
     const QFontMetricsF m(f);
     return m.height() + m.leading();

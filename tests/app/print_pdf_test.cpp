@@ -9,6 +9,7 @@
 #include "app/main_frame.h"
 #include "display/kifu_frame.h"
 #include "display/kifu_print_layout.h"
+#include "display/kifu_printer.h"
 #include "display/pre_print_dialog.h"
 #include "platform/file_io.h"
 #include "platform/gui/gui_services.h"
@@ -19,6 +20,7 @@
 #include <gtest/gtest.h>
 
 #include <QComboBox>
+#include <QPdfWriter>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QTimer>
@@ -97,6 +99,7 @@ TEST_F(print_fixture, LongRecordPrintsTwoPagesToPdf) {
         EXPECT_EQ(dialog->Choices(), (std::array<int, 3>{1, 154, 306}));  // the start, ply 153, the end
         EXPECT_EQ(dialog->Box(0)->count(), 307);
         // Box 2 chooses move 40 instead; the board is asked to show it.
+        dialog->grab().save(QString::fromStdString(out + "pre_print_dialog.png"));
         dialog->Box(1)->setCurrentIndex(41);
         emit dialog->Box(1)->activated(41);
         dialog->accept();
@@ -106,6 +109,10 @@ TEST_F(print_fixture, LongRecordPrintsTwoPagesToPdf) {
         EXPECT_EQ(view->Mode(), 6);
         EXPECT_FALSE(view->KifuFrame()->isVisible());
         EXPECT_FALSE(view->EvalGraph()->isVisible());
+        preview.resize(900, 1000);
+        preview.show();
+        pump_until([] { return false; }, 300);
+        preview.grab().save(QString::fromStdString(out + "print_preview.png"));
         // The preview's own print: the pages go to the printer, here the PDF file.
         preview.findChild<QPrintPreviewWidget*>()->print();
         preview.accept();
@@ -142,6 +149,28 @@ TEST_F(print_fixture, LongRecordPrintsTwoPagesToPdf) {
     run("pdftoppm -r 80 -png '" + pdf + "' '" + out + "print_long'");
     EXPECT_TRUE(std::filesystem::exists(out + "print_long-1.png"));
     EXPECT_TRUE(std::filesystem::exists(out + "print_long-2.png"));
+}
+
+TEST_F(print_fixture, ShortRecordWithoutFiguresOnAPdfWriter) {
+    // A repetition draw of eight moves, the second player moving first; no figures: the moves stand at the left.
+    kifu_tree record;
+    kifu_node* shown = nullptr;
+    csa_filter filter;
+    const std::string moves = "-5152OU\n+5958OU\n-5251OU\n+5859OU\n";
+    ASSERT_TRUE(filter.read("N+甲\nN-乙\nPI\n-\n" + moves + moves + "%SENNICHITE\n", record, shown));
+    CKifuPrinter pages(record, {}, "");
+    EXPECT_EQ(pages.Paginate(), 1);
+    EXPECT_EQ(pages.Pagination().column_starts, (std::vector<int>{0, 10}));
+    const std::string pdf = std::string(HAYATEBAN_TEST_OUTPUT) + "print_short.pdf";
+    {
+        QPdfWriter writer(QString::fromStdString(pdf));
+        writer.setPageSize(QPageSize(QPageSize::A4));
+        ASSERT_TRUE(pages.Print(writer));
+    }
+    const std::string text = run("pdftotext '" + pdf + "' -");
+    for (const char* want : {"棋譜 : ▲甲 △乙 (平手) ()", "△５二玉", "まで、8手で千日手", "1/1 ページ"})
+        EXPECT_NE(text.find(want), std::string::npos) << want;
+    EXPECT_EQ(text.find("図"), std::string::npos);
 }
 
 TEST_F(print_fixture, CancelGoesBackToModeZeroAndHidesNothing) {
