@@ -229,19 +229,27 @@ int main(int argc, char** argv) {
         list_eval_features(*board, f);
     };
     std::vector<double> w(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
-    std::printf("pass train_loss valid_loss seconds positions/s\n");
-    std::printf("0 - %.6f - -\n", [&] {
-        double sum = 0;
+    // The starting weights: their losses, and the scale their values would fit by themselves (for comparison).
+    auto start_values = [&](const std::vector<std::size_t>& set, std::vector<double>& values, std::vector<double>& outcomes) {
         std::vector<eval_feature> f;
-        for (std::size_t i : valid) {
+        double loss = 0;
+        for (std::size_t i : set) {
             f.clear();
             features(i, f);
             double v = 0;
             for (const eval_feature& e : f) v += e.coefficient * w[static_cast<std::size_t>(e.index)];
-            sum += logistic_loss(v, scale, targets[i]);
+            values.push_back(v);
+            outcomes.push_back(samples[i].outcome);
+            loss += logistic_loss(v, scale, targets[i]);
         }
-        return valid.empty() ? 0.0 : sum / static_cast<double>(valid.size());
-    }());
+        return set.empty() ? 0.0 : loss / static_cast<double>(set.size());
+    };
+    std::vector<double> values, outcomes;
+    const double start_valid = start_values(valid, values, outcomes);
+    const double start_train = start_values(train, values, outcomes);
+    std::cerr << "train-eval: the starting weights fit the results with S = " << fit_sigmoid_scale(values, outcomes) << "\n";
+    std::printf("pass train_loss valid_loss seconds positions/s\n");
+    std::printf("0 %.6f %.6f - -\n", start_train, start_valid);
     std::fflush(stdout);
     fit_weights(w, features, targets, train, valid, options, [&](const fit_pass& p) {
         std::printf("%d %.6f %.6f %.1f %.0f\n", p.pass, p.train_loss, p.valid_loss, p.seconds,
