@@ -6,6 +6,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -36,6 +37,8 @@ bool child_process::start(const std::vector<std::string>& argv, const std::strin
     const int err_fd = stderr_path.empty() ? -1 : ::open(stderr_path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
     const pid_t pid = ::fork();
     if (pid == 0) {
+        // A peer must not outlive us: some keep searching when their input closes.
+        ::prctl(PR_SET_PDEATHSIG, SIGKILL);
         ::dup2(to_child[0], 0);
         ::dup2(from_child[1], 1);
         if (err_fd >= 0) ::dup2(err_fd, 2);

@@ -7,8 +7,9 @@
 // PATH is a position file or a folder of them (*.hpos). Each scored position is replaced by its quiet leaf
 // (the end of the quiescence line, found with the starting weights); the target is
 // L x sigmoid(teacher score / S_teacher) + (1 - L) x the game's result, where S_teacher is fitted per teacher
-// to the results; the evaluation's S is --scale or else the first teacher's S. One game in N (--hold-back,
-// default 20) is held back for validation, measured after every pass; training stops when it rises and keeps
+// to the results; the evaluation's S is --scale or else the S at which the starting weights predict the
+// results (which keeps the weights' unit). One game in N (--hold-back,
+// default 10) is held back for validation, measured after every pass; training stops when it rises and keeps
 // the best pass. The weights start from --init (else the built-in defaults) and are written with
 // evalmodel::save. Exit code 0 when the file was written.
 #include <algorithm>
@@ -98,9 +99,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> data;
     std::string out, init;
     double lambda = 0.5, scale = 0, max_score = 3000;
-    long threads = 3, hold_back = 20, max_positions = 100000000, seed = 1;
+    long threads = 3, hold_back = 10, max_positions = 100000000, seed = 1;
     fit_options options;
-    options.l2 = 1e-6;
+    options.l2 = 1e-7;
+    options.learning_rate = 2;
+    options.batch = 256;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -210,18 +213,14 @@ int main(int argc, char** argv) {
                       << teacher_scale[id] << "\n";
         }
     }
-    if (scale == 0) scale = teacher_scale.empty() ? 600 : teacher_scale.begin()->second;
-    options.scale = scale;
     std::vector<float> targets(samples.size());
     std::vector<std::size_t> train, valid;
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const sample& s = samples[i];
-        const double st = teacher_scale.count(s.teacher) ? teacher_scale[s.teacher] : scale;
+        const double st = teacher_scale.count(s.teacher) ? teacher_scale[s.teacher] : 600;
         targets[i] = static_cast<float>(lambda / (1.0 + std::exp(-s.score / st)) + (1 - lambda) * s.outcome);
         (s.held_back ? valid : train).push_back(i);
     }
-    std::cerr << "train-eval: " << train.size() << " training, " << valid.size() << " validation positions, S = "
-              << scale << ", lambda = " << lambda << "\n";
 
     const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
         thread_local std::unique_ptr<shogiban> board = std::make_unique<shogiban>();
@@ -229,25 +228,39 @@ int main(int argc, char** argv) {
         list_eval_features(*board, f);
     };
     std::vector<double> w(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
-    // The starting weights: their losses, and the scale their values would fit by themselves (for comparison).
-    auto start_values = [&](const std::vector<std::size_t>& set, std::vector<double>& values, std::vector<double>& outcomes) {
+    // The starting weights' values. Our S is the scale at which they predict the results, so the unit of the
+    // weights (a pawn is 100) stays what the search's margins expect; the teacher's slope on them is shown
+    // for comparison.
+    std::vector<double> start_value(samples.size());
+    {
         std::vector<eval_feature> f;
-        double loss = 0;
-        for (std::size_t i : set) {
+        for (std::size_t i = 0; i < samples.size(); ++i) {
             f.clear();
             features(i, f);
-            double v = 0;
-            for (const eval_feature& e : f) v += e.coefficient * w[static_cast<std::size_t>(e.index)];
-            values.push_back(v);
-            outcomes.push_back(samples[i].outcome);
-            loss += logistic_loss(v, scale, targets[i]);
+            for (const eval_feature& e : f) start_value[i] += e.coefficient * w[static_cast<std::size_t>(e.index)];
         }
+        std::vector<double> values, outcomes;
+        double sv = 0, vv = 0;
+        for (std::size_t i : train) {
+            values.push_back(start_value[i]);
+            outcomes.push_back(samples[i].outcome);
+            sv += samples[i].score * start_value[i];
+            vv += start_value[i] * start_value[i];
+        }
+        const double fitted = fit_sigmoid_scale(values, outcomes);
+        std::cerr << "train-eval: the starting weights fit the results with S = " << fitted
+                  << "; teacher score / starting value slope " << (vv > 0 ? sv / vv : 0.0) << "\n";
+        if (scale == 0) scale = fitted > 0 ? fitted : 600;
+    }
+    options.scale = scale;
+    auto start_loss = [&](const std::vector<std::size_t>& set) {
+        double loss = 0;
+        for (std::size_t i : set) loss += logistic_loss(start_value[i], scale, targets[i]);
         return set.empty() ? 0.0 : loss / static_cast<double>(set.size());
     };
-    std::vector<double> values, outcomes;
-    const double start_valid = start_values(valid, values, outcomes);
-    const double start_train = start_values(train, values, outcomes);
-    std::cerr << "train-eval: the starting weights fit the results with S = " << fit_sigmoid_scale(values, outcomes) << "\n";
+    const double start_train = start_loss(train), start_valid = start_loss(valid);
+    std::cerr << "train-eval: " << train.size() << " training, " << valid.size() << " validation positions, S = "
+              << scale << ", lambda = " << lambda << "\n";
     std::printf("pass train_loss valid_loss seconds positions/s\n");
     std::printf("0 %.6f %.6f - -\n", start_train, start_valid);
     std::fflush(stdout);
