@@ -120,6 +120,7 @@ std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& 
                                   const std::function<void(const fit_pass&)>& on_pass) {
     const std::size_t n = w.size();
     const int threads = std::max(1, o.threads);
+    const std::vector<bool>& frozen = o.frozen;
     const std::vector<double> start = w;
     std::vector<double> best = w;
     std::vector<float> m(n, 0.0f), v(n, 0.0f);
@@ -149,7 +150,8 @@ std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& 
                     part.loss += logistic_loss(value, o.scale, targets[s]);
                     const double dv = (sigmoid(value / o.scale) - targets[s]) / o.scale;
                     for (const eval_feature& e : f)
-                        if (e.coefficient != 0) part.add(e.index, dv * e.coefficient);
+                        if (e.coefficient != 0 && (frozen.empty() || !frozen[static_cast<std::size_t>(e.index)]))
+                            part.add(e.index, dv * e.coefficient);
                 }
             };
             std::vector<std::thread> pool;

@@ -30,6 +30,7 @@ struct fit_options {
     int threads = 1;
     int max_passes = 20;
     unsigned seed = 1;            // order of the samples in each pass
+    std::vector<bool> frozen;     // weights kept as they are (by index; empty: none)
 };
 
 struct fit_pass {

@@ -64,6 +64,25 @@ TEST(EvalTraining, RecoversKnownWeightsOfASyntheticSet) {
     }
 }
 
+TEST(EvalTraining, FrozenWeightsKeepTheirValues) {
+    const double known[3] = {300, -150, 40};
+    const synthetic_set set = make_set(known, 400, 500);
+    const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
+        for (int k = 0; k < 3; ++k) f.push_back({k, static_cast<double>(set.x[i][static_cast<std::size_t>(k)])});
+    };
+    std::vector<double> w = {0, 0, 7};
+    fit_options o;
+    o.scale = 400;
+    o.learning_rate = 5;
+    o.batch = 64;
+    o.max_passes = 5;
+    o.frozen = {false, false, true};
+    fit_weights(w, features, set.targets, set.train, set.valid, o);
+    EXPECT_EQ(w[2], 7);
+    EXPECT_GT(w[0], 100);
+    EXPECT_LT(w[1], -50);
+}
+
 TEST(EvalTraining, StopsWhenValidationRisesAndKeepsTheBestPass) {
     // Validation targets opposite to the training ones: every pass makes validation worse.
     std::vector<float> targets = {1, 1, 0, 0};

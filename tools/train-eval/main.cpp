@@ -2,7 +2,7 @@
 //
 //   train-eval --data PATH [--data PATH ...] --out FILE [--init FILE] [--lambda L] [--scale S] [--l2 X]
 //              [--lr X] [--batch N] [--threads T] [--passes N] [--hold-back N] [--max-score CP]
-//              [--max-positions N] [--seed S]
+//              [--max-positions N] [--seed S] [--freeze-pairs]
 //
 // PATH is a position file or a folder of them (*.hpos). Each scored position is replaced by its quiet leaf
 // (the end of the quiescence line, found with the starting weights); the target is
@@ -38,7 +38,7 @@ namespace {
 int usage() {
     std::cerr << "usage: train-eval --data PATH [--data PATH ...] --out FILE [--init FILE] [--lambda L]\n"
                  "                  [--scale S] [--l2 X] [--lr X] [--batch N] [--threads T] [--passes N]\n"
-                 "                  [--hold-back N] [--max-score CP] [--max-positions N] [--seed S]\n";
+                 "                  [--hold-back N] [--max-score CP] [--max-positions N] [--seed S] [--freeze-pairs]\n";
     return 2;
 }
 
@@ -101,6 +101,7 @@ int main(int argc, char** argv) {
     double lambda = 0.5, scale = 0, max_score = 3000;
     long threads = 3, hold_back = 10, max_positions = 100000000, seed = 1;
     fit_options options;
+    bool freeze_pairs = false;
     options.l2 = 1e-7;
     options.learning_rate = 2;
     options.batch = 256;
@@ -123,6 +124,10 @@ int main(int argc, char** argv) {
         else if (arg == "--hold-back" && ok) ok = parse_int(value, 0, 1000000, hold_back);
         else if (arg == "--max-positions" && ok) ok = parse_int(value, 1, 1000000000, max_positions);
         else if (arg == "--seed" && ok) ok = parse_int(value, 0, 1000000000, seed);
+        else if (arg == "--freeze-pairs") {
+            freeze_pairs = true;
+            continue;
+        }
         else return usage();
         if (!ok) return usage();
         ++i;
@@ -253,6 +258,11 @@ int main(int argc, char** argv) {
         if (scale == 0) scale = fitted > 0 ? fitted : 600;
     }
     options.scale = scale;
+    if (freeze_pairs) {
+        // The piece-pair and king-pair blocks hold most of the weights: with few games they only learn noise.
+        options.frozen.assign(evalmodel::NUM_FEATURES, false);
+        std::fill(options.frozen.begin() + PIECE_PAIR_BASE, options.frozen.end(), true);
+    }
     auto start_loss = [&](const std::vector<std::size_t>& set) {
         double loss = 0;
         for (std::size_t i : set) loss += logistic_loss(start_value[i], scale, targets[i]);
