@@ -487,15 +487,24 @@ TEST_F(ThinkControllerTest, ThreadStartFailureGivesUpAfterAFewTries) {
     EXPECT_EQ(controller->GetClock(FIRST).state(), GameClock::kPaused);
 }
 
+// A controller posting to `view`, with its own settings (no learning) and a table of `table_entries`.
+struct GameController {
+    GameController(HeadlessView& view, std::uint32_t table_entries) {
+        settings.learn = 0;
+        ThinkEnvironment env;
+        env.view = view.handle();
+        env.table_entries = table_entries;
+        env.settings = &settings;
+        controller = std::make_unique<ThinkController>(env);
+    }
+    ComputerSettings settings;
+    std::unique_ptr<ThinkController> controller;
+};
+
 TEST(ThinkControllerGame, EngineGameRunsToGameOverAndTheRecordReadsBack) {
     HeadlessView view;
-    ThinkEnvironment env;
-    env.view = view.handle();
-    env.table_entries = 1 << 18;
-    ComputerSettings settings;
-    settings.learn = 0;
-    env.settings = &settings;
-    ThinkController controller(env);
+    GameController game(view, 1 << 18);
+    ThinkController& controller = *game.controller;
     SelfPlayOptions options;
     options.level = {10, 10};
     options.move_ms = 200;
@@ -572,13 +581,8 @@ TEST(ThinkControllerGame, RandomBookChoiceVariesTheOpening) {
 // (here: the first legal one) and ends the game by resigning; a player that fails abandons the game.
 TEST(ThinkControllerGame, OutsidePlayerTakesTheSecondSide) {
     HeadlessView view;
-    ThinkEnvironment env;
-    env.view = view.handle();
-    env.table_entries = 1 << 16;
-    ComputerSettings settings;
-    settings.learn = 0;
-    env.settings = &settings;
-    ThinkController controller(env);
+    GameController game(view, 1 << 16);
+    ThinkController& controller = *game.controller;
     SelfPlayOptions options;
     options.level = {10, 10};
     options.move_ms = 100;
