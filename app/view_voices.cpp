@@ -31,7 +31,8 @@ commentary_context CHayaView::VoiceContext() {
 }
 
 void CHayaView::QueueMoveVoice(const std::string& move_text, const std::string& key) {
-    ::QueueMoveVoice([this](const std::string& path) { m_sound.Play(path, 0); }, move_text, CharacterVoiceFolder(key));
+    ::QueueMoveVoice([this](const std::string& path) { m_sound.Play(path, 0); }, move_text,
+                     GetProgramFolder() + MoveVoiceFolder(key, VoiceFolder()));
 }
 
 bool CHayaView::PlayCharacterClip(const std::string& clip, bool once) {

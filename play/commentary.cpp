@@ -141,7 +141,7 @@ void QueueMoveVoice(const voice_queue& queue, const std::string& move_text, cons
 
 void SpeakClipWithMove(const commentary_context& c, const std::string& clip, const std::string& move_text) {
     if (!PlayCharacterClip(c, clip + "a", false)) return;
-    QueueMoveVoice(c.queue, move_text, c.program_folder + CharacterVoiceSubfolder(c.style_key, c.voice_folder));
+    QueueMoveVoice(c.queue, move_text, c.program_folder + MoveVoiceFolder(c.style_key, c.voice_folder));
     PlayCharacterClip(c, clip + "b", false);
 }
 

@@ -103,6 +103,10 @@ move_voice BuildMoveVoice(std::string_view text, const std::string& folder) {
     return out;
 }
 
+std::string MoveVoiceFolder(const std::string& key, const std::string& voice_folder) {
+    return key.empty() ? voice_folder : "wav/" + key + "/";
+}
+
 std::string CharacterVoiceSubfolder(const std::string& key, const std::string& voice_folder) {
     if (key.empty()) return voice_folder;
     static constexpr std::array<std::string_view, 13> same_name = {

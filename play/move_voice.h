@@ -16,6 +16,10 @@ struct move_voice {
 // exist; when it does not, the reading stops before the piece and `error` holds the log line.
 move_voice BuildMoveVoice(std::string_view move_text, const std::string& folder);
 
+// The folder a move is read aloud from, relative to the program folder: the read-aloud voice's (`voice_folder`)
+// for an empty key, else "wav/<key>/", the folder of that character's comment clips.
+std::string MoveVoiceFolder(const std::string& key, const std::string& voice_folder);
+
 // The folder of a character's voice, relative to the program folder and ending with '/': an empty or unknown
 // key gives the read-aloud voice's folder (`voice_folder`, the sound page's voice).
 std::string CharacterVoiceSubfolder(const std::string& key, const std::string& voice_folder);

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -209,78 +210,205 @@ TEST_F(CommentaryTest, EngineMoveGainsAndPredictedMoves) {
     }
 }
 
-TEST_F(CommentaryTest, OpeningTableEitherSideOnce) {
-    struct row {
-        const char* clip;
-        const char* sfen;  // the human to have moved
-    };
-    // Human first player (engine second to move) and, turned, the human second player.
-    const std::vector<row> rows = {
-        {"001", "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1BR6/LNSGKGSNL w - 2"},
-        {"002", "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B1R5/LNSGKGSNL w - 2"},
-        {"005", "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1R5B1/LNSGKGSNL w - 2"},
-        {"001", "lnsgkgsnl/6rb1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 3"},
-        {"010", "4k4/9/9/9/9/9/9/4G1SK1/5G3 w - 80"},
-        {"013", "4k4/9/9/9/9/9/9/7SL/7NK w - 80"},
-    };
-    for (const row& r : rows) {
-        auto b = board_of(r.sfen);
-        engine_game g(0, "", "△３四歩");
-        use(c_, *b, g);
-        queued_.clear();
-        SpeakAfterEngineMove(c_);
-        EXPECT_EQ(queued_, files{std::string("wav/suzuran/k") + r.clip + ".wav"}) << r.sfen;
-        PlayCharacterClip(c_, "reset", true);
+// A position from placed pieces (square as file * 10 + rank, SFEN letters: upper case the first player's)
+// and hands; the kings stand on 5九 and 5一 unless placed. `turned` gives the same position seen from the
+// other side: every square at 180 degrees and the owners exchanged.
+struct placed {
+    int square;
+    char piece;
+};
+std::string position(std::vector<placed> pieces, const std::string& hand, char side, bool turned = false) {
+    bool own_king = false, their_king = false;
+    for (const placed& p : pieces) {
+        own_king = own_king || p.piece == 'K';
+        their_king = their_king || p.piece == 'k';
     }
-    // Once per process: the second time the next matching row, or nothing.
-    auto b = board_of(rows[0].sfen);
-    engine_game g(0, "", "△３四歩");
-    use(c_, *b, g);
-    queued_.clear();
-    SpeakAfterEngineMove(c_);
-    SpeakAfterEngineMove(c_);
-    EXPECT_EQ(queued_, files{"wav/suzuran/k001.wav"});
+    if (!own_king) pieces.push_back({59, 'K'});
+    if (!their_king) pieces.push_back({51, 'k'});
+    const auto swap_case = [](char c) {
+        return std::isupper(static_cast<unsigned char>(c)) ? char(std::tolower(c)) : char(std::toupper(c));
+    };
+    char grid[10][10] = {};
+    for (const placed& p : pieces) {
+        int f = p.square / 10, r = p.square % 10;
+        char c = p.piece;
+        if (turned) {
+            f = 10 - f;
+            r = 10 - r;
+            c = swap_case(c);
+        }
+        grid[r][f] = c;
+    }
+    std::string sfen;
+    for (int r = 1; r <= 9; ++r) {
+        int empty = 0;
+        for (int f = 9; f >= 1; --f) {
+            if (!grid[r][f]) {
+                ++empty;
+                continue;
+            }
+            if (empty) sfen += std::to_string(empty);
+            empty = 0;
+            sfen += grid[r][f];
+        }
+        if (empty) sfen += std::to_string(empty);
+        if (r < 9) sfen += '/';
+    }
+    std::string h = hand;
+    if (turned) {
+        for (char& c : h) c = swap_case(c);
+        side = side == 'b' ? 'w' : 'b';
+    }
+    return sfen + " " + side + " " + (h.empty() ? "-" : h) + " 1";
 }
 
-// A teaching position: the engine has moved, the human (to move) is expected to play `bm`.
-void advise(commentary_context& c, const shogiban& b, std::vector<move_word> expected, int value_human) {
+move_word mv(int from, int to, int kind, bool promotes = false) {
+    return make_move(sq(from / 10, from % 10), sq(to / 10, to % 10), kind, promotes);
+}
+move_word drop(int to, int kind) { return make_drop(sq(to / 10, to % 10), kind); }
+
+TEST_F(CommentaryTest, OpeningTableOneRowEachWithTheEngineOnEitherSide) {
+    struct row {
+        const char* clip;
+        std::vector<placed> pieces;
+        std::string hand;
+    };
+    const std::vector<row> rows = {
+        {"001", {{78, 'R'}}, ""},
+        {"002", {{68, 'R'}}, ""},
+        {"003", {{58, 'R'}}, ""},
+        {"004", {{76, 'R'}, {77, 'N'}, {97, 'B'}}, ""},
+        {"005", {{88, 'R'}}, ""},
+        {"006", {{78, 'G'}, {77, 'S'}, {67, 'G'}}, ""},
+        {"007", {{78, 'G'}, {77, 'S'}}, "Bb"},
+        {"008", {{78, 'G'}, {26, 'R'}}, "P"},
+        {"009", {{34, 'R'}, {86, 'r'}}, "3P"},
+        {"010", {{38, 'S'}, {49, 'G'}, {58, 'G'}, {28, 'K'}}, ""},
+        {"011", {{38, 'S'}, {49, 'G'}, {47, 'G'}, {28, 'K'}}, ""},
+        {"012", {{27, 'S'}, {38, 'G'}, {47, 'G'}, {28, 'K'}}, ""},
+        {"013", {{18, 'L'}, {29, 'N'}, {28, 'S'}, {19, 'K'}}, ""},
+        {"014", {{67, 'S'}, {78, 'G'}, {58, 'G'}, {69, 'K'}}, ""},
+        {"015", {{88, 'B'}, {78, 'K'}, {58, 'G'}}, ""},
+        {"016", {{78, 'S'}, {87, 'K'}, {69, 'G'}}, ""},
+        {"017", {{78, 'G'}, {79, 'S'}, {59, 'G'}, {48, 'S'}, {69, 'K'}}, ""},
+        {"018", {{78, 'G'}, {58, 'K'}}, ""},
+        {"019", {{78, 'K'}, {68, 'S'}, {79, 'G'}}, ""},
+    };
+    for (bool engine_first : {false, true}) {
+        for (const row& r : rows) {
+            // The human has just moved: the engine is to move.
+            const std::string sfen = position(r.pieces, r.hand, 'w', engine_first);
+            auto b = board_of(sfen);
+            engine_game g(0, "", engine_first ? "△３四歩" : "▲７六歩");
+            use(c_, *b, g);
+            queued_.clear();
+            SpeakAfterEngineMove(c_);
+            EXPECT_EQ(queued_, files{std::string("wav/suzuran/k") + r.clip + ".wav"})
+                << sfen << " phase " << b->eval.phase();
+        }
+        PlayCharacterClip(c_, "reset", true);
+    }
+    // A shape that shows too late in the game: a row with a phase limit stays silent.
+    auto late = board_of(position({{78, 'R'}}, "rggss", 'w'));
+    ASSERT_GE(late->eval.phase(), 10);
+    engine_game g(0, "", "▲７六歩");
+    use(c_, *late, g);
+    queued_.clear();
+    SpeakAfterEngineMove(c_);
+    EXPECT_TRUE(queued_.empty());
+}
+
+TEST_F(CommentaryTest, OpeningCommentsPlayOncePerProcess) {
+    auto b = board_of(position({{78, 'R'}, {58, 'G'}, {49, 'G'}, {38, 'S'}, {28, 'K'}}, "", 'w'));
+    engine_game g(0, "", "▲７六歩");
+    use(c_, *b, g);
+    for (int i = 0; i < 3; ++i) SpeakAfterEngineMove(c_);
+    // 001 once, then the next row that holds (010), then nothing.
+    EXPECT_EQ(queued_, (files{"wav/suzuran/k001.wav", "wav/suzuran/k010.wav"}));
+    remove("k001");
+    PlayCharacterClip(c_, "reset", true);
+    queued_.clear();
+    SpeakAfterEngineMove(c_);
+    EXPECT_EQ(queued_, files{"wav/suzuran/k010.wav"}) << "a row without its file lets the next one speak";
+}
+
+// A teaching position: the engine has moved, the human (to move) is expected to play expected[0].
+void advise(commentary_context& c, const shogiban& b, std::vector<move_word> expected, int value_human,
+            move_word engine_move = 0) {
     c.board = &b;
     c.line = {0};
     for (move_word m : expected) c.line.push_back(m);
     c.value = b.side() == FIRST ? value_human : -value_human;
+    c.last_move = engine_move;
     SpeakAfterMove(c);
 }
 
-TEST_F(CommentaryTest, AdviceRules) {
+TEST_F(CommentaryTest, EachAdviceRuleFiresItsClip) {
     struct rule_case {
         const char* clip;
-        const char* sfen;
-        std::vector<move_word> line;
-        int value;
+        std::vector<placed> pieces;
+        std::string hand;
+        std::vector<move_word> line;  // the human's expected move first
+        int value = 0;
+        move_word engine_move = 0;
     };
+    const std::string deep = "rggss";  // the opponent's hand: far into the game (phase above 80)
     const std::vector<rule_case> cases = {
-        // 821: a rook dropped low, on a square the opponent does not reach.
-        {"821", "4k4/9/9/9/9/9/9/9/4K4 b R 1", {make_drop(sq(1, 8), ROOK)}, 0},
-        // 113: the knight jumps from rank 9, nothing of the opponent near.
-        {"113", "4k4/9/9/9/9/9/9/9/1N2K4 b - 1", {make_move(sq(8, 9), sq(7, 7), KNIGHT, false)}, 0},
-        // 804: the king leaves 5九 early.
-        {"804", "4k4/9/9/9/9/9/9/9/4K4 b - 1", {make_move(sq(5, 9), sq(4, 8), KING, false)}, 0},
-        // 814: a lance dropped low behind its own pawn.
-        {"814", "4k4/9/9/9/9/8P/9/9/4K4 b L 1", {make_drop(sq(1, 8), LANCE)}, 0},
-        // The same with the second player as the human: the board is turned first.
-        {"821", "4k4/9/9/9/9/9/9/9/4K4 w r 1", {make_drop(sq(9, 2), ROOK)}, 0},
+        // Rooks face each other on the 2-file, the opponent's defended by its gold.
+        {"109", {{25, 'R'}, {23, 'r'}, {22, 'g'}}, "", {mv(59, 68, KING)}},
+        // The rook wins a lone silver and the opponent has nothing better than a king step.
+        {"823", {{28, 'R'}, {23, 's'}}, "", {mv(28, 23, ROOK), mv(51, 41, KING)}, 100},
+        {"106", {{28, 'R'}}, "rgg", {mv(28, 26, ROOK)}},
+        {"116", {{28, 'R'}, {27, 'P'}}, "rg", {mv(27, 26, PAWN)}},
+        {"115", {{88, 'B'}, {77, 'P'}}, "rg", {mv(77, 76, PAWN)}},
+        {"113", {{89, 'N'}}, "", {mv(89, 77, KNIGHT)}},
+        {"114", {{98, 'S'}}, "", {mv(98, 97, SILVER)}},
+        {"810", {{24, 'S'}}, "", {mv(24, 23, SILVER)}},
+        {"802", {{57, 'K'}, {38, 'G'}, {19, 'r'}}, "P", {drop(39, PAWN)}},
+        // Checked by a rook on the file: a pawn between draws the rook next to the king.
+        {"807", {{55, 'r'}}, "P", {drop(57, PAWN), mv(55, 57, ROOK)}},
+        {"816", {{23, 's'}, {33, 'g'}}, "P", {drop(24, PAWN)}},
+        {"817", {{28, 'R'}, {23, 'b'}, {32, 's'}}, "", {mv(28, 23, ROOK), mv(32, 23, SILVER)}},
+        {"819", {{12, 'k'}, {17, 'P'}}, "", {mv(17, 16, PAWN)}},
+        {"821", {}, "R", {drop(18, ROOK)}},
+        {"814", {{16, 'P'}}, "L", {drop(18, LANCE)}},
+        {"811", {{25, 'n'}}, "S", {drop(26, SILVER)}, 0, drop(25, KNIGHT)},
+        {"804", {}, "", {mv(59, 48, KING)}},
+        {"822", {}, "GS", {drop(42, SILVER), mv(51, 42, KING), drop(52, GOLD)}, 99995},
+        {"818", {{64, 's'}}, "B", {drop(19, BISHOP)}},
+        {"809", {{52, 'k'}}, "G" + deep, {drop(51, GOLD), mv(52, 51, KING)}, 2000},
+        {"101", {{23, 'g'}}, "P", {drop(24, PAWN)}},
+        {"808", {{25, 'P'}, {23, 'p'}}, "", {mv(25, 24, PAWN), mv(23, 24, PAWN), mv(59, 48, KING)}},
+        {"108", {{25, 'P'}, {23, 'p'}, {35, 'S'}}, "", {mv(25, 24, PAWN), mv(23, 24, PAWN), mv(35, 24, SILVER)}},
+        {"801", {}, deep, {mv(59, 48, KING)}, 100},
+        {"803", {{11, 'k'}}, "P", {drop(54, PAWN), mv(11, 12, KING), mv(54, 53, TOKIN, true)}},
+        // A gold dropped in front of the king, held by the pawn: mate, found by df-pn.
+        {"102", {{53, 'P'}}, "G", {drop(52, GOLD)}, 99995},
+        {"105", {{16, 'P'}, {11, 'l'}}, "", {mv(16, 15, PAWN)}, 400},
+        {"107", {{69, 'G'}, {25, 'P'}, {24, 's'}}, "", {mv(69, 78, GOLD)}, 0, mv(23, 24, SILVER)},
+        {"505", {{58, 'G'}, {56, 'p'}}, "", {mv(58, 57, GOLD)}, 600},
+        // The rook comes to bear on a loose silver.
+        {"103", {{85, 'R'}, {33, 's'}}, "rg", {mv(85, 35, ROOK)}},
     };
-    for (const rule_case& rc : cases) {
-        auto b = board_of(rc.sfen);
-        queued_.clear();
-        advise(c_, *b, rc.line, rc.value);
-        EXPECT_EQ(queued_, files{std::string("wav/suzuran/k") + rc.clip + ".wav"}) << rc.sfen;
+    ASSERT_EQ(cases.size(), 30u);
+    for (bool human_second : {false, true}) {
+        for (const rule_case& rc : cases) {
+            const std::string sfen = position(rc.pieces, rc.hand, 'b', human_second);
+            auto b = board_of(sfen);
+            std::vector<move_word> line = rc.line;
+            if (human_second)
+                for (move_word& m : line) m = RotateMove(m);
+            queued_.clear();
+            advise(c_, *b, line, rc.value, human_second ? RotateMove(rc.engine_move) : rc.engine_move);
+            EXPECT_EQ(queued_, files{std::string("wav/suzuran/k") + rc.clip + ".wav"})
+                << sfen << " phase " << b->eval.phase();
+        }
         PlayCharacterClip(c_, "reset", true);
     }
     // 814 keeps silent on a file open to the edge.
-    auto open = board_of("4k4/9/9/9/9/9/9/9/4K4 b L 1");
+    auto open = board_of(position({}, "L", 'b'));
     queued_.clear();
-    advise(c_, *open, {make_drop(sq(1, 8), LANCE)}, 0);
+    advise(c_, *open, {drop(18, LANCE)}, 0);
     EXPECT_TRUE(queued_.empty());
 }
 

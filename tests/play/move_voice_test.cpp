@@ -84,6 +84,9 @@ TEST(CharacterVoiceFolder, KeyTable) {
     };
     for (const auto& [key, want] : cases) EXPECT_EQ(CharacterVoiceSubfolder(key, voice), want) << key;
     EXPECT_EQ(GetCharacterVoiceFolder("sarasa", voice), GetProgramFolder() + "wav/saya/");
+    // A move in a comment is read from the folder of the comment's clips.
+    EXPECT_EQ(MoveVoiceFolder("", voice), voice);
+    EXPECT_EQ(MoveVoiceFolder("sarasa", voice), "wav/sarasa/");
 }
 
 }  // namespace
