@@ -12,7 +12,10 @@
 
 namespace {
 
-bool espeak_present() { return std::system("command -v espeak-ng >/dev/null 2>&1") == 0; }
+bool tool_present(const std::string& tool) { return std::system(("command -v " + tool + " >/dev/null 2>&1").c_str()) == 0; }
+bool espeak_present() { return tool_present("espeak-ng"); }
+// The silence and the piece sounds come from sox.
+bool made_by_sox(const std::string& name) { return name == "blank" || name.rfind("koma_", 0) == 0; }
 
 std::vector<std::string> program_names() {
     std::vector<std::string> names;
@@ -76,6 +79,7 @@ TEST(VoiceFiles, EveryNamedFileIsInBothTeachersFolders) {
     if (!espeak_present()) GTEST_SKIP() << "espeak-ng is not installed: the build made no voices";
     for (const char* teacher : {"suzuran", "ajisai"}) {
         for (const std::string& name : program_names()) {
+            if (made_by_sox(name) && !tool_present("sox")) continue;
             std::string why;
             const std::string path = std::string("wav/") + teacher + "/" + name + ".wav";
             EXPECT_TRUE(mono_pcm16_with_sound(path, why)) << path << ": " << why;
