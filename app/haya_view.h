@@ -1,8 +1,9 @@
 #pragma once
 // CHayaView, the board view: the frame's one pane and the owner of every long-lived object - the think
-// controller, the back buffer the board is drawn into, the sound player, the side windows and the state of the
-// game modes. Its member functions are defined by concern in several files of app/ (haya_view.cpp the core,
-// view_layout.cpp the side windows and placements, view_commands.cpp the command map).
+// controller, the back buffer the board is drawn into, the settings sheet, the sound player, the side windows and
+// the state of the game modes. Its member functions are defined by concern in several files of app/
+// (haya_view.cpp the core, view_layout.cpp the side windows and placements, view_commands.cpp the command map,
+// view_settings.cpp the settings sheet).
 #include "app/settei_sheet.h"
 #include "app/sound_player.h"
 #include "app/view_state.h"
@@ -65,8 +66,7 @@ public:
     // The back buffer: as large as the screen; the board painter draws into it and painting copies from it.
     QImage& BackBuffer() { return m_back_buffer; }
     ThinkController* Controller() const { return m_think.get(); }
-    // The settings sheet's four pages as the view holds them (saved when the main window closes). Every use
-    // goes through here, so the pages can live in the sheet itself.
+    // The settings sheet's four pages (the sheet owns them; saved when the main window closes).
     SetteiSettings& Settings() { return Sheet().Settings(); }
     // The book file in use ([jouseki] fname, else the standard book).
     const std::string& BookFileName() const { return m_book_file; }
@@ -156,6 +156,9 @@ private:
     void CreateSideWindows();
     void PlaceWindows();
     void PlaceSideWindows();
+    // Lays the chosen side windows out for the board size with the record font in force.
+    enum side_window_bits { side_kifu = 1, side_kento = 2, side_kouza = 4 };
+    void LayOutSideWindows(int which);
     void WriteClosingSettings();
 
     CMainFrame* m_frame;

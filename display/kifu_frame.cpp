@@ -42,6 +42,8 @@ void CKifuFrame::SetLayout(int board_size) {
     m_board_size = board_size;
     m_placement.rect = KifuFrameRect(board_size);
     MoveToPlacement();
+    m_list->setFont(record_font(m_font_points));
+    m_comment->setFont(record_font(m_font_points));
     // The comment pane holds its lines of text; the list takes the rest.
     int line = QFontMetrics(m_comment->font()).height() + 1;
     int comment = line * KifuCommentLines(board_size);

@@ -13,8 +13,10 @@ public:
     // Created hidden, owned by `owner`, at its first rectangle; `view` gets its commands.
     CKifuFrame(QWidget* owner, hwnd view);
 
-    // Places the window for board size 0..3 (relative to the offset) and sizes the comment pane.
+    // Places the window for board size 0..3 (relative to the offset), sizes the comment pane and sets the
+    // record font at the point size the record-font setting chose (SetFontPointSize).
     void SetLayout(int board_size);
+    void SetFontPointSize(int points) { m_font_points = points; }
     // Keeps the main window's position as the offset and moves the window along.
     void SetOffset(int dx, int dy);
 
@@ -29,4 +31,5 @@ private:
     QTreeWidget* m_list;
     QPlainTextEdit* m_comment;
     int m_board_size = 0;
+    int m_font_points = 9;
 };
