@@ -9,6 +9,7 @@
 #include "platform/debug_log.h"
 #include "platform/folders.h"
 #include "platform/gui/gui_services.h"
+#include "play/move_voice.h"
 #include "play/normal_game.h"
 #include "res/command_table.h"
 
@@ -142,10 +143,13 @@ public:
     }
     void HideEvalGraph() override { v.DismissEvalGraph(); }
     std::array<std::string, 2> StyleTexts() override { return StoredStyleTexts(UserIniPath()); }
-    // Every character speaks with the read-aloud voice until the characters' own voices come.
-    std::string CharacterVoiceFolder(const std::string&) override {
-        return std::string(SoundSettings::VoiceFolder(v.Settings().sound.voice));
+    std::string CharacterVoiceFolder(const std::string& key) override {
+        return CharacterVoiceSubfolder(key, v.VoiceFolder());
     }
+    void QueueMoveVoice(const std::string& notation) override { v.QueueMoveVoice(notation); }
+    void SpeakAfterMove() override { v.SpeakAfterMove(); }
+    void SpeakAfterEngineMove() override { v.SpeakAfterEngineMove(); }
+    void SpeakGameEnd() override { v.SpeakGameEnd(); }
     void RunNormalGameFromShownPosition() override { v.OnNormalGame(40035); }
     void PrepareClose() override {
         if (CDebugDialog* dialog = GetDebugWindow())

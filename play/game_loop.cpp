@@ -390,8 +390,9 @@ void GameLoop::OnGameOver(int loser, int reason) {
     }
     const bool teaching = controller_.teaching();
     const game_mode_flags ending = host_.ModeFlags();
-    host_.ClearModeFlags();
     OfferReview(ending, teaching);
+    if (teaching) host_.SpeakGameEnd();
+    host_.ClearModeFlags();
 }
 
 void GameLoop::OfferReview(const game_mode_flags& f, bool teaching) {

@@ -184,10 +184,11 @@ public:
     virtual void LinkSendCommand(const std::string&) {}
     virtual void LinkPoll() {}
 
-    // Voices: the spoken move and the teacher's words (nothing until the voices exist).
+    // Voices: the spoken move and the teacher's words.
     virtual void QueueMoveVoice(const std::string& /*notation*/) {}
     virtual void SpeakAfterMove() {}
     virtual void SpeakAfterEngineMove() {}
+    virtual void SpeakGameEnd() {}
 
     // Later modes: their rules after a move (steps before and after the repetition test), their prescribed
     // defence and book context, the hint's end, consideration mode, and their bookkeeping at the end.

@@ -5,7 +5,7 @@ HAYATEBAN_PACKAGES=(
   cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n libsndfile1-dev libpulse-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  xvfb xauth socat poppler-utils
+  xvfb xauth socat poppler-utils espeak-ng sox
 )
 
 install_packages() {
