@@ -117,6 +117,12 @@ bool is_valid_name(std::string_view name) {
            find_char(name, ']') == std::string_view::npos;
 }
 
+// A key line must read back as an entry: a key starting with '[' would read as a section line, one starting
+// with ';' as a comment.
+bool is_valid_key(std::string_view key) {
+    return is_valid_name(key) && trim(key).front() != '[' && trim(key).front() != ';';
+}
+
 }  // namespace
 
 std::optional<std::string> IniLookup(std::string_view text, std::string_view section, std::string_view key) {
@@ -132,7 +138,7 @@ std::optional<std::string> IniLookup(std::string_view text, std::string_view sec
 
 std::optional<std::string> IniReplace(std::string_view text, std::string_view section, std::string_view key,
                                       std::string_view value) {
-    if (!is_valid_name(section) || !is_valid_name(key) || value.find_first_of("\r\n") != std::string_view::npos) {
+    if (!is_valid_name(section) || !is_valid_key(key) || value.find_first_of("\r\n") != std::string_view::npos) {
         return std::nullopt;
     }
     section = trim(section);
@@ -179,7 +185,8 @@ std::optional<std::string> IniReplace(std::string_view text, std::string_view se
     }
     const line_view& l = lines[after];
     out.assign(text.substr(0, l.end));
-    if (l.end == l.begin + l.body.size()) out += "\r\n";  // that line was the file's last, without a break
+    // That line was the file's last, without a break; a bare CR there becomes a whole CR LF.
+    if (text[l.end - 1] != '\n') out += text[l.end - 1] == '\r' ? "\n" : "\r\n";
     out += line_for(key);
     out.append(text.substr(l.end));
     return out;

@@ -405,6 +405,51 @@ TEST(KifuDb, LoopingChainsEndInFailure) {
     EXPECT_FALSE(db.open(temp / "db", 1)) << "a writable database needs sound chains";
 }
 
+TEST(KifuDb, WritesNeverReuseRecordsInUse) {
+    TempFolder temp;
+    kifu_db db;
+    ASSERT_TRUE(db.create(temp / "db", 1));
+    ASSERT_TRUE(db.add_position(after({p76}), "a.kif"));
+    ASSERT_TRUE(db.close());
+    // One slot, the entry at 64 and its block at 128.
+    const std::string good = file_text(temp / "db.hbd");
+    ASSERT_EQ(good.size(), 64u + 64 + 8);
+    const auto with_word = [&](std::size_t at, std::uint32_t word) {
+        std::string index = good;
+        for (int b = 0; b < 4; ++b) index[at + b] = static_cast<char>(word >> (8 * b));
+        return index;
+    };
+    // A free list reaching the live entry or past the end of the file is forgotten, not taken from.
+    for (const auto& [index, what] : {std::pair{with_word(12, 64), "free entry at the live entry"},
+                                      std::pair{with_word(16, 64 + 8), "free block inside the live entry"},
+                                      std::pair{with_word(16, 200), "free block past the end"}}) {
+        SCOPED_TRACE(what);
+        temp.write("db.hbd", index);
+        {
+            kifu_db writable;
+            ASSERT_TRUE(writable.open(temp / "db", 1));
+            ASSERT_TRUE(writable.add_position(after({p76, p34}), "b.kif"));
+            ASSERT_TRUE(writable.close());
+        }
+        ASSERT_TRUE(db.open(temp / "db", 0));
+        std::vector<std::string> lines;
+        EXPECT_TRUE(db.find_position(after({p76}), lines));
+        EXPECT_EQ(lines, std::vector<std::string>{"a.kif"});
+        EXPECT_TRUE(db.find_position(after({p76, p34}), lines));
+        EXPECT_EQ(lines, std::vector<std::string>{"b.kif"});
+        db.close();
+    }
+    // Chains that share or overlap records, or reach into the slot table, are not opened for writing.
+    for (const auto& [index, what] : {std::pair{with_word(64 + 56, 64 + 8), "a block inside the entry"},
+                                      std::pair{with_word(64 + 56, 56), "a block in the slot table"}}) {
+        SCOPED_TRACE(what);
+        temp.write("db.hbd", index);
+        EXPECT_FALSE(db.open(temp / "db", 1));
+        EXPECT_TRUE(db.open(temp / "db", 0)) << "reading stays possible";
+        db.close();
+    }
+}
+
 TEST(KifuDb, UnwritableTargetsReportFailure) {
     three_records t;
     t.temp.write("plain", "a regular file");
