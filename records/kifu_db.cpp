@@ -339,13 +339,14 @@ bool kifu_db::build_memory_index() {
         return alone;
     };
     bool ok = true;
-    for (const std::uint32_t first : slots) {
-        const bool walked = walk_links(first, entry_size, 60, [&](std::uint32_t at, const std::uint8_t* e) {
+    for (std::uint32_t slot = 0; slot < slots.size(); ++slot) {
+        const bool walked = walk_links(slots[slot], entry_size, 60, [&](std::uint32_t at, const std::uint8_t* e) {
             if (!claim(at, entry_size)) return ok = false;
             signature_bytes key;
             std::copy(e, e + key.size(), key.begin());
-            // The front one of two equal entries is the one a chain walk finds.
-            memory_->entries.emplace(key, at);
+            // The front one of two equal entries is the one a chain walk finds. An entry in another slot's
+            // chain (a damaged file) is never found by a lookup, so a write must not add to it either.
+            if (slot_of(signature_from_bytes(e)) == slot) memory_->entries.emplace(key, at);
             ok = walk_links(get_u32(e + 56), block_size, 4, [&](std::uint32_t block, const std::uint8_t* b) {
                 if (!claim(block, block_size)) return ok = false;
                 memory_->occurrences.insert(memory_index::occurrence(at, get_u32(b)));

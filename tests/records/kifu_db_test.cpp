@@ -450,6 +450,28 @@ TEST(KifuDb, WritesNeverReuseRecordsInUse) {
     }
 }
 
+TEST(KifuDb, AnEntryInAnotherSlotsChainIsNotAddedTo) {
+    TempFolder temp;
+    kifu_db db;
+    ASSERT_TRUE(db.create(temp / "db", 2));
+    const kifu_position p = after({p76});
+    ASSERT_TRUE(db.add_position(p, "a.kif"));
+    ASSERT_TRUE(db.close());
+    // Move the entry's chain head to the other slot, where no lookup of the position looks.
+    std::string index = file_text(temp / "db.hbd");
+    const std::size_t right = 60 + 4 * slot_of(p, 2), wrong = 60 + 4 * (1 - slot_of(p, 2));
+    index.replace(wrong, 4, index.substr(right, 4));
+    index.replace(right, 4, std::string(4, '\0'));
+    temp.write("db.hbd", index);
+    ASSERT_TRUE(db.open(temp / "db", 1));
+    ASSERT_TRUE(db.add_position(p, "b.kif"));
+    ASSERT_TRUE(db.close());
+    ASSERT_TRUE(db.open(temp / "db", 0));
+    std::vector<std::string> lines;
+    EXPECT_TRUE(db.find_position(p, lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"b.kif"});
+}
+
 TEST(KifuDb, UnwritableTargetsReportFailure) {
     three_records t;
     t.temp.write("plain", "a regular file");
