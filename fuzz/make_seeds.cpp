@@ -1,9 +1,12 @@
 // Writes the seed files of the binary-format targets with our own writers, into fuzz/corpus/<target>/:
 // fuzz_make_seeds SOURCE_FOLDER. Run again after a format changes; the outputs are committed.
+#include <bit>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
+#include "core/evalmodel.h"
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/scramble.h"
@@ -73,6 +76,17 @@ bool make_learn(const std::string& folder, const std::string& seed) {
     return !ec;
 }
 
+// The head of the built-in evaluation weights as a weight file holds them (little-endian floats).
+bool make_weights(const std::string& path) {
+    evalmodel::set_defaults();
+    std::string bytes;
+    for (int i = 0; i < 512; ++i) {
+        const auto bits = std::bit_cast<std::uint32_t>(static_cast<float>(evalmodel::w[i]));
+        for (int b = 0; b < 4; ++b) bytes += static_cast<char>(bits >> (8 * b));
+    }
+    return write_file_atomic(path, bytes);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -82,7 +96,7 @@ int main(int argc, char** argv) {
     }
     const std::string source = argv[1];
     const std::string corpus = source + "/fuzz/corpus/";
-    for (const char* target : {"book", "book_archive", "kifu_db", "learn_store", "scramble"})
+    for (const char* target : {"book", "book_archive", "kifu_db", "learn_store", "scramble", "weights"})
         fs::create_directories(corpus + target);
     const std::string temp = (fs::temp_directory_path() / "fuzz_seed_learn").string();
     fs::create_directories(temp);
@@ -90,7 +104,8 @@ int main(int argc, char** argv) {
                     make_kifu_db(source + "/tests/data/kifudb/three/", corpus + "kifu_db/three.hbdb") &&
                     make_learn(temp, corpus + "learn_store/three.lea") &&
                     WriteScrambledFile(corpus + "scramble/text.dat", "疾風 data\r\n1 2 3\r\n") &&
-                    WriteScrambledFile(corpus + "scramble/empty.dat", "");
+                    WriteScrambledFile(corpus + "scramble/empty.dat", "") &&
+                    make_weights(corpus + "weights/head.evm");
     fs::remove_all(temp);
     return ok ? 0 : (fail("a seed could not be written"), 1);
 }

@@ -117,6 +117,13 @@ bool is_valid_name(std::string_view name) {
            find_char(name, ']') == std::string_view::npos;
 }
 
+// Ends the text's last line before a line is added after it: a bare CR there gets its LF (CR CR LF would
+// leave the CR in the value), a line without a break gets CR LF.
+void end_last_line(std::string& out) {
+    if (out.empty() || out.back() == '\n') return;
+    out += out.back() == '\r' ? "\n" : "\r\n";
+}
+
 // A key line must read back as an entry: a key starting with '[' would read as a section line, one starting
 // with ';' as a comment.
 bool is_valid_key(std::string_view key) {
@@ -156,7 +163,7 @@ std::optional<std::string> IniReplace(std::string_view text, std::string_view se
     const auto span = find_section(lines, section);
     if (!span) {
         out.assign(text);
-        if (!out.empty() && out.back() != '\n') out += "\r\n";
+        end_last_line(out);
         out += '[';
         out += section;
         out += "]\r\n";
@@ -185,8 +192,7 @@ std::optional<std::string> IniReplace(std::string_view text, std::string_view se
     }
     const line_view& l = lines[after];
     out.assign(text.substr(0, l.end));
-    // That line was the file's last, without a break; a bare CR there becomes a whole CR LF.
-    if (text[l.end - 1] != '\n') out += text[l.end - 1] == '\r' ? "\n" : "\r\n";
+    end_last_line(out);
     out += line_for(key);
     out.append(text.substr(l.end));
     return out;

@@ -72,6 +72,7 @@ TEST(IniText, ReplaceAddsMissingKeysAndSections) {
         {"[a]\r\nx=1", "a", "x", "[a]\r\nx=v", "in place, still without a break"},
         {"[a]\r", "a", "k", "[a]\r\nk=v\r\n", "a bare CR ends no line"},
         {"[a]\r\nx=1\r", "a", "k", "[a]\r\nx=1\r\nk=v\r\n", "nor does it after a key"},
+        {"[a]\r\nx=1\r", "b", "k", "[a]\r\nx=1\r\n[b]\r\nk=v\r\n", "nor before a new section"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IniReplace(c.before, c.section, c.key, "v"), c.after) << c.why;
