@@ -344,9 +344,14 @@ bool kifu_db::build_memory_index() {
             if (!claim(at, entry_size)) return ok = false;
             signature_bytes key;
             std::copy(e, e + key.size(), key.begin());
-            // The front one of two equal entries is the one a chain walk finds. An entry in another slot's
-            // chain (a damaged file) is never found by a lookup, so a write must not add to it either.
-            if (slot_of(signature_from_bytes(e)) == slot) memory_->entries.emplace(key, at);
+            // The front one of two equal entries is the one a chain walk finds. An entry that is no position
+            // or lies in another slot's chain (a damaged file) is never found by a lookup, so a write must not
+            // add to it either.
+            const position_signature signature = signature_from_bytes(e);
+            int side = 0;
+            kifu_position decoded;
+            if (decoded.set(signature.to_piece_list(&side), side) && slot_of(signature) == slot)
+                memory_->entries.emplace(key, at);
             ok = walk_links(get_u32(e + 56), block_size, 4, [&](std::uint32_t block, const std::uint8_t* b) {
                 if (!claim(block, block_size)) return ok = false;
                 memory_->occurrences.insert(memory_index::occurrence(at, get_u32(b)));

@@ -472,6 +472,25 @@ TEST(KifuDb, AnEntryInAnotherSlotsChainIsNotAddedTo) {
     EXPECT_EQ(lines, std::vector<std::string>{"b.kif"});
 }
 
+TEST(KifuDb, AnEntryThatIsNoPositionIsSkippedForWriting) {
+    TempFolder temp;
+    kifu_db db;
+    ASSERT_TRUE(db.create(temp / "db", 1));
+    ASSERT_TRUE(db.add_position(after({p76}), "a.kif"));
+    ASSERT_TRUE(db.close());
+    // The entry at 64 gets a piece code past the board's 162 squares and the hand and box codes.
+    std::string index = file_text(temp / "db.hbd");
+    index[64] = static_cast<char>(200);
+    temp.write("db.hbd", index);
+    ASSERT_TRUE(db.open(temp / "db", 1));
+    ASSERT_TRUE(db.add_position(after({p76}), "b.kif"));
+    ASSERT_TRUE(db.close());
+    ASSERT_TRUE(db.open(temp / "db", 0));
+    std::vector<std::string> lines;
+    EXPECT_TRUE(db.find_position(after({p76}), lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"b.kif"});
+}
+
 TEST(KifuDb, UnwritableTargetsReportFailure) {
     three_records t;
     t.temp.write("plain", "a regular file");
