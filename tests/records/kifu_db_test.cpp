@@ -382,15 +382,23 @@ TEST(KifuDb, SameBytesAsWalkingTheChains) {
     EXPECT_TRUE(file_text(temp / "db.hbd") == expected.index_bytes());
 }
 
+// The index bytes of a one-slot database at temp/db holding the position after 7g7f under "a.kif": the
+// header and slot, the entry at 64, its block at 128.
+std::string one_entry_index(const TempFolder& temp) {
+    kifu_db db;
+    EXPECT_TRUE(db.create(temp / "db", 1));
+    EXPECT_TRUE(db.add_position(after({p76}), "a.kif"));
+    EXPECT_TRUE(db.close());
+    std::string index = file_text(temp / "db.hbd");
+    EXPECT_EQ(index.size(), 64u + 64 + 8);
+    return index;
+}
+
 TEST(KifuDb, LoopingChainsEndInFailure) {
     TempFolder temp;
     kifu_db db;
-    ASSERT_TRUE(db.create(temp / "db", 1));
-    ASSERT_TRUE(db.add_position(after({p76}), "a.kif"));
-    ASSERT_TRUE(db.close());
-    // One slot, one entry at 64 whose chain and block point back at themselves.
-    std::string index = file_text(temp / "db.hbd");
-    ASSERT_EQ(index.size(), 64u + 64 + 8);
+    // The entry's chain and block point back at themselves.
+    std::string index = one_entry_index(temp);
     index.replace(64 + 60, 4, std::string("\x40\0\0\0", 4));
     index.replace(128 + 4, 4, std::string("\x80\0\0\0", 4));
     temp.write("db.hbd", index);
@@ -408,12 +416,7 @@ TEST(KifuDb, LoopingChainsEndInFailure) {
 TEST(KifuDb, WritesNeverReuseRecordsInUse) {
     TempFolder temp;
     kifu_db db;
-    ASSERT_TRUE(db.create(temp / "db", 1));
-    ASSERT_TRUE(db.add_position(after({p76}), "a.kif"));
-    ASSERT_TRUE(db.close());
-    // One slot, the entry at 64 and its block at 128.
-    const std::string good = file_text(temp / "db.hbd");
-    ASSERT_EQ(good.size(), 64u + 64 + 8);
+    const std::string good = one_entry_index(temp);
     const auto with_word = [&](std::size_t at, std::uint32_t word) {
         std::string index = good;
         for (int b = 0; b < 4; ++b) index[at + b] = static_cast<char>(word >> (8 * b));
@@ -475,11 +478,8 @@ TEST(KifuDb, AnEntryInAnotherSlotsChainIsNotAddedTo) {
 TEST(KifuDb, AnEntryThatIsNoPositionIsSkippedForWriting) {
     TempFolder temp;
     kifu_db db;
-    ASSERT_TRUE(db.create(temp / "db", 1));
-    ASSERT_TRUE(db.add_position(after({p76}), "a.kif"));
-    ASSERT_TRUE(db.close());
-    // The entry at 64 gets a piece code past the board's 162 squares and the hand and box codes.
-    std::string index = file_text(temp / "db.hbd");
+    // The entry gets a piece code past the board's 162 squares and the hand and box codes.
+    std::string index = one_entry_index(temp);
     index[64] = static_cast<char>(200);
     temp.write("db.hbd", index);
     ASSERT_TRUE(db.open(temp / "db", 1));
