@@ -36,6 +36,7 @@ void check_tree_round_trip(const kifu_tree& tree) {
     const bool read = reader.read(text, back, shown);
     if (!read) std::fprintf(stderr, "%s\n--- written text:\n%s\n", reader.error().c_str(), text.c_str());
     FUZZ_CHECK(read);
+    if (!(back.start() == tree.start())) std::fprintf(stderr, "--- the start differs after:\n%s\n", text.c_str());
     FUZZ_CHECK(back.start() == tree.start());
     FUZZ_CHECK(tree_main_moves(back) == tree_main_moves(tree));
 }

@@ -230,6 +230,7 @@ private:
                 const int kind = csa_piece_kind(std::string_view(line).substr(p + 2, 2));
                 if (kind == 0) return reject("an unknown piece code");
                 if (line.compare(p, 2, "00") == 0) {
+                    if (kind == 1) return reject("a king in hand");
                     if (kind == -1)
                         setup_.give_rest_to_hand(side);
                     else if (!setup_.place(unpromoted_kind(kind), 1, side))

@@ -115,6 +115,7 @@ const csa_case csa_cases[] = {
      }},
     {"a 28-byte rank line that does not end with *", "P2 * -HI *  *  *  *  * -KA+F\n+\n", false, nullptr},
     {"a second king of one side", "P+59OU\nP+51OU\n+\n", false, nullptr},
+    {"a king in hand (no writer could write it back)", "P+00HI00OU\n+\n", false, nullptr},
     {"a nineteenth pawn", "P+00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU\n+\n",
      false, nullptr},
     {"two pieces on one square", "P+59OU\nP+59KI\n+\n", false, nullptr},
