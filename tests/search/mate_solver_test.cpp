@@ -45,29 +45,10 @@ bool defender_king_attacked(const shogiban& b) {
     return k != 0 && b.count_attackers(k, ~b.side()) > 0;
 }
 
-// Plays the line with full legality checks: every attacker move checks, and the line ends with the
-// defender checkmated (in check, no legal move). The board comes back unchanged.
+// The line's fault as a mating line of the side to move, as an assertion.
 ::testing::AssertionResult is_mating_line(shogiban& b, const move_list& line) {
-    int played = 0;
-    std::string failure;
-    const int attacker = b.side();
-    for (const list_node& n : line) {
-        if (!is_fully_legal(b, n.move)) {
-            failure = "illegal move " + move_to_usi(n.move) + " at " + std::to_string(played);
-            break;
-        }
-        const bool attacking = b.side() == attacker;
-        b.do_move(n.move);
-        ++played;
-        if (attacking && !defender_king_attacked(b)) {
-            failure = "no check: " + move_to_usi(n.move);
-            break;
-        }
-    }
-    if (failure.empty() && !(b.side() != attacker && defender_king_attacked(b) && has_no_legal_move(b)))
-        failure = "the line does not end in checkmate";
-    for (int i = 0; i < played; ++i) b.undo_move();
-    if (!failure.empty()) return ::testing::AssertionFailure() << failure;
+    const std::string fault = mating_line_fault(b, b.side(), line);
+    if (!fault.empty()) return ::testing::AssertionFailure() << fault;
     return ::testing::AssertionSuccess();
 }
 
