@@ -288,6 +288,48 @@ TEST_F(MateSolvers, NoCheckLeavesTheNoMateAnswer) {
     EXPECT_EQ(solve_mate(table, 0, *b, FIRST, line), MATE_NONE);
 }
 
+// A mate of our own derivation (29 plies by df-pn, the king walked down from the corner): harder than the
+// suite, quick enough for every build.
+constexpr const char* WALKED_MATE = "7k1/7g1/9/6N1r/9/6+B2/9/9/9 b BGNLr2g4s2n3l18p 1";
+
+TEST_F(MateSolvers, NoMatePositionsWithChecksGetNoLength) {
+    const std::vector<std::string> lines = data_lines("mate/nomate.txt");
+    ASSERT_GE(lines.size(), 8u);
+    for (const std::string& text : lines) {
+        auto b = sfen_board(text.substr(text.find(' ') + 1));
+        move_list line(0);
+        table.clear();
+        const int r = dfpn(table, 0, 60000, *b, b->key(), FIRST, line, false, nullptr, true);
+        EXPECT_TRUE(r == MATE_NONE || r == MATE_NOT_SETTLED) << r << " " << text;
+        table.clear();
+        EXPECT_LT(solve_mate(table, 0, *b, FIRST, line, 20000), 0) << text;
+    }
+}
+
+TEST_F(MateSolvers, ATableFarTooSmallIsCollectedAndStillProvesTheMate) {
+    // 65536 slots hold a fraction of the records this search writes: full tables are collected as it goes.
+    mate_table small(1u << 16);
+    auto b = sfen_board(WALKED_MATE);
+    move_list line(0);
+    const int r = dfpn(small, 0, 1'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
+    ASSERT_GE(r, 25);
+    EXPECT_EQ(static_cast<int>(line.size()), r);
+    EXPECT_TRUE(is_mating_line(*b, line));
+}
+
+TEST_F(MateSolvers, RunningOutOfNodesOrPliesIsUnknownNeverNoMate) {
+    auto b = sfen_board(WALKED_MATE);
+    move_list line(0);
+    EXPECT_EQ(dfpn(table, 0, 2000, *b, b->key(), FIRST, line, false), MATE_NOT_SETTLED);
+    table.clear();
+    // A board deep in its move history leaves the search some 20 plies, short of the mate: the search
+    // stays within the board's history and the lines cut there are no disproof.
+    for (int i = 0; i < 1000; ++i) b->do_move_fast(0);
+    const position_key key = position_key::from_board(*b);
+    EXPECT_EQ(dfpn(table, 0, 20000, *b, key, FIRST, line, false, nullptr, true), MATE_NOT_SETTLED);
+    EXPECT_EQ(b->ply(), 1000);
+}
+
 TEST_F(MateSolvers, CheckReplyEscapesWhenAnEvasionEscapes) {
     // The king in check from a lone gold can take it or walk away.
     auto b = sfen_board("4k4/4G4/9/9/9/9/9/9/4K4 w 2r2b3g4s4n4l18p 1");
