@@ -63,9 +63,10 @@ void mate_table::clear() {
 
 namespace {
 
-// How a record is kept by garbage collection: 0 a proof (kept), 1 a disproof, 2 unsettled.
+// How a record is kept by garbage collection: 0 a proof (kept), 1 a disproof or a proof of a mate in at most
+// two plies (found again at once), 2 unsettled.
 int record_class(std::uint32_t numbers, std::uint32_t disproof) {
-    if (mate_proof_of(numbers) == 0) return disproof == 0 ? 1 : 0;
+    if (mate_proof_of(numbers) == 0) return disproof == 0 || mate_length_of(numbers) <= 2 ? 1 : 0;
     return disproof == 0 ? 1 : 2;
 }
 

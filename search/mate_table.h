@@ -37,9 +37,10 @@ public:
     void clear();
 
     // Makes room in a full table while solvers run: frees the unsettled records (df-pn convention) that
-    // took the least search, about half of the claimed slots, or every settled disproof as well when
-    // unsettled records are too few. Proofs always stay. The kept records move back along their probe
-    // walks so that each can still be found. Takes every lock. Returns the slots freed.
+    // took the least search, about half of the claimed slots, or, when unsettled records are too few, every
+    // disproof and every proof of a mate within two plies as well. Longer proofs always stay. The kept
+    // records move back along their probe walks so that each can still be found. Takes every lock.
+    // Returns the slots freed.
     int collect_garbage();
 
     // Stores a record for the attacker side word `s`. Returns false when no slot was found or claimed, or
