@@ -76,7 +76,8 @@ std::uint32_t cap(long long v, std::uint32_t limit) { return v > limit ? limit :
 // numbers are large a quarter above it, so that two close siblings do not hand the search back and forth
 // at every node.
 std::uint32_t sibling_threshold(std::uint32_t threshold, std::uint32_t second, std::uint32_t step) {
-    const long long widened = static_cast<long long>(second) + (second < WIDEN_FROM ? step : std::max<long long>(step, second / 4));
+    const long long above = second < WIDEN_FROM ? step : std::max<long long>(step, second / 4);
+    const long long widened = static_cast<long long>(second) + above;
     return std::min(threshold, cap(widened, NUMBER_INFINITY));
 }
 

@@ -306,6 +306,14 @@ TEST_F(MateSolvers, NoMatePositionsWithChecksGetNoLength) {
     }
 }
 
+TEST_F(MateSolvers, TheShortestMateSolverFindsTheWalkedMateOrStaysUnknown) {
+    auto b = sfen_board(WALKED_MATE);
+    move_list line(0);
+    const int r = solve_mate(table, 0, *b, FIRST, line, 300000);
+    if (r >= 0) EXPECT_TRUE(is_mating_line(*b, line));
+    else EXPECT_EQ(r, MATE_NOT_SETTLED);
+}
+
 TEST_F(MateSolvers, ATableFarTooSmallIsCollectedAndStillProvesTheMate) {
     // 65536 slots hold a fraction of the records this search writes: full tables are collected as it goes.
     mate_table small(1u << 16);

@@ -151,7 +151,8 @@ TEST(MateTable, GarbageCollectionFreesLightUnsettledRecordsAndKeepsSettledOnesFi
     mate_table t(100);  // fill limit 70
     // Chains of one home slot (low + high = 10), wrapping from the last slot for home 98: unsettled records
     // of growing weight, then a proof and a disproof behind them, so that freeing leaves gaps in the walks.
-    for (std::uint32_t i = 0; i < 6; ++i) ASSERT_TRUE(t.store(key_of(i, 10 - i, 0), FIRST, 1u << i, 1u << i, 1, 0, NO_EXTRA));
+    for (std::uint32_t i = 0; i < 6; ++i)
+        ASSERT_TRUE(t.store(key_of(i, 10 - i, 0), FIRST, 1u << i, 1u << i, 1, 0, NO_EXTRA));
     ASSERT_TRUE(t.store(key_of(20, 10 - 20, 0), FIRST, 0, INF_DN, 9, 0x777, GOLD1));
     ASSERT_TRUE(t.store(key_of(21, 10 - 21, 0), SECOND, INF_PN, 0, 0, 0, NO_EXTRA));
     ASSERT_TRUE(t.store(key_of(98, 0, 0), FIRST, 1, 1, 1, 0, NO_EXTRA));
