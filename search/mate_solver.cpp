@@ -161,11 +161,8 @@ int depth_solver::search_and(int ply, int max_ply, const position_key& key, shog
         }
     }
     const move_word last = ply > 0 ? path_moves_[ply - 1] : 0;
-    if (best <= ply + 1 && !is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) {
-        // Mate by a pawn drop: forbidden.
-        store(key, MATE_NONE, SETTLED_LENGTH, 0);
-        return MATE_NONE;
-    }
+    // Mate by a pawn drop is forbidden. Not stored: the same position reached by a pawn's step is a mate.
+    if (best <= ply + 1 && !is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) return MATE_NONE;
     store(key, best - ply, SETTLED_LENGTH, line.empty() ? 0 : line.first()->move);
     return best;
 }
@@ -305,10 +302,8 @@ int mate_follower::probe_and(int ply, shogiban& b, const position_key& key, cons
         result = std::max(result, r);
     }
     const move_word last = ply > 0 ? path_moves_[ply - 1] : 0;
-    if (!any_legal && !is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) {
-        table_.store(key, attacker_, 255, 0, 0, 0, NO_EXTRA);
-        return MATE_NOT_SETTLED;
-    }
+    // A mate by a pawn drop is forbidden (and not stored: reached by a pawn's step the position mates).
+    if (!any_legal && !is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) return MATE_NOT_SETTLED;
     table_.store(key, attacker_, 0, DFPN_DN_INFINITY, static_cast<std::uint32_t>(result - ply), 0, whole_hand(b, key));
     tt_.store(key, DEPTH_NOT_SEARCHED, result - 100000, BOUND_EXACT, 0);
     return result;

@@ -235,6 +235,18 @@ TEST_F(MateSolvers, PawnDropMateIsNoMate) {
     EXPECT_EQ(dfpn(table, 0, 100000, *b, b->key(), FIRST, line, false), MATE_NONE);
 }
 
+TEST_F(MateSolvers, APawnStepMatesWhereTheSamePawnDroppedMayNot) {
+    // P*1d and 1e1d reach one position: the drop is refused as a pawn-drop mate, the step mates.
+    auto dropped = sfen_board("9/7ll/7nk/7n1/9/7N1/9/9/9 b P2r2b4g4sn2l17p 1");
+    auto stepped = sfen_board("9/7ll/7nk/7n1/8P/7N1/9/9/9 b 2r2b4g4sn2l17p 1");
+    move_list line(0);
+    EXPECT_EQ(solve_mate(table, 0, *dropped, FIRST, line), MATE_NONE);
+    EXPECT_EQ(solve_mate(table, 0, *stepped, FIRST, line), 1);
+    table.clear();  // the two solvers' records do not mix
+    EXPECT_EQ(dfpn(table, 0, 100000, *dropped, dropped->key(), FIRST, line, false), MATE_NONE);
+    EXPECT_EQ(dfpn(table, 0, 100000, *stepped, stepped->key(), FIRST, line, false), 1);
+}
+
 TEST_F(MateSolvers, FutileInterpositionsCountAsMate) {
     // R3i-1i: every drop between the rook and the king is taken with check again.
     auto b = sfen_board("7pk/9/7G1/9/9/9/9/9/6R2 b r2b3g4s4n4l17p 1");
