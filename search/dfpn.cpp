@@ -26,6 +26,8 @@ constexpr std::uint32_t NUMBER_INFINITY = DFPN_DN_INFINITY;
 constexpr std::uint32_t NUMBER_LIMIT = NUMBER_INFINITY - 1;
 constexpr std::uint32_t TABLE_PN_LIMIT = DFPN_PN_INFINITY - 1;
 constexpr std::uint32_t WIDEN_FROM = 256;
+// Extraction follows a defender's move named by a proof, not searched again, when the mate is this long.
+constexpr int FOLLOW_NAMED_FROM = 24;
 
 // One child of a node. `looked` is clear until the first walk reads the child's table record.
 struct dfpn_child {
@@ -385,23 +387,36 @@ int dfpn_solver::follow_proofs(shogiban& b, position_key& key, move_list& line, 
             length = proof_length(key, &next);
             if (length < 0 || is_null_move(next) || !b.is_legal(next) || !is_fully_legal(b, next)) break;
         } else {
+            // The longest proved evasion when all are proved. Else (futile drops, say, are not searched) a
+            // search from here finds the line, often a shorter one; but with a long mate still to go, the
+            // evasion the node's own proof names is taken when that one is proved, sparing a long solve.
+            move_word named = 0;
+            const bool named_proof = proof_length(key, &named) >= 0;
             move_list evasions(thread_);
             generate_legal_moves(b, evasions);
-            bool all_proved = !evasions.empty();
+            bool all_proved = true;
+            int named_length = -1;
+            move_word named_move = 0;
             for (const list_node& n : evasions) {
                 position_key child = key;
                 child.update(b, n.move);
                 const int l = proof_length(child, nullptr);
-                if (l < 0) {
-                    all_proved = false;
-                    break;
+                if (l < 0) all_proved = false;
+                if (named_proof && l >= 0 && move_body(n.move) == move_body(named)) {
+                    named_length = l + 1;
+                    named_move = n.move;
                 }
                 if (l + 1 > length) {
                     length = l + 1;
                     next = n.move;
                 }
             }
-            if (!all_proved) break;
+            if (evasions.empty()) break;
+            if (!all_proved) {
+                if (named_length <= FOLLOW_NAMED_FROM) break;
+                length = named_length;
+                next = named_move;
+            }
         }
         if (length >= bound) break;
         bound = length;
