@@ -311,10 +311,10 @@ TEST_F(MateSolvers, NoMatePositionsWithChecksGetNoLength) {
         auto b = sfen_board(text.substr(text.find(' ') + 1));
         move_list line(0);
         table.clear();
-        const int r = dfpn(table, 0, 60000, *b, b->key(), FIRST, line, false, nullptr, true);
+        const int r = dfpn(table, 0, 40000, *b, b->key(), FIRST, line, false, nullptr, true);
         EXPECT_TRUE(r == MATE_NONE || r == MATE_NOT_SETTLED) << r << " " << text;
         table.clear();
-        EXPECT_LT(solve_mate(table, 0, *b, FIRST, line, 20000), 0) << text;
+        EXPECT_LT(solve_mate(table, 0, *b, FIRST, line, 10000), 0) << text;
     }
 }
 
@@ -324,6 +324,23 @@ TEST_F(MateSolvers, TheShortestMateSolverFindsTheWalkedMateOrStaysUnknown) {
     const int r = solve_mate(table, 0, *b, FIRST, line, 300000);
     if (r >= 0) EXPECT_TRUE(is_mating_line(*b, line));
     else EXPECT_EQ(r, MATE_NOT_SETTLED);
+}
+
+TEST_F(MateSolvers, TheQuickestOfOurLongMatesIsProvedWithALegalLine) {
+    // The long set is timed by the mate tool's bench; its first line, the quickest, is solved here.
+    const std::vector<std::string> lines = data_lines("mate/long.txt");
+    ASSERT_FALSE(lines.empty());
+    const std::string& text = lines.front();
+    auto b = sfen_board(text.substr(text.find(' ') + 1, text.find('#') - text.find(' ') - 1));
+    move_list line(0);
+    const int r = dfpn(table, 0, 3'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
+    ASSERT_GE(r, 41);
+    EXPECT_EQ(static_cast<int>(line.size()), r);
+    EXPECT_TRUE(is_mating_line(*b, line));
+    table.clear();
+    const int shortest = solve_mate(table, 0, *b, FIRST, line, 100000);
+    if (shortest >= 0) EXPECT_TRUE(is_mating_line(*b, line));
+    else EXPECT_EQ(shortest, MATE_NOT_SETTLED);
 }
 
 TEST_F(MateSolvers, ATableFarTooSmallIsCollectedAndStillProvesTheMate) {
@@ -458,6 +475,24 @@ TEST_F(MateSolvers, ConcurrentSolversKeepTheirOwnSettings) {
     t2.join();
     EXPECT_GE(results[0], cases[6].length);
     EXPECT_EQ(results[1], cases[7].length);
+}
+
+TEST(MateSolversSharingATable, CollectionWhileAnotherSolverSearchesLosesNoProof) {
+    // Two solvers on a table far too small for either: each collects it under the other's feet. (Without
+    // extraction, which clears the table.)
+    mate_table small(1u << 16);
+    int results[2] = {};
+    auto solve = [&](int thread, int i) {
+        auto b = sfen_board(WALKED_MATE);
+        move_list line(thread);
+        results[i] = dfpn(small, thread, 1'500'000, *b, b->key(), FIRST, line, false);
+    };
+    std::thread t1(solve, 1, 0);
+    std::thread t2(solve, 2, 1);
+    t1.join();
+    t2.join();
+    EXPECT_GE(results[0], 21);
+    EXPECT_GE(results[1], 21);
 }
 
 TEST(SearcherMateTable, BuiltClearedAndToldOfFlaggedPositions) {

@@ -152,8 +152,9 @@ int usage() {
                  "The first line of the answer is the result: N >= 0 a mate in N plies (the line follows),\n"
                  "-1 unknown (the nodes, the table or the depth ran out before an answer), -2 no mate.\n"
                  "--nodes gives the node budget (default %lld). A suite line holds the expected result and\n"
-                 "an SFEN position: a length (exact), \"mate\" (any mate) or \"none\" (no mate or unknown);\n"
-                 "a mate whose line does not replay legally to checkmate counts as wrong.\n",
+                 "an SFEN position: a length (exact), \"mate\" (any mate) or \"none\" (no mate or unknown),\n"
+                 "and may end in a # comment; a mate whose line does not replay legally to a mate counts as\n"
+                 "wrong.\n",
                  DEFAULT_NODES);
     return 2;
 }
@@ -204,6 +205,7 @@ int main(int argc, char** argv) {
                 fields >> expected;
                 std::string rest;
                 std::getline(fields, rest);
+                rest.erase(std::min(rest.find('#'), rest.size()));
                 piece_list list;
                 int side = 0;
                 std::string error;
