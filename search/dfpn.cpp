@@ -125,7 +125,10 @@ public:
                   hand_word& proof_hand, move_list& line);
     int search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                    hand_word& proof_hand, move_list& line);
-    void store_disproof(const position_key& key) { put(key, DFPN_PN_INFINITY, 0, 0, 0, NO_EXTRA); }
+    // A disproof found by the search, or (`ruled_out`) a position the caller ruled out.
+    void store_disproof(const position_key& key, bool ruled_out = false) {
+        put(key, DFPN_PN_INFINITY, 0, ruled_out ? 0 : mate_table::SEARCHED_DISPROOF, 0, NO_EXTRA);
+    }
     // Appends to `line` (played on the board, key `key`) the moves the table's proofs give while each step
     // is proved there with a shorter mate than the step before: the attacker's proof move, or the legal
     // evasion with the longest proved mate when every legal evasion is proved. Returns the moves played.
@@ -736,7 +739,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
             }
             table.clear();
             if (exclusion != nullptr && !is_stop_requested())
-                for (const position_key& x : *exclusion) solver.store_disproof(x);
+                for (const position_key& x : *exclusion) solver.store_disproof(x, true);
             solver.reset_path(board, played);
             work.clear();
             std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;

@@ -63,11 +63,14 @@ void mate_table::clear() {
 
 namespace {
 
-// How a record is kept by garbage collection: 0 a proof (kept), 1 a disproof or a proof of a mate in at most
-// two plies (found again at once), 2 unsettled.
+// How a record is kept by garbage collection: 0 kept (a proof of a mate longer than two plies, or a disproof
+// with length 0: a position a caller ruled out, or any disproof of a writer that does not mark its own),
+// 1 found again by a search (a proof of a mate within two plies, a disproof df-pn marked with length 1),
+// 2 unsettled.
 int record_class(std::uint32_t numbers, std::uint32_t disproof) {
-    if (mate_proof_of(numbers) == 0) return disproof == 0 || mate_length_of(numbers) <= 2 ? 1 : 0;
-    return disproof == 0 ? 1 : 2;
+    if (disproof == 0) return mate_length_of(numbers) == mate_table::SEARCHED_DISPROOF ? 1 : 0;
+    if (mate_proof_of(numbers) == 0) return mate_length_of(numbers) <= 2 ? 1 : 0;
+    return 2;
 }
 
 // The search an unsettled record stands for, as the bit width of its smaller number.
@@ -83,13 +86,13 @@ int mate_table::collect_garbage() {
     for (std::uint32_t g = 0; g < (n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS; ++g) held.emplace_back(locks_[g]);
     std::lock_guard<std::mutex> counter(counter_lock_);
     // A slot can go when no record in it is a proof; its weight is the largest of its unsettled records.
-    auto slot_weight = [&](std::uint32_t d, bool disproofs) {
+    auto slot_weight = [&](std::uint32_t d, bool short_proofs) {
         const entry& e = entries_[d];
         int weight = -1;
         for (int s : {FIRST, SECOND}) {
             if (!used_bit(d, s)) continue;
             const int c = record_class(numbers_of(e, s), disproof_of(e, s));
-            if (c == 0 || (c == 1 && !disproofs)) return 99;
+            if (c == 0 || (c == 1 && !short_proofs)) return 99;
             if (c == 2) weight = std::max(weight, record_weight(numbers_of(e, s), disproof_of(e, s)));
         }
         return std::max(weight, 0);
@@ -107,11 +110,11 @@ int mate_table::collect_garbage() {
         freeable += by_weight[w];
         limit = w;
     }
-    const bool disproofs = freeable < used / 4;
-    if (disproofs) limit = 33;
+    const bool short_proofs = freeable < used / 4;
+    if (short_proofs) limit = 33;
     int freed = 0;
     for (std::uint32_t d = 0; d < n_; ++d) {
-        if (slot_free(d) || slot_weight(d, disproofs) > limit) continue;
+        if (slot_free(d) || slot_weight(d, short_proofs) > limit) continue;
         set_slot_bits(d, 0);
         ++freed;
     }

@@ -36,11 +36,15 @@ public:
     // Frees every slot (entries keep their words). Takes no lock: only while no solver runs.
     void clear();
 
+    // The length df-pn gives the disproofs it finds by search, telling them from the positions that callers
+    // rule out (stored with length 0), which garbage collection keeps.
+    static constexpr std::uint32_t SEARCHED_DISPROOF = 1;
+
     // Makes room in a full table while solvers run: frees the unsettled records (df-pn convention) that
     // took the least search, about half of the claimed slots, or, when unsettled records are too few, every
-    // disproof and every proof of a mate within two plies as well. Longer proofs always stay. The kept
-    // records move back along their probe walks so that each can still be found. Takes every lock.
-    // Returns the slots freed.
+    // searched disproof and every proof of a mate within two plies as well. Longer proofs and the positions
+    // callers rule out always stay. The kept records move back along their probe walks so that each can
+    // still be found. Takes every lock. Returns the slots freed.
     int collect_garbage();
 
     // Stores a record for the attacker side word `s`. Returns false when no slot was found or claimed, or

@@ -343,6 +343,16 @@ TEST_F(MateSolvers, TheQuickestOfOurLongMatesIsProvedWithALegalLine) {
     else EXPECT_EQ(shortest, MATE_NOT_SETTLED);
 }
 
+TEST_F(MateSolvers, AMateOnceLeftUnsettledAfterSixtyMillionNodesIsProved) {
+    // Found among our derived mates: with every child's threshold only a step above its sibling's, the
+    // search spent 60 million nodes here without an answer.
+    auto b = sfen_board("1+P1r5/3P5/3g5/+P3+P4/9/1G7/9/2k6/9 b R2B2GSL3s4n3l14p 1");
+    move_list line(0);
+    const int r = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
+    ASSERT_GE(r, 21);
+    EXPECT_TRUE(is_mating_line(*b, line));
+}
+
 TEST_F(MateSolvers, ATableFarTooSmallIsCollectedAndStillProvesTheMate) {
     // 65536 slots hold a fraction of the records this search writes: full tables are collected as it goes.
     mate_table small(1u << 16);

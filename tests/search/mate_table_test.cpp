@@ -181,15 +181,17 @@ TEST(MateTable, GarbageCollectionFreesLightUnsettledRecordsAndKeepsSettledOnesFi
     EXPECT_EQ(ask(t, key_of(198, 0, 0), FIRST).move, 0x888u);
     EXPECT_TRUE(t.store(key_of(5000, 5, 0), FIRST, 2, 2, 1, 0, NO_EXTRA));
 
-    // With too few unsettled records to free, disproofs and proofs of mates within two plies go as well;
-    // longer proofs never.
+    // With too few unsettled records to free, searched disproofs and proofs of mates within two plies go as
+    // well; longer proofs and the positions a caller ruled out (disproofs of length 0) never.
     mate_table settled(100);
     for (std::uint32_t i = 0; i < 35; ++i) settled.store(key_of(i, 0, 0), FIRST, 0, INF_DN, i < 30 ? 5 : 1, 0, 0);
-    for (std::uint32_t i = 35; i < 70; ++i) settled.store(key_of(i, 0, 0), FIRST, INF_PN, 0, 0, 0, NO_EXTRA);
-    EXPECT_EQ(settled.collect_garbage(), 40);
+    for (std::uint32_t i = 35; i < 70; ++i)
+        settled.store(key_of(i, 0, 0), FIRST, INF_PN, 0, i < 60 ? mate_table::SEARCHED_DISPROOF : 0, 0, NO_EXTRA);
+    EXPECT_EQ(settled.collect_garbage(), 30);
     EXPECT_EQ(ask(settled, key_of(3, 0, 0), FIRST).pn, 0u);
     EXPECT_FALSE(ask(settled, key_of(31, 0, 0), FIRST).found);
     EXPECT_FALSE(ask(settled, key_of(40, 0, 0), FIRST).found);
+    EXPECT_EQ(ask(settled, key_of(65, 0, 0), FIRST).dn, 0u);
 }
 
 TEST(MateTable, DepthLimitedLookup) {
