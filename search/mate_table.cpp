@@ -85,7 +85,8 @@ int mate_table::collect_garbage() {
     held.reserve((n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS);
     for (std::uint32_t g = 0; g < (n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS; ++g) held.emplace_back(locks_[g]);
     std::lock_guard<std::mutex> counter(counter_lock_);
-    // A slot can go when no record in it is a proof; its weight is the largest of its unsettled records.
+    // A slot can go when each of its records can (record_class); its weight is the largest of its unsettled
+    // records', 99 for a slot that stays.
     auto slot_weight = [&](std::uint32_t d, bool short_proofs) {
         const entry& e = entries_[d];
         int weight = -1;
