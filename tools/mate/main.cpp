@@ -154,7 +154,8 @@ int usage() {
                  "--nodes gives the node budget (default %lld). A suite line holds the expected result and\n"
                  "an SFEN position: a length (exact), \"mate\" (any mate) or \"none\" (no mate or unknown),\n"
                  "and may end in a # comment; a mate whose line does not replay legally to a mate counts as\n"
-                 "wrong.\n",
+                 "wrong. SUITE defaults to the short mates; tests/data/mate/long.txt holds long ones and\n"
+                 "tests/data/mate/nomate.txt positions without a mate.\n",
                  DEFAULT_NODES);
     return 2;
 }
