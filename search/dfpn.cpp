@@ -26,7 +26,9 @@ constexpr std::uint32_t NUMBER_INFINITY = DFPN_DN_INFINITY;
 constexpr std::uint32_t NUMBER_LIMIT = NUMBER_INFINITY - 1;
 constexpr std::uint32_t TABLE_PN_LIMIT = DFPN_PN_INFINITY - 1;
 constexpr std::uint32_t WIDEN_FROM = 256;
-// Extraction follows a defender's move named by a proof, not searched again, when the mate is this long.
+// Extraction follows the table's proofs for mates this long (longer than the shortest-mate solver reaches),
+// and a defender's move named by a proof, not searched again, when the mate still to go is this long.
+constexpr int FOLLOW_PROOFS_FROM = 99;
 constexpr int FOLLOW_NAMED_FROM = 24;
 
 // One child of a node. `looked` is clear until the first walk reads the child's table record.
@@ -695,7 +697,10 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         result = MATE_NOT_SETTLED;
     }
     if (result >= 0 && extract) {
-        // The line is completed from the table's proofs, and by searches from where they run out.
+        // The line is completed by searches from where it breaks off. A search from a cleared table tends to
+        // find a shorter line than the proofs in hand; but for a mate too long for that to pay, the line
+        // follows the table's proofs first, searching only where they run out.
+        const bool follow = result >= FOLLOW_PROOFS_FROM;
         move_list work(thread);
         work.assign(line);
         line.clear();
@@ -719,7 +724,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
                 if (!defender_to_move) r = MATE_NOT_SETTLED;
                 break;
             }
-            played += solver.follow_proofs(board, k, line, MAX_DFPN_PLY - played);
+            if (follow) played += solver.follow_proofs(board, k, line, MAX_DFPN_PLY - played);
             defender_to_move = board.side() != attacker;
             if (defender_to_move && is_checkmate(thread, board, line.empty() ? 0 : line.sentinel()->previous->move))
                 break;
