@@ -96,8 +96,8 @@ bool hand_holds(const piece_list& table, int side, int kind) {
 bool is_reachable(const piece_list& table, int side, int mode, move_word m) {
     if (is_null_move(m)) return false;
     const int to = move_to(m);
+    if (!is_playing_square(to)) return false;
     const int to_file = file_of(to), to_rank = rank_of(to);
-    if (!on_board(to_file, to_rank) || rank_of(to) * 17 + to_file != to) return false;
     const ban_index index = make_ban_index(table);
     const int target = entry_at(index, to);
     if (is_drop(m)) return hand_holds(table, side, move_kind(m)) && target < 0;
@@ -257,37 +257,47 @@ bool apply_to_table(piece_list& table, int side, move_word m) {
     return true;
 }
 
-bool is_legal_on_table(const piece_list& table, int side, int mode, move_word m) {
+bool is_well_formed_move(const piece_list& table, int side, int mode, move_word m) {
     if (!is_reachable(table, side, mode, m)) return false;
-    if (move_promotes(m)) {
-        const int kind = move_kind(m) - 1;
-        if (!can_promote_kind(kind) || promotion_need(move_body(m) - (move_word(1) << 16) - (move_word(1) << 20), side) == 0)
-            return false;
-    }
+    if (!move_promotes(m)) return true;
+    // A move from outside (the remote link) may carry a promotion the rules do not allow.
+    const move_word plain = move_body(m) - (move_word(1) << 16) - (move_word(1) << 20);
+    return can_promote_kind(move_kind(plain)) && promotion_need(plain, side) > 0;
+}
+
+bool is_legal_on_table(const piece_list& table, int side, int mode, move_word m) {
+    if (!is_well_formed_move(table, side, mode, m)) return false;
     piece_list trial = table;
     if (!apply_to_table(trial, side, m)) return false;
     return is_legal_setup(trial, other_side(side), true) && is_pawn_drop_mate_free(trial, m);
 }
 
-std::vector<move_word> board_input_moves(const piece_list& table, int side) {
+std::vector<move_word> board_input_candidates(const piece_list& table, int side) {
     std::vector<move_word> out;
-    auto consider = [&](move_word m) {
+    auto add = [&](move_word m) {
         const int need = promotion_need(m, side);
-        if (need < 2 && is_legal_on_table(table, side, 0, m)) out.push_back(m);
-        if (need >= 1 && is_legal_on_table(table, side, 0, promoted(m))) out.push_back(promoted(m));
+        if (need < 2) out.push_back(m);
+        if (need >= 1) out.push_back(promoted(m));
     };
     for (int rank = 1; rank <= 9; ++rank) {
         for (int file = 1; file <= 9; ++file) {
             const int to = make_square(file, rank);
             for (const piece_entry& e : table)
-                if (e.square >= 2 && e.owner == side) consider(make_move(e.square, to, e.kind, false));
+                if (e.square >= 2 && e.owner == side) add(make_move(e.square, to, e.kind, false));
             bool tried[16] = {};
             for (const piece_entry& e : table) {
                 if (e.square != 1 || e.owner != side || tried[e.kind]) continue;
                 tried[e.kind] = true;
-                consider(make_drop(to, e.kind));
+                add(make_drop(to, e.kind));
             }
         }
     }
+    return out;
+}
+
+std::vector<move_word> board_input_moves(const piece_list& table, int side) {
+    std::vector<move_word> out;
+    for (const move_word m : board_input_candidates(table, side))
+        if (is_legal_on_table(table, side, 0, m)) out.push_back(m);
     return out;
 }

@@ -58,11 +58,15 @@ bool is_pawn_drop_mate_free(const piece_list& after, move_word m);
 // the from-square is empty or the hand lacks the kind.
 bool apply_to_table(piece_list& table, int side, move_word m);
 
+// The move's form on the table: reachable, and a promotion bit only on a promotable kind whose move allows it.
+bool is_well_formed_move(const piece_list& table, int side, int mode, move_word m);
+
 // Full legality of a move of `side` on the table: reachable, a promotion bit only where promotion is allowed,
 // then on a trial copy a legal setup for the opponent and no pawn-drop mate.
 bool is_legal_on_table(const piece_list& table, int side, int mode, move_word m);
 
-// Every move the mouse can make on the table with `side` to move, as the board view forms them: each
-// destination square of each piece and each drop, promoted where the promotion need is 2, in both forms where
-// it is 1, kept when is_legal_on_table holds. For the perft tool and the tests against the engine.
+// Every move word the mouse can form on the table with `side` to move, legal or not: each destination square
+// of each piece and each drop, promoted where the promotion need is 2, in both forms where it is 1.
+std::vector<move_word> board_input_candidates(const piece_list& table, int side);
+// The candidates that is_legal_on_table keeps. For the perft tool and the tests against the engine.
 std::vector<move_word> board_input_moves(const piece_list& table, int side);
