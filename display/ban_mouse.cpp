@@ -1,5 +1,7 @@
 #include "display/ban_mouse.h"
 
+#include "platform/gui/message_box.h"
+
 namespace {
 
 // The modes in which the left button moves pieces.
@@ -23,6 +25,8 @@ void give_up(BanMouseHost& host, BanPosition& pos, BanMouseState& state) {
 }
 
 }  // namespace
+
+bool AskPromotionQuestion() { return message_box("成りますか？", "選択", MB_YESNO | MB_ICONQUESTION) == IDYES; }
 
 void BanLButtonDown(BanMouseHost& host, BanPosition& pos, const BanLayout& layout, BanMouseState& state, int x,
                     int y) {

@@ -57,6 +57,9 @@ public:
     virtual void LessonMove(move_word m) = 0;
 };
 
+// The promotion question "成りますか？" captioned "選択" (Yes/No, question icon): true for Yes.
+bool AskPromotionQuestion();
+
 // Left button pressed (a double click counts as a press): picks up a piece the side to move may take.
 void BanLButtonDown(BanMouseHost& host, BanPosition& pos, const BanLayout& layout, BanMouseState& state, int x,
                     int y);
