@@ -1,11 +1,14 @@
 #pragma once
 // CHayaView, the board view: the frame's one pane and the owner of every long-lived object. So far it holds the
 // sound player and answers the hand-over of a second copy; the board and the game modes join it later.
+#include "app/settei_sheet.h"
 #include "app/sound_player.h"
 #include "platform/gui/qt_window.h"
 
 #include <QWidget>
 
+#include <functional>
+#include <memory>
 #include <string>
 
 class CMainFrame;
@@ -65,4 +68,32 @@ private:
     std::string m_last_opened;
     SoundPlayer m_sound;
     qt_window_binding m_binding;
+
+    // ---- settings sheet "各種設定" (view_settings.cpp) ----
+public:
+    // The sheet, built with its pages loaded from "user.ini" at the first call (the view's creation makes that
+    // call); it lives as long as the view.
+    CSetteiPropertySheet& Sheet();
+    // Command 40075: saves the pages so the file holds the settings in force, shows the sheet; Cancel reloads
+    // the pages from the file, OK saves them, sets the consideration candidate count and redoes the board
+    // window as far as the screen page changed.
+    void OnSettings();
+
+    // The board window's share of an accepted sheet, installed by the parts that own each piece; an empty hook
+    // is skipped.
+    struct settings_hooks {
+        std::function<void(int count)> set_candidate_count; // CKentoFrame::SetCandidateCount
+        // Only the record font changed: CKifuFrame::SetLayout and CKouzaFrame::LayoutPanes at the board size.
+        std::function<void()> relayout;
+        // Size, pieces, colour, background or coordinates changed: the view takes the new board size, the
+        // painter reloads its pictures, the frame takes the new layout's window rectangle at its top-left
+        // corner, the record, consideration and lesson windows lay out again.
+        std::function<void(int size)> reload;
+        std::function<void()> redraw; // CBanPainter::Redraw
+    };
+    settings_hooks& SettingsHooks() { return m_settings_hooks; }
+
+private:
+    std::unique_ptr<CSetteiPropertySheet> m_sheet;
+    settings_hooks m_settings_hooks;
 };
