@@ -1,17 +1,37 @@
 #pragma once
-// CHayaView, the board view: the frame's one pane and the owner of every long-lived object. So far it holds the
-// sound player and answers the hand-over of a second copy; the board and the game modes join it later.
+// CHayaView, the board view: the frame's one pane and the owner of every long-lived object - the think
+// controller, the back buffer the board is drawn into, the sound player, the side windows and the state of the
+// game modes. Its member functions are defined by concern in several files of app/ (haya_view.cpp the core,
+// view_layout.cpp the side windows and placements, view_commands.cpp the command map).
 #include "app/settei_sheet.h"
 #include "app/sound_player.h"
+#include "app/view_state.h"
+#include "app/window_layout.h"
+#include "display/ban_painter.h"
+#include "game/settings.h"
+#include "game/think_controller.h"
 #include "platform/gui/qt_window.h"
 
+#include <QImage>
 #include <QWidget>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CMainFrame;
+class CGraphFrame;
+class CJosekiDialog;
+class CKentoFrame;
+class CKifuFrame;
+class CKifuKansyoDialog;
+class CKifuKansyoJuniDialog;
+class CKifusyuDispDialog;
+class CKouzaFrame;
+class QMenuBar;
+class QToolBar;
 
 class CHayaView final : public QWidget {
 public:
@@ -20,10 +40,14 @@ public:
 
     hwnd handle() const { return m_binding.handle(); }
 
-    // Runs a menu or toolbar command; returns false when the view does not handle it.
-    bool OnCommand(int id);
-    // Whether OnCommand handles the command.
-    bool HandlesCommand(int id) const;
+    // --- creation and the core (haya_view.cpp)
+
+    // Builds what the view owns, in order: back buffer, think controller, book, side windows, placements.
+    // Returns 0, or -1 when memory ran out (a box has said so; start-up then ends with code 1).
+    int OnCreate();
+    // The transposition-table size of the think controller the view builds (0: sized from the installed
+    // memory). Tests make it small before the view is created.
+    static void SetEngineTableEntries(std::uint32_t entries);
 
     // A second copy asks whether this copy is idle (kind 0: TRUE in view mode 0) or hands over its command line
     // (kind 1: FALSE unless idle; an existing file is opened; TRUE otherwise). Other kinds answer 0.
@@ -36,9 +60,68 @@ public:
 
     // Whether the program may close now: only when idle (the modes that refuse come with the modes).
     bool CanClose();
-    // Writes the window placements (the side windows come later: nothing to write yet).
-    void SaveLayout() {}
 
+    // The back buffer: as large as the screen; the board painter draws into it and painting copies from it.
+    QImage& BackBuffer() { return m_back_buffer; }
+    ThinkController* Controller() const { return m_think.get(); }
+    // The settings sheet's four pages as the view holds them (saved when the main window closes). Every use
+    // goes through here, so the pages can live in the sheet itself.
+    SetteiSettings& Settings() { return Sheet().Settings(); }
+    // The book file in use ([jouseki] fname, else the standard book).
+    const std::string& BookFileName() const { return m_book_file; }
+
+    // View mode 0..15 (0 idle); the controller sees the change at once.
+    int Mode() const { return m_mode; }
+    void SetMode(int mode);
+    ViewModeFlags& ModeFlags() { return m_flags; }
+    // Copies the mode flags and the record page's branching switch into what the think controller reads (call
+    // after changing them, while no worker runs).
+    void SyncThinkViewState();
+    SoundPlayer& Sound() { return m_sound; }
+
+    // --- side windows and window layout (view_layout.cpp)
+
+    // Board size 0..3.
+    int BoardSize() const { return m_board_size; }
+    bool Flipped() const { return m_flipped; }
+    // Writes the placements of the main and side windows and the settings to "user.ini" and destroys the
+    // windows that go with the main window's close.
+    void SaveLayout();
+    // The main window moved to (x, y): the side windows that follow it move along.
+    void FollowFrameMove(int x, int y);
+    // The frame is being resized from `edge` to `proposed`: snaps it to a board size; a new size reloads the
+    // board and lays out the side windows. Returns the snapped rectangle.
+    layout_rect OnFrameSizing(sizing_edge edge, const layout_rect& proposed);
+    // Refills the evaluation graph (false) or the analysis-result graph (true) from the record.
+    void UpdateGraph(bool analysis);
+    void ShowEvalGraph();
+    void DismissEvalGraph();
+    void ShowAnalysisGraph();
+    void DismissAnalysisGraph();
+    // Shows the record window without activating it (start-up).
+    void ShowKifuWindow();
+    // The record font changed: the record and lesson windows lay out again at the board size.
+    void RelayoutSideWindows();
+    // The screen page chose another board: the view takes the size, the frame the new layout's window at its
+    // top-left corner, and the record, consideration and lesson windows their places for it.
+    void ApplyBoardSize(int size);
+
+    CKifuFrame* KifuFrame() const { return m_kifu_frame; }
+    CKentoFrame* KentoFrame() const { return m_kento_frame; }
+    CGraphFrame* EvalGraph() const { return m_eval_graph; }
+    CGraphFrame* AnalysisGraph() const { return m_analysis_graph; }
+    CJosekiDialog* JosekiDialog() const { return m_joseki_dialog; }
+    CKifusyuDispDialog* KifusyuDispDialog() const { return m_kifusyu_dialog; }
+    CKouzaFrame* KouzaFrame() const { return m_kouza_frame; }
+    CKifuKansyoDialog* KansyoDialog() const { return m_kansyo_dialog; }
+    CKifuKansyoJuniDialog* KansyoJuniDialog() const { return m_kansyo_juni_dialog; }
+
+    // --- menus, toolbar, status bar and the command map (view_commands.cpp)
+
+    // Runs a menu or toolbar command; returns false when the view has no handler for it.
+    bool OnCommand(int id);
+    // Whether the view has a handler for the command (commands without one stay grey).
+    bool HandlesCommand(int id) const;
     // Enables or greys the fixed set of menu commands that modes switch.
     void EnableMenuSet(bool enabled);
     // Shows the fixed set of toolbar buttons grey (indeterminate) or normal.
@@ -49,11 +132,17 @@ public:
     void SetStatusText(const std::string& text);
     // Puts plain text on the clipboard.
     void CopyTextToClipboard(const std::string& text);
+    QMenuBar* GetFrameMenu() const;
+    QToolBar* GetToolBar() const;
 
-    // View mode 0..15 (0 idle).
-    int Mode() const { return m_mode; }
-    void SetMode(int mode) { m_mode = mode; }
-    SoundPlayer& Sound() { return m_sound; }
+    // Command handlers of the view (the command map lists them).
+    void OnAppExit(int id);
+    void OnToggleKifuWindow(int id);
+    void OnToggleThinkWindow(int id);
+    void OnToggleEvalGraph(int id);
+    void OnToggleAnalysisGraph(int id);
+    void OnFlipBoard(int id);
+    void OnToggleTitleScreen(int id);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -61,12 +150,51 @@ protected:
 private:
     lresult_t OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam);
     void OnClose();
-    void ToggleThinkWindow();
+    void CreateBackBuffer();
+    void OpenBook();
+    void CreateSideWindows();
+    void PlaceWindows();
+    void PlaceSideWindows();
+    void WriteClosingSettings();
 
     CMainFrame* m_frame;
+
+    // Members in the order of their records; pointers are made in OnCreate.
+    ViewModeFlags m_flags;
+    QImage m_back_buffer;
     int m_mode = 0;
-    std::string m_last_opened;
+    bool m_flipped = false;
+    int m_kokose = 0;
+    int m_board_size = 0;
+    std::string m_kifu_file_name;
+    std::string m_last_kifu_dir;
+    std::unique_ptr<ThinkController> m_think;
+    ThinkViewState m_think_state;
     SoundPlayer m_sound;
+    std::string m_book_file;
+    CKifuFrame* m_kifu_frame = nullptr;
+    CJosekiDialog* m_joseki_dialog = nullptr;
+    CKifusyuDispDialog* m_kifusyu_dialog = nullptr;
+    CGraphFrame* m_eval_graph = nullptr;
+    CGraphFrame* m_analysis_graph = nullptr;
+    CKentoFrame* m_kento_frame = nullptr;
+    CKouzaFrame* m_kouza_frame = nullptr;
+    CKifuKansyoDialog* m_kansyo_dialog = nullptr;
+    CKifuKansyoJuniDialog* m_kansyo_juni_dialog = nullptr;
+    PrintState m_print;
+    bool m_dragging = false;
+    bool m_button_down = false;
+    int m_clock_tick_stamp = 0;
+    bool m_replay_stop = false;
+    int m_viewing_kind = 0;
+    std::unique_ptr<SavedGame> m_saved_game;
+    std::vector<std::string> m_analysis_results;
+    int m_viewing_season = 10;
+    int m_viewing_part = 0;
+    std::string m_kifusyu_target_dir;
+
+    bool m_created = false;
+    std::string m_last_opened;
     qt_window_binding m_binding;
 
     // ---- settings sheet "各種設定" (view_settings.cpp) ----
@@ -78,6 +206,7 @@ public:
     // the pages from the file, OK saves them, sets the consideration candidate count and redoes the board
     // window as far as the screen page changed.
     void OnSettings();
+    void OnSettingsCommand(int) { OnSettings(); }
 
     // The board window's share of an accepted sheet, installed by the parts that own each piece; an empty hook
     // is skipped.
@@ -96,4 +225,22 @@ public:
 private:
     std::unique_ptr<CSetteiPropertySheet> m_sheet;
     settings_hooks m_settings_hooks;
+
+    // ---- board painter (view_painter.cpp) ----
+public:
+    CBanPainter& Painter() { return m_painter; }
+    // The start-up board: the normal game's names, the painter's surfaces and pictures at the board size, a
+    // redraw.
+    void StartInitialGame();
+    // New pictures for the board size and the screen page (with the face of the game's play style), redrawn.
+    void ReloadBoardPictures();
+
+private:
+    // Creation: the painter shows the controller's record at ply 0 with the view's mode and flip.
+    void AttachPainter();
+    CBanPainter m_painter;
+    bool m_painter_ready = false;  // surfaces made: the start-up board has been prepared
 };
+
+// Shows one toolbar button grey (indeterminate) or normal.
+void ToolBarSetIndeterminate(int id, bool indeterminate);

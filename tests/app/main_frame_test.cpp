@@ -6,6 +6,7 @@
 #include "gui_support/qt_test_app.h"
 #include "res/command_table.h"
 #include "test_files.h"
+#include "view_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@
 namespace {
 
 struct frame_fixture : ::testing::Test {
-    QApplication& qt = qt_test_app(); // before the frame
-    CHayaApp app;                      // answers the Help commands
+    view_test_env env; // before the frame
+    CHayaApp app;      // answers the Help commands
     CMainFrame frame;
 };
 

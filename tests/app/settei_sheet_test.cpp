@@ -242,7 +242,8 @@ TEST_F(command_fixture, CancelAfterChangesLeavesFileAndSettingsAsBefore) {
     const std::string stored = "; kept\r\n[graphic]\r\nsize=1\r\nmoji=2\r\nkfontsize=3\r\n[normal]\r\nserialio=0\r\n"
                                "[computer]\r\nlearn=0\r\nkento=5\r\n[sound]\r\nvoice=1\r\n";
     ASSERT_TRUE(write_file_atomic(ini, stored));
-    view.Sheet();
+    // The view loaded the pages when it was created; take the file written here.
+    view.Sheet().LoadSettings();
     // The first save of the command adds the keys that were missing; from then on the file holds the settings.
     ASSERT_TRUE(view.Sheet().SaveSettings());
     const std::string before = file_text(ini);
@@ -274,6 +275,7 @@ TEST_F(command_fixture, CancelAfterChangesLeavesFileAndSettingsAsBefore) {
 
 TEST_F(command_fixture, AcceptAppliesCandidatesAndRedoesTheBoardAsFarAsNeeded) {
     ASSERT_TRUE(write_file_atomic(ini, "[graphic]\r\nsize=1\r\n[computer]\r\nkento=5\r\n"));
+    view.Sheet().LoadSettings();
     kento_table& table = kento_table::instance();
     {
         std::lock_guard lock(table.lock);
