@@ -4,6 +4,7 @@
 #include "app/app_globals.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
+#include "display/record_files.h"
 #include "game/user_ini.h"
 #include "platform/folders.h"
 #include "platform/gui/message_box.h"
@@ -70,6 +71,7 @@ int CHayaView::OnCreate() {
         AttachPainter();
 
         CreateSideWindows();
+        ConnectKifuFrame();
         PlaceWindows();
         m_last_kifu_dir = ReadIniString("kifu", "last_file_dir", "");
 
@@ -142,6 +144,9 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
     case WM_CLOSE:
         OnClose();
         return 0;
+    case UM_GOTO_PLY:
+        OnGotoPly(static_cast<int>(wparam), static_cast<int>(lparam));
+        return 0;
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<const copy_data_message*>(lparam));
     default:
@@ -178,12 +183,9 @@ lresult_t CHayaView::OnCopyData(const copy_data_message* data) {
     }
 }
 
-void CHayaView::OpenKifuFile(const std::string& path) {
-    m_last_opened = path;
-}
-
 bool CHayaView::CanClose() {
-    return m_mode == 0;
+    // Idle: the record is saved first when the user wants it (Cancel keeps the program open).
+    return m_mode == 0 && AskBeforeDiscard(kifu_text_ask_save);
 }
 
 void CHayaView::paintEvent(QPaintEvent* event) {

@@ -2,19 +2,11 @@
 #include "display/kifu_rows.h"
 
 #include "records/kifu_tree.h"
+#include "record_nodes.h"
 
 #include <gtest/gtest.h>
 
 namespace {
-
-kifu_node_data move_data(const char* notation, int time, const char* comment = "") {
-    kifu_node_data d;
-    d.kind = node_move;
-    d.notation = notation;
-    d.time = time;
-    d.comment = comment;
-    return d;
-}
 
 // 1 ７六歩 (alternative ２六歩), 2 ３四歩 (commented), 3 ２六歩 (alternatives ６六歩, ５六歩), 4 ８四歩, then a result.
 struct branched_record {
