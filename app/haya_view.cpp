@@ -135,6 +135,8 @@ CHayaView::~CHayaView() {
 void CHayaView::WriteClosingSettings() {
     WriteIniString("jouseki", "fname", m_book_file);
     WriteIniString("kifusyu", "target_dir", m_kifusyu_target_dir);
+    // The folder of the last record dialog opens the next session's dialogs.
+    WriteIniString("kifu", "last_file_dir", m_last_kifu_dir);
 }
 
 lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {

@@ -91,6 +91,9 @@ TEST_F(board_fixture, ARecordOpensWalksAndSavesAs) {
     int moves = 0;
     for (const kifu_node* n = back.root().next(); n; n = n->next()) moves += n->kind == node_move;
     EXPECT_EQ(moves, list->topLevelItemCount() - 1);
+    // The save dialog's folder opens the next session's record dialogs.
+    frame.reset();
+    EXPECT_EQ(ReadIniString("kifu", "last_file_dir", "", env.ini()), env.user.folder());
 }
 
 }  // namespace
