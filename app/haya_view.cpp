@@ -1,6 +1,7 @@
 #include "app/haya_view.h"
 
 #include "analysis/graph_frame.h"
+#include "analysis/kento_frame.h"
 #include "app/app_globals.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
@@ -49,8 +50,8 @@ int CHayaView::OnCreate() {
         m_print.page_count = -1;
         m_kokose = 0;
 
-        // The settings sheet's pages: the controller reads the engine page while it runs.
-        Sheet().LoadSettings();
+        // The settings sheet loads its pages first: the controller reads the engine page while it runs.
+        Sheet();
         SyncThinkViewState();
         ThinkEnvironment env;
         env.view = handle();
@@ -73,6 +74,9 @@ int CHayaView::OnCreate() {
         CreateSideWindows();
         ConnectKifuFrame();
         PlaceWindows();
+        // What an accepted settings sheet changes in the side windows (the painter took the board's share).
+        m_settings_hooks.set_candidate_count = [this](int count) { m_kento_frame->SetCandidateCount(count); };
+        m_settings_hooks.relayout = [this] { RelayoutSideWindows(); };
         m_last_kifu_dir = ReadIniString("kifu", "last_file_dir", "");
 
         // Hand the players back with the engine page's thread count.

@@ -1,14 +1,16 @@
 #pragma once
 // CHayaView, the board view: the frame's one pane and the owner of every long-lived object - the think
-// controller, the back buffer the board is drawn into, the sound player, the side windows and the state of the
-// game modes. Its member functions are defined by concern in several files of app/ (haya_view.cpp the core,
-// view_layout.cpp the side windows and placements, view_commands.cpp the command map).
+// controller, the back buffer the board is drawn into, the settings sheet, the sound player, the side windows and
+// the state of the game modes. Its member functions are defined by concern in several files of app/
+// (haya_view.cpp the core, view_layout.cpp the side windows and placements, view_commands.cpp the command map,
+// view_settings.cpp the settings sheet).
 #include "app/settei_sheet.h"
 #include "app/sound_player.h"
 #include "app/view_state.h"
 #include "app/window_layout.h"
 #include "display/ban_mouse.h"
 #include "display/ban_painter.h"
+#include "play/commentary.h"
 #include "game/settings.h"
 #include "game/think_controller.h"
 #include "platform/gui/qt_window.h"
@@ -32,6 +34,7 @@ class CKifuKansyoJuniDialog;
 class CKifusyuDispDialog;
 class CKouzaFrame;
 class QMenuBar;
+class QPrintPreviewDialog;
 class QToolBar;
 
 class CHayaView final : public QWidget {
@@ -65,8 +68,7 @@ public:
     // The back buffer: as large as the screen; the board painter draws into it and painting copies from it.
     QImage& BackBuffer() { return m_back_buffer; }
     ThinkController* Controller() const { return m_think.get(); }
-    // The settings sheet's four pages as the view holds them (saved when the main window closes). Every use
-    // goes through here, so the pages can live in the sheet itself.
+    // The settings sheet's four pages (the sheet owns them; saved when the main window closes).
     SetteiSettings& Settings() { return Sheet().Settings(); }
     // The book file in use ([jouseki] fname, else the standard book).
     const std::string& BookFileName() const { return m_book_file; }
@@ -156,6 +158,9 @@ private:
     void CreateSideWindows();
     void PlaceWindows();
     void PlaceSideWindows();
+    // Lays the chosen side windows out for the board size with the record font in force.
+    enum side_window_bits { side_kifu = 1, side_kento = 2, side_kouza = 4 };
+    void LayOutSideWindows(int which);
     void WriteClosingSettings();
 
     CMainFrame* m_frame;
@@ -279,6 +284,50 @@ private:
     BanMouseHost& MouseHost();
     std::unique_ptr<BanMouseHost> m_mouse_host;
     std::function<void()> m_clock_tick_hook;
+
+// ---- clipboard export and printing (view_export.cpp, view_print.cpp) ----
+public:
+    // 40101, 40103, 40102: in view mode 0, the record, the game result or the analysis result of the current
+    // line as plain text on the clipboard.
+    void OnCopyKifuText(int id);
+    void OnCopyGameResult(int id);
+    void OnCopyAnalysisResult(int id);
+
+    // 40051: in view mode 0, the figures chosen in CPrePrintDialog, then the print preview in mode 6 with the
+    // record, graph and thinking windows hidden; printing writes a PDF file when no printer is installed.
+    void OnPrintKifu(int id);
+    const PrintState& PrintJob() const { return m_print; }
+    // Tests: the printer writes PDF into path, and preview is called once the preview dialog runs.
+    static void SetPrintFileForTest(const std::string& path, std::function<void(QPrintPreviewDialog&)> preview);
+
+private:
+    // kind 0 the record, 1 the game result, 2 the analysis result.
+    void CopyExportText(int kind);
+    // The print job ended: mode 0. The preview closed: the hidden side windows come back.
+    void OnEndPrinting();
+    void OnEndPrintPreview();
+// ---- voices: moves read aloud and the characters' comments (view_voices.cpp) ----
+public:
+    // The read-aloud voice's folder of the sound page, relative ("wav/suzuran/").
+    std::string VoiceFolder();
+    // The folder of a character's voice under the program folder (an empty key: the read-aloud voice's).
+    std::string CharacterVoiceFolder(const std::string& key);
+    // Queues the spoken move of a notation text in the read-aloud voice (an empty key) or a character's.
+    void QueueMoveVoice(const std::string& move_text, const std::string& key = std::string());
+    // Queues wav/<style key>/k<clip>.wav when it exists and, with once, has not played yet; "reset" forgets.
+    bool PlayCharacterClip(const std::string& clip, bool once);
+    // Queues program folder + "wav/" + name.
+    void QueueWav(const std::string& name);
+    void SpeakClipWithMove(const std::string& clip, const std::string& move_text);
+    // The choosers, from the controller's state: after the engine chose its move, the teaching advice with the
+    // human to move, the game's end, the next-move hint.
+    void SpeakAfterEngineMove();
+    void SpeakAfterMove();
+    void SpeakGameEnd();
+    void SpeakMisc();
+
+private:
+    commentary_context VoiceContext();
 };
 
 // Shows one toolbar button grey (indeterminate) or normal.

@@ -327,7 +327,7 @@ void CMainFrame::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     // The side windows that follow the main window keep their place relative to it.
     if (m_view) {
-        QPoint at = geometry().topLeft();
+        QPoint at = ClientOrigin();
         m_view->FollowFrameMove(at.x(), at.y());
     }
 }
@@ -335,17 +335,32 @@ void CMainFrame::moveEvent(QMoveEvent* event) {
 void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
     // There is no hook while the user drags an edge: the frame snaps once the resize pauses.
-    if (m_snap_timer && window_rect_of(this) != m_settled)
+    if (window_rect_of(this) == m_settled)
+        m_snapped_from = {}; // the last snap took
+    else if (m_snap_timer)
         m_snap_timer->start();
+}
+
+QPoint CMainFrame::ClientOrigin() const {
+    // The menu bar's own height is known only once it is laid out; its hint holds before that.
+    return geometry().topLeft() + QPoint(0, menuBar()->sizeHint().height());
 }
 
 void CMainFrame::SnapToBoardSize() {
     layout_rect now = window_rect_of(this);
+    // A window manager that refused the last snap (a tiling one) put the window back where it was snapped
+    // from: it keeps that size, or the two would resize each other for ever.
+    if (now == m_snapped_from) {
+        m_settled = now;
+        return;
+    }
     std::optional<sizing_edge> edge = DraggedEdge(m_settled, now);
     if (edge && m_view) {
         layout_rect snapped = m_view->OnFrameSizing(*edge, now);
-        if (snapped != now)
+        if (snapped != now) {
+            m_snapped_from = now;
             move_window_to(this, snapped);
+        }
         now = snapped;
     }
     m_settled = now;

@@ -7,6 +7,7 @@
 
 #include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QUrl>
 
 #include <map>
@@ -61,6 +62,10 @@ public:
     // The menu-bar action of a command (null when it has no menu item).
     QAction* MenuAction(int id) const;
 
+    // The screen position of the frame's client area: below the menu bar, where the toolbar begins. The side
+    // windows that follow the main window are placed relative to it.
+    QPoint ClientOrigin() const;
+
     // The user resized the frame and paused: the edge that moved since the last snap is inferred and the view
     // snaps the frame to a board size. Tests call it directly.
     void SnapToBoardSize();
@@ -90,6 +95,7 @@ private:
     bool m_created = false;
     // The frame's rectangle after the last snap (the start of a resize), and the pause that ends a resize.
     layout_rect m_settled;
+    layout_rect m_snapped_from; // the rectangle the last snap started from
     QTimer* m_snap_timer = nullptr;
     QToolBar* m_toolbar = nullptr;
     QLabel* m_message_pane = nullptr;

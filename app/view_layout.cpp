@@ -31,10 +31,6 @@ layout_rect stored_placement(const char* key, const layout_rect& fallback, bool 
     return ChoosePlacement(text, fallback, main_window, g_screen_size.width, g_screen_size.height);
 }
 
-void write_placement(const char* key, const QWidget* window) {
-    WriteIniString(section_window, key, FormatPlacement(window_rect_of(window)));
-}
-
 } // namespace
 
 void CHayaView::CreateSideWindows() {
@@ -42,8 +38,7 @@ void CHayaView::CreateSideWindows() {
     m_kento_frame = new CKentoFrame(owner, handle());
 
     m_kifu_frame = new CKifuFrame(owner, handle());
-    m_kifu_frame->SetLayout(m_board_size);
-    m_kento_frame->SetLayout(m_board_size);
+    LayOutSideWindows(side_kifu | side_kento);
 
     m_joseki_dialog = new CJosekiDialog(owner, handle(), m_think->GetBook());
     m_kifusyu_dialog = new CKifusyuDispDialog(owner, handle());
@@ -58,7 +53,7 @@ void CHayaView::CreateSideWindows() {
     // The stop dialog comes with the board input.
 
     m_kouza_frame = new CKouzaFrame(owner, handle(), m_think.get());
-    m_kouza_frame->LayoutPanes(m_board_size);
+    LayOutSideWindows(side_kouza);
 
     m_kansyo_dialog = new CKifuKansyoDialog(owner, handle(), m_think.get());
     m_kansyo_juni_dialog = new CKifuKansyoJuniDialog(owner, handle(), m_think.get());
@@ -68,11 +63,20 @@ void CHayaView::CreateSideWindows() {
 void CHayaView::PlaceWindows() {
     // The main window: only a rectangle of one of the board sizes, inside the screen.
     if (m_frame) {
-        layout_rect main = stored_placement("main", BoardWindowRect(m_board_size), true);
-        move_window_to(m_frame, main);
+        const layout_rect fallback = BoardWindowRect(m_board_size);
+        layout_rect main = stored_placement("main", fallback, true);
+        if (main == fallback) {
+            // The default stands at the screen's corner with its title bar (a window manager adds it outside the
+            // window rectangle); a stored rectangle is the window's own and comes back as it was.
+            m_frame->resize(main.width(), main.height());
+            m_frame->move(main.left, main.top);
+        } else {
+            move_window_to(m_frame, main);
+        }
         m_frame->repaint();
         // The side windows learn the main window's place now, before theirs are read relative to it.
-        FollowFrameMove(main.left, main.top);
+        QPoint client = m_frame->ClientOrigin();
+        FollowFrameMove(client.x(), client.y());
     }
 
     layout_rect kento = stored_placement("kento", m_kento_frame->WindowRect(), false);
@@ -122,24 +126,26 @@ void CHayaView::SaveLayout() {
     if (!m_created)
         return;
     Sheet().SaveSettings();
-    if (m_frame)
-        write_placement("main", m_frame);
 
-    // A hidden window is shown first, so its real rectangle is read.
-    m_kento_frame->show();
-    write_placement("kento", m_kento_frame);
+    // A hidden window keeps its last rectangle, so nothing needs showing to read it. One write a section.
+    std::vector<std::pair<std::string, std::string>> window;
+    auto placement = [&](const char* key, const QWidget* w) {
+        window.emplace_back(key, FormatPlacement(window_rect_of(w)));
+    };
+    if (m_frame)
+        placement("main", m_frame);
+    placement("kento", m_kento_frame);
     std::vector<int> widths;
     for (int i = 0; i < CKentoFrame::kColumns; ++i)
         widths.push_back(m_kento_frame->GetColumnWidth(i));
-    WriteIniString("window", "kento_column", JoinNumbers(widths));
-    WriteIniInt("kento", "chikuseki", m_kento_frame->Accumulation());
-    WriteIniInt("kento", "joseki", m_kento_frame->BookUse());
-
-    for (auto [key, window] : {std::pair<const char*, QWidget*>{"kifu", m_kifu_frame}, {"graph", m_eval_graph},
-                               {"analyze", m_analysis_graph}, {"kouza", m_kouza_frame}}) {
-        window->show();
-        write_placement(key, window);
-    }
+    window.emplace_back("kento_column", JoinNumbers(widths));
+    placement("kifu", m_kifu_frame);
+    placement("graph", m_eval_graph);
+    placement("analyze", m_analysis_graph);
+    placement("kouza", m_kouza_frame);
+    WriteIniStrings(section_window, window);
+    WriteIniStrings("kento", {{"chikuseki", std::to_string(m_kento_frame->Accumulation())},
+                              {"joseki", std::to_string(m_kento_frame->BookUse())}});
     WriteIniString("kifu", "last_file_dir", m_last_kifu_dir);
 
     // These go now; the other side windows go with the main window.
@@ -173,20 +179,28 @@ layout_rect CHayaView::OnFrameSizing(sizing_edge edge, const layout_rect& propos
         m_board_size = snapped.size;
         Settings().graphic.size = m_board_size;
         ReloadBoardPictures();
-        if (m_kifu_frame)
-            m_kifu_frame->SetLayout(m_board_size);
-        if (m_kento_frame)
-            m_kento_frame->SetLayout(m_board_size);
+        LayOutSideWindows(side_kifu | side_kento);
         repaint();
     }
     return snapped.rect;
 }
 
-void CHayaView::RelayoutSideWindows() {
-    if (m_kifu_frame)
+void CHayaView::LayOutSideWindows(int which) {
+    int points = Settings().graphic.RecordFontPointSize();
+    if ((which & side_kifu) && m_kifu_frame) {
+        m_kifu_frame->SetFontPointSize(points);
         m_kifu_frame->SetLayout(m_board_size);
-    if (m_kouza_frame)
+    }
+    if ((which & side_kento) && m_kento_frame)
+        m_kento_frame->SetLayout(m_board_size);
+    if ((which & side_kouza) && m_kouza_frame) {
+        m_kouza_frame->SetFontPointSize(points);
         m_kouza_frame->LayoutPanes(m_board_size);
+    }
+}
+
+void CHayaView::RelayoutSideWindows() {
+    LayOutSideWindows(side_kifu | side_kouza);
 }
 
 void CHayaView::ApplyBoardSize(int size) {
@@ -200,12 +214,7 @@ void CHayaView::ApplyBoardSize(int size) {
         move_window_to(m_frame, BoardWindowRect(size).moved(at.left, at.top));
         m_frame->repaint();
     }
-    if (m_kifu_frame)
-        m_kifu_frame->SetLayout(size);
-    if (m_kento_frame)
-        m_kento_frame->SetLayout(size);
-    if (m_kouza_frame)
-        m_kouza_frame->LayoutPanes(size);
+    LayOutSideWindows(side_kifu | side_kento | side_kouza);
 }
 
 void CHayaView::UpdateGraph(bool analysis) {
@@ -224,34 +233,13 @@ void CHayaView::UpdateGraph(bool analysis) {
         m_eval_graph->SetRows(rows);
 }
 
-void CHayaView::ShowEvalGraph() {
-    m_eval_graph->show();
-    m_frame->CheckCommand(cmd::view_eval_graph, true);
-}
-
-void CHayaView::DismissEvalGraph() {
-    m_eval_graph->hide();
-    m_frame->CheckCommand(cmd::view_eval_graph, false);
-}
-
-void CHayaView::ShowAnalysisGraph() {
-    m_analysis_graph->show();
-    m_frame->CheckCommand(cmd::view_analysis_graph, true);
-}
-
-void CHayaView::DismissAnalysisGraph() {
-    m_analysis_graph->hide();
-    m_frame->CheckCommand(cmd::view_analysis_graph, false);
-}
-
-void CHayaView::ShowKifuWindow() {
-    if (!m_kifu_frame)
-        return;
-    m_kifu_frame->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    m_kifu_frame->show();
-}
-
 namespace {
+
+// Shows or hides a side window, which may be gone already (the layout is saved as the program closes).
+void set_shown(QWidget* window, bool shown) {
+    if (window)
+        window->setVisible(shown);
+}
 
 // A View-menu toggle: the check mark is the only record of whether the window should be visible.
 bool toggle_mark(CMainFrame* frame, int id) {
@@ -262,25 +250,50 @@ bool toggle_mark(CMainFrame* frame, int id) {
 
 } // namespace
 
+void CHayaView::ShowEvalGraph() {
+    set_shown(m_eval_graph, true);
+    m_frame->CheckCommand(cmd::view_eval_graph, true);
+}
+
+void CHayaView::DismissEvalGraph() {
+    set_shown(m_eval_graph, false);
+    m_frame->CheckCommand(cmd::view_eval_graph, false);
+}
+
+void CHayaView::ShowAnalysisGraph() {
+    set_shown(m_analysis_graph, true);
+    m_frame->CheckCommand(cmd::view_analysis_graph, true);
+}
+
+void CHayaView::DismissAnalysisGraph() {
+    set_shown(m_analysis_graph, false);
+    m_frame->CheckCommand(cmd::view_analysis_graph, false);
+}
+
+void CHayaView::ShowKifuWindow() {
+    if (!m_kifu_frame)
+        return;
+    m_kifu_frame->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_kifu_frame->show();
+}
+
 void CHayaView::OnToggleKifuWindow(int id) {
     if (toggle_mark(m_frame, id))
         ShowKifuWindow();
     else
-        m_kifu_frame->hide();
+        set_shown(m_kifu_frame, false);
 }
 
 void CHayaView::OnToggleThinkWindow(int id) {
-    bool show = toggle_mark(m_frame, id);
-    if (CDebugDialog* dialog = GetDebugWindow())
-        dialog->setVisible(show);
+    set_shown(GetDebugWindow(), toggle_mark(m_frame, id));
 }
 
 void CHayaView::OnToggleEvalGraph(int id) {
-    m_eval_graph->setVisible(toggle_mark(m_frame, id));
+    set_shown(m_eval_graph, toggle_mark(m_frame, id));
 }
 
 void CHayaView::OnToggleAnalysisGraph(int id) {
-    m_analysis_graph->setVisible(toggle_mark(m_frame, id));
+    set_shown(m_analysis_graph, toggle_mark(m_frame, id));
 }
 
 void CHayaView::OnFlipBoard(int id) {
@@ -290,9 +303,9 @@ void CHayaView::OnFlipBoard(int id) {
         m_painter.ReloadBoardBitmap();
         m_painter.Redraw();
     }
-    int side = m_flipped ? -1 : 1;
-    m_eval_graph->SetSide(side);
-    m_analysis_graph->SetSide(side);
+    for (CGraphFrame* graph : {m_eval_graph, m_analysis_graph})
+        if (graph)
+            graph->SetSide(m_flipped ? -1 : 1);
     update();
 }
 

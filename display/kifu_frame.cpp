@@ -30,13 +30,6 @@ constexpr int cmd_kifu_window = 40013;
 // The branch window stands 30 pixels right of the record window's left edge, its bottom 30 pixels above its top.
 constexpr int branch_width = 130, branch_height = 100, branch_gap = 30;
 
-// The record font: IPAGothic (for "ＭＳ ゴシック") at the screen page's point size.
-QFont record_font(int points) {
-    QFont font(QStringLiteral("IPAGothic"));
-    font.setPointSize(points);
-    return font;
-}
-
 QTreeWidgetItem* make_item(const kifu_row& row) {
     return new QTreeWidgetItem(QStringList{QString::fromUtf8(row.number.c_str()), QString::fromUtf8(row.move.c_str()),
                                            QString::fromUtf8(row.time.c_str())});

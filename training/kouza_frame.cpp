@@ -32,6 +32,8 @@ void CKouzaFrame::LayoutPanes(int board_size) {
     // The lesson window stands where the record window would.
     m_placement.rect = KifuFrameRect(board_size);
     MoveToPlacement();
+    m_comment->setFont(record_font(m_font_points));
+    m_moves->setFont(record_font(m_font_points));
     // Four lines of moves below, the comment above.
     int h = QFontMetrics(m_moves->font()).height();
     int moves = 4 * h + 4;

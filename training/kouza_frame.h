@@ -15,6 +15,8 @@ public:
 
     // Places the window on the default rectangle of board size 0..3 and sizes its panes.
     void LayoutPanes(int board_size);
+    // The record font's point size, taken at the next layout.
+    void SetFontPointSize(int points) { m_font_points = points; }
     // The title: the lesson's label, or "定跡講座" when it is empty.
     void SetLessonTitle(const std::string& label);
 
@@ -26,4 +28,5 @@ private:
     QSplitter* m_splitter;
     QPlainTextEdit* m_comment;
     QTreeWidget* m_moves;
+    int m_font_points = 9;
 };

@@ -11,12 +11,17 @@ void move_window_to(QWidget* widget, const layout_rect& r) {
     widget->setGeometry(r.left, r.top, r.width(), r.height());
 }
 
+QFont record_font(int points) {
+    QFont font(QStringLiteral("IPAGothic"));
+    font.setPointSize(points);
+    return font;
+}
+
 side_window::side_window(QWidget* owner, hwnd view, const char* title, const layout_rect& first)
     : QWidget(owner, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
                          Qt::WindowMinMaxButtonsHint),
       m_view(view) {
     setWindowTitle(QString::fromUtf8(title));
-    setAttribute(Qt::WA_ShowWithoutActivating, false);
     move_window_to(this, first);
 }
 

@@ -5,11 +5,15 @@
 #include "platform/gui/window_messages.h"
 #include "platform/gui/window_rect.h"
 
+#include <QFont>
 #include <QWidget>
 
 // The window rectangle of a top-level widget (its geometry without decorations) and the move to one.
 layout_rect window_rect_of(const QWidget* widget);
 void move_window_to(QWidget* widget, const layout_rect& rect);
+
+// The record windows' font ("ＭＳ ゴシック", here IPAGothic) at a point size.
+QFont record_font(int points);
 
 class side_window : public QWidget {
 public:

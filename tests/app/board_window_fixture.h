@@ -27,6 +27,7 @@ inline void settle() {
 }
 
 struct board_fixture : ::testing::Test {
+    QApplication& qt = qt_display_test_app(); // the display even when the other window tests run offscreen
     view_test_env env;
     screen_size saved_screen = g_screen_size;
     std::unique_ptr<CHayaApp> app;

@@ -32,15 +32,10 @@ namespace {
 
 QApplication& sheet_test_app() {
 #ifdef HAYATEBAN_ON_DISPLAY
-    // Before the application exists: the real display when xvfb-run (or a desktop) gives one.
-    static const bool chosen = [] {
-        if (std::getenv("DISPLAY"))
-            qputenv("QT_QPA_PLATFORM", "xcb");
-        return true;
-    }();
-    (void)chosen;
-#endif
+    return qt_display_test_app();
+#else
     return qt_test_app();
+#endif
 }
 
 struct sheet_fixture : ::testing::Test {
@@ -207,6 +202,7 @@ TEST_F(sheet_fixture, ClearingTheLearningStoreAsksFirst) {
 
 // The settings command against a real view: the sheet is driven from inside its modal run.
 struct command_fixture : sheet_fixture {
+    bool small_engine = (CHayaView::SetEngineTableEntries(1 << 16), true); // before the view builds its engine
     CHayaApp app;
     CMainFrame frame;
     CHayaView& view = *frame.View();

@@ -62,6 +62,7 @@ std::vector<BanRect> layout_rectangles(const BanLayout& l) {
 }
 
 struct window_fixture : ::testing::Test {
+    QApplication& qt = qt_display_test_app(); // before the environment builds the application
     view_test_env env;
     screen_size saved_screen = g_screen_size;
     std::unique_ptr<CHayaApp> app;
@@ -73,6 +74,8 @@ struct window_fixture : ::testing::Test {
         QSize screen = QGuiApplication::primaryScreen()->size();
         g_screen_size = {screen.width(), screen.height()};
         env.program.file("original.hjs", 9981628);
+        // The pictures the build drew, so the screenshots show the board beside the side windows.
+        std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + "bmp", env.program.path / "bmp");
     }
     void TearDown() override {
         frame.reset();
@@ -83,6 +86,7 @@ struct window_fixture : ::testing::Test {
         app = std::make_unique<CHayaApp>();
         frame = std::make_unique<CMainFrame>();
         frame->show();
+        frame->View()->StartInitialGame();
         frame->View()->ShowKifuWindow();
         settle();
         return frame->View();
@@ -106,12 +110,17 @@ TEST_F(window_fixture, EachBoardSizeGivesTheFrameItsSizeAndTheSideWindowsTheirPl
                 << "size " << size << ": " << r.left << " " << r.top << " " << r.right << " " << r.bottom
                 << " outside " << view->width() << " x " << view->height();
         EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(size)) << size;
-        EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(size).moved(at.left, at.top)) << size;
+        const QPoint client = frame->ClientOrigin();
+        EXPECT_EQ(client.y(), at.top + frame->menuBar()->height()) << "the client area starts below the menu bar";
+        EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(size).moved(client.x(), client.y())) << size;
         EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(size)) << size;
         EXPECT_TRUE(view->KifuFrame()->isVisible());
         view->KentoFrame()->show();
         settle();
         frame->grab().save(QString::fromStdString(output_path("board-window-size" + std::to_string(size) + ".png")));
+        // The whole screen: the main window with the record window in its place.
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QString::fromStdString(output_path("screen-size" + std::to_string(size) + ".png")));
         view->KifuFrame()->grab().save(
             QString::fromStdString(output_path("record-window-size" + std::to_string(size) + ".png")));
         view->KentoFrame()->grab().save(
@@ -128,10 +137,15 @@ TEST_F(window_fixture, AStoredPlacementComesBack) {
     CHayaView* view = start();
     EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{100, 80, 850, 648}));
     EXPECT_EQ(view->KifuFrame()->WindowRect(), (layout_rect{900, 100, 1100, 400}));
-    // Closing stores what is on the screen now.
+    // The user moves the record window and hides it; closing stores where it was.
+    move_window_to(view->KifuFrame(), {880, 120, 1080, 420});
+    settle();
+    frame->MenuAction(40013)->trigger();
+    settle();
+    ASSERT_FALSE(view->KifuFrame()->isVisible());
     frame->close();
     EXPECT_EQ(ReadIniString("window", "main", "", env.ini()), "100 80 850 648");
-    EXPECT_EQ(ReadIniString("window", "kifu", "", env.ini()), "900 100 1100 400");
+    EXPECT_EQ(ReadIniString("window", "kifu", "", env.ini()), "880 120 1080 420");
 }
 
 TEST_F(window_fixture, AResizeSnapsOnceItPauses) {

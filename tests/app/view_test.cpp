@@ -22,21 +22,14 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
 #include <QMenuBar>
 
-#include <fstream>
 #include <memory>
 #include <set>
-#include <sstream>
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream all;
-    all << in.rdbuf();
-    return all.str();
-}
 
 struct view_fixture : ::testing::Test {
     view_test_env env;
@@ -68,7 +61,8 @@ TEST_F(view_fixture, FirstStartUsesTheStandardBookAndTheLargestBoardThatFits) {
     EXPECT_EQ(view->BookFileName(), env.program.folder() + "original.hjs") << "no user.hjs yet";
     EXPECT_EQ(view->BoardSize(), 2);
     EXPECT_EQ(view->Settings().graphic.size, 2) << "the screen page holds the chosen size";
-    EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{0, 0, 1024, 736})) << "the default placement of size 2";
+    EXPECT_EQ(frame->size(), QSize(1024, 736)) << "the window of size 2";
+    EXPECT_EQ(frame->frameGeometry().topLeft(), QPoint(0, 0)) << "at the screen's corner, title bar and all";
     EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
     EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(2));
     EXPECT_EQ(view->BackBuffer().size(), QSize(1024, 768)) << "the back buffer has the screen's size";
@@ -119,10 +113,11 @@ TEST_F(view_fixture, EveryCommandHasAVisibleItemAndUnhandledOnesAreGrey) {
         QAction* item = frame->MenuAction(id);
         ASSERT_NE(item, nullptr) << id;
         EXPECT_TRUE(item->isVisible()) << id;
-        if (!frame->HandlesCommand(id))
+        if (!frame->HandlesCommand(id)) {
             EXPECT_FALSE(item->isEnabled()) << id << " has no handler: grey";
-        else if (!grey_at_start.count(id))
+        } else if (!grey_at_start.count(id)) {
             EXPECT_TRUE(item->isEnabled()) << id;
+        }
     }
     for (int id : {40004, 40008, 40031, 40122, 40133})
         EXPECT_EQ(frame->MenuAction(id), nullptr) << id << " is handled nowhere";
@@ -273,8 +268,10 @@ TEST_F(view_fixture, StoredPlacementsComeBackAndBadOnesAreIgnored) {
     EXPECT_EQ(view->KentoFrame()->GetColumnWidth(6), 70);
     EXPECT_EQ(view->KifuFrame()->WindowRect(), (layout_rect{20, 300, 220, 600}));
     // Ignored (off the screen; three numbers): the first rectangles, moved once with the main window.
-    EXPECT_EQ(view->EvalGraph()->WindowRect(), GraphFrameRect(0).moved(40, 30));
-    EXPECT_EQ(view->AnalysisGraph()->WindowRect(), GraphFrameRect(1).moved(40, 30));
+    const QPoint client = frame->ClientOrigin();
+    EXPECT_EQ(client, QPoint(40, 30 + frame->menuBar()->sizeHint().height())) << "below the menu bar";
+    EXPECT_EQ(view->EvalGraph()->WindowRect(), GraphFrameRect(0).moved(client.x(), client.y()));
+    EXPECT_EQ(view->AnalysisGraph()->WindowRect(), GraphFrameRect(1).moved(client.x(), client.y()));
     EXPECT_EQ(view->KouzaFrame()->WindowRect(), (layout_rect{10, 10, 310, 510}));
     EXPECT_EQ(view->KentoFrame()->Accumulation(), 1);
     EXPECT_EQ(view->KentoFrame()->BookUse(), 1);
@@ -290,7 +287,8 @@ TEST_F(view_fixture, AMainPlacementOfNoBoardSizeOrOffTheScreenIsIgnored) {
     for (const char* stored : {"40 30 800 598", "600 30 1624 766", "40 30 790"}) {
         ASSERT_TRUE(WriteIniString("window", "main", stored, env.ini()));
         make();
-        EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{0, 0, 750, 568})) << stored;
+        EXPECT_EQ(frame->size(), QSize(750, 568)) << stored;
+        EXPECT_EQ(frame->frameGeometry().topLeft(), QPoint(0, 0)) << stored;
         frame.reset();
         app.reset();
     }
@@ -312,10 +310,14 @@ TEST_F(view_fixture, SaveLayoutStoresTheRealRectanglesOfHiddenWindows) {
     EXPECT_EQ(widths[2], 77);
     EXPECT_EQ(ini("kento", "joseki"), "1");
     EXPECT_EQ(ini("window", "main"), FormatPlacement(window_rect_of(frame.get())));
-    EXPECT_EQ(ini("window", "graph"), FormatPlacement(GraphFrameRect(0)));
+    const QPoint first = frame->ClientOrigin();
+    EXPECT_EQ(ini("window", "graph"), FormatPlacement(GraphFrameRect(0).moved(first.x(), first.y())));
     EXPECT_NE(ini("computer", "kento"), "<none>") << "the engine page is saved too";
     EXPECT_EQ(view->KifuFrame(), nullptr) << "the record window goes with the layout";
     EXPECT_EQ(view->EvalGraph(), nullptr);
+    // Commands that still arrive find the windows gone and only move their marks.
+    for (int id : {cmd::view_kifu_window, cmd::view_eval_graph, cmd::view_analysis_graph, cmd::view_flip})
+        EXPECT_TRUE(frame->OnCommand(id)) << id;
 }
 
 TEST_F(view_fixture, ResizingSnapsToABoardSizeAndLaysTheSideWindowsOut) {
@@ -335,17 +337,30 @@ TEST_F(view_fixture, ResizingSnapsToABoardSizeAndLaysTheSideWindowsOut) {
     EXPECT_EQ(view->Settings().graphic.size, 2);
     EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
     EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(2));
+
+    // A window manager that puts the window back where the snap started from wins: no endless resizing.
+    layout_rect refused{start.left, start.top, start.left + 1400, start.top + 900};
+    move_window_to(frame.get(), refused);
+    frame->SnapToBoardSize();
+    EXPECT_EQ(view->BoardSize(), 3);
+    move_window_to(frame.get(), refused);
+    frame->SnapToBoardSize();
+    EXPECT_EQ(window_rect_of(frame.get()), refused);
 }
 
 TEST_F(view_fixture, AnotherBoardFromTheSettingsMovesTheFrameAndLaysTheSideWindowsOut) {
     ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
     ASSERT_TRUE(WriteIniString("window", "main", "40 30 790 598", env.ini()));
     CHayaView* view = make();
-    // A font change alone puts the record and lesson windows back on their places for the size.
+    // A font change alone puts the record and lesson windows back on their places for the size, in the new font.
+    EXPECT_EQ(view->KifuFrame()->MoveList()->font().pointSize(), 9);
     view->ShowKifuWindow();
     view->KifuFrame()->MoveWindow({500, 500, 700, 800});
+    view->Settings().graphic.kfontsize = 3;
     view->RelayoutSideWindows();
-    EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(1).moved(40, 30));
+    EXPECT_EQ(view->KifuFrame()->MoveList()->font().pointSize(), 12);
+    EXPECT_EQ(view->KifuFrame()->CommentBox()->font().pointSize(), 12);
+    EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(1).moved(40, 30 + frame->menuBar()->sizeHint().height()));
     EXPECT_EQ(view->KouzaFrame()->WindowRect(), KifuFrameRect(1)) << "the lesson window ignores the offset";
     EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{40, 30, 790, 598})) << "the frame stays";
 
@@ -361,15 +376,19 @@ TEST_F(view_fixture, AnotherBoardFromTheSettingsMovesTheFrameAndLaysTheSideWindo
 TEST_F(view_fixture, SideWindowsFollowTheMainWindowTheGraphsOnlyOnce) {
     ASSERT_TRUE(WriteIniInt("graphic", "size", 0, env.ini()));
     CHayaView* view = make();
+    // The graphs took the main window's first place (at the screen's corner, inside its frame) and keep it.
+    const QPoint first = frame->ClientOrigin();
+    const layout_rect graph = GraphFrameRect(0).moved(first.x(), first.y());
+    EXPECT_EQ(view->EvalGraph()->WindowRect(), graph);
     view->FollowFrameMove(30, 40);
     EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(0).moved(30, 40));
     EXPECT_EQ(view->KentoFrame()->WindowRect(), KentoFrameRect(0).moved(30, 40));
-    EXPECT_EQ(view->EvalGraph()->WindowRect(), GraphFrameRect(0).moved(30, 40));
+    EXPECT_EQ(view->EvalGraph()->WindowRect(), graph) << "the graphs follow only once";
     EXPECT_EQ(view->JosekiDialog()->WindowRect(), (layout_rect{30, 280, 30 + 204, 280 + 300}))
         << "the book window: 204 wide, 240 down from the main window";
     view->FollowFrameMove(100, 120);
     EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(0).moved(100, 120));
-    EXPECT_EQ(view->EvalGraph()->WindowRect(), GraphFrameRect(0).moved(30, 40)) << "the graphs follow only once";
+    EXPECT_EQ(view->EvalGraph()->WindowRect(), graph);
     // A record window the user moved keeps its place relative to the main window.
     view->ShowKifuWindow();
     move_window_to(view->KifuFrame(), {150, 400, 300, 600});
