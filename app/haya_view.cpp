@@ -5,6 +5,7 @@
 #include "app/app_globals.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
+#include "display/record_files.h"
 #include "game/user_ini.h"
 #include "platform/folders.h"
 #include "platform/gui/message_box.h"
@@ -71,6 +72,7 @@ int CHayaView::OnCreate() {
         AttachPainter();
 
         CreateSideWindows();
+        ConnectKifuFrame();
         PlaceWindows();
         // What an accepted settings sheet changes in the side windows (the painter took the board's share).
         m_settings_hooks.set_candidate_count = [this](int count) { m_kento_frame->SetCandidateCount(count); };
@@ -137,6 +139,8 @@ CHayaView::~CHayaView() {
 void CHayaView::WriteClosingSettings() {
     WriteIniString("jouseki", "fname", m_book_file);
     WriteIniString("kifusyu", "target_dir", m_kifusyu_target_dir);
+    // The folder of the last record dialog opens the next session's dialogs.
+    WriteIniString("kifu", "last_file_dir", m_last_kifu_dir);
 }
 
 lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
@@ -145,6 +149,9 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
         return OnCommand(static_cast<int>(wparam)) ? 1 : 0;
     case WM_CLOSE:
         OnClose();
+        return 0;
+    case UM_GOTO_PLY:
+        OnGotoPly(static_cast<int>(wparam), static_cast<int>(lparam));
         return 0;
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<const copy_data_message*>(lparam));
@@ -192,10 +199,6 @@ lresult_t CHayaView::OnCopyData(const copy_data_message* data) {
     default:
         return 0;
     }
-}
-
-void CHayaView::OpenKifuFile(const std::string& path) {
-    m_last_opened = path;
 }
 
 bool CHayaView::CanClose() {

@@ -5,6 +5,8 @@
 #include "app/main_frame.h"
 #include "analysis/graph_frame.h"
 #include "app/debug_dialog.h"
+#include "display/kifu_frame.h"
+#include "display/record_files.h"
 #include "game/user_ini.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
@@ -128,6 +130,23 @@ public:
     }
     void ClearDrag() override { v.m_dragging = false; }
 
+    // The record window follows the game's line.
+    void AddMoveRow(kifu_node* node) override {
+        if (v.KifuFrame() && node)
+            v.KifuFrame()->AddMoveRow(*node, true);
+    }
+    void SelectPly(int ply) override {
+        if (v.KifuFrame())
+            v.KifuFrame()->SelectPly(ply);
+    }
+    void TruncateAfter(int ply) override {
+        if (v.KifuFrame())
+            v.KifuFrame()->TruncateAfter(ply);
+    }
+    bool AskSaveKifu(int string) override {
+        return v.AskBeforeDiscard(string == 5 ? kifu_text_ask_save_rest : kifu_text_ask_save);
+    }
+
     void UpdateGraph(bool analysis) override { v.UpdateGraph(analysis); }
     void HideGraphs() override {
         v.DismissEvalGraph();
@@ -167,6 +186,11 @@ GameLoop& CHayaView::Game() {
     if (!m_game) {
         m_game_host = std::make_unique<view_game_host>(*this);
         m_game = std::make_unique<GameLoop>(*m_game_host, *m_think, handle());
+        // A piece dropped in a game brings the clock up to date at once.
+        SetClockTickHook([this] {
+            m_game->tick_stamp = 0;
+            m_game->OnTimer(TIMER_GAME_CLOCK);
+        });
     }
     return *m_game;
 }

@@ -1,8 +1,8 @@
-// A new user's first game, on a display (xvfb-run), in-process: 通常対局 from the menu, 対局開始, the user's moves,
-// the engine's replies at the lowest level, 投了 from the menu. The result box, the result node, the record saved
-// as KIF and read back, and screenshots at the start, the middle and the end go to the build's test-output/
-// folder. The user's moves enter as the board's mouse handlers hand them over (the clock timer stopped, the view
-// applying the move) until those handlers are in the view.
+// A new user's first game, on a display (xvfb-run), in-process: 通常対局 from the menu, 対局開始, the user's moves
+// clicked at square centres (the piece, then its square), the engine's replies at the lowest level, 投了 from the
+// menu. The result box, the result node, the record window's rows, the record saved as KIF and read back, and
+// screenshots at the start, the middle and the end go to the build's test-output/ folder.
+#include "display/ban_layout.h"
 #include "platform/text_encoding.h"
 #include "view_game_support.h"
 
@@ -13,6 +13,7 @@
 #include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTest>
 
 #include <filesystem>
 #include <fstream>
@@ -31,6 +32,30 @@ struct walk_fixture : game_window_fixture {
         QSize screen = QGuiApplication::primaryScreen()->size();
         std::filesystem::create_directories(out);
         make({screen.width(), screen.height()}, true);
+    }
+    // The centre of a square as the board shows it.
+    QPoint centre(int file, int rank) {
+        const BanLayout& layout = view->Painter().Layout();
+        const BanPoint cell = BanSquareCell(layout, view->Flipped(), file, rank);
+        return {cell.x + layout.square_width / 2, cell.y + layout.square_height / 2};
+    }
+    // The first of the board moves (USI) that is legal now, clicked: the piece, then its square.
+    std::string click_first_legal(const std::vector<std::string>& candidates) {
+        shogiban copy(view->Controller()->board());
+        move_list moves;
+        generate_legal_moves(copy, moves);
+        for (const std::string& text : candidates) {
+            bool legal = false;
+            for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
+                legal = legal || move_to_usi(p->move) == text;
+            if (!legal)
+                continue;
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre(text[0] - '0', text[1] - 'a' + 1));
+            settle();
+            QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, centre(text[2] - '0', text[3] - 'a' + 1));
+            return text;
+        }
+        return {};
     }
     void shot(const char* name) {
         settle();
@@ -52,7 +77,7 @@ TEST_F(walk_fixture, ANewUsersFirstGameFromTheMenu) {
     };
     for (std::size_t i = 0; i < plan.size(); ++i) {
         const int before = line_moves();
-        const std::string move = user_plays(*view, plan[i]);
+        const std::string move = click_first_legal(plan[i]);
         ASSERT_FALSE(move.empty()) << "move " << i;
         ASSERT_TRUE(pump_until([&] { return line_moves() == before + 2 && view->Mode() == 1; }, 60000))
             << "the user's " << move << " and the engine's reply";
@@ -61,6 +86,7 @@ TEST_F(walk_fixture, ANewUsersFirstGameFromTheMenu) {
     }
     const int moves = line_moves();
     EXPECT_EQ(moves, 10);
+    ASSERT_NE(view->KifuFrame(), nullptr);
 
     g_boxes.clear();
     frame->MenuAction(40036)->trigger();
