@@ -54,7 +54,11 @@ public:
     }
 
     int Mode() override { return v.Mode(); }
-    void SetMode(int mode) override { v.SetMode(mode); }
+    // The painter shows by the view mode (its clock panels are drawn in modes 0 and 1).
+    void SetMode(int mode) override {
+        v.SetMode(mode);
+        v.m_painter.SetMode(mode);
+    }
     void SetAskToSave(bool on) override {
         if (CHayaApp* app = CHayaApp::Instance())
             app->ask_to_save = on;

@@ -81,8 +81,10 @@ TEST_F(walk_fixture, ANewUsersFirstGameFromTheMenu) {
         ASSERT_FALSE(move.empty()) << "move " << i;
         ASSERT_TRUE(pump_until([&] { return line_moves() == before + 2 && view->Mode() == 1; }, 60000))
             << "the user's " << move << " and the engine's reply";
-        if (i == 2)
+        if (i == 2) {
+            EXPECT_EQ(view->Painter().Position().mode, 1) << "the clock panels are drawn in a running game";
             shot("normal_game_walk_middle.png");
+        }
     }
     const int moves = line_moves();
     EXPECT_EQ(moves, 10);
