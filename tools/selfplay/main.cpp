@@ -2,9 +2,14 @@
 //
 //   selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS] [--max-moves N]
 //            [--book FILE] [--seed S] [--out DIR] [--table-entries N]
+//            [--link SERIALIO --side first|second]
+//
+// With --link the engine plays one side and the remote link the other, as the board view plays a link game
+// (the test peer of the link): SERIALIO takes the forms of the setting "serialio".
 //
 // The book moves are drawn by weight from the program's generator, seeded with S + game number, so the games
 // of one run differ wherever the book has a choice. Exit code 0 when every game was written and read back.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -22,12 +27,28 @@
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
 #include "records/notation.h"
+#ifdef HAYATEBAN_LINK
+#include <QCoreApplication>
+
+#include "app/link_setup.h"
+#include "game/haya_sio.h"
+#include "game/link_game.h"
+#include "game/link_referee.h"
+#endif
 
 namespace {
 
 int usage() {
     std::cerr << "usage: selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS]\n"
-                 "                [--max-moves N] [--book FILE] [--seed S] [--out DIR] [--table-entries N]\n";
+                 "                [--max-moves N] [--book FILE] [--seed S] [--out DIR] [--table-entries N]\n"
+                 "                [--link SERIALIO --side first|second]\n"
+                 "\n"
+                 "--link plays the engine (on --side) against a remote program; SERIALIO as the setting \"serialio\":\n"
+                 "  S<host>:<port>         connect to a listening peer\n"
+                 "  S:<port>               listen on 127.0.0.1 for one peer\n"
+                 "  S:<port>:<address>     listen on that address for one peer\n"
+                 "  <n>                    the serial port /dev/ttyS<n-1> (1200 baud 8N1, XON/XOFF)\n"
+                 "  /dev/<device>          that serial device\n";
     return 2;
 }
 
@@ -75,7 +96,7 @@ int main(int argc, char** argv) {
     SelfPlayOptions options;
     options.level = {0, 0};
     options.move_ms = 1000;
-    std::string out = ".", book;
+    std::string out = ".", book, link, side_text;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -97,11 +118,23 @@ int main(int argc, char** argv) {
         else if (arg == "--table-entries" && ok) ok = parse_int(value, 0, 2000000000, table_entries);
         else if (arg == "--book" && ok) book = value;
         else if (arg == "--out" && ok) out = value;
+        else if (arg == "--link" && ok) link = value;
+        else if (arg == "--side" && ok) {
+            side_text = value;
+            ok = side_text == "first" || side_text == "second";
+        }
         else return usage();
         if (!ok) return usage();
         ++i;
     }
     options.threads = threads;
+    if (link.empty() != side_text.empty()) return usage();
+#ifndef HAYATEBAN_LINK
+    if (!link.empty()) {
+        std::cerr << "selfplay: built without the link\n";
+        return 1;
+    }
+#endif
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (!std::filesystem::is_directory(out)) {
@@ -122,11 +155,47 @@ int main(int argc, char** argv) {
         env.view_state = &view_state;
         env.table_entries = static_cast<std::uint32_t>(table_entries);
         ThinkController controller(env);
+#ifdef HAYATEBAN_LINK
+        std::unique_ptr<QCoreApplication> app;
+        std::unique_ptr<LinkSession> session;
+        LinkGameOptions link_options;
+        if (!link.empty()) {
+            static int app_argc = 1;
+            app = std::make_unique<QCoreApplication>(app_argc, argv);
+            session = OpenLinkFromSetting(link, [](const std::string& text) {
+                std::cerr << "selfplay: 通信: " << text << "\n";
+            });
+            if (!session || !session->channel().is_open()) return 1;
+            // The first move must find the peer there.
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!session->channel().peer_ready()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                if (!session->channel().is_open() || std::chrono::steady_clock::now() > give_up) {
+                    std::cerr << "selfplay: no peer on the link\n";
+                    return 1;
+                }
+            }
+            link_options.engine_side = side_text == "first" ? FIRST : SECOND;
+            link_options.level = options.level[0];
+            link_options.threads = threads;
+            link_options.move_ms = options.move_ms;
+            link_options.max_moves = options.max_moves;
+            link_options.pump = [] { QCoreApplication::processEvents(); };
+        }
+#endif
         int failures = 0;
         for (int g = 1; g <= games; ++g) {
             seed_program_rng(static_cast<std::uint32_t>(seed + g));
             ClearDebugLog();
+            const auto started = std::chrono::steady_clock::now();
+#ifdef HAYATEBAN_LINK
+            const SelfPlayResult r = session ? PlayLinkGame(controller, view, *session, link_options)
+                                             : PlayEngineGame(controller, view, options);
+#else
             const SelfPlayResult r = PlayEngineGame(controller, view, options);
+#endif
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             char name[32];
             std::snprintf(name, sizeof name, "game_%04d", g);
             const std::string base = out + "/" + name;
@@ -136,7 +205,10 @@ int main(int argc, char** argv) {
                 write_and_check(kif, base + ".kif", controller.record()) && write_and_check(csa, base + ".csa", controller.record());
             if (!written) ++failures;
             std::cout << name << ": " << r.moves << " moves, " << result_name(r.result_code)
-                      << (r.result_code == result_resign ? (r.loser == 0 ? " (先手負け)" : " (後手負け)") : "") << "\n";
+                      << (r.result_code == result_resign ? (r.loser == 0 ? " (先手負け)" : " (後手負け)") : "");
+            char secs[32];
+            std::snprintf(secs, sizeof secs, ", %.1f s", seconds);
+            std::cout << (link.empty() ? "" : secs) << std::endl;
         }
         return failures == 0 ? 0 : 1;
     } catch (const std::exception& e) {
