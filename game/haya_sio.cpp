@@ -47,8 +47,11 @@ std::string SerialDevicePath(const std::string& address) {
     return "/dev/ttyS" + std::to_string(n - 1);
 }
 
-void LinkLineFramer::Feed(std::string_view bytes) {
+std::size_t LinkLineFramer::Feed(std::string_view bytes) {
+    std::size_t taken = 0;
     for (const char c : bytes) {
+        if (Full()) break;
+        ++taken;
         if (c == '\n') {
             EndLine();
             continue;
@@ -62,6 +65,7 @@ void LinkLineFramer::Feed(std::string_view bytes) {
         }
         partial_ += c;
     }
+    return taken;
 }
 
 void LinkLineFramer::EndLine() {
@@ -69,13 +73,7 @@ void LinkLineFramer::EndLine() {
         DebugLog() << "link: a line over " << static_cast<int>(kMaxLine) << " bytes was dropped" << std::endl;
     } else {
         if (partial_.ends_with('\r')) partial_.pop_back();
-        if (!partial_.empty()) {
-            if (Full())
-                DebugLog() << "link: a line was dropped, " << static_cast<int>(kMaxWaiting) << " lines wait"
-                           << std::endl;
-            else
-                lines_.push_back(std::move(partial_));
-        }
+        if (!partial_.empty()) lines_.push_back(std::move(partial_));
     }
     partial_.clear();
     overlong_ = false;
@@ -106,9 +104,19 @@ void HayaSio::close() { open_ = false; }
 
 int HayaSio::send_line(const std::string&) { return 0; }
 
+void HayaSio::Frame() {
+    // A long line takes several blocks: read on until a line is complete, nothing more came, or 64 blocks.
+    for (int reads = 0;; ++reads) {
+        unframed_.erase(0, framer_.Feed(unframed_));
+        if (framer_.HasLine() || !unframed_.empty() || !open_ || reads == 64) break;
+        read_available();
+        if (unframed_.empty()) break;
+    }
+}
+
 int HayaSio::poll() {
     if (line_ready_) return 0;
-    if (open_ && !framer_.Full()) read_available();
+    Frame();
     if (!framer_.HasLine()) return 0;
     line_ = framer_.TakeLine();
     line_ready_ = true;
@@ -123,7 +131,7 @@ int HayaSio::take_line(std::string& out) {
 }
 
 int HayaSio::DropWaiting(const std::function<bool(const std::string&)>& drop) {
-    if (open_ && !framer_.Full()) read_available();
+    Frame();
     int dropped = framer_.DropWaiting(drop);
     if (line_ready_ && drop(line_)) {
         line_.clear();
@@ -142,10 +150,10 @@ void HayaSio::Fail(const std::string& what, const std::string& system_text) {
 }
 
 bool MemorySio::open(const std::string&) {
+    ClearReceived();
     open_ = true;
     failed_ = false;
     option_ = 0;
-    line_ready_ = false;
     peer_closed_ = false;
     return true;
 }
@@ -157,10 +165,8 @@ int MemorySio::send_line(const std::string& text) {
 }
 
 void MemorySio::read_available() {
-    while (!inbound_.empty() && !framer_.Full()) {
-        const std::size_t n = std::min(read_block, inbound_.size());
-        framer_.Feed(std::string_view(inbound_).substr(0, n));
-        inbound_.erase(0, n);
-    }
+    const std::size_t n = std::min(read_block, inbound_.size());
+    Received(std::string_view(inbound_).substr(0, n));
+    inbound_.erase(0, n);
     if (inbound_.empty() && peer_closed_) Fail("link", "the peer closed the connection");
 }

@@ -18,15 +18,15 @@ bool ParseSockAddress(const std::string& address, std::string& host, int& port, 
 std::string SerialDevicePath(const std::string& address);
 
 // Cuts received bytes into lines. Every complete line of a block joins the queue in order; empty lines and a
-// trailing CR are dropped; a line over kMaxLine bytes is dropped with a log line, as is a line that finds
-// kMaxWaiting lines waiting (the channels stop reading before that, so only a flood inside one block loses
-// lines).
+// trailing CR are dropped; a line over kMaxLine bytes is dropped with a log line. At most kMaxWaiting lines
+// wait: Feed stops there and the bytes it did not take stay with the channel.
 class LinkLineFramer {
 public:
     static constexpr std::size_t kMaxLine = 1024;
     static constexpr std::size_t kMaxWaiting = 64;
 
-    void Feed(std::string_view bytes);
+    // Takes bytes until kMaxWaiting lines wait; returns how many it took.
+    std::size_t Feed(std::string_view bytes);
     bool HasLine() const { return !lines_.empty(); }
     // True when kMaxWaiting lines wait: the channel reads no more until one is taken.
     bool Full() const { return lines_.size() >= kMaxWaiting; }
@@ -80,8 +80,19 @@ public:
     int DropWaiting(const std::function<bool(const std::string&)>& drop);
 
 protected:
-    // Feeds framer_ with what has arrived, without blocking, while it is not full.
+    // Hands what has arrived to Received, without blocking (a block of up to kMaxLine bytes is enough).
     virtual void read_available() {}
+    // Bytes that arrived; they are cut into lines as room allows.
+    void Received(std::string_view bytes) { unframed_ += bytes; }
+    // Forgets everything received (a new open).
+    void ClearReceived() {
+        framer_.Clear();
+        unframed_.clear();
+        line_.clear();
+        line_ready_ = false;
+    }
+    // Reads more when few bytes wait, then frames what fits.
+    void Frame();
     // Logs the failure, closes the channel and reports the failure once.
     void Fail(const std::string& what, const std::string& system_text);
 
@@ -94,6 +105,7 @@ protected:
     std::string line_;
 
 private:
+    std::string unframed_;  // received, not yet framed (bounded: read only when below kMaxLine)
     std::function<void(const std::string&)> report_;
 };
 

@@ -79,6 +79,7 @@ LinkAction LinkSession::Poll(link_game_host& host) {
     int sign = kNoLinkSide;
     const LinkEvent event = ReceiveLinkMessage(shown, *channel_, move, sign);
     if (event == link_nothing) return LinkAction::none;
+    ++counts_.lines;
     const int mode = host.LinkMode(), side = host.LinkSideToMove();
     // Legality is asked only of a move that may be made.
     const bool may_make = JudgeLinkEvent(mode, side, link_side_, event, sign, true) == LinkAction::make_move;

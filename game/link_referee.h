@@ -75,6 +75,7 @@ public:
 
 // Counts of received moves, for the log and the tools.
 struct LinkCounts {
+    int lines = 0;     // lines taken from the channel
     int made = 0;      // moves made
     int refused = 0;   // moves refused (out of turn or illegal)
     int ignored = 0;   // lines that changed nothing
