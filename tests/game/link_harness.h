@@ -22,12 +22,21 @@ public:
           sio(static_cast<MemorySio&>(session.channel())),
           host(*controller) {
         sio.open("");
+        NewGame(flipped);
+    }
+
+    // An even game from the start.
+    void NewGame(bool flipped) {
+        controller->AbortThink();
+        Settle();
         GameSetup setup;
         setup.player_kind = {GameSetup::kHuman, GameSetup::kHuman};
         setup.main_time = {-1, -1};
         controller->SetPlayers(setup);
         controller->Reset(0, false);
         session.StartGame(setup.player_kind, flipped);
+        host.over = false;
+        host.mode = 1;
         controller->StartThink(1000);
     }
 
@@ -72,10 +81,9 @@ public:
     std::vector<move_word> LegalMoves() const {
         piece_list pieces;
         controller->board().get_position(pieces);
-        shogiban board;
-        board.set_position(pieces, controller->board().side(), false);
+        board_->set_position(pieces, controller->board().side(), false);
         move_list list;
-        generate_legal_moves(board, list);
+        generate_legal_moves(*board_, list);
         std::vector<move_word> out;
         for (const auto* p = list.first(); p != list.sentinel(); p = p->next) out.push_back(move_body(p->move));
         return out;
@@ -92,4 +100,7 @@ public:
     LinkSession session;
     MemorySio& sio;
     HeadlessLinkHost host;
+
+private:
+    std::unique_ptr<shogiban> board_ = std::make_unique<shogiban>();
 };
