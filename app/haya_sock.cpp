@@ -13,9 +13,8 @@ HayaSock::~HayaSock() { close(); }
 
 bool HayaSock::open(const std::string& address) {
     close();
-    framer_.Clear();
+    ClearReceived();
     failed_ = false;
-    line_ready_ = false;
     option_ = 0;
     std::string host;
     int port = 0;
@@ -90,11 +89,8 @@ void HayaSock::read_available() {
     QTcpSocket* s = Peer();
     if (s == nullptr) return;
     char block[LinkLineFramer::kMaxLine];
-    while (!framer_.Full() && s->bytesAvailable() > 0) {
-        const qint64 n = s->read(block, sizeof block);
-        if (n <= 0) break;
-        framer_.Feed(std::string_view(block, static_cast<std::size_t>(n)));
-    }
+    const qint64 n = s->bytesAvailable() > 0 ? s->read(block, sizeof block) : 0;
+    if (n > 0) Received(std::string_view(block, static_cast<std::size_t>(n)));
     // A refused connect and a peer that went both leave the socket unconnected; what it sent stays readable.
     if (s->state() == QAbstractSocket::UnconnectedState && s->bytesAvailable() == 0) {
         const bool closed_by_peer = s->error() == QAbstractSocket::RemoteHostClosedError;

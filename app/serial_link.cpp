@@ -12,9 +12,8 @@ Serial::~Serial() { close(); }
 
 bool Serial::open(const std::string& address) {
     close();
-    framer_.Clear();
+    ClearReceived();
     failed_ = false;
-    line_ready_ = false;
     option_ = 0;
     const std::string device = SerialDevicePath(address);
     if (device.empty()) {
@@ -81,11 +80,8 @@ int Serial::send_line(const std::string& text) {
 
 void Serial::read_available() {
     char block[LinkLineFramer::kMaxLine];
-    while (!framer_.Full() && port_->bytesAvailable() > 0) {
-        const qint64 n = port_->read(block, sizeof block);
-        if (n <= 0) break;
-        framer_.Feed(std::string_view(block, static_cast<std::size_t>(n)));
-    }
+    const qint64 n = port_->bytesAvailable() > 0 ? port_->read(block, sizeof block) : 0;
+    if (n > 0) Received(std::string_view(block, static_cast<std::size_t>(n)));
     // The device went away (a pseudo-terminal whose other end closed, a USB adapter pulled out).
     if (port_->error() == QSerialPort::ResourceError && port_->bytesAvailable() == 0)
         Fail("link", port_->errorString().toStdString());

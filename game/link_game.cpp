@@ -3,8 +3,6 @@
 #include <iostream>
 #include <thread>
 
-#include "core/movegen.h"
-#include "core/shogiban.h"
 #include "game/game_setup.h"
 #include "game/haya_sio.h"
 #include "game/headless_view.h"
@@ -18,8 +16,7 @@ constexpr int kReasonMate = 1;
 
 }  // namespace
 
-HeadlessLinkHost::HeadlessLinkHost(ThinkController& controller)
-    : controller_(controller), legal_board_(std::make_unique<shogiban>()) {}
+HeadlessLinkHost::HeadlessLinkHost(ThinkController& controller) : controller_(controller) {}
 
 HeadlessLinkHost::~HeadlessLinkHost() = default;
 
@@ -30,8 +27,7 @@ void HeadlessLinkHost::LinkShownPieces(piece_list& out) { controller_.board().ge
 bool HeadlessLinkHost::LinkIsLegal(move_word move) {
     piece_list pieces;
     controller_.board().get_position(pieces);
-    legal_board_->set_position(pieces, controller_.board().side(), false);
-    return is_fully_legal(*legal_board_, move);
+    return LinkMoveIsLegal(pieces, controller_.board().side(), move);
 }
 
 void HeadlessLinkHost::LinkMakeMove(move_word move) {

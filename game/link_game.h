@@ -12,7 +12,6 @@
 #include "game/self_play.h"
 
 class HeadlessView;
-class shogiban;
 class ThinkController;
 
 // The game a LinkSession serves, on the controller's own board (it stands for the shown position).
@@ -39,7 +38,6 @@ public:
 
 private:
     ThinkController& controller_;
-    std::unique_ptr<shogiban> legal_board_;
 };
 
 struct LinkGameOptions {

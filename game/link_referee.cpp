@@ -1,6 +1,9 @@
 #include "game/link_referee.h"
 
+#include "core/movegen.h"
+#include "core/shogiban.h"
 #include "game/haya_sio.h"
+#include "platform/errors.h"
 #include "platform/debug_log.h"
 
 bool g_link_enabled = false;
@@ -54,6 +57,18 @@ bool IsStaleResultWord(const std::string& line) {
     int sign = 0;
     const int code = ParseLinkLine(line, piece_list{}, move, sign);
     return code >= 2 && code <= 11;
+}
+
+bool LinkMoveIsLegal(const piece_list& shown, int side, move_word move) {
+    if (!shogiban::is_valid_piece_list(shown)) return false;
+    // One engine board per thread, set up afresh for each question (the GUI thread asks once a move).
+    thread_local std::unique_ptr<shogiban> board = std::make_unique<shogiban>();
+    try {
+        board->set_position(shown, side, false);
+    } catch (const hayateban_error&) {
+        return false;
+    }
+    return is_fully_legal(*board, move);
 }
 
 LinkSession::LinkSession(std::unique_ptr<HayaSio> channel) : channel_(std::move(channel)) {}

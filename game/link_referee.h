@@ -54,6 +54,10 @@ bool TakeBackAllowed(bool link_open);
 // Whether a line waiting when a game starts is a result word of an earlier game (it is dropped then).
 bool IsStaleResultWord(const std::string& line);
 
+// Whether a move is legal for `side` on a shown position (40-entry list; box pieces on square 0): pseudo-legal,
+// the mover's king not left attacked, not a pawn drop that mates. False for a list that is no position.
+bool LinkMoveIsLegal(const piece_list& shown, int side, move_word move);
+
 // What the link needs of the game it serves.
 class link_game_host {
 public:
