@@ -34,6 +34,7 @@ class CKifuKansyoJuniDialog;
 class CKifusyuDispDialog;
 class CKouzaFrame;
 class QMenuBar;
+class QPrintPreviewDialog;
 class QToolBar;
 
 class CHayaView final : public QWidget {
@@ -246,6 +247,27 @@ private:
     CBanPainter m_painter;
     bool m_painter_ready = false;  // surfaces made: the start-up board has been prepared
 
+// ---- clipboard export and printing (view_export.cpp, view_print.cpp) ----
+public:
+    // 40101, 40103, 40102: in view mode 0, the record, the game result or the analysis result of the current
+    // line as plain text on the clipboard.
+    void OnCopyKifuText(int id);
+    void OnCopyGameResult(int id);
+    void OnCopyAnalysisResult(int id);
+
+    // 40051: in view mode 0, the figures chosen in CPrePrintDialog, then the print preview in mode 6 with the
+    // record, graph and thinking windows hidden; printing writes a PDF file when no printer is installed.
+    void OnPrintKifu(int id);
+    const PrintState& PrintJob() const { return m_print; }
+    // Tests: the printer writes PDF into path, and preview is called once the preview dialog runs.
+    static void SetPrintFileForTest(const std::string& path, std::function<void(QPrintPreviewDialog&)> preview);
+
+private:
+    // kind 0 the record, 1 the game result, 2 the analysis result.
+    void CopyExportText(int kind);
+    // The print job ended: mode 0. The preview closed: the hidden side windows come back.
+    void OnEndPrinting();
+    void OnEndPrintPreview();
 
     // ---- remote link (view_link.cpp) ----
 public:

@@ -29,6 +29,10 @@ constexpr view_command view_commands[] = {
     {cmd::view_analysis_graph, &CHayaView::OnToggleAnalysisGraph},
     {cmd::title_screen, &CHayaView::OnToggleTitleScreen},
     {cmd::settings_sheet, &CHayaView::OnSettingsCommand},
+    {cmd::copy_kifu_text, &CHayaView::OnCopyKifuText},
+    {cmd::copy_game_result, &CHayaView::OnCopyGameResult},
+    {cmd::copy_analysis_result, &CHayaView::OnCopyAnalysisResult},
+    {cmd::print_kifu, &CHayaView::OnPrintKifu},
 };
 
 const view_command* find_command(int id) {

@@ -87,11 +87,13 @@ struct ViewModeFlags {
 ThinkViewState MakeThinkViewState(int view_mode, const ViewModeFlags& flags, bool branching,
                                   const std::string& user_book);
 
-// Printing: the page count (-1 before the first count) and the figures of the last job.
+// Printing: the figure plies and column starts of the job, the page count (-1 before the first count) and the
+// side windows the job hid (record window, evaluation graph, analysis graph, thinking window).
 struct PrintState {
+    std::vector<int> figure_plies;
+    std::vector<int> column_starts;
     int page_count = -1;
-    std::vector<int> page_first_rows;
-    bool figures = false;
+    bool hidden[4] = {false, false, false, false};
 };
 
 // The game set aside while a hint, a mate check or a record analysis uses the controller.

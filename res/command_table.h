@@ -27,6 +27,10 @@ inline constexpr int view_toolbar = 59392;
 inline constexpr int view_status_bar = 59393;
 inline constexpr int register_kifu = 40132;
 inline constexpr int settings_sheet = 40075;
+inline constexpr int copy_kifu_text = 40101;
+inline constexpr int copy_analysis_result = 40102;
+inline constexpr int copy_game_result = 40103;
+inline constexpr int print_kifu = 40051;
 } // namespace cmd
 
 enum class menu_entry_kind { item, popup, end_popup, separator };
