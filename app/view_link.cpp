@@ -5,6 +5,7 @@
 #include "game/haya_sio.h"
 #include "game/link_referee.h"
 #include "game/user_ini.h"
+#include "platform/debug_log.h"
 #include "platform/gui/message_box.h"
 
 // The view's game as the link's rules see it: the shown position is the painter's.
@@ -21,8 +22,9 @@ public:
         return LinkMoveIsLegal(shown, view_.m_painter.Side(), move);
     }
     void LinkMakeMove(move_word move) override {
-        view_.m_think->OnOpponentMove(move, false);
-        view_.SetMode(2);
+        // The controller takes a move only during a turn; mode 2 waits for the move it then reports.
+        if (view_.m_think->OnOpponentMove(move, false)) view_.SetMode(2);
+        else DebugLog() << "link: no turn was running for the received move" << std::endl;
     }
     void LinkSideLoses(int side) override {
         view_.m_think->AbortThink();

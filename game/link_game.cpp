@@ -31,8 +31,7 @@ bool HeadlessLinkHost::LinkIsLegal(move_word move) {
 }
 
 void HeadlessLinkHost::LinkMakeMove(move_word move) {
-    mode = 2;
-    controller_.OnOpponentMove(move, false);
+    if (controller_.OnOpponentMove(move, false)) mode = 2;
 }
 
 void HeadlessLinkHost::LinkSideLoses(int side) {
