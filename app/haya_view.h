@@ -9,6 +9,7 @@
 #include "app/view_state.h"
 #include "app/window_layout.h"
 #include "display/ban_painter.h"
+#include "play/commentary.h"
 #include "game/settings.h"
 #include "game/think_controller.h"
 #include "platform/gui/qt_window.h"
@@ -268,6 +269,28 @@ private:
     // The print job ended: mode 0. The preview closed: the hidden side windows come back.
     void OnEndPrinting();
     void OnEndPrintPreview();
+// ---- voices: moves read aloud and the characters' comments (view_voices.cpp) ----
+public:
+    // The read-aloud voice's folder of the sound page, relative ("wav/suzuran/").
+    std::string VoiceFolder();
+    // The folder of a character's voice under the program folder (an empty key: the read-aloud voice's).
+    std::string CharacterVoiceFolder(const std::string& key);
+    // Queues the spoken move of a notation text in the read-aloud voice (an empty key) or a character's.
+    void QueueMoveVoice(const std::string& move_text, const std::string& key = std::string());
+    // Queues wav/<style key>/k<clip>.wav when it exists and, with once, has not played yet; "reset" forgets.
+    bool PlayCharacterClip(const std::string& clip, bool once);
+    // Queues program folder + "wav/" + name.
+    void QueueWav(const std::string& name);
+    void SpeakClipWithMove(const std::string& clip, const std::string& move_text);
+    // The choosers, from the controller's state: after the engine chose its move, the teaching advice with the
+    // human to move, the game's end, the next-move hint.
+    void SpeakAfterEngineMove();
+    void SpeakAfterMove();
+    void SpeakGameEnd();
+    void SpeakMisc();
+
+private:
+    commentary_context VoiceContext();
 
     // ---- remote link (view_link.cpp) ----
 public:

@@ -1,5 +1,7 @@
 #include "game/self_play.h"
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "game/game_setup.h"
@@ -40,7 +42,7 @@ SelfPlayResult PlayEngineGame(ThinkController& controller, HeadlessView& view, c
     GameSetup setup;
     setup.handicap = 0;
     for (int i = 0; i < 2; ++i) {
-        setup.player_kind[i] = GameSetup::kComputer;
+        setup.player_kind[i] = options.outside && i == options.outside_side ? GameSetup::kHuman : GameSetup::kComputer;
         setup.strength[i] = LevelRating(options.level[i]);
         setup.name[i] = std::string(LevelName(options.level[i]));
         setup.main_time[i] = -1;
@@ -48,10 +50,27 @@ SelfPlayResult PlayEngineGame(ThinkController& controller, HeadlessView& view, c
     setup.search_threads = options.threads;
     controller.SetPlayers(setup);
     controller.Reset(0, false);
+    for (move_word m : options.opening) controller.ApplyMove({m});
 
     SelfPlayResult result;
     result.result_code = result_suspended;
-    bool running = controller.StartThink(options.move_ms);
+    // The outside player's turn is a human turn answered at once with its move.
+    auto start_turn = [&] {
+        if (!controller.StartThink(options.move_ms)) return false;
+        if (!options.outside || side_index(controller.board().side()) != options.outside_side) return true;
+        move_word move = 0;
+        bool resign = false;
+        std::vector<move_word> moves;
+        for (const kifu_node* p = controller.record().root().next(); p != nullptr; p = p->next())
+            if (p->kind == node_move) moves.push_back(p->engine_move());
+        if (!options.outside(controller.board(), moves, move, resign)) {
+            controller.AbortThink();
+            result.outside_failed = true;
+            return false;
+        }
+        return controller.OnOpponentMove(move, resign);
+    };
+    bool running = start_turn();
     while (running) {
         view_message m;
         if (!view.WaitMessage(m, options.stall)) {
@@ -73,7 +92,7 @@ SelfPlayResult PlayEngineGame(ThinkController& controller, HeadlessView& view, c
             else if (FourfoldRepetition(controller.record(), loser, reason))
                 send_message(view.handle(), UM_GAME_OVER, loser, reason);
             else if (result.moves >= options.max_moves) running = false;
-            else running = controller.StartThink(options.move_ms);
+            else running = start_turn();
             break;
         }
         case UM_GAME_OVER:
@@ -97,4 +116,17 @@ void FinishHeadlessGame(ThinkController& controller, SelfPlayResult& result) {
     kifu_node* node = controller.current_node()->add_child(
         kifu_node_data::set_result_side(node_result, result.result_code, side), true);
     controller.GotoNode(node);
+}
+
+void EloEstimate(int wins, int draws, int losses, double& elo, double& margin) {
+    elo = margin = 0;
+    const double n = wins + draws + losses;
+    if (n <= 0) return;
+    const double score = std::clamp((wins + 0.5 * draws) / n, 0.5 / n, 1 - 0.5 / n);
+    elo = -400 * std::log10(1 / score - 1);
+    const double variance = (wins * (1 - score) * (1 - score) + draws * (0.5 - score) * (0.5 - score) +
+                             losses * score * score) / n;
+    // The interval of the score, carried to Elo through the slope of the logistic curve.
+    const double score_margin = 1.96 * std::sqrt(variance / n);
+    margin = 400 / std::log(10.0) * score_margin / (score * (1 - score));
 }

@@ -4,11 +4,20 @@
 // them. Used by tools/selfplay and by the end-to-end test of the controller.
 #include <array>
 #include <chrono>
+#include <functional>
+#include <vector>
 
+#include "core/types.h"
 #include "records/kifu_tree.h"
 
 class HeadlessView;
 class ThinkController;
+class shogiban;
+
+// An outside player: given the position and the game's moves from the start position, returns false when it
+// fails to answer; else the move to play, or resign set.
+using OutsidePlayer =
+    std::function<bool(const shogiban& board, const std::vector<move_word>& moves, move_word& move, bool& resign)>;
 
 struct SelfPlayOptions {
     std::array<int, 2> level{0, 0};  // strength level 0..41 of each side
@@ -16,6 +25,9 @@ struct SelfPlayOptions {
     int move_ms = 1000;               // the think-time limit of one move
     int max_moves = 256;              // the game is suspended ("中断") after this many moves
     std::chrono::milliseconds stall{120000};  // a turn that posts nothing for this long is aborted
+    std::vector<move_word> opening;   // legal moves made from the start position before the first turn
+    OutsidePlayer outside;            // when set, plays the side `outside_side` (0 first, 1 second) in place
+    int outside_side = 1;             // of the engine
 };
 
 struct SelfPlayResult {
@@ -24,6 +36,7 @@ struct SelfPlayResult {
     int loser = 0;          // UM_GAME_OVER's wparam: the losing side word, 999 for a draw
     int reason = 0;         // UM_GAME_OVER's lparam: 0 resignation, 1 mate, 3 repetition, 5 perpetual check
     bool game_over = false; // the game ended with UM_GAME_OVER
+    bool outside_failed = false;  // the outside player gave no answer; the game was abandoned
 };
 
 // The game loop's four-fold repetition test on the record's current line after a move: false while the last
@@ -39,3 +52,7 @@ void FinishHeadlessGame(ThinkController& controller, SelfPlayResult& result);
 // Sets up an even game between two engines, plays it to its end and appends the result node to the
 // controller's record. The controller must be idle; the view must be the one the controller posts to.
 SelfPlayResult PlayEngineGame(ThinkController& controller, HeadlessView& view, const SelfPlayOptions& options);
+
+// The Elo difference of a score of wins, draws and losses, and the half-width of its 95 % interval (from the
+// games' spread); both 0 without games; a score of 0 or 100 % is taken as half a game from it.
+void EloEstimate(int wins, int draws, int losses, double& elo, double& margin);

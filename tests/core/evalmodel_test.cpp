@@ -2,6 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
+#include "core/evaluate.h"
+#include "core/sfen.h"
+#include "core/shogiban.h"
+
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -276,8 +282,9 @@ TEST(PiecePairIndex, ExpandedTableIsSymmetricAndAntisymmetricUnderFlip) {
     evalmodel::expand_pairs();
 }
 
-TEST(EvalModelBuild, ProgramFolderHoldsTheBuiltInWeightFile) {
-    // Tests run in the program folder, where every build writes kifuu/default.evm with make-evm.
+TEST(EvalModelBuild, ProgramFolderHoldsTheWeightFile) {
+    // Tests run in the program folder, where every build writes kifuu/default.evm: the trained weights of
+    // data/kifuu when they are there, else make-evm's built-in defaults.
     const std::string file = "kifuu/default.evm";
     ASSERT_TRUE(fs::exists(file));
     EXPECT_EQ(fs::file_size(file), 15'876'720u);
@@ -287,5 +294,33 @@ TEST(EvalModelBuild, ProgramFolderHoldsTheBuiltInWeightFile) {
     EXPECT_EQ(GetCapturedStderr(), "loaded: " + file + "\n");
     std::vector<double> loaded(evalmodel::w, evalmodel::w + N);
     evalmodel::set_defaults();
+#ifdef HAYATEBAN_TRAINED_EVM
+    EXPECT_FALSE(std::equal(loaded.begin(), loaded.end(), evalmodel::w));
+    std::copy(loaded.begin(), loaded.end(), evalmodel::w);
+    evalmodel::expand_pairs();
+    struct {
+        const char* sfen;
+        double low, high;
+    } cases[] = {
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", -100, 100},  // the start: even
+        {"lnsgkgsnl/7b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", 300, 1e9},     // a rook up: ahead
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B7/LNSGKGSNL w - 1", -1e9, -300},   // a rook down
+    };
+    for (const auto& c : cases) {
+        piece_list list;
+        int side = 0;
+        ASSERT_TRUE(parse_sfen(c.sfen, list, side));
+        auto board = std::make_unique<shogiban>();
+        board->set_position(list, side, true);
+        std::vector<eval_feature> f;
+        list_eval_features(*board, f);
+        double value = 0;
+        for (const eval_feature& e : f) value += e.coefficient * evalmodel::w[e.index];
+        EXPECT_GE(value, c.low) << c.sfen;
+        EXPECT_LE(value, c.high) << c.sfen;
+    }
+    evalmodel::set_defaults();
+#else
     EXPECT_TRUE(std::equal(loaded.begin(), loaded.end(), evalmodel::w));
+#endif
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -486,15 +487,24 @@ TEST_F(ThinkControllerTest, ThreadStartFailureGivesUpAfterAFewTries) {
     EXPECT_EQ(controller->GetClock(FIRST).state(), GameClock::kPaused);
 }
 
+// A controller posting to `view`, with its own settings (no learning) and a table of `table_entries`.
+struct GameController {
+    GameController(HeadlessView& view, std::uint32_t table_entries) {
+        settings.learn = 0;
+        ThinkEnvironment env;
+        env.view = view.handle();
+        env.table_entries = table_entries;
+        env.settings = &settings;
+        controller = std::make_unique<ThinkController>(env);
+    }
+    ComputerSettings settings;
+    std::unique_ptr<ThinkController> controller;
+};
+
 TEST(ThinkControllerGame, EngineGameRunsToGameOverAndTheRecordReadsBack) {
     HeadlessView view;
-    ThinkEnvironment env;
-    env.view = view.handle();
-    env.table_entries = 1 << 18;
-    ComputerSettings settings;
-    settings.learn = 0;
-    env.settings = &settings;
-    ThinkController controller(env);
+    GameController game(view, 1 << 18);
+    ThinkController& controller = *game.controller;
     SelfPlayOptions options;
     options.level = {10, 10};
     options.move_ms = 200;
@@ -565,6 +575,63 @@ TEST(ThinkControllerGame, RandomBookChoiceVariesTheOpening) {
     }
     EXPECT_GE(openings.size(), 2u);
     for (const std::string& m : openings) EXPECT_TRUE(m == "7g7f" || m == "2g2f" || m == "5g5f") << m;
+}
+
+// An outside player on the second side: it sees the opening and every move, answers with its own moves
+// (here: the first legal one) and ends the game by resigning; a player that fails abandons the game.
+TEST(ThinkControllerGame, OutsidePlayerTakesTheSecondSide) {
+    HeadlessView view;
+    GameController game(view, 1 << 16);
+    ThinkController& controller = *game.controller;
+    SelfPlayOptions options;
+    options.level = {10, 10};
+    options.move_ms = 100;
+    shogiban start;
+    options.opening = {usi(start, "2g2f")};
+    std::vector<std::size_t> seen;
+    options.outside = [&](const shogiban& board, const std::vector<move_word>& moves, move_word& move, bool& resign) {
+        seen.push_back(moves.size());
+        EXPECT_EQ(move_to_usi(moves.front()), "2g2f");
+        if (moves.size() >= 4) {
+            resign = true;
+            return true;
+        }
+        auto copy = std::make_unique<shogiban>(board);
+        move_list list;
+        generate_legal_moves(*copy, list);
+        move = list.first()->move;
+        return true;
+    };
+    options.outside_side = 1;
+    SelfPlayResult r = PlayEngineGame(controller, view, options);
+    EXPECT_EQ(seen, (std::vector<std::size_t>{1, 3, 5}));
+    EXPECT_TRUE(r.game_over);
+    EXPECT_EQ(r.loser, SECOND);
+    EXPECT_FALSE(r.outside_failed);
+
+    options.outside = [](const shogiban&, const std::vector<move_word>&, move_word&, bool&) { return false; };
+    r = PlayEngineGame(controller, view, options);
+    EXPECT_TRUE(r.outside_failed);
+    EXPECT_FALSE(r.game_over);
+}
+
+TEST(ThinkControllerGame, EloEstimateOfAScore) {
+    struct {
+        int wins, draws, losses;
+        double elo, margin;
+    } cases[] = {
+        {0, 0, 0, 0, 0},
+        {10, 0, 10, 0, 152},
+        {5, 10, 5, 0, 108},
+        {15, 0, 5, 191, 176},
+        {20, 0, 0, 636, 78},  // a clean sweep counts as half a game short of it
+    };
+    for (const auto& c : cases) {
+        double elo = 0, margin = 0;
+        EloEstimate(c.wins, c.draws, c.losses, elo, margin);
+        EXPECT_NEAR(elo, c.elo, 1) << c.wins << "-" << c.draws << "-" << c.losses;
+        EXPECT_NEAR(margin, c.margin, 1) << c.wins << "-" << c.draws << "-" << c.losses;
+    }
 }
 
 }  // namespace

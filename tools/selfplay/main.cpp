@@ -1,20 +1,34 @@
 // selfplay: engine-vs-engine games through the think controller, each written as KIF and CSA and read back.
 //
 //   selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS] [--max-moves N]
-//            [--book FILE] [--seed S] [--out DIR] [--table-entries N]
+//            [--book FILE] [--seed S] [--out DIR] [--table-entries N] [--random-plies N]
+//            [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]
 //            [--link SERIALIO --side first|second]
 //
 // With --link the engine plays one side and the remote link the other, as the board view plays a link game
 // (the test peer of the link): SERIALIO takes the forms of the setting "serialio".
 //
 // The book moves are drawn by weight from the program's generator, seeded with S + game number, so the games
-// of one run differ wherever the book has a choice. Exit code 0 when every game was written and read back.
+// of one run differ wherever the book has a choice. --random-plies starts each pair of games from the same
+// random legal moves (seeded with S and the pair). With --opponent the second side is a USI engine, asked
+// with "go GO" (default "btime 0 wtime 0 byoyomi MS"); colours alternate, and the run ends with the engine's
+// wins, draws, losses and Elo difference. Exit code 0 when every game was written and read back and no
+// opponent failed.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <iostream>
+#include <memory>
+#include <random>
 #include <string>
+#include <vector>
+
+#include "core/movegen.h"
+#include "core/sfen.h"
+#include "core/shogiban.h"
+#include "game/usi_engine.h"
+#include "search/position_file.h"
 
 #include "game/headless_view.h"
 #include "game/levels.h"
@@ -41,6 +55,7 @@ namespace {
 int usage() {
     std::cerr << "usage: selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS]\n"
                  "                [--max-moves N] [--book FILE] [--seed S] [--out DIR] [--table-entries N]\n"
+                 "                [--random-plies N] [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]\n"
                  "                [--link SERIALIO --side first|second]\n"
                  "\n"
                  "--link plays the engine (on --side) against a remote program; SERIALIO as the setting \"serialio\":\n"
@@ -89,6 +104,53 @@ bool write_and_check(kifu_filter& filter, const std::string& path, const kifu_tr
     return true;
 }
 
+// Random legal moves from the start position.
+std::vector<move_word> random_opening(unsigned seed, int plies) {
+    std::mt19937 rng(seed);
+    auto board = std::make_unique<shogiban>();
+    std::vector<move_word> line;
+    for (int i = 0; i < plies; ++i) {
+        move_list list;
+        generate_legal_moves(*board, list);
+        std::vector<move_word> legal;
+        for (const list_node& n : list) legal.push_back(n.move);
+        if (legal.empty()) break;
+        line.push_back(legal[rng() % legal.size()]);
+        board->do_move(line.back());
+    }
+    return line;
+}
+
+// The outside player of a USI engine: the game's moves from the board's history, the answer checked.
+OutsidePlayer usi_player(usi_engine& engine, const std::string& go) {
+    return [&engine, go](const shogiban& board, const std::vector<move_word>& moves, move_word& move, bool& resign) {
+        std::string position = "position startpos moves";
+        for (move_word m : moves) {
+            position += ' ';
+            position += move_to_usi(m);
+        }
+        usi_search_result r;
+        std::string error;
+        if (!engine.search(position, "go " + go, 60000, r, error)) {
+            std::cerr << "selfplay: " << engine.name() << ": " << error << "\n";
+            return false;
+        }
+        resign = r.bestmove == "resign" || r.bestmove == "win";  // a declared win is a loss for the engine side
+        if (r.bestmove == "win") {
+            std::cerr << "selfplay: " << engine.name() << " declares a win; counted as its resignation\n";
+            return false;
+        }
+        if (resign) return true;
+        auto copy = std::make_unique<shogiban>(board);
+        move = legal_usi_move(*copy, r.bestmove);
+        if (move == 0) {
+            std::cerr << "selfplay: " << engine.name() << ": illegal move " << r.bestmove << " after" << position << "\n";
+            return false;
+        }
+        return true;
+    };
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,7 +158,8 @@ int main(int argc, char** argv) {
     SelfPlayOptions options;
     options.level = {0, 0};
     options.move_ms = 1000;
-    std::string out = ".", book, link, side_text;
+    int random_plies = 0;
+    std::string out = ".", book, opponent, opponent_go, link, side_text;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -118,6 +181,11 @@ int main(int argc, char** argv) {
         else if (arg == "--table-entries" && ok) ok = parse_int(value, 0, 2000000000, table_entries);
         else if (arg == "--book" && ok) book = value;
         else if (arg == "--out" && ok) out = value;
+        else if (arg == "--random-plies" && ok) ok = parse_int(value, 0, 40, random_plies);
+        else if (arg == "--opponent" && ok) {
+            opponent = value;
+            ok = opponent.rfind("usi:", 0) == 0;
+        } else if (arg == "--opponent-go" && ok) opponent_go = value;
         else if (arg == "--link" && ok) link = value;
         else if (arg == "--side" && ok) {
             side_text = value;
@@ -128,7 +196,7 @@ int main(int argc, char** argv) {
         ++i;
     }
     options.threads = threads;
-    if (link.empty() != side_text.empty()) return usage();
+    if (link.empty() != side_text.empty() || (!link.empty() && !opponent.empty())) return usage();
 #ifndef HAYATEBAN_LINK
     if (!link.empty()) {
         std::cerr << "selfplay: built without the link\n";
@@ -183,10 +251,30 @@ int main(int argc, char** argv) {
             link_options.pump = [] { QCoreApplication::processEvents(); };
         }
 #endif
-        int failures = 0;
+        usi_engine engine;
+        if (!opponent.empty()) {
+            usi_engine_spec spec;
+            std::string error;
+            if (!parse_usi_spec(opponent.substr(4), spec, error) || !engine.start(spec, "", error)) {
+                std::cerr << "selfplay: " << opponent << ": " << error << "\n";
+                return 1;
+            }
+            if (opponent_go.empty()) opponent_go = "btime 0 wtime 0 byoyomi " + std::to_string(options.move_ms);
+        }
+        int failures = 0, wins = 0, draws = 0, losses = 0;  // the opponent's
         for (int g = 1; g <= games; ++g) {
             seed_program_rng(static_cast<std::uint32_t>(seed + g));
             ClearDebugLog();
+            options.opening = random_opening(static_cast<unsigned>(seed) * 7919u + static_cast<unsigned>((g + 1) / 2), random_plies);
+            if (!opponent.empty()) {
+                std::string error;
+                if (!engine.new_game(error)) {
+                    std::cerr << "selfplay: " << opponent << ": " << error << "\n";
+                    return 1;
+                }
+                options.outside = usi_player(engine, opponent_go);
+                options.outside_side = g % 2;  // the engine moves second in odd games, first in even ones
+            }
             const auto started = std::chrono::steady_clock::now();
 #ifdef HAYATEBAN_LINK
             const SelfPlayResult r = session ? PlayLinkGame(controller, view, *session, link_options)
@@ -196,6 +284,12 @@ int main(int argc, char** argv) {
 #endif
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+            if (!opponent.empty()) {
+                if (r.outside_failed) ++failures;
+                else if (!r.game_over || r.loser == 999) ++draws;
+                else if (side_index(r.loser) == options.outside_side) ++losses;
+                else ++wins;
+            }
             char name[32];
             std::snprintf(name, sizeof name, "game_%04d", g);
             const std::string base = out + "/" + name;
@@ -209,6 +303,13 @@ int main(int argc, char** argv) {
             char secs[32];
             std::snprintf(secs, sizeof secs, ", %.1f s", seconds);
             std::cout << (link.empty() ? "" : secs) << std::endl;
+        }
+        if (!opponent.empty()) {
+            double elo = 0, margin = 0;
+            EloEstimate(wins, draws, losses, elo, margin);
+            std::printf("%s: %d wins, %d draws, %d losses (%d failed); Elo %+.0f +- %.0f for the opponent\n",
+                        engine.name().c_str(), wins, draws, losses, failures, elo, margin);
+            engine.quit();
         }
         return failures == 0 ? 0 : 1;
     } catch (const std::exception& e) {

@@ -1,0 +1,227 @@
+// gen-positions: games between USI engines, each position kept with the mover's score and the game's result,
+// for fitting the evaluation weights.
+//
+//   gen-positions --engine SPEC --go GO [--engine SPEC --go GO ...] --out DIR
+//                 [--chunks N] [--games-per-chunk N] [--worker W --workers K] [--seed S] [--max-plies N]
+//
+// SPEC is "COMMAND[:option=value,...]"; GO the rest of the engine's "go" command ("btime 0 wtime 0 byoyomi
+// 100", "nodes 50000"). Each game draws its two players from the engines given, plays 2..8 random legal first
+// plies, then lets the engines play. Games are written in chunk files DIR/chunk_NNNNN.hpos (atomically,
+// one chunk at a time); worker W of K makes the chunks W, W + K, W + 2K, ... and skips chunks that exist, so
+// running the same command again resumes. A game with bad engine output (no score, an illegal move, a crash
+// or a stall) is logged to standard error and dropped. Teacher ids in the file are the engines' order (1..).
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "core/movegen.h"
+#include "core/sfen.h"
+#include "core/shogiban.h"
+#include "game/usi_engine.h"
+#include "platform/file_io.h"
+#include "search/position_file.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: gen-positions --engine SPEC --go GO [--engine SPEC --go GO ...] --out DIR\n"
+                 "                     [--chunks N] [--games-per-chunk N] [--worker W --workers K] [--seed S]\n"
+                 "                     [--max-plies N]\n";
+    return 2;
+}
+
+bool parse_int(const char* text, int low, int high, int& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < low || v > high) return false;
+    out = static_cast<int>(v);
+    return true;
+}
+
+struct player {
+    usi_engine_spec spec;
+    std::string go;
+    usi_engine engine;
+    bool started = false;
+};
+
+bool ensure_started(player& p, const std::string& log_path) {
+    if (p.started) return true;
+    std::string error;
+    if (!p.engine.start(p.spec, log_path, error)) {
+        std::cerr << "gen-positions: " << p.spec.argv[0] << ": " << error << "\n";
+        p.engine.quit();
+        return false;
+    }
+    p.started = true;
+    return true;
+}
+
+void restart_later(player& p) {
+    p.engine.quit();
+    p.started = false;
+}
+
+// The mover-view score as seen by the first player.
+int first_view(std::int16_t score, int ply) { return ply % 2 == 0 ? score : -score; }
+
+// Plays one game; false (after logging why) when it must be dropped.
+bool play_game(std::vector<std::unique_ptr<player>>& players, int first, int second, std::mt19937& rng, int max_plies,
+               const std::string& log_path, position_game& game) {
+    game = {};
+    game.teacher[0] = static_cast<std::uint8_t>(first + 1);
+    game.teacher[1] = static_cast<std::uint8_t>(second + 1);
+    auto board = std::make_unique<shogiban>();
+    std::vector<position_key> keys{board->key()};
+    std::string moves_text;
+    auto push = [&](move_word m, std::int16_t score) {
+        const std::string text = move_to_usi(m);
+        game.moves.push_back(encode_usi_move(text));
+        game.scores.push_back(score);
+        moves_text += " " + text;
+        board->do_move(m);
+        keys.push_back(board->key());
+    };
+    const int random_plies = 2 + static_cast<int>(rng() % 7);
+    for (int i = 0; i < random_plies; ++i) {
+        move_list list;
+        generate_legal_moves(*board, list);
+        std::vector<move_word> legal;
+        for (const list_node& n : list) legal.push_back(n.move);
+        if (legal.empty()) return false;
+        push(legal[rng() % legal.size()], kNoScore);
+    }
+    for (player* p : {players[first].get(), players[second].get()}) {
+        std::string error;
+        if (!ensure_started(*p, log_path)) return false;
+        if (!p->engine.new_game(error)) {
+            std::cerr << "gen-positions: " << p->spec.argv[0] << ": " << error << "\n";
+            restart_later(*p);
+            return false;
+        }
+    }
+    int adjudged = 0, adjudged_side = 0;
+    for (int ply = static_cast<int>(game.moves.size());; ++ply) {
+        if (ply >= max_plies) {
+            game.result = drawn;
+            return true;
+        }
+        player& p = *players[ply % 2 == 0 ? first : second];
+        usi_search_result r;
+        std::string error;
+        const std::string where = " at ply " + std::to_string(ply + 1) + " of startpos moves" + moves_text;
+        if (!p.engine.search("position startpos moves" + moves_text, "go " + p.go, 20000, r, error)) {
+            std::cerr << "gen-positions: " << p.spec.argv[0] << ": " << error << where << "\n";
+            restart_later(p);
+            return false;
+        }
+        if (r.bestmove == "resign") {
+            game.result = ply % 2 == 0 ? second_won : first_won;
+            return true;
+        }
+        if (!r.score.present) {
+            std::cerr << "gen-positions: " << p.spec.argv[0] << ": no score for bestmove " << r.bestmove << where << "\n";
+            return false;
+        }
+        const move_word m = legal_usi_move(*board, r.bestmove);
+        if (m == 0) {
+            std::cerr << "gen-positions: " << p.spec.argv[0] << ": illegal bestmove " << r.bestmove << where << "\n";
+            return false;
+        }
+        const std::int16_t score = stored_score(r.score.mate, r.score.value);
+        push(m, score);
+        if (has_no_legal_move(*board)) {
+            game.result = ply % 2 == 0 ? first_won : second_won;
+            return true;
+        }
+        int seen = 0;
+        for (const position_key& k : keys) seen += k == keys.back();
+        if (seen >= 4) {
+            game.result = drawn;
+            return true;
+        }
+        // Both sides agreeing on a decisive score for six plies ends the game: these engines never resign.
+        const int view = first_view(score, ply);
+        const int side = view >= 2500 ? 1 : view <= -2500 ? -1 : 0;
+        adjudged = side != 0 && side == adjudged_side ? adjudged + 1 : (side != 0 ? 1 : 0);
+        adjudged_side = side;
+        if (adjudged >= 6) {
+            game.result = side > 0 ? first_won : second_won;
+            return true;
+        }
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::unique_ptr<player>> players;
+    std::string out;
+    int chunks = 1000000, per_chunk = 20, worker = 0, workers = 1, seed = 1, max_plies = 320;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = value != nullptr;
+        if (arg == "--engine" && ok) {
+            if (players.size() >= 16) return usage();
+            players.push_back(std::make_unique<player>());
+            std::string error;
+            if (!parse_usi_spec(value, players.back()->spec, error)) {
+                std::cerr << "gen-positions: " << error << "\n";
+                return 2;
+            }
+        } else if (arg == "--go" && ok && !players.empty()) players.back()->go = value;
+        else if (arg == "--out" && ok) out = value;
+        else if (arg == "--chunks" && ok) ok = parse_int(value, 1, 100000000, chunks);
+        else if (arg == "--games-per-chunk" && ok) ok = parse_int(value, 1, 100000, per_chunk);
+        else if (arg == "--worker" && ok) ok = parse_int(value, 0, 1000, worker);
+        else if (arg == "--workers" && ok) ok = parse_int(value, 1, 1000, workers);
+        else if (arg == "--seed" && ok) ok = parse_int(value, 0, 1000000, seed);
+        else if (arg == "--max-plies" && ok) ok = parse_int(value, 20, 1000, max_plies);
+        else return usage();
+        if (!ok) return usage();
+        ++i;
+    }
+    if (players.empty() || out.empty() || worker >= workers) return usage();
+    for (const auto& p : players)
+        if (p->go.empty()) return usage();
+    std::error_code ec;
+    std::filesystem::create_directories(out, ec);
+    const std::string log_path = out + "/engines-" + std::to_string(worker) + ".log";
+    int written = 0, dropped = 0;
+    for (int c = worker; c < chunks; c += workers) {
+        char name[40];
+        std::snprintf(name, sizeof name, "/chunk_%05d.hpos", c);
+        const std::string path = out + name;
+        if (std::filesystem::exists(path)) continue;
+        std::vector<position_game> games;
+        for (int g = 0; g < per_chunk; ++g) {
+            std::mt19937 rng(static_cast<std::uint32_t>(seed) * 1000003u + static_cast<std::uint32_t>(c * per_chunk + g));
+            const int first = static_cast<int>(rng() % players.size());
+            const int second = static_cast<int>(rng() % players.size());
+            position_game game;
+            if (play_game(players, first, second, rng, max_plies, log_path, game)) games.push_back(std::move(game));
+            else ++dropped;
+        }
+        if (games.empty()) {
+            std::cerr << "gen-positions: every game of " << path << " was dropped; stopping\n";
+            return 1;
+        }
+        if (!write_file_atomic(path, encode_position_file(games))) {
+            std::cerr << "gen-positions: cannot write " << path << "\n";
+            return 1;
+        }
+        std::size_t positions = 0;
+        for (const position_game& g : games) positions += g.moves.size();
+        written += static_cast<int>(games.size());
+        std::cout << path << ": " << games.size() << " games, " << positions << " positions (" << written
+                  << " games written, " << dropped << " dropped)" << std::endl;
+    }
+    for (auto& p : players) p->engine.quit();
+    return 0;
+}

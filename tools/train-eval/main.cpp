@@ -1,0 +1,293 @@
+// train-eval: fits the evaluation weights to teacher-scored games (position files of gen-positions).
+//
+//   train-eval --data PATH [--data PATH ...] --out FILE [--init FILE] [--lambda L] [--scale S] [--l2 X]
+//              [--lr X] [--batch N] [--threads T] [--passes N] [--hold-back N] [--max-score CP]
+//              [--max-positions N] [--seed S] [--freeze-pairs]
+//
+// PATH is a position file or a folder of them (*.hpos). Each scored position is replaced by its quiet leaf
+// (the end of the quiescence line, found with the starting weights); the target is
+// L x sigmoid(teacher score / S_teacher) + (1 - L) x the game's result, where S_teacher is fitted per teacher
+// to the results; the evaluation's S is --scale or else the S at which the starting weights predict the
+// results (which keeps the weights' unit). One game in N (--hold-back,
+// default 10) is held back for validation, measured after every pass; training stops when it rises and keeps
+// the best pass. The weights start from --init (else the built-in defaults) and are written with
+// evalmodel::save. Exit code 0 when the file was written.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iostream>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/evalmodel.h"
+#include "core/evaluate.h"
+#include "core/shogiban.h"
+#include "search/eval_training.h"
+#include "search/position_file.h"
+#include "search/searcher.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: train-eval --data PATH [--data PATH ...] --out FILE [--init FILE] [--lambda L]\n"
+                 "                  [--scale S] [--l2 X] [--lr X] [--batch N] [--threads T] [--passes N]\n"
+                 "                  [--hold-back N] [--max-score CP] [--max-positions N] [--seed S] [--freeze-pairs]\n";
+    return 2;
+}
+
+bool parse_double(const char* text, double low, double high, double& out) {
+    char* end = nullptr;
+    const double v = std::strtod(text, &end);
+    if (end == text || *end != '\0' || !(v >= low && v <= high)) return false;
+    out = v;
+    return true;
+}
+
+bool parse_int(const char* text, long low, long high, long& out) {
+    char* end = nullptr;
+    const long v = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || v < low || v > high) return false;
+    out = v;
+    return true;
+}
+
+struct sample {
+    piece_list leaf;
+    std::int8_t side;
+    std::uint8_t teacher;
+    bool held_back;
+    float score;    // teacher's, from the first player's view
+    float outcome;  // the game's result for the first player: 1, 0.5, 0
+};
+
+std::vector<std::string> position_files(const std::vector<std::string>& paths) {
+    std::vector<std::string> files;
+    for (const std::string& p : paths) {
+        if (std::filesystem::is_directory(p)) {
+            std::vector<std::string> found;
+            for (const auto& e : std::filesystem::recursive_directory_iterator(p))
+                if (e.is_regular_file() && e.path().extension() == ".hpos") found.push_back(e.path().string());
+            std::sort(found.begin(), found.end());
+            files.insert(files.end(), found.begin(), found.end());
+        } else {
+            files.push_back(p);
+        }
+    }
+    return files;
+}
+
+double first_player_eval(const piece_list& leaf, int side) {
+    auto b = std::make_unique<shogiban>();
+    b->set_position(leaf, side, true);
+    std::vector<eval_feature> f;
+    list_eval_features(*b, f);
+    double v = 0;
+    for (const eval_feature& e : f) v += e.coefficient * evalmodel::w[e.index];
+    return v;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> data;
+    std::string out, init;
+    double lambda = 0.5, scale = 0, max_score = 3000;
+    long threads = 3, hold_back = 10, max_positions = 100000000, seed = 1;
+    fit_options options;
+    bool freeze_pairs = false;
+    options.l2 = 1e-7;
+    options.learning_rate = 2;
+    options.batch = 256;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = value != nullptr;
+        long n = 0;
+        if (arg == "--data" && ok) data.push_back(value);
+        else if (arg == "--out" && ok) out = value;
+        else if (arg == "--init" && ok) init = value;
+        else if (arg == "--lambda" && ok) ok = parse_double(value, 0, 1, lambda);
+        else if (arg == "--scale" && ok) ok = parse_double(value, 1, 1e6, scale);
+        else if (arg == "--l2" && ok) ok = parse_double(value, 0, 1e3, options.l2);
+        else if (arg == "--lr" && ok) ok = parse_double(value, 1e-6, 1e4, options.learning_rate);
+        else if (arg == "--max-score" && ok) ok = parse_double(value, 1, 1e6, max_score);
+        else if (arg == "--batch" && ok && (ok = parse_int(value, 1, 10000000, n))) options.batch = static_cast<int>(n);
+        else if (arg == "--passes" && ok && (ok = parse_int(value, 1, 100000, n))) options.max_passes = static_cast<int>(n);
+        else if (arg == "--threads" && ok) ok = parse_int(value, 1, 64, threads);
+        else if (arg == "--hold-back" && ok) ok = parse_int(value, 0, 1000000, hold_back);
+        else if (arg == "--max-positions" && ok) ok = parse_int(value, 1, 1000000000, max_positions);
+        else if (arg == "--seed" && ok) ok = parse_int(value, 0, 1000000000, seed);
+        else if (arg == "--freeze-pairs") {
+            freeze_pairs = true;
+            continue;
+        }
+        else return usage();
+        if (!ok) return usage();
+        ++i;
+    }
+    if (data.empty() || out.empty()) return usage();
+    options.threads = static_cast<int>(threads);
+    options.seed = static_cast<unsigned>(seed);
+
+    // Every file is read and checked before any work, so a bad file costs nothing.
+    std::vector<position_game> games;
+    for (const std::string& path : position_files(data)) {
+        std::vector<position_game> some;
+        std::string error;
+        if (!read_position_file(path, some, error)) {
+            std::cerr << "train-eval: " << error << "\n";
+            return 1;
+        }
+        games.insert(games.end(), some.begin(), some.end());
+    }
+    std::cerr << "train-eval: " << games.size() << " games\n";
+
+    Searcher searcher(1u << 16);
+    if (init.empty()) evalmodel::set_defaults();
+    else if (!evalmodel::load(init)) return 1;
+
+    // Quiet leaves, the games shared out over the threads.
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<std::vector<sample>> found(static_cast<std::size_t>(threads));
+    std::string replay_error;
+    std::mutex error_lock;
+    auto collect = [&](std::size_t t) {
+        for (std::size_t g = t; g < games.size(); g += static_cast<std::size_t>(threads)) {
+            const position_game& game = games[g];
+            const float outcome = game.result == first_won ? 1.0f : game.result == second_won ? 0.0f : 0.5f;
+            std::string error;
+            const bool ok = replay_game(game, [&](shogiban& board, int ply, std::int16_t score) {
+                if (score == kNoScore || std::abs(score) > max_score || board.in_check()) return;
+                sample s;
+                int side = 0;
+                quiet_leaf(board, s.leaf, side);
+                s.side = static_cast<std::int8_t>(side);
+                s.teacher = game.teacher[ply % 2];
+                s.held_back = hold_back > 0 && g % static_cast<std::size_t>(hold_back) == 0;
+                s.score = static_cast<float>(ply % 2 == 0 ? score : -score);
+                s.outcome = outcome;
+                found[t].push_back(s);
+            }, error);
+            if (!ok) {
+                std::lock_guard<std::mutex> hold(error_lock);
+                replay_error = error;
+                return;
+            }
+        }
+    };
+    {
+        std::vector<std::thread> pool;
+        for (std::size_t t = 1; t < found.size(); ++t) pool.emplace_back(collect, t);
+        collect(0);
+        for (std::thread& th : pool) th.join();
+    }
+    if (!replay_error.empty()) {
+        std::cerr << "train-eval: " << replay_error << "\n";
+        return 1;
+    }
+    std::vector<sample> samples;
+    for (auto& part : found) {
+        samples.insert(samples.end(), part.begin(), part.end());
+        part.clear();
+        part.shrink_to_fit();
+    }
+    if (samples.size() > static_cast<std::size_t>(max_positions)) samples.resize(static_cast<std::size_t>(max_positions));
+    const double leaf_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    std::cerr << "train-eval: " << samples.size() << " positions, quiet leaves in " << leaf_seconds << " s\n";
+    if (samples.empty()) return 1;
+
+    // The teachers' scales, fitted to the results of the training games.
+    std::map<int, double> teacher_scale;
+    {
+        std::map<int, std::pair<std::vector<double>, std::vector<double>>> by_teacher;
+        for (const sample& s : samples)
+            if (!s.held_back) {
+                by_teacher[s.teacher].first.push_back(s.score);
+                by_teacher[s.teacher].second.push_back(s.outcome);
+            }
+        for (const auto& [id, pairs] : by_teacher) {
+            teacher_scale[id] = fit_sigmoid_scale(pairs.first, pairs.second);
+            std::cerr << "train-eval: teacher " << id << ": " << pairs.first.size() << " positions, S = "
+                      << teacher_scale[id] << "\n";
+        }
+    }
+    std::vector<float> targets(samples.size());
+    std::vector<std::size_t> train, valid;
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        const sample& s = samples[i];
+        const double st = teacher_scale.count(s.teacher) ? teacher_scale[s.teacher] : 600;
+        targets[i] = static_cast<float>(lambda / (1.0 + std::exp(-s.score / st)) + (1 - lambda) * s.outcome);
+        (s.held_back ? valid : train).push_back(i);
+    }
+
+    const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
+        thread_local std::unique_ptr<shogiban> board = std::make_unique<shogiban>();
+        board->set_position(samples[i].leaf, samples[i].side, true);
+        list_eval_features(*board, f);
+    };
+    std::vector<double> w(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
+    // The starting weights' values. Our S is the scale at which they predict the results, so the unit of the
+    // weights (a pawn is 100) stays what the search's margins expect; the teacher's slope on them is shown
+    // for comparison.
+    std::vector<double> start_value(samples.size());
+    {
+        std::vector<eval_feature> f;
+        for (std::size_t i = 0; i < samples.size(); ++i) {
+            f.clear();
+            features(i, f);
+            for (const eval_feature& e : f) start_value[i] += e.coefficient * w[static_cast<std::size_t>(e.index)];
+        }
+        std::vector<double> values, outcomes;
+        double sv = 0, vv = 0;
+        for (std::size_t i : train) {
+            values.push_back(start_value[i]);
+            outcomes.push_back(samples[i].outcome);
+            sv += samples[i].score * start_value[i];
+            vv += start_value[i] * start_value[i];
+        }
+        const double fitted = fit_sigmoid_scale(values, outcomes);
+        std::cerr << "train-eval: the starting weights fit the results with S = " << fitted
+                  << "; teacher score / starting value slope " << (vv > 0 ? sv / vv : 0.0) << "\n";
+        if (scale == 0) scale = fitted > 0 ? fitted : 600;
+    }
+    options.scale = scale;
+    if (freeze_pairs) {
+        // The piece-pair and king-pair blocks hold most of the weights: with few games they only learn noise.
+        options.frozen.assign(evalmodel::NUM_FEATURES, false);
+        std::fill(options.frozen.begin() + PIECE_PAIR_BASE, options.frozen.end(), true);
+    }
+    auto start_loss = [&](const std::vector<std::size_t>& set) {
+        double loss = 0;
+        for (std::size_t i : set) loss += logistic_loss(start_value[i], scale, targets[i]);
+        return set.empty() ? 0.0 : loss / static_cast<double>(set.size());
+    };
+    const double start_train = start_loss(train), start_valid = start_loss(valid);
+    std::cerr << "train-eval: " << train.size() << " training, " << valid.size() << " validation positions, S = "
+              << scale << ", lambda = " << lambda << "\n";
+    std::printf("pass train_loss valid_loss seconds positions/s\n");
+    std::printf("0 %.6f %.6f - -\n", start_train, start_valid);
+    std::fflush(stdout);
+    fit_weights(w, features, targets, train, valid, options, [&](const fit_pass& p) {
+        std::printf("%d %.6f %.6f %.1f %.0f\n", p.pass, p.train_loss, p.valid_loss, p.seconds,
+                    static_cast<double>(train.size() + valid.size()) / p.seconds);
+        std::fflush(stdout);
+    });
+    std::copy(w.begin(), w.end(), evalmodel::w);
+    if (!evalmodel::save(out)) {
+        std::cerr << "train-eval: cannot write " << out << "\n";
+        return 1;
+    }
+    evalmodel::expand_pairs();
+    piece_list start;
+    auto b = std::make_unique<shogiban>();
+    b->get_position(start);
+    std::cerr << "train-eval: wrote " << out << "; start position " << first_player_eval(start, FIRST) << "\n";
+    return 0;
+}
