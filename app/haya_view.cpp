@@ -5,6 +5,7 @@
 #include "app/app_globals.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
+#include "display/record_files.h"
 #include "game/link_referee.h"
 #include "game/user_ini.h"
 #include "platform/folders.h"
@@ -72,6 +73,7 @@ int CHayaView::OnCreate() {
         AttachPainter();
 
         CreateSideWindows();
+        ConnectKifuFrame();
         PlaceWindows();
         // What an accepted settings sheet changes in the side windows (the painter took the board's share).
         m_settings_hooks.set_candidate_count = [this](int count) { m_kento_frame->SetCandidateCount(count); };
@@ -139,6 +141,8 @@ CHayaView::~CHayaView() {
 void CHayaView::WriteClosingSettings() {
     WriteIniString("jouseki", "fname", m_book_file);
     WriteIniString("kifusyu", "target_dir", m_kifusyu_target_dir);
+    // The folder of the last record dialog opens the next session's dialogs.
+    WriteIniString("kifu", "last_file_dir", m_last_kifu_dir);
 }
 
 lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
@@ -147,6 +151,9 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
         return OnCommand(static_cast<int>(wparam)) ? 1 : 0;
     case WM_CLOSE:
         OnClose();
+        return 0;
+    case UM_GOTO_PLY:
+        OnGotoPly(static_cast<int>(wparam), static_cast<int>(lparam));
         return 0;
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<const copy_data_message*>(lparam));
@@ -184,12 +191,9 @@ lresult_t CHayaView::OnCopyData(const copy_data_message* data) {
     }
 }
 
-void CHayaView::OpenKifuFile(const std::string& path) {
-    m_last_opened = path;
-}
-
 bool CHayaView::CanClose() {
-    return m_mode == 0;
+    // Idle: the record is saved first when the user wants it (Cancel keeps the program open).
+    return m_mode == 0 && AskBeforeDiscard(kifu_text_ask_save);
 }
 
 void CHayaView::paintEvent(QPaintEvent* event) {

@@ -8,6 +8,7 @@
 #include "app/sound_player.h"
 #include "app/view_state.h"
 #include "app/window_layout.h"
+#include "display/ban_mouse.h"
 #include "display/ban_painter.h"
 #include "play/commentary.h"
 #include "game/settings.h"
@@ -247,6 +248,44 @@ private:
     void AttachPainter();
     CBanPainter m_painter;
     bool m_painter_ready = false;  // surfaces made: the start-up board has been prepared
+
+    // ---- board input, record files and showing a ply (view_mouse.cpp, view_record_files.cpp) ----
+public:
+    // The save question: true when the caller may discard the record (saved, or the answer No); false when the
+    // user cancelled or saving failed. An empty question opens the save dialog at once.
+    bool AskSaveKifu(const std::string& question);
+    // AskSaveKifu with `question` only while the ask-to-save flag is raised and the record holds a move; true
+    // when the record may go.
+    bool AskBeforeDiscard(const char* question);
+    // Shows a ply of the record (UM_GOTO_PLY: source 0 record window, 1/2 the graphs, 3 the view).
+    void OnGotoPly(int ply, int source);
+    // The record's file name (no folder) and the folder of the last record dialog.
+    const std::string& KifuFileName() const { return m_kifu_file_name; }
+    const std::string& LastKifuFolder() const { return m_last_kifu_dir; }
+    // The clock timer's handler, run once when a piece is dropped in a game (the game loop installs it).
+    void SetClockTickHook(std::function<void()> hook) { m_clock_tick_hook = std::move(hook); }
+    // Command handlers: 57601 open, 57603 save as, 40121 save the position, 40100 and 57637 paste a record.
+    void OnOpenKifu(int id);
+    void OnSaveKifuAs(int id);
+    void OnSavePosition(int id);
+    void OnPasteKifu(int id);
+
+protected:
+    // The board's mouse: a double click counts as a press.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    friend class ViewMouseHost;
+    // The record window follows the controller's record and reaches the painter through these hooks.
+    void ConnectKifuFrame();
+    // The graphs, the turn pane and the board after a record was read into the controller.
+    void ShowLoadedRecord();
+    BanMouseHost& MouseHost();
+    std::unique_ptr<BanMouseHost> m_mouse_host;
+    std::function<void()> m_clock_tick_hook;
 
 // ---- clipboard export and printing (view_export.cpp, view_print.cpp) ----
 public:

@@ -22,6 +22,11 @@ struct view_command {
 // commands here as its handlers land.
 constexpr view_command view_commands[] = {
     {cmd::app_exit, &CHayaView::OnAppExit},
+    {cmd::file_open, &CHayaView::OnOpenKifu},
+    {cmd::file_save_as, &CHayaView::OnSaveKifuAs},
+    {40121, &CHayaView::OnSavePosition}, // 局面を保存
+    {cmd::kifu_paste, &CHayaView::OnPasteKifu},
+    {cmd::edit_paste, &CHayaView::OnPasteKifu},
     {cmd::view_flip, &CHayaView::OnFlipBoard},
     {cmd::view_kifu_window, &CHayaView::OnToggleKifuWindow},
     {cmd::view_think_window, &CHayaView::OnToggleThinkWindow},

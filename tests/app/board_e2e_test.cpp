@@ -1,10 +1,7 @@
 // The board in the real main window on a display (xvfb), in this process: at every size that fits the screen
 // the start position stands on the board with the names, as the painter composed it; the flip command turns
 // it, and a new size and piece set from the settings sheet reload the pictures. Screenshots go to the build's test-output/ folder.
-#include "app/app_globals.h"
-#include "app/haya_app.h"
-#include "app/haya_view.h"
-#include "app/main_frame.h"
+#include "board_window_fixture.h"
 #include "display/ban_layout.h"
 #include "game/user_ini.h"
 #include "res/command_table.h"
@@ -18,49 +15,6 @@
 #include <memory>
 
 namespace {
-
-std::string output_path(const std::string& name) {
-    std::filesystem::create_directories(HAYATEBAN_TEST_OUTPUT);
-    return std::string(HAYATEBAN_TEST_OUTPUT) + name;
-}
-
-void settle() {
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
-
-struct board_fixture : ::testing::Test {
-    QApplication& qt = qt_display_test_app(); // the display even when the other window tests run offscreen
-    view_test_env env;
-    screen_size saved_screen = g_screen_size;
-    std::unique_ptr<CHayaApp> app;
-    std::unique_ptr<CMainFrame> frame;
-
-    void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
-        QSize screen = QGuiApplication::primaryScreen()->size();
-        g_screen_size = {screen.width(), screen.height()};
-        env.program.file("original.hjs", 9981628);
-        // The pictures the build drew into the program folder.
-        std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + "bmp", env.program.path / "bmp");
-    }
-    void TearDown() override {
-        frame.reset();
-        app.reset();
-        g_screen_size = saved_screen;
-    }
-    // The main window as the program starts it: frame, start-up board, record window.
-    CHayaView* start() {
-        app = std::make_unique<CHayaApp>();
-        frame = std::make_unique<CMainFrame>();
-        frame->show();
-        frame->View()->StartInitialGame();
-        frame->View()->ShowKifuWindow();
-        settle();
-        return frame->View();
-    }
-};
 
 // What the window shows at a square's piece, compared with the bare board picture there.
 bool PieceShown(CHayaView* view, const QImage& shot, int file, int rank) {

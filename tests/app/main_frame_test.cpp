@@ -47,7 +47,7 @@ TEST_F(frame_fixture, InitialStatesOfMenusToolbarAndPanes) {
     // Commands that work now are enabled; commands of later parts are present but grey.
     for (int id : {40011, 40014, 57664, 40076, 59392, 59393})
         EXPECT_TRUE(frame.IsCommandEnabled(id)) << id;
-    for (int id : {57601, 57603, 40005, 40032, 40015, 40017, 40090, 40112, 40077})
+    for (int id : {40005, 40032, 40015, 40017, 40090, 40112, 40077})
         EXPECT_FALSE(frame.IsCommandEnabled(id)) << id;
     EXPECT_TRUE(frame.IsCommandChecked(cmd::view_kifu_window));
     EXPECT_FALSE(frame.IsCommandChecked(cmd::view_think_window));
@@ -71,7 +71,8 @@ TEST_F(frame_fixture, MenuSetSwitchesOnlyHandledCommandsOn) {
     EXPECT_FALSE(frame.IsCommandEnabled(cmd::app_exit));
     view->EnableMenuSet(true);
     EXPECT_TRUE(frame.IsCommandEnabled(cmd::app_exit));
-    EXPECT_FALSE(frame.IsCommandEnabled(cmd::file_open)) << "no handler yet: stays grey";
+    EXPECT_TRUE(frame.IsCommandEnabled(cmd::file_open));
+    EXPECT_FALSE(frame.IsCommandEnabled(40005)) << "no handler yet: stays grey";
     view->SetToolbarIndeterminate(true);
     EXPECT_TRUE(frame.IsButtonIndeterminate(40093));
     view->SetToolbarIndeterminate(false);
