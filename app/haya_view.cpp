@@ -6,6 +6,7 @@
 #include "app/main_frame.h"
 #include "app/single_instance.h"
 #include "display/record_files.h"
+#include "game/link_referee.h"
 #include "game/user_ini.h"
 #include "platform/folders.h"
 #include "platform/gui/message_box.h"
@@ -77,6 +78,7 @@ int CHayaView::OnCreate() {
         // What an accepted settings sheet changes in the side windows (the painter took the board's share).
         m_settings_hooks.set_candidate_count = [this](int count) { m_kento_frame->SetCandidateCount(count); };
         m_settings_hooks.relayout = [this] { RelayoutSideWindows(); };
+        OpenRemoteLink();
         m_last_kifu_dir = ReadIniString("kifu", "last_file_dir", "");
 
         // Hand the players back with the engine page's thread count.

@@ -3,7 +3,7 @@
 // controller, the back buffer the board is drawn into, the settings sheet, the sound player, the side windows and
 // the state of the game modes. Its member functions are defined by concern in several files of app/
 // (haya_view.cpp the core, view_layout.cpp the side windows and placements, view_commands.cpp the command map,
-// view_settings.cpp the settings sheet).
+// view_settings.cpp the settings sheet, view_link.cpp the remote link).
 #include "app/settei_sheet.h"
 #include "app/sound_player.h"
 #include "app/view_state.h"
@@ -20,6 +20,7 @@
 #include <QImage>
 #include <QWidget>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -27,6 +28,7 @@
 #include <vector>
 
 class CMainFrame;
+class LinkSession;
 class CGraphFrame;
 class CJosekiDialog;
 class CKentoFrame;
@@ -331,7 +333,6 @@ public:
 private:
     commentary_context VoiceContext();
 
-
     // ---- the game loop (view_game_loop.cpp, view_clock.cpp, view_game_end.cpp) ----
 public:
     // The normal game's settings (section [normal]), loaded when the view is made.
@@ -358,6 +359,44 @@ private:
     PlaySettings m_play;
     std::unique_ptr<game_loop_host> m_game_host;
     std::unique_ptr<GameLoop> m_game;
+
+    // ---- remote link (view_link.cpp) ----
+public:
+    // Creation: the link the setting "serialio" of [normal] names (none for "0"). A link that does not open
+    // is shown once captioned "通信" and stays closed; the program goes on.
+    void OpenRemoteLink();
+    // The game loop's link steps; each does nothing without a link.
+    // A game starts (after the board is turned): the link's side from the play settings' kinds; result words
+    // of an earlier game are dropped.
+    void LinkGameStarts(const std::array<int, 2>& play_kinds);
+    // After a move is made and before it is shown: the user's move goes out when both kinds are human and the
+    // mover (side word) is shown at the top.
+    void LinkSendUserMove(const std::array<int, 2>& play_kinds, int mover, move_word move);
+    // After the engine's move is made (not yet shown): it goes out unless it is the link side's.
+    void LinkSendEngineMove(int mover, move_word move);
+    // The clock timer's poll: a received move is made on the link side's turn, "%TORYO" ends the game with the
+    // link side losing, anything else changes nothing; a move out of turn or illegal is shown and suspends.
+    void LinkPoll();
+    // The game ended with `loser` (0, -1, 999 draw): "%TORYO" goes out once when a local side lost.
+    void LinkGameOver(int loser);
+    // 待った is grey while a link is open; the board takes no move from the user on the link side's turn.
+    bool LinkAllowsTakeBack() const;
+    bool LinkAllowsLocalMove() const;
+    LinkSession* Link() { return m_link.get(); }
+
+    // What the link's poll does to the game, installed by the game loop: suspend (中断) and the game's end
+    // (UM_GAME_OVER sent to the view). Empty hooks: the turn is stopped and the view goes idle / the message is
+    // sent.
+    struct link_hooks {
+        std::function<void()> suspend;
+        std::function<void(int loser, int reason)> game_over;
+    };
+    link_hooks& LinkHooks() { return m_link_hooks; }
+
+private:
+    class view_link_host;
+    std::unique_ptr<LinkSession> m_link;
+    link_hooks m_link_hooks;
 };
 
 // Shows one toolbar button grey (indeterminate) or normal.

@@ -34,8 +34,10 @@ public:
         v.SetMode(mode);
         v.m_painter.SetMode(mode);
     }
+    // A human-kind side that the remote link plays takes no move from the mouse.
     bool HumanToMove() const override {
-        return v.m_think && v.m_think->player_kind(side_index(v.m_painter.Side())) == GameSetup::kHuman;
+        return v.m_think && v.m_think->player_kind(side_index(v.m_painter.Side())) == GameSetup::kHuman &&
+               v.LinkAllowsLocalMove();
     }
     // The pressed button's implicit grab stands for the capture.
     void Capture(bool) override {}

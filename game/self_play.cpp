@@ -99,19 +99,23 @@ SelfPlayResult PlayEngineGame(ThinkController& controller, HeadlessView& view, c
             result.game_over = true;
             result.loser = static_cast<int>(m.wparam);
             result.reason = static_cast<int>(m.lparam);
-            result.result_code = result.loser == kDrawLoser ? result_repetition : result_resign;
             running = false;
             break;
         default:
             break;
         }
     }
+    FinishHeadlessGame(controller, result);
+    return result;
+}
+
+void FinishHeadlessGame(ThinkController& controller, SelfPlayResult& result) {
+    if (result.game_over) result.result_code = result.loser == kDrawLoser ? result_repetition : result_resign;
     // The result node, as the game-end handler appends it; a resignation names the loser.
     const int side = result.result_code == result_resign ? result.loser : 0;
     kifu_node* node = controller.current_node()->add_child(
         kifu_node_data::set_result_side(node_result, result.result_code, side), true);
     controller.GotoNode(node);
-    return result;
 }
 
 void EloEstimate(int wins, int draws, int losses, double& elo, double& margin) {

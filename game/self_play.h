@@ -45,6 +45,10 @@ struct SelfPlayResult {
 // (999, 3).
 bool FourfoldRepetition(const kifu_tree& record, int& loser, int& reason);
 
+// Ends a game run without a window: the result code from UM_GAME_OVER's loser (a draw is 千日手, a loss 投了)
+// when the game ended so, and the result node appended to the controller's record as the game end does.
+void FinishHeadlessGame(ThinkController& controller, SelfPlayResult& result);
+
 // Sets up an even game between two engines, plays it to its end and appends the result node to the
 // controller's record. The controller must be idle; the view must be the one the controller posts to.
 SelfPlayResult PlayEngineGame(ThinkController& controller, HeadlessView& view, const SelfPlayOptions& options);

@@ -3,6 +3,10 @@
 //   selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS] [--max-moves N]
 //            [--book FILE] [--seed S] [--out DIR] [--table-entries N] [--random-plies N]
 //            [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]
+//            [--link SERIALIO --side first|second]
+//
+// With --link the engine plays one side and the remote link the other, as the board view plays a link game
+// (the test peer of the link): SERIALIO takes the forms of the setting "serialio".
 //
 // The book moves are drawn by weight from the program's generator, seeded with S + game number, so the games
 // of one run differ wherever the book has a choice. --random-plies starts each pair of games from the same
@@ -10,6 +14,7 @@
 // with "go GO" (default "btime 0 wtime 0 byoyomi MS"); colours alternate, and the run ends with the engine's
 // wins, draws, losses and Elo difference. Exit code 0 when every game was written and read back and no
 // opponent failed.
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -36,13 +41,29 @@
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
 #include "records/notation.h"
+#ifdef HAYATEBAN_LINK
+#include <QCoreApplication>
+
+#include "app/link_setup.h"
+#include "game/haya_sio.h"
+#include "game/link_game.h"
+#include "game/link_referee.h"
+#endif
 
 namespace {
 
 int usage() {
     std::cerr << "usage: selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS]\n"
                  "                [--max-moves N] [--book FILE] [--seed S] [--out DIR] [--table-entries N]\n"
-                 "                [--random-plies N] [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]\n";
+                 "                [--random-plies N] [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]\n"
+                 "                [--link SERIALIO --side first|second]\n"
+                 "\n"
+                 "--link plays the engine (on --side) against a remote program; SERIALIO as the setting \"serialio\":\n"
+                 "  S<host>:<port>         connect to a listening peer\n"
+                 "  S:<port>               listen on 127.0.0.1 for one peer\n"
+                 "  S:<port>:<address>     listen on that address for one peer\n"
+                 "  <n>                    the serial port /dev/ttyS<n-1> (1200 baud 8N1, XON/XOFF)\n"
+                 "  /dev/<device>          that serial device\n";
     return 2;
 }
 
@@ -138,7 +159,7 @@ int main(int argc, char** argv) {
     options.level = {0, 0};
     options.move_ms = 1000;
     int random_plies = 0;
-    std::string out = ".", book, opponent, opponent_go;
+    std::string out = ".", book, opponent, opponent_go, link, side_text;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -165,11 +186,23 @@ int main(int argc, char** argv) {
             opponent = value;
             ok = opponent.rfind("usi:", 0) == 0;
         } else if (arg == "--opponent-go" && ok) opponent_go = value;
+        else if (arg == "--link" && ok) link = value;
+        else if (arg == "--side" && ok) {
+            side_text = value;
+            ok = side_text == "first" || side_text == "second";
+        }
         else return usage();
         if (!ok) return usage();
         ++i;
     }
     options.threads = threads;
+    if (link.empty() != side_text.empty() || (!link.empty() && !opponent.empty())) return usage();
+#ifndef HAYATEBAN_LINK
+    if (!link.empty()) {
+        std::cerr << "selfplay: built without the link\n";
+        return 1;
+    }
+#endif
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     if (!std::filesystem::is_directory(out)) {
@@ -190,6 +223,34 @@ int main(int argc, char** argv) {
         env.view_state = &view_state;
         env.table_entries = static_cast<std::uint32_t>(table_entries);
         ThinkController controller(env);
+#ifdef HAYATEBAN_LINK
+        std::unique_ptr<QCoreApplication> app;
+        std::unique_ptr<LinkSession> session;
+        LinkGameOptions link_options;
+        if (!link.empty()) {
+            static int app_argc = 1;
+            app = std::make_unique<QCoreApplication>(app_argc, argv);
+            session = OpenLinkFromSetting(link, [](const std::string& text) {
+                std::cerr << "selfplay: 通信: " << text << "\n";
+            });
+            if (!session || !session->channel().is_open()) return 1;
+            // The first move must find the peer there.
+            const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+            while (!session->channel().peer_ready()) {
+                QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                if (!session->channel().is_open() || std::chrono::steady_clock::now() > give_up) {
+                    std::cerr << "selfplay: no peer on the link\n";
+                    return 1;
+                }
+            }
+            link_options.engine_side = side_text == "first" ? FIRST : SECOND;
+            link_options.level = options.level[0];
+            link_options.threads = threads;
+            link_options.move_ms = options.move_ms;
+            link_options.max_moves = options.max_moves;
+            link_options.pump = [] { QCoreApplication::processEvents(); };
+        }
+#endif
         usi_engine engine;
         if (!opponent.empty()) {
             usi_engine_spec spec;
@@ -214,7 +275,15 @@ int main(int argc, char** argv) {
                 options.outside = usi_player(engine, opponent_go);
                 options.outside_side = g % 2;  // the engine moves second in odd games, first in even ones
             }
+            const auto started = std::chrono::steady_clock::now();
+#ifdef HAYATEBAN_LINK
+            const SelfPlayResult r = session ? PlayLinkGame(controller, view, *session, link_options)
+                                             : PlayEngineGame(controller, view, options);
+#else
             const SelfPlayResult r = PlayEngineGame(controller, view, options);
+#endif
+            const double seconds =
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             if (!opponent.empty()) {
                 if (r.outside_failed) ++failures;
                 else if (!r.game_over || r.loser == 999) ++draws;
@@ -230,7 +299,10 @@ int main(int argc, char** argv) {
                 write_and_check(kif, base + ".kif", controller.record()) && write_and_check(csa, base + ".csa", controller.record());
             if (!written) ++failures;
             std::cout << name << ": " << r.moves << " moves, " << result_name(r.result_code)
-                      << (r.result_code == result_resign ? (r.loser == 0 ? " (先手負け)" : " (後手負け)") : "") << "\n";
+                      << (r.result_code == result_resign ? (r.loser == 0 ? " (先手負け)" : " (後手負け)") : "");
+            char secs[32];
+            std::snprintf(secs, sizeof secs, ", %.1f s", seconds);
+            std::cout << (link.empty() ? "" : secs) << std::endl;
         }
         if (!opponent.empty()) {
             double elo = 0, margin = 0;
