@@ -115,7 +115,11 @@ TEST_F(view_link_fixture, AGameAgainstAPeerOn127001) {
     }));
     EXPECT_EQ(view->Link()->counts().refused, 1);
 
-    // "%TORYO": the link's side loses; the local side did not lose, so nothing goes back.
+    // "%TORYO": the link's side loses; the local side did not lose, so nothing goes back. The engine's turn that
+    // the received move started is stopped first, and what it posted is handled, so the game loop leaves the
+    // mode alone.
+    think.AbortThink();
+    pump_until([] { return false; }, 300);
     view->SetMode(1);
     peer->write("%TORYO\n");
     ASSERT_TRUE(pump_until([&] {
