@@ -143,12 +143,18 @@ bool CHayaApp::InitInstance() {
     m_debug_window.Start();
 
     m_frame = new CMainFrame();
-    // The File menu loses the record-management submenu and the separator behind it, and 40220 (no item).
-    m_frame->DeleteMenuItemAt(0, 5);
-    m_frame->DeleteMenuItemAt(0, 5);
-    m_frame->DeleteCommand(cmd::problem_book_hidden);
+    if (!m_frame->Created()) {
+        // The view ran out of memory and has said so.
+        delete m_frame.data();
+        m_exit_code = 1;
+        return false;
+    }
     m_frame->show();
+    if (CHayaView* view = m_frame->View())
+        view->StartInitialGame();
     repaint_now(m_frame->handle());
+    if (CHayaView* view = m_frame->View())
+        view->ShowKifuWindow();
 
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &CHayaApp::OnIdle);

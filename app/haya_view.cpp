@@ -1,45 +1,147 @@
 #include "app/haya_view.h"
 
+#include "analysis/graph_frame.h"
+#include "analysis/kento_frame.h"
 #include "app/app_globals.h"
-#include "app/debug_dialog.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
+#include "display/record_files.h"
+#include "game/user_ini.h"
 #include "platform/folders.h"
-#include "platform/gui/gui_services.h"
-#include "res/command_table.h"
+#include "platform/gui/message_box.h"
 
 #include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QThread>
+
+#include <new>
 
 namespace {
 
-// The commands of EnableMenuSet, in the order the modes switch them.
-constexpr int menu_set[] = {
-    57601, 57603, 40051, 40011, 40005, 40104, 40097, 40052, 40150, 40155, 40154, 40120, 40140,
-    40189, 40191, 40175, 40203, 40196, 40214, 40040, 40074, 40110, 40063, 40028, 40018, 40019,
-    40020, 40021, 40022, 40023, 40024, 40025, 40026, 40027, 40086, 40087, 40089, 40090, 40091,
-    40092, 40093, 40122, 40131, 40127, 40128, 40129, 40130, 40184, 40190,
-};
-
-// The buttons of SetToolbarIndeterminate.
-constexpr int toolbar_set[] = {57601, 57603, 40051, 40034, 40035, 40086, 40087, 40089, 40090, 40091, 40092, 40093};
-
-const char* turn_pane_text(int handicap, bool first_player_to_move) {
-    static const char* const texts[] = {"　先手番", "　後手番", "　下手番", "　上手番"};
-    return texts[(handicap != 0 ? 2 : 0) + (first_player_to_move ? 0 : 1)];
-}
-
 bool g_first_paint_done = false;
+std::uint32_t g_engine_table_entries = 0;
+
+constexpr const char* out_of_memory_text = "メモリ不足です\n同時に起動しているソフトを減らすなどしてください";
+constexpr const char* out_of_memory_caption = "メモリ確保エラー";
+constexpr const char* broken_book_text = "定跡ファイルが壊れている可能性があります\n定跡の初期化や再インストールを行ってください";
+constexpr const char* broken_book_caption = "定跡ファイル破損";
 
 } // namespace
 
 CHayaView::CHayaView(CMainFrame* frame)
     : QWidget(frame), m_frame(frame),
       m_binding(this, [this](unsigned m, wparam_t w, lparam_t l) { return OnMessage(m, w, l); }) {
-    setAutoFillBackground(true);
+    // Painting copies the back buffer over the whole clip rectangle: no background erase.
+    setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(false); // the frame takes the drops
 }
 
-CHayaView::~CHayaView() = default;
+void CHayaView::SetEngineTableEntries(std::uint32_t entries) {
+    g_engine_table_entries = entries;
+}
+
+int CHayaView::OnCreate() {
+    try {
+        CreateBackBuffer();
+        m_mode = 0;
+        m_flipped = false;
+        m_dragging = false;
+        m_print.page_count = -1;
+        m_kokose = 0;
+
+        // The settings sheet loads its pages first: the controller reads the engine page while it runs.
+        Sheet();
+        SyncThinkViewState();
+        ThinkEnvironment env;
+        env.view = handle();
+        env.settings = &Settings().computer;
+        env.view_state = &m_think_state;
+        env.table_entries = g_engine_table_entries;
+        m_think = std::make_unique<ThinkController>(env);
+
+        OpenBook();
+
+        // A board size never chosen becomes the largest that fits the screen (a size that names none reads
+        // as never chosen).
+        GraphicSettings& graphic = Settings().graphic;
+        if (graphic.size < 0 || graphic.size >= kBoardSizes)
+            graphic.size = LargestFittingBoardSize(g_screen_size.width, g_screen_size.height);
+        m_board_size = graphic.size;
+
+        AttachPainter();
+
+        CreateSideWindows();
+        ConnectKifuFrame();
+        PlaceWindows();
+        // What an accepted settings sheet changes in the side windows (the painter took the board's share).
+        m_settings_hooks.set_candidate_count = [this](int count) { m_kento_frame->SetCandidateCount(count); };
+        m_settings_hooks.relayout = [this] { RelayoutSideWindows(); };
+        m_last_kifu_dir = ReadIniString("kifu", "last_file_dir", "");
+
+        // Hand the players back with the engine page's thread count.
+        GameSetup setup;
+        m_think->GetPlayers(setup);
+        setup.search_threads = Settings().computer.search_parallel_num;
+        m_think->SetPlayers(setup);
+        m_created = true;
+        return 0;
+    } catch (const std::bad_alloc&) {
+        message_box(out_of_memory_text, out_of_memory_caption, MB_OK | MB_ICONERROR, handle());
+        return -1;
+    }
+}
+
+void CHayaView::CreateBackBuffer() {
+    // As large as the screen, so no window size needs a new buffer; filled with the window colour.
+    QSize size(g_screen_size.width, g_screen_size.height);
+    if (size.isEmpty())
+        size = QSize(1280, 1024);
+    // Allocation can fail under memory pressure: retried as the drawing surfaces are.
+    for (int attempt = 0; attempt < 10 && m_back_buffer.isNull(); ++attempt) {
+        m_back_buffer = QImage(size, QImage::Format_RGB32);
+        if (m_back_buffer.isNull())
+            QThread::msleep(30);
+    }
+    if (m_back_buffer.isNull())
+        throw std::bad_alloc();
+    m_back_buffer.fill(palette().color(QPalette::Window));
+}
+
+void CHayaView::OpenBook() {
+    // The user's own book when there is one, else the standard book.
+    m_book_file = ReadIniString("jouseki", "fname", GetUserFolder() + "user.hjs");
+    if (!FileExists(m_book_file))
+        m_book_file = GetProgramFolder() + "original.hjs";
+    if (!m_think->OpenCurrentBook(m_book_file))
+        message_box(broken_book_text, broken_book_caption, MB_OK, handle());
+}
+
+void CHayaView::SetMode(int mode) {
+    m_mode = mode;
+    SyncThinkViewState();
+}
+
+void CHayaView::SyncThinkViewState() {
+    m_think_state = MakeThinkViewState(m_mode, m_flags, Settings().saigen.bunki != 0, GetUserFolder() + "user.hjs");
+}
+
+CHayaView::~CHayaView() {
+    if (m_created)
+        WriteClosingSettings();
+    // The controller first: its destructor stops a running worker and saves the learning store.
+    m_think.reset();
+    // The graphs have no owner to take them along (the other side windows go with the view).
+    delete m_eval_graph;
+    delete m_analysis_graph;
+}
+
+void CHayaView::WriteClosingSettings() {
+    WriteIniString("jouseki", "fname", m_book_file);
+    WriteIniString("kifusyu", "target_dir", m_kifusyu_target_dir);
+    // The folder of the last record dialog opens the next session's dialogs.
+    WriteIniString("kifu", "last_file_dir", m_last_kifu_dir);
+}
 
 lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
     switch (msg) {
@@ -48,6 +150,9 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
     case WM_CLOSE:
         OnClose();
         return 0;
+    case UM_GOTO_PLY:
+        OnGotoPly(static_cast<int>(wparam), static_cast<int>(lparam));
+        return 0;
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<const copy_data_message*>(lparam));
     default:
@@ -55,36 +160,10 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
     }
 }
 
-bool CHayaView::HandlesCommand(int id) const {
-    return id == cmd::app_exit || id == cmd::view_think_window;
-}
-
-bool CHayaView::OnCommand(int id) {
-    switch (id) {
-    case cmd::app_exit:
-        send_message(handle(), WM_CLOSE);
-        return true;
-    case cmd::view_think_window:
-        ToggleThinkWindow();
-        return true;
-    default:
-        return false;
-    }
-}
-
 void CHayaView::OnClose() {
     // The frame's close handler decides.
     if (m_frame)
         m_frame->close();
-}
-
-void CHayaView::ToggleThinkWindow() {
-    // The menu mark is the only record of whether the window should be visible.
-    bool shown = m_frame && m_frame->IsCommandChecked(cmd::view_think_window);
-    if (m_frame)
-        m_frame->CheckCommand(cmd::view_think_window, !shown);
-    if (CDebugDialog* dialog = GetDebugWindow())
-        dialog->setVisible(!shown);
 }
 
 lresult_t CHayaView::OnCopyData(const copy_data_message* data) {
@@ -110,46 +189,20 @@ lresult_t CHayaView::OnCopyData(const copy_data_message* data) {
     }
 }
 
-void CHayaView::OpenKifuFile(const std::string& path) {
-    m_last_opened = path;
-}
-
 bool CHayaView::CanClose() {
-    return m_mode == 0;
-}
-
-void CHayaView::EnableMenuSet(bool enabled) {
-    if (!m_frame)
-        return;
-    for (int id : menu_set)
-        m_frame->EnableCommand(id, enabled);
-}
-
-void CHayaView::SetToolbarIndeterminate(bool indeterminate) {
-    if (!m_frame)
-        return;
-    for (int id : toolbar_set)
-        m_frame->SetButtonIndeterminate(id, indeterminate);
-}
-
-void CHayaView::UpdateTurnPane() {
-    // Until the board exists the position is the even start with the first player to move.
-    if (m_frame)
-        m_frame->SetPaneText(turn_pane_id, turn_pane_text(0, true));
-}
-
-void CHayaView::SetStatusText(const std::string& text) {
-    if (m_frame)
-        m_frame->SetMessageText(text);
-    SetIdleStatusText(text);
-}
-
-void CHayaView::CopyTextToClipboard(const std::string& text) {
-    set_clipboard_text(text);
+    // Idle: the record is saved first when the user wants it (Cancel keeps the program open).
+    return m_mode == 0 && AskBeforeDiscard(kifu_text_ask_save);
 }
 
 void CHayaView::paintEvent(QPaintEvent* event) {
-    QWidget::paintEvent(event);
+    // Painting never draws the board: it copies the clip rectangle from the back buffer.
+    QRect clip = event->rect();
+    if (!clip.isEmpty() && !m_back_buffer.isNull()) {
+        QPainter painter(this);
+        painter.drawImage(clip.topLeft(), m_back_buffer, clip);
+        // The dragged or sliding piece floats over the board.
+        m_painter.PaintFloating(painter);
+    }
     // A record named on the command line is opened at the first paint of the process.
     if (!g_first_paint_done) {
         g_first_paint_done = true;

@@ -1,14 +1,41 @@
 #pragma once
-// CHayaView, the board view: the frame's one pane and the owner of every long-lived object. So far it holds the
-// sound player and answers the hand-over of a second copy; the board and the game modes join it later.
+// CHayaView, the board view: the frame's one pane and the owner of every long-lived object - the think
+// controller, the back buffer the board is drawn into, the settings sheet, the sound player, the side windows and
+// the state of the game modes. Its member functions are defined by concern in several files of app/
+// (haya_view.cpp the core, view_layout.cpp the side windows and placements, view_commands.cpp the command map,
+// view_settings.cpp the settings sheet).
+#include "app/settei_sheet.h"
 #include "app/sound_player.h"
+#include "app/view_state.h"
+#include "app/window_layout.h"
+#include "display/ban_mouse.h"
+#include "display/ban_painter.h"
+#include "play/commentary.h"
+#include "game/settings.h"
+#include "game/think_controller.h"
 #include "platform/gui/qt_window.h"
 
+#include <QImage>
 #include <QWidget>
 
+#include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
+#include <vector>
 
 class CMainFrame;
+class CGraphFrame;
+class CJosekiDialog;
+class CKentoFrame;
+class CKifuFrame;
+class CKifuKansyoDialog;
+class CKifuKansyoJuniDialog;
+class CKifusyuDispDialog;
+class CKouzaFrame;
+class QMenuBar;
+class QPrintPreviewDialog;
+class QToolBar;
 
 class CHayaView final : public QWidget {
 public:
@@ -17,10 +44,14 @@ public:
 
     hwnd handle() const { return m_binding.handle(); }
 
-    // Runs a menu or toolbar command; returns false when the view does not handle it.
-    bool OnCommand(int id);
-    // Whether OnCommand handles the command.
-    bool HandlesCommand(int id) const;
+    // --- creation and the core (haya_view.cpp)
+
+    // Builds what the view owns, in order: back buffer, think controller, book, side windows, placements.
+    // Returns 0, or -1 when memory ran out (a box has said so; start-up then ends with code 1).
+    int OnCreate();
+    // The transposition-table size of the think controller the view builds (0: sized from the installed
+    // memory). Tests make it small before the view is created.
+    static void SetEngineTableEntries(std::uint32_t entries);
 
     // A second copy asks whether this copy is idle (kind 0: TRUE in view mode 0) or hands over its command line
     // (kind 1: FALSE unless idle; an existing file is opened; TRUE otherwise). Other kinds answer 0.
@@ -33,9 +64,67 @@ public:
 
     // Whether the program may close now: only when idle (the modes that refuse come with the modes).
     bool CanClose();
-    // Writes the window placements (the side windows come later: nothing to write yet).
-    void SaveLayout() {}
 
+    // The back buffer: as large as the screen; the board painter draws into it and painting copies from it.
+    QImage& BackBuffer() { return m_back_buffer; }
+    ThinkController* Controller() const { return m_think.get(); }
+    // The settings sheet's four pages (the sheet owns them; saved when the main window closes).
+    SetteiSettings& Settings() { return Sheet().Settings(); }
+    // The book file in use ([jouseki] fname, else the standard book).
+    const std::string& BookFileName() const { return m_book_file; }
+
+    // View mode 0..15 (0 idle); the controller sees the change at once.
+    int Mode() const { return m_mode; }
+    void SetMode(int mode);
+    ViewModeFlags& ModeFlags() { return m_flags; }
+    // Copies the mode flags and the record page's branching switch into what the think controller reads (call
+    // after changing them, while no worker runs).
+    void SyncThinkViewState();
+    SoundPlayer& Sound() { return m_sound; }
+
+    // --- side windows and window layout (view_layout.cpp)
+
+    // Board size 0..3.
+    int BoardSize() const { return m_board_size; }
+    bool Flipped() const { return m_flipped; }
+    // Writes the placements of the main and side windows and the settings to "user.ini" and destroys the
+    // windows that go with the main window's close.
+    void SaveLayout();
+    // The main window moved to (x, y): the side windows that follow it move along.
+    void FollowFrameMove(int x, int y);
+    // The frame is being resized from `edge` to `proposed`: snaps it to a board size; a new size reloads the
+    // board and lays out the side windows. Returns the snapped rectangle.
+    layout_rect OnFrameSizing(sizing_edge edge, const layout_rect& proposed);
+    // Refills the evaluation graph (false) or the analysis-result graph (true) from the record.
+    void UpdateGraph(bool analysis);
+    void ShowEvalGraph();
+    void DismissEvalGraph();
+    void ShowAnalysisGraph();
+    void DismissAnalysisGraph();
+    // Shows the record window without activating it (start-up).
+    void ShowKifuWindow();
+    // The record font changed: the record and lesson windows lay out again at the board size.
+    void RelayoutSideWindows();
+    // The screen page chose another board: the view takes the size, the frame the new layout's window at its
+    // top-left corner, and the record, consideration and lesson windows their places for it.
+    void ApplyBoardSize(int size);
+
+    CKifuFrame* KifuFrame() const { return m_kifu_frame; }
+    CKentoFrame* KentoFrame() const { return m_kento_frame; }
+    CGraphFrame* EvalGraph() const { return m_eval_graph; }
+    CGraphFrame* AnalysisGraph() const { return m_analysis_graph; }
+    CJosekiDialog* JosekiDialog() const { return m_joseki_dialog; }
+    CKifusyuDispDialog* KifusyuDispDialog() const { return m_kifusyu_dialog; }
+    CKouzaFrame* KouzaFrame() const { return m_kouza_frame; }
+    CKifuKansyoDialog* KansyoDialog() const { return m_kansyo_dialog; }
+    CKifuKansyoJuniDialog* KansyoJuniDialog() const { return m_kansyo_juni_dialog; }
+
+    // --- menus, toolbar, status bar and the command map (view_commands.cpp)
+
+    // Runs a menu or toolbar command; returns false when the view has no handler for it.
+    bool OnCommand(int id);
+    // Whether the view has a handler for the command (commands without one stay grey).
+    bool HandlesCommand(int id) const;
     // Enables or greys the fixed set of menu commands that modes switch.
     void EnableMenuSet(bool enabled);
     // Shows the fixed set of toolbar buttons grey (indeterminate) or normal.
@@ -46,11 +135,17 @@ public:
     void SetStatusText(const std::string& text);
     // Puts plain text on the clipboard.
     void CopyTextToClipboard(const std::string& text);
+    QMenuBar* GetFrameMenu() const;
+    QToolBar* GetToolBar() const;
 
-    // View mode 0..15 (0 idle).
-    int Mode() const { return m_mode; }
-    void SetMode(int mode) { m_mode = mode; }
-    SoundPlayer& Sound() { return m_sound; }
+    // Command handlers of the view (the command map lists them).
+    void OnAppExit(int id);
+    void OnToggleKifuWindow(int id);
+    void OnToggleThinkWindow(int id);
+    void OnToggleEvalGraph(int id);
+    void OnToggleAnalysisGraph(int id);
+    void OnFlipBoard(int id);
+    void OnToggleTitleScreen(int id);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -58,11 +153,182 @@ protected:
 private:
     lresult_t OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam);
     void OnClose();
-    void ToggleThinkWindow();
+    void CreateBackBuffer();
+    void OpenBook();
+    void CreateSideWindows();
+    void PlaceWindows();
+    void PlaceSideWindows();
+    // Lays the chosen side windows out for the board size with the record font in force.
+    enum side_window_bits { side_kifu = 1, side_kento = 2, side_kouza = 4 };
+    void LayOutSideWindows(int which);
+    void WriteClosingSettings();
 
     CMainFrame* m_frame;
+
+    // Members in the order of their records; pointers are made in OnCreate.
+    ViewModeFlags m_flags;
+    QImage m_back_buffer;
     int m_mode = 0;
-    std::string m_last_opened;
+    bool m_flipped = false;
+    int m_kokose = 0;
+    int m_board_size = 0;
+    std::string m_kifu_file_name;
+    std::string m_last_kifu_dir;
+    std::unique_ptr<ThinkController> m_think;
+    ThinkViewState m_think_state;
     SoundPlayer m_sound;
+    std::string m_book_file;
+    CKifuFrame* m_kifu_frame = nullptr;
+    CJosekiDialog* m_joseki_dialog = nullptr;
+    CKifusyuDispDialog* m_kifusyu_dialog = nullptr;
+    CGraphFrame* m_eval_graph = nullptr;
+    CGraphFrame* m_analysis_graph = nullptr;
+    CKentoFrame* m_kento_frame = nullptr;
+    CKouzaFrame* m_kouza_frame = nullptr;
+    CKifuKansyoDialog* m_kansyo_dialog = nullptr;
+    CKifuKansyoJuniDialog* m_kansyo_juni_dialog = nullptr;
+    PrintState m_print;
+    bool m_dragging = false;
+    bool m_button_down = false;
+    int m_clock_tick_stamp = 0;
+    bool m_replay_stop = false;
+    int m_viewing_kind = 0;
+    std::unique_ptr<SavedGame> m_saved_game;
+    std::vector<std::string> m_analysis_results;
+    int m_viewing_season = 10;
+    int m_viewing_part = 0;
+    std::string m_kifusyu_target_dir;
+
+    bool m_created = false;
+    std::string m_last_opened;
     qt_window_binding m_binding;
+
+    // ---- settings sheet "各種設定" (view_settings.cpp) ----
+public:
+    // The sheet, built with its pages loaded from "user.ini" at the first call (the view's creation makes that
+    // call); it lives as long as the view.
+    CSetteiPropertySheet& Sheet();
+    // Command 40075: saves the pages so the file holds the settings in force, shows the sheet; Cancel reloads
+    // the pages from the file, OK saves them, sets the consideration candidate count and redoes the board
+    // window as far as the screen page changed.
+    void OnSettings();
+    void OnSettingsCommand(int) { OnSettings(); }
+
+    // The board window's share of an accepted sheet, installed by the parts that own each piece; an empty hook
+    // is skipped.
+    struct settings_hooks {
+        std::function<void(int count)> set_candidate_count; // CKentoFrame::SetCandidateCount
+        // Only the record font changed: CKifuFrame::SetLayout and CKouzaFrame::LayoutPanes at the board size.
+        std::function<void()> relayout;
+        // Size, pieces, colour, background or coordinates changed: the view takes the new board size, the
+        // painter reloads its pictures, the frame takes the new layout's window rectangle at its top-left
+        // corner, the record, consideration and lesson windows lay out again.
+        std::function<void(int size)> reload;
+        std::function<void()> redraw; // CBanPainter::Redraw
+    };
+    settings_hooks& SettingsHooks() { return m_settings_hooks; }
+
+private:
+    std::unique_ptr<CSetteiPropertySheet> m_sheet;
+    settings_hooks m_settings_hooks;
+
+    // ---- board painter (view_painter.cpp) ----
+public:
+    CBanPainter& Painter() { return m_painter; }
+    // The start-up board: the normal game's names, the painter's surfaces and pictures at the board size, a
+    // redraw.
+    void StartInitialGame();
+    // New pictures for the board size and the screen page (with the face of the game's play style), redrawn.
+    void ReloadBoardPictures();
+
+private:
+    // Creation: the painter shows the controller's record at ply 0 with the view's mode and flip.
+    void AttachPainter();
+    CBanPainter m_painter;
+    bool m_painter_ready = false;  // surfaces made: the start-up board has been prepared
+
+    // ---- board input, record files and showing a ply (view_mouse.cpp, view_record_files.cpp) ----
+public:
+    // The save question: true when the caller may discard the record (saved, or the answer No); false when the
+    // user cancelled or saving failed. An empty question opens the save dialog at once.
+    bool AskSaveKifu(const std::string& question);
+    // AskSaveKifu with `question` only while the ask-to-save flag is raised and the record holds a move; true
+    // when the record may go.
+    bool AskBeforeDiscard(const char* question);
+    // Shows a ply of the record (UM_GOTO_PLY: source 0 record window, 1/2 the graphs, 3 the view).
+    void OnGotoPly(int ply, int source);
+    // The record's file name (no folder) and the folder of the last record dialog.
+    const std::string& KifuFileName() const { return m_kifu_file_name; }
+    const std::string& LastKifuFolder() const { return m_last_kifu_dir; }
+    // The clock timer's handler, run once when a piece is dropped in a game (the game loop installs it).
+    void SetClockTickHook(std::function<void()> hook) { m_clock_tick_hook = std::move(hook); }
+    // Command handlers: 57601 open, 57603 save as, 40121 save the position, 40100 and 57637 paste a record.
+    void OnOpenKifu(int id);
+    void OnSaveKifuAs(int id);
+    void OnSavePosition(int id);
+    void OnPasteKifu(int id);
+
+protected:
+    // The board's mouse: a double click counts as a press.
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseDoubleClickEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+
+private:
+    friend class ViewMouseHost;
+    // The record window follows the controller's record and reaches the painter through these hooks.
+    void ConnectKifuFrame();
+    // The graphs, the turn pane and the board after a record was read into the controller.
+    void ShowLoadedRecord();
+    BanMouseHost& MouseHost();
+    std::unique_ptr<BanMouseHost> m_mouse_host;
+    std::function<void()> m_clock_tick_hook;
+
+// ---- clipboard export and printing (view_export.cpp, view_print.cpp) ----
+public:
+    // 40101, 40103, 40102: in view mode 0, the record, the game result or the analysis result of the current
+    // line as plain text on the clipboard.
+    void OnCopyKifuText(int id);
+    void OnCopyGameResult(int id);
+    void OnCopyAnalysisResult(int id);
+
+    // 40051: in view mode 0, the figures chosen in CPrePrintDialog, then the print preview in mode 6 with the
+    // record, graph and thinking windows hidden; printing writes a PDF file when no printer is installed.
+    void OnPrintKifu(int id);
+    const PrintState& PrintJob() const { return m_print; }
+    // Tests: the printer writes PDF into path, and preview is called once the preview dialog runs.
+    static void SetPrintFileForTest(const std::string& path, std::function<void(QPrintPreviewDialog&)> preview);
+
+private:
+    // kind 0 the record, 1 the game result, 2 the analysis result.
+    void CopyExportText(int kind);
+    // The print job ended: mode 0. The preview closed: the hidden side windows come back.
+    void OnEndPrinting();
+    void OnEndPrintPreview();
+// ---- voices: moves read aloud and the characters' comments (view_voices.cpp) ----
+public:
+    // The read-aloud voice's folder of the sound page, relative ("wav/suzuran/").
+    std::string VoiceFolder();
+    // The folder of a character's voice under the program folder (an empty key: the read-aloud voice's).
+    std::string CharacterVoiceFolder(const std::string& key);
+    // Queues the spoken move of a notation text in the read-aloud voice (an empty key) or a character's.
+    void QueueMoveVoice(const std::string& move_text, const std::string& key = std::string());
+    // Queues wav/<style key>/k<clip>.wav when it exists and, with once, has not played yet; "reset" forgets.
+    bool PlayCharacterClip(const std::string& clip, bool once);
+    // Queues program folder + "wav/" + name.
+    void QueueWav(const std::string& name);
+    void SpeakClipWithMove(const std::string& clip, const std::string& move_text);
+    // The choosers, from the controller's state: after the engine chose its move, the teaching advice with the
+    // human to move, the game's end, the next-move hint.
+    void SpeakAfterEngineMove();
+    void SpeakAfterMove();
+    void SpeakGameEnd();
+    void SpeakMisc();
+
+private:
+    commentary_context VoiceContext();
 };
+
+// Shows one toolbar button grey (indeterminate) or normal.
+void ToolBarSetIndeterminate(int id, bool indeterminate);

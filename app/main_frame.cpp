@@ -5,6 +5,8 @@
 #include "app/haya_view.h"
 #include "res/command_table.h"
 #include "res/toolbar_icons.h"
+#include "game/user_ini.h"
+#include "platform/gui/side_window.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -15,6 +17,7 @@
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
+#include <QTimer>
 #include <QToolBar>
 #include <QUrl>
 
@@ -48,6 +51,15 @@ CMainFrame::CMainFrame()
     BuildMenus();
     BuildToolBar();
     BuildStatusBar();
+    // The paste accelerator: the record window's comment box takes it when active, else the view.
+    auto* paste = new QAction(this);
+    paste->setShortcut(QKeySequence::Paste);
+    paste->setShortcutContext(Qt::WindowShortcut);
+    connect(paste, &QAction::triggered, this, [this] { OnCommand(cmd::edit_paste); });
+    addAction(paste);
+
+    resize(750, 568); // the window of board size 1 until the view places the frame
+    m_created = m_view->OnCreate() == 0;
 
     // Initial menu state: menu items change only through explicit calls from here on.
     m_view->EnableMenuSet(true);
@@ -61,8 +73,15 @@ CMainFrame::CMainFrame()
     for (int id : {40036, 40037, 40038, 40090})
         SetButtonIndeterminate(id, true);
 
+    CheckCommand(cmd::title_screen, ReadIniInt("window", "displaytitle", 1) != 0);
+
     m_view->UpdateTurnPane();
-    resize(750, 568); // the window of board size 1 until the board view sizes the frame
+
+    m_settled = window_rect_of(this);
+    m_snap_timer = new QTimer(this);
+    m_snap_timer->setSingleShot(true);
+    m_snap_timer->setInterval(300);
+    connect(m_snap_timer, &QTimer::timeout, this, &CMainFrame::SnapToBoardSize);
 }
 
 CMainFrame::~CMainFrame() {
@@ -236,41 +255,6 @@ QAction* CMainFrame::MenuAction(int id) const {
     return it == m_commands.end() ? nullptr : it->second.menu;
 }
 
-void CMainFrame::DeleteCommand(int id) {
-    auto it = m_commands.find(id);
-    if (it == m_commands.end() || !it->second.menu)
-        return;
-    QAction* action = it->second.menu;
-    for (QObject* owner : action->associatedObjects())
-        if (auto* widget = qobject_cast<QWidget*>(owner))
-            widget->removeAction(action);
-    it->second.menu = nullptr;
-    delete action;
-}
-
-void CMainFrame::DeleteMenuItemAt(int menu_index, int index) {
-    QList<QAction*> top = menuBar()->actions();
-    if (menu_index < 0 || menu_index >= top.size() || !top[menu_index]->menu())
-        return;
-    QMenu* menu = top[menu_index]->menu();
-    QList<QAction*> items = menu->actions();
-    if (index < 0 || index >= items.size())
-        return;
-    QAction* item = items[index];
-    menu->removeAction(item);
-    // Forget the commands of the removed item (and of its submenu).
-    std::vector<QAction*> gone{item};
-    if (item->menu())
-        for (QAction* sub : item->menu()->actions())
-            gone.push_back(sub);
-    for (auto& [id, state] : m_commands)
-        for (QAction* g : gone)
-            if (state.menu == g)
-                state.menu = nullptr;
-    if (item->parent() == menu)
-        delete item;
-}
-
 void CMainFrame::SetButtonIndeterminate(int id, bool indeterminate) {
     auto it = m_commands.find(id);
     if (it == m_commands.end() || !it->second.button)
@@ -337,4 +321,47 @@ bool CMainFrame::OnDropFiles(const QList<QUrl>& files) {
             return true;
         }
     return false;
+}
+
+void CMainFrame::moveEvent(QMoveEvent* event) {
+    QMainWindow::moveEvent(event);
+    // The side windows that follow the main window keep their place relative to it.
+    if (m_view) {
+        QPoint at = ClientOrigin();
+        m_view->FollowFrameMove(at.x(), at.y());
+    }
+}
+
+void CMainFrame::resizeEvent(QResizeEvent* event) {
+    QMainWindow::resizeEvent(event);
+    // There is no hook while the user drags an edge: the frame snaps once the resize pauses.
+    if (window_rect_of(this) == m_settled)
+        m_snapped_from = {}; // the last snap took
+    else if (m_snap_timer)
+        m_snap_timer->start();
+}
+
+QPoint CMainFrame::ClientOrigin() const {
+    // The menu bar's own height is known only once it is laid out; its hint holds before that.
+    return geometry().topLeft() + QPoint(0, menuBar()->sizeHint().height());
+}
+
+void CMainFrame::SnapToBoardSize() {
+    layout_rect now = window_rect_of(this);
+    // A window manager that refused the last snap (a tiling one) put the window back where it was snapped
+    // from: it keeps that size, or the two would resize each other for ever.
+    if (now == m_snapped_from) {
+        m_settled = now;
+        return;
+    }
+    std::optional<sizing_edge> edge = DraggedEdge(m_settled, now);
+    if (edge && m_view) {
+        layout_rect snapped = m_view->OnFrameSizing(*edge, now);
+        if (snapped != now) {
+            m_snapped_from = now;
+            move_window_to(this, snapped);
+        }
+        now = snapped;
+    }
+    m_settled = now;
 }

@@ -3,9 +3,11 @@
 // view as its only pane. It routes commands to the view first, then to itself, then to the application; it
 // holds no game state.
 #include "platform/gui/qt_window.h"
+#include "platform/gui/window_rect.h"
 
 #include <QList>
 #include <QMainWindow>
+#include <QPoint>
 #include <QUrl>
 
 #include <map>
@@ -15,6 +17,7 @@ class CHayaView;
 class QAction;
 class QLabel;
 class QMenu;
+class QTimer;
 class QToolBar;
 
 class CMainFrame final : public QMainWindow {
@@ -24,6 +27,8 @@ public:
     ~CMainFrame() override;
 
     CHayaView* View() const { return m_view; }
+    // False when the view could not be created (memory ran out; the view has said so).
+    bool Created() const { return m_created; }
     hwnd handle() const { return m_binding.handle(); }
 
     // Runs a command: the view, then the frame, then the application. Returns false when nobody handles it.
@@ -39,10 +44,6 @@ public:
     bool IsCommandEnabled(int id) const;
     void CheckCommand(int id, bool checked);
     bool IsCommandChecked(int id) const;
-    // Removes a menu item by command id (ignored when there is none).
-    void DeleteCommand(int id);
-    // Removes the item at position `index` of the top-level menu `menu` (0 = File).
-    void DeleteMenuItemAt(int menu, int index);
 
     // Toolbar buttons are never disabled: an indeterminate button is shown grey and does nothing.
     void SetButtonIndeterminate(int id, bool indeterminate);
@@ -61,8 +62,18 @@ public:
     // The menu-bar action of a command (null when it has no menu item).
     QAction* MenuAction(int id) const;
 
+    // The screen position of the frame's client area: below the menu bar, where the toolbar begins. The side
+    // windows that follow the main window are placed relative to it.
+    QPoint ClientOrigin() const;
+
+    // The user resized the frame and paused: the edge that moved since the last snap is inferred and the view
+    // snaps the frame to a board size. Tests call it directly.
+    void SnapToBoardSize();
+
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
 
@@ -81,6 +92,11 @@ private:
     };
 
     CHayaView* m_view = nullptr;
+    bool m_created = false;
+    // The frame's rectangle after the last snap (the start of a resize), and the pause that ends a resize.
+    layout_rect m_settled;
+    layout_rect m_snapped_from; // the rectangle the last snap started from
+    QTimer* m_snap_timer = nullptr;
     QToolBar* m_toolbar = nullptr;
     QLabel* m_message_pane = nullptr;
     std::map<int, QLabel*> m_panes;

@@ -20,7 +20,8 @@ function(hayateban_test name)
   endif()
   add_executable(${name} ${T_SOURCES})
   target_link_libraries(${name} PRIVATE ${T_LIBS} GTest::gtest_main GTest::gmock)
-  target_compile_definitions(${name} PRIVATE HAYATEBAN_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data/")
+  target_compile_definitions(${name} PRIVATE HAYATEBAN_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data/"
+                                             HAYATEBAN_TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output/")
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${HAYATEBAN_PROGRAM_DIR})
   set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL})
   # Qt loads system libraries whose caches live until exit: their leaks are suppressed for window tests.

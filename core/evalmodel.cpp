@@ -43,6 +43,13 @@ int tri(int x, int y) {
 }  // namespace
 
 bool evalmodel::load(const std::string& path) {
+    if (!read(path)) return false;
+    expand_pairs();
+    std::cerr << "loaded: " << path << std::endl;
+    return true;
+}
+
+bool evalmodel::read(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     if (!in) {
         std::cerr << "error: cannot open " << path << std::endl;
@@ -72,8 +79,6 @@ bool evalmodel::load(const std::string& path) {
         std::cerr << "warning: i != NUM_FEATURES (" << NUM_FEATURES << ") . i = " << records << std::endl;
     if (non_finite != 0)
         std::cerr << "warning: " << non_finite << " weights are not finite numbers and were set to 0" << std::endl;
-    expand_pairs();
-    std::cerr << "loaded: " << path << std::endl;
     return true;
 }
 

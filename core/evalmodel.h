@@ -14,6 +14,9 @@ struct evalmodel {
     // Reads a weight file into w (a short file leaves the tail as it was, a long one is cut) and expands the
     // pair block. Writes "loaded: " or "error: cannot open " to stderr. Returns false when the file does not open.
     static bool load(const std::string& path);
+    // The reading half of load: the file's weights into w, the pair block left unexpanded (writes only the
+    // warnings and "error: cannot open ").
+    static bool read(const std::string& path);
 
     // Writes w as a weight file, through a temporary file renamed into place. Returns false on any failure,
     // leaving an existing file as it was.

@@ -117,6 +117,19 @@ bool is_valid_name(std::string_view name) {
            find_char(name, ']') == std::string_view::npos;
 }
 
+// Ends the text's last line before a line is added after it: a bare CR there gets its LF (CR CR LF would
+// leave the CR in the value), a line without a break gets CR LF.
+void end_last_line(std::string& out) {
+    if (out.empty() || out.back() == '\n') return;
+    out += out.back() == '\r' ? "\n" : "\r\n";
+}
+
+// A key line must read back as an entry: a key starting with '[' would read as a section line, one starting
+// with ';' as a comment.
+bool is_valid_key(std::string_view key) {
+    return is_valid_name(key) && trim(key).front() != '[' && trim(key).front() != ';';
+}
+
 }  // namespace
 
 std::optional<std::string> IniLookup(std::string_view text, std::string_view section, std::string_view key) {
@@ -132,7 +145,7 @@ std::optional<std::string> IniLookup(std::string_view text, std::string_view sec
 
 std::optional<std::string> IniReplace(std::string_view text, std::string_view section, std::string_view key,
                                       std::string_view value) {
-    if (!is_valid_name(section) || !is_valid_name(key) || value.find_first_of("\r\n") != std::string_view::npos) {
+    if (!is_valid_name(section) || !is_valid_key(key) || value.find_first_of("\r\n") != std::string_view::npos) {
         return std::nullopt;
     }
     section = trim(section);
@@ -150,7 +163,7 @@ std::optional<std::string> IniReplace(std::string_view text, std::string_view se
     const auto span = find_section(lines, section);
     if (!span) {
         out.assign(text);
-        if (!out.empty() && out.back() != '\n') out += "\r\n";
+        end_last_line(out);
         out += '[';
         out += section;
         out += "]\r\n";
@@ -179,7 +192,7 @@ std::optional<std::string> IniReplace(std::string_view text, std::string_view se
     }
     const line_view& l = lines[after];
     out.assign(text.substr(0, l.end));
-    if (l.end == l.begin + l.body.size()) out += "\r\n";  // that line was the file's last, without a break
+    end_last_line(out);
     out += line_for(key);
     out.append(text.substr(l.end));
     return out;

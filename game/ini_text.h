@@ -12,7 +12,8 @@ std::optional<std::string> IniLookup(std::string_view text, std::string_view sec
 
 // The text with key in section set to value (all CP932): the key's line is rewritten in place, else the key
 // is added at the end of the section, else the section is added at the end. New lines end with CR LF.
-// Nothing when a name is empty or a name or the value holds a line break, or a name holds '=' or ']'.
+// Nothing when a name is empty or a name or the value holds a line break, a name holds '=' or ']', or the key
+// starts with '[' or ';' (its line would read as a section or a comment).
 std::optional<std::string> IniReplace(std::string_view text, std::string_view section, std::string_view key,
                                       std::string_view value);
 

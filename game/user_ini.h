@@ -22,7 +22,7 @@ std::string ReadIniString(std::string_view section, std::string_view key, std::s
 
 // Sets key in section to value, keeping every other line. Returns false, leaving the file as it was, when
 // the file exists but cannot be read or replaced, or the text cannot be stored (a line break, a character
-// CP932 cannot hold, a name with '=' or ']').
+// CP932 cannot hold, a name with '=' or ']', a key starting with '[' or ';').
 bool WriteIniString(std::string_view section, std::string_view key, std::string_view value,
                     const std::string& path = UserIniPath());
 

@@ -1,8 +1,8 @@
 #include "platform/string_utils.h"
 
-#include <cerrno>
+#include <algorithm>
+#include <cctype>
 #include <climits>
-#include <cstdlib>
 
 #include "platform/file_io.h"
 #include "platform/text_encoding.h"
@@ -42,20 +42,23 @@ bool SplitStringBy(const std::string& text, const std::string& separator, std::v
     return true;
 }
 
+int LeadingInt(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '+' || text[i] == '-')) negative = text[i++] == '-';
+    constexpr long long limit = static_cast<long long>(INT_MAX) + 1;
+    long long n = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) n = std::min(n * 10 + (text[i] - '0'), limit);
+    return static_cast<int>(std::clamp(negative ? -n : n, static_cast<long long>(INT_MIN), static_cast<long long>(INT_MAX)));
+}
+
 void ParseNumberList(const std::string& text, std::vector<int>& numbers) {
     std::vector<std::string> pieces;
     SplitStringBy(text, " ", pieces);
     std::vector<int> result;
     result.reserve(pieces.size());
-    for (const std::string& piece : pieces) {
-        errno = 0;
-        char* end = nullptr;
-        long value = std::strtol(piece.c_str(), &end, 10);
-        if (end == piece.c_str()) value = 0;
-        if (value > INT_MAX) value = INT_MAX;
-        if (value < INT_MIN) value = INT_MIN;
-        result.push_back(static_cast<int>(value));
-    }
+    for (const std::string& piece : pieces) result.push_back(LeadingInt(piece));
     numbers = std::move(result);
 }
 

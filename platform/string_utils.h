@@ -2,6 +2,7 @@
 // Comma- and blank-separated text.
 #include <cstddef>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Reads the text file line by line (CR LF or LF), skips lines that begin with '#', splits every other line
@@ -13,6 +14,9 @@ bool ReadLines(const std::string& path, std::size_t minimum_fields, std::vector<
 // two separators stay; the piece after the last separator only when it is not empty. Always true.
 bool SplitStringBy(const std::string& text, const std::string& separator, std::vector<std::string>& pieces);
 
+// The decimal number at the start of text as strtol reads it (leading white space, an optional sign, digits;
+// 0 without digits), saturated to the range of int: outside input never overflows an int.
+int LeadingInt(std::string_view text);
 // Replaces numbers with the blank-separated numbers of text, each read as "%d" does (0 when a piece does not
 // start with a number; values beyond int are clamped).
 void ParseNumberList(const std::string& text, std::vector<int>& numbers);

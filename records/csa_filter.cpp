@@ -1,8 +1,9 @@
 #include "records/csa_filter.h"
 
-#include <cstdlib>
+#include <string_view>
 #include <vector>
 
+#include "platform/string_utils.h"
 #include "records/kifu_array.h"
 #include "records/kifu_tree.h"
 #include "records/notation.h"
@@ -122,7 +123,7 @@ bool comment_block(const std::string& line, std::string& piece) {
 bool eval_block(const std::string& line, const char* start, const char* end, kifu_eval& eval) {
     std::vector<std::string> words;
     if (!extract_tag_block(line, start, end, words) || words.empty()) return false;
-    eval.value = static_cast<std::int32_t>(std::strtol(words[0].c_str(), nullptr, 10));
+    eval.value = LeadingInt(words[0]);
     eval.pv.assign(words.begin() + 1, words.end());
     return true;
 }
@@ -229,6 +230,7 @@ private:
                 const int kind = csa_piece_kind(std::string_view(line).substr(p + 2, 2));
                 if (kind == 0) return reject("an unknown piece code");
                 if (line.compare(p, 2, "00") == 0) {
+                    if (kind == 1) return reject("a king in hand");
                     if (kind == -1)
                         setup_.give_rest_to_hand(side);
                     else if (!setup_.place(unpromoted_kind(kind), 1, side))
@@ -292,7 +294,7 @@ private:
         case '-': return read_move(line);
         case 'T': {
             // Whole seconds; a fraction (CSA 3.0) is cut off.
-            sink_.set_time(static_cast<int>(std::strtol(line.c_str() + 1, nullptr, 10)));
+            sink_.set_time(LeadingInt(std::string_view(line).substr(1)));
             return true;
         }
         case '/': game_over_ = true; return true;

@@ -51,8 +51,8 @@ bool load_kif_array(const std::string& path, kifu_array& array, bool prefer_utf8
 // Turns the alternatives of a line read by appending variations back into file order, from index first on.
 void restore_alternative_order(std::vector<kifu_entry>& entries, int first);
 
-// Time totals by the parity of the move number.
-using kif_time_totals = std::array<int, 2>;
+// Time totals by the parity of the move number; wide, since a record's times come from outside.
+using kif_time_totals = std::array<std::int64_t, 2>;
 
 // The writer's pieces. Each appends to its text and returns true.
 bool write_kif_header(const kifu_tree& tree, std::string& text);
@@ -61,8 +61,8 @@ bool write_kif_diagram(const kifu_tree& tree, std::string& text, const char* lin
 bool write_kif_diagram_array(const kifu_array& array, std::string& text, const char* line_end);
 bool write_kif_node(const kifu_node& node, int move_number, kif_time_totals& totals, std::string& text);
 // The move line of a node or entry (without its line end), given the time total of its side before it.
-bool format_kif_move_line(int move_number, const kifu_node& node, int total, std::string& line);
-bool format_kif_entry_line(int move_number, const kifu_entry& entry, int total, std::string& line);
+bool format_kif_move_line(int move_number, const kifu_node& node, std::int64_t total, std::string& line);
+bool format_kif_entry_line(int move_number, const kifu_entry& entry, std::int64_t total, std::string& line);
 bool write_kif_entries(const std::vector<kifu_entry>& entries, int first_number, int start, kif_time_totals totals,
                        std::string& text);
 bool write_kif_array(const kifu_array& array, std::string& text);

@@ -1,6 +1,8 @@
-#include <cstdlib>
+#include <algorithm>
+#include <climits>
 #include <memory>
 
+#include "platform/string_utils.h"
 #include "platform/text_encoding.h"
 #include "records/kaki_kifu_filter.h"
 #include "records/kif_header.h"
@@ -37,6 +39,8 @@ bool directive(std::string_view line, std::string_view word, std::string& text) 
     return true;
 }
 
+constexpr int max_move_number = 999999;
+
 // The move number of a variation header ("変化：12手", "変化:12手", "変化12手"); -1 without one.
 int variation_number(std::string_view line) {
     std::string_view rest = line.substr(std::string_view("変化").size());
@@ -47,7 +51,7 @@ int variation_number(std::string_view line) {
     std::size_t n = 0;
     while (n < rest.size() && rest[n] >= '0' && rest[n] <= '9') ++n;
     if (n == 0 || n > 6 || !starts_with(rest.substr(n), "手")) return -1;
-    return std::atoi(std::string(rest.substr(0, n)).c_str());
+    return LeadingInt(rest.substr(0, n));
 }
 
 void append_comment(std::string& comment, const std::string& piece) {
@@ -63,7 +67,7 @@ int eval_of_comment(const std::string& text, kifu_eval& eval) {
         if (extract_tag_block(text, which == 0 ? "<fight>" : "<analyze>", which == 0 ? "</fight>" : "</analyze>", words)) {
             // A block without a word changes nothing, and the text is no comment either.
             if (words.empty()) return 2;
-            eval.value = static_cast<std::int32_t>(std::strtol(words[0].c_str(), nullptr, 10));
+            eval.value = LeadingInt(words[0]);
             eval.pv.assign(words.begin() + 1, words.end());
             return which;
         }
@@ -77,7 +81,9 @@ bool time_of(const std::string& text, int& seconds) {
     if (colon == std::string::npos) return false;
     const std::size_t slash = text.find('/', colon);
     if (slash == std::string::npos) return false;
-    seconds = 60 * std::atoi(text.substr(0, colon).c_str()) + std::atoi(text.substr(colon + 1, slash - colon - 1).c_str());
+    const long long total = 60LL * LeadingInt(std::string_view(text).substr(0, colon)) +
+                            LeadingInt(std::string_view(text).substr(colon + 1, slash - colon - 1));
+    seconds = static_cast<int>(std::clamp<long long>(total, INT_MIN, INT_MAX));
     return true;
 }
 
@@ -158,7 +164,10 @@ bool parse_kif_body(const std::vector<std::string>& lines, std::vector<kif_body_
         if (token.find("まで") != std::string_view::npos || token.find("投了") != std::string_view::npos) continue;
         const std::size_t t2 = skip_blanks(line, t1);
         if (token[0] >= '0' && token[0] <= '9' && t2 < line.size()) {
-            const int n = std::atoi(line.c_str());
+            // Numbers read from the file are bounded before any arithmetic on them (a variation header has at
+            // most six digits too).
+            const int n = LeadingInt(line);
+            if (n > max_move_number) return failed("a move number out of range");
             if (n <= last) {
                 item.kind = kif_body_item::variation;
                 item.variation_move_number = item.move_number = n;

@@ -98,7 +98,7 @@ void write_annotations(const kifu_move_info& info, std::string& text) {
 }
 
 // The move line of a notation, an engine move and a time, the side's total before it.
-std::string move_line(int move_number, const std::string& notation, std::uint32_t m, int time, int total) {
+std::string move_line(int move_number, const std::string& notation, std::uint32_t m, int time, std::int64_t total) {
     std::string line = format("%4d ", move_number);
     // The destination: the two characters after the side mark.
     std::size_t p = utf8_char_at(notation, 0).size();
@@ -125,9 +125,10 @@ std::string move_line(int move_number, const std::string& notation, std::uint32_
         line += std::to_string(from % 17) + std::to_string(from / 17) + ")";
     }
     line = sjis_pad(line, 18);
-    const int t = time, all = total + time;
-    char buf[64];
-    std::snprintf(buf, sizeof buf, "(%2d:%02d/%02d:%02d:%02d)", t / 60, t % 60, all / 3600, all % 3600 / 60, all % 60);
+    const long long t = time, all = total + time;
+    char buf[96];
+    std::snprintf(buf, sizeof buf, "(%2lld:%02lld/%02lld:%02lld:%02lld)", t / 60, t % 60, all / 3600, all % 3600 / 60,
+                  all % 60);
     return line + buf;
 }
 
@@ -163,12 +164,12 @@ bool write_kif_header_array(const kifu_array& array, std::string& text) {
     return true;
 }
 
-bool format_kif_move_line(int move_number, const kifu_node& node, int total, std::string& line) {
+bool format_kif_move_line(int move_number, const kifu_node& node, std::int64_t total, std::string& line) {
     line = move_line(move_number, node.notation, node.engine_move(), node.time, total);
     return true;
 }
 
-bool format_kif_entry_line(int move_number, const kifu_entry& entry, int total, std::string& line) {
+bool format_kif_entry_line(int move_number, const kifu_entry& entry, std::int64_t total, std::string& line) {
     line = move_line(move_number, entry.notation, entry.move, entry.time, total);
     if (entry.alternatives) line += "+";
     return true;
@@ -182,7 +183,7 @@ bool write_kif_node(const kifu_node& node, int move_number, kif_time_totals& tot
     }
     if (node.kind == node_move) {
         std::string line;
-        int& total = totals[move_number % 2];
+        std::int64_t& total = totals[move_number % 2];
         format_kif_move_line(move_number, node, total, line);
         text += line + "\n";
         total += node.time;

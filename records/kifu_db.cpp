@@ -325,20 +325,51 @@ bool kifu_db::build_memory_index() {
     memory_ = std::make_unique<memory_index>();
     std::vector<std::uint32_t> slots;
     if (!read_slot_table(slots)) return false;
+    // Every record a write may touch lies past the slot table and belongs to one chain: a damaged file whose
+    // chains share or overlap records would let one write change another position's records.
+    const std::uint64_t floor = header_size + std::uint64_t{4} * header_.slot_count;
+    std::vector<bool> claimed(index_->size());
+    const auto claim = [&](std::uint32_t at, std::uint32_t size) {
+        if (at < floor || at + std::uint64_t{size} > claimed.size()) return false;
+        bool alone = true;
+        for (std::uint64_t i = at; i < at + std::uint64_t{size}; ++i) {
+            alone = alone && !claimed[i];
+            claimed[i] = true;
+        }
+        return alone;
+    };
     bool ok = true;
-    for (const std::uint32_t first : slots) {
-        const bool walked = walk_links(first, entry_size, 60, [&](std::uint32_t at, const std::uint8_t* e) {
+    for (std::uint32_t slot = 0; slot < slots.size(); ++slot) {
+        const bool walked = walk_links(slots[slot], entry_size, 60, [&](std::uint32_t at, const std::uint8_t* e) {
+            if (!claim(at, entry_size)) return ok = false;
             signature_bytes key;
             std::copy(e, e + key.size(), key.begin());
-            // The front one of two equal entries is the one a chain walk finds.
-            memory_->entries.emplace(key, at);
-            ok = walk_links(get_u32(e + 56), block_size, 4, [&](std::uint32_t, const std::uint8_t* b) {
+            // The front one of two equal entries is the one a chain walk finds. An entry that is no position
+            // or lies in another slot's chain (a damaged file) is never found by a lookup, so a write must not
+            // add to it either.
+            const position_signature signature = signature_from_bytes(e);
+            int side = 0;
+            kifu_position decoded;
+            if (decoded.set(signature.to_piece_list(&side), side) && slot_of(signature) == slot)
+                memory_->entries.emplace(key, at);
+            ok = walk_links(get_u32(e + 56), block_size, 4, [&](std::uint32_t block, const std::uint8_t* b) {
+                if (!claim(block, block_size)) return ok = false;
                 memory_->occurrences.insert(memory_index::occurrence(at, get_u32(b)));
                 return true;
-            });
+            }) && ok;
             return ok;
         });
         if (!walked || !ok) return false;
+    }
+    // A free list that leaves the file or reaches a record in use is forgotten: its space is only lost, where
+    // taking from it would overwrite live records.
+    for (std::uint32_t* head : {&header_.free_entry, &header_.free_block}) {
+        const std::uint32_t size = head == &header_.free_entry ? entry_size : block_size;
+        bool sound = true;
+        sound = walk_links(*head, size, 0, [&](std::uint32_t at, const std::uint8_t*) {
+            return sound = claim(at, size);
+        }) && sound;
+        if (!sound) *head = 0;
     }
     return true;
 }

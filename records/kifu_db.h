@@ -51,7 +51,8 @@ public:
     // Opens the database at base for writing (mode 1) or reading (any other mode). False when one is already
     // open (it stays open), and, with nothing open, when a file does not open, the header's version is not 1,
     // its slot table does not fit in the file, the data file's first line is not exactly "HBSDB 1", or (for
-    // writing) a chain is broken.
+    // writing) a chain is broken or reaches into the slot table or a record of another chain. A free list that
+    // is not sound is forgotten (its space stays unused).
     bool open(const std::string& base, int mode);
     // Closes the database; a writable one that changed is written back, data file first, each file replaced
     // whole or left as it was. False when that write fails; true otherwise, also when nothing is open.

@@ -16,7 +16,8 @@ setup_table::setup_table() {
 void setup_table::set_standard() { pieces_ = handicap_setup(0); }
 
 bool setup_table::place(int kind, int square, int side) {
-    if (kind < 1 || kind > 15 || kind == 6) return false;
+    // A king is never in hand: the writers could not write one back.
+    if (kind < 1 || kind > 15 || kind == 6 || (kind == 1 && square == 1)) return false;
     const int type = (kind >> 1) & 7;
     int entry = -1;
     if (kind == 1) {

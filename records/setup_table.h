@@ -9,7 +9,7 @@ public:
     setup_table();
 
     // Places a piece of a kind for a side on a square (1 in hand, else a board square). False when no piece of
-    // that type is left, or for a second king of one side.
+    // that type is left, for a second king of one side, or for a king in hand.
     bool place(int kind, int square, int side);
     // Takes the piece on a board square back to the box; false when no placed piece stands there.
     bool remove(int square);

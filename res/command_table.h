@@ -16,10 +16,21 @@ inline constexpr int web_women_open = 40142;
 inline constexpr int web_online_play = 40125;
 inline constexpr int view_kifu_window = 40013;
 inline constexpr int view_think_window = 40014;
+inline constexpr int view_flip = 40006;
+inline constexpr int view_eval_graph = 40098;
+inline constexpr int view_analysis_graph = 40099;
+inline constexpr int title_screen = 40124;
+inline constexpr int kifu_paste = 40100;
+// The paste accelerator (Ctrl+V).
+inline constexpr int edit_paste = 57637;
 inline constexpr int view_toolbar = 59392;
 inline constexpr int view_status_bar = 59393;
-inline constexpr int kifu_management_register = 40132;
-inline constexpr int problem_book_hidden = 40220;
+inline constexpr int register_kifu = 40132;
+inline constexpr int settings_sheet = 40075;
+inline constexpr int copy_kifu_text = 40101;
+inline constexpr int copy_analysis_result = 40102;
+inline constexpr int copy_game_result = 40103;
+inline constexpr int print_kifu = 40051;
 } // namespace cmd
 
 enum class menu_entry_kind { item, popup, end_popup, separator };

@@ -5,12 +5,16 @@ HAYATEBAN_PACKAGES=(
   cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n libsndfile1-dev libpulse-dev
   fonts-ipafont-gothic fonts-ipafont-mincho
-  xvfb xauth socat poppler-utils
+  xvfb xauth socat poppler-utils espeak-ng sox
 )
+# The fuzz build (scripts/fuzz): clang with its sanitizer and libFuzzer runtimes, Debian 12's version 14.
+HAYATEBAN_FUZZ_PACKAGES=(clang libclang-rt-14-dev libfuzzer-14-dev)
 
+# Installs the packages named (the build's list without arguments) that are missing.
 install_packages() {
   local missing=() p
-  for p in "${HAYATEBAN_PACKAGES[@]}"; do
+  [ $# -gt 0 ] || set -- "${HAYATEBAN_PACKAGES[@]}"
+  for p in "$@"; do
     dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -14,8 +14,22 @@ namespace {
 
 constexpr int MAX_DFPN_PLY = 998;
 constexpr int PATH_SIZE = 1010;
+// Plies a board keeps in its move history, less a margin for the futile-interposition test's two plies.
+constexpr int BOARD_PLY_ROOM = 1020;
 constexpr std::uint32_t NO_EXTRA = 0xffffffffu;
-constexpr int REPETITION = -3;  // disproved only by a repetition of the path: never stored
+// Disproved only through the path (a repetition of it, or its length reaching the ply limit): never stored.
+constexpr int PATH_DEPENDENT = -3;
+// The numbers run in 32 bits with one infinity, so that no sum of finite numbers reaches it: a node that
+// merely has many or hard children is never taken for settled and never stops the root short of an answer.
+// The table's 20-bit proof field keeps unsettled pn below its own infinity.
+constexpr std::uint32_t NUMBER_INFINITY = DFPN_DN_INFINITY;
+constexpr std::uint32_t NUMBER_LIMIT = NUMBER_INFINITY - 1;
+constexpr std::uint32_t TABLE_PN_LIMIT = DFPN_PN_INFINITY - 1;
+constexpr std::uint32_t WIDEN_FROM = 256;
+// Extraction follows the table's proofs for mates this long (longer than the shortest-mate solver reaches),
+// and a defender's move named by a proof, not searched again, when the mate still to go is this long.
+constexpr int FOLLOW_PROOFS_FROM = 99;
+constexpr int FOLLOW_NAMED_FROM = 24;
 
 // One child of a node. `looked` is clear until the first walk reads the child's table record.
 struct dfpn_child {
@@ -46,14 +60,30 @@ void add_child(dfpn_child_list& children, move_word move, const position_key& ke
     c->proof_hand = 0;
 }
 
-// Sets a disproved node's numbers and returns its result.
-int disproved(std::uint32_t& pn, std::uint32_t& dn) {
-    pn = DFPN_PN_INFINITY;
+// Sets a disproved node's numbers and returns `result` (no mate, or no mate on this path).
+int disproved(std::uint32_t& pn, std::uint32_t& dn, int result = MATE_NONE) {
+    pn = NUMBER_INFINITY;
     dn = 0;
-    return MATE_NONE;
+    return result;
+}
+
+// Sets a proved node's numbers and returns `result`.
+int proved(std::uint32_t& pn, std::uint32_t& dn, int result) {
+    pn = 0;
+    dn = NUMBER_INFINITY;
+    return result;
 }
 
 std::uint32_t cap(long long v, std::uint32_t limit) { return v > limit ? limit : static_cast<std::uint32_t>(v); }
+
+// The threshold of the best child when the second best stands at `second`: `step` above it, and once the
+// numbers are large a quarter above it, so that two close siblings do not hand the search back and forth
+// at every node.
+std::uint32_t sibling_threshold(std::uint32_t threshold, std::uint32_t second, std::uint32_t step) {
+    const long long above = second < WIDEN_FROM ? step : std::max<long long>(step, second / 4);
+    const long long widened = static_cast<long long>(second) + above;
+    return std::min(threshold, cap(widened, NUMBER_INFINITY));
+}
 
 bool is_pawn_drop(move_word m) { return !is_null_move(m) && is_drop(m) && move_kind(m) == PAWN; }
 
@@ -82,17 +112,29 @@ public:
 
     long long counter = 0;
 
-    void reset_path() {
+    // Clears the path and sets the ply limit for a search from the board's position, `played` plies into a
+    // line that may not pass the ply limit either.
+    void reset_path(const shogiban& b, int played) {
         std::fill(std::begin(path_moves_), std::end(path_moves_), move_word(0));
+        max_ply_ = std::min(MAX_DFPN_PLY - played, BOARD_PLY_ROOM - b.ply());
+        cut_by_ply_limit_ = false;
+        collected_ = false;
     }
+    // True when some node of the searches since reset_path stood at the ply limit.
+    bool cut_by_ply_limit() const { return cut_by_ply_limit_; }
 
     int search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                   hand_word& proof_hand, move_list& line);
     int search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                    hand_word& proof_hand, move_list& line);
-    void store_disproof(const position_key& key) {
-        table_.store(key, attacker_, DFPN_PN_INFINITY, 0, 0, 0, NO_EXTRA);
+    // A disproof found by the search, or (`ruled_out`) a position the caller ruled out.
+    void store_disproof(const position_key& key, bool ruled_out = false) {
+        put(key, DFPN_PN_INFINITY, 0, ruled_out ? 0 : mate_table::SEARCHED_DISPROOF, 0, NO_EXTRA);
     }
+    // Appends to `line` (played on the board, key `key`) the moves the table's proofs give while each step
+    // is proved there with a shorter mate than the step before: the attacker's proof move, or the legal
+    // evasion with the longest proved mate when every legal evasion is proved. Returns the moves played.
+    int follow_proofs(shogiban& b, position_key& key, move_list& line, int room);
 
 private:
     bool out_of_nodes() const { return counter < 0 || is_stop_requested(); }
@@ -126,8 +168,21 @@ private:
     int probe(int ply, const position_key& key, std::uint32_t pn_threshold, std::uint32_t dn_threshold,
               std::uint32_t& pn, std::uint32_t& dn, int& result, hand_word& hand, move_word& move) const;
     void store_proof(const shogiban& b, const position_key& key, int length, move_word move, hand_word hand) {
-        table_.store(dfpn_proof_key(b, key, hand, attacker_), attacker_, 0, DFPN_DN_INFINITY,
-                     static_cast<std::uint32_t>(length), move, hand);
+        put(dfpn_proof_key(b, key, hand, attacker_), 0, DFPN_DN_INFINITY, static_cast<std::uint32_t>(length), move,
+            hand);
+    }
+    // Stores a node's unsettled numbers; `fresh` when a child was counted as new.
+    void store_numbers(const position_key& key, std::uint32_t pn, std::uint32_t dn, int ply, bool fresh) {
+        put(key, std::min(pn, TABLE_PN_LIMIT), std::min(dn, NUMBER_LIMIT),
+            static_cast<std::uint32_t>(fresh ? ply : std::max(ply - 1, 0)), 0, NO_EXTRA);
+    }
+    // A store that, when the table is full, makes room once in a while and tries again.
+    void put(const position_key& key, std::uint32_t pn, std::uint32_t dn, std::uint32_t length, move_word move,
+             std::uint32_t extra);
+    // A node at the ply limit: disproved on this path only.
+    int at_ply_limit(std::uint32_t& pn, std::uint32_t& dn) {
+        cut_by_ply_limit_ = true;
+        return disproved(pn, dn, PATH_DEPENDENT);
     }
     // First look at a child: its table record or, when there is none, its estimate.
     void look_up_child(const shogiban& b, int ply, dfpn_child& c, bool or_node);
@@ -138,9 +193,26 @@ private:
     int thread_;
     int attacker_;
     bool prune_;
+    int max_ply_ = MAX_DFPN_PLY;
+    bool cut_by_ply_limit_ = false;
+    bool collected_ = false;
+    long long last_collection_ = 0;  // the counter at the last garbage collection
     move_word path_moves_[PATH_SIZE];
     position_key path_keys_[PATH_SIZE];
 };
+
+void dfpn_solver::put(const position_key& key, std::uint32_t pn, std::uint32_t dn, std::uint32_t length,
+                      move_word move, std::uint32_t extra) {
+    if (table_.store(key, attacker_, pn, dn, length, move, extra)) return;
+    // A full table is collected at most once per eighth of its size in nodes, so that a table full of
+    // proofs does not turn every store into a sweep.
+    const long long spacing = table_.size() / 8 + 1;
+    if (table_.used_count() < table_.fill_limit() - static_cast<int>(table_.size() / 64)) return;
+    if (collected_ && last_collection_ - counter < spacing) return;
+    collected_ = true;
+    last_collection_ = counter;
+    if (table_.collect_garbage() > 0) table_.store(key, attacker_, pn, dn, length, move, extra);
+}
 
 int dfpn_solver::probe(int ply, const position_key& key, std::uint32_t pn_threshold, std::uint32_t dn_threshold,
                        std::uint32_t& pn, std::uint32_t& dn, int& result, hand_word& hand, move_word& move) const {
@@ -148,15 +220,12 @@ int dfpn_solver::probe(int ply, const position_key& key, std::uint32_t pn_thresh
     move_word m = 0;
     if (!table_.lookup_proof(key, attacker_, p, d, length, hand, &m)) return 0;
     if (p == 0) {
-        pn = 0;
-        dn = DFPN_DN_INFINITY;
-        result = static_cast<int>(length) + ply;
+        result = proved(pn, dn, static_cast<int>(length) + ply);
         move = m;
         return 1;
     }
     if (d == 0) {
-        pn = DFPN_PN_INFINITY;
-        dn = 0;
+        disproved(pn, dn);
         return 2;
     }
     if (p >= pn_threshold || d >= dn_threshold) {
@@ -186,7 +255,7 @@ void dfpn_solver::look_up_child(const shogiban& b, int ply, dfpn_child& c, bool 
         c.result = ply + 1 + static_cast<int>(length);
         c.proof_hand = hand;
     } else if (d == 0) {
-        c.result = MATE_NONE;
+        c.result = disproved(c.pn, c.dn);
     } else if (static_cast<int>(length) > ply) {
         c.fresh = true;
     } else {
@@ -196,14 +265,12 @@ void dfpn_solver::look_up_child(const shogiban& b, int ply, dfpn_child& c, bool 
 
 int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                            hand_word& proof_hand, move_list& line) {
-    if (ply >= MAX_DFPN_PLY) return disproved(pn, dn);
+    if (ply >= max_ply_) return at_ply_limit(pn, dn);
     if (!count_node()) return MATE_NOT_SETTLED;
     const int defender = ~attacker_;
     if (king_attacked(b, defender, attacker_)) {
-        pn = 0;
-        dn = DFPN_DN_INFINITY;
         proof_hand = 0;
-        return ply;
+        return proved(pn, dn, ply);
     }
     const int king = b.king_square(defender);
     if (king == 0) return disproved(pn, dn);
@@ -218,9 +285,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
                 store_proof(b, key, 1, mm, proof_hand);
                 line.clear();
                 line.push_back(mm);
-                pn = 0;
-                dn = DFPN_DN_INFINITY;
-                return ply + 1;
+                return proved(pn, dn, ply + 1);
             }
         }
     }
@@ -235,9 +300,11 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         for (const list_node& n : checks) {
             position_key child = key;
             child.update(b, n.move);
-            const int rep = dfpn_repetition(attacker_, ply, path_keys_, child);
-            if (rep == 1) repetition = true;
-            if (rep != 0) continue;
+            // Either kind of repetition refutes the check on this path only.
+            if (dfpn_repetition(attacker_, ply, path_keys_, child) != 0) {
+                repetition = true;
+                continue;
+            }
             add_child(children, n.move, child, ply, false);
         }
     }
@@ -257,34 +324,29 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             if (best == nullptr || c.pn < best->pn) best = &c;
             if (best->pn == 0) break;
         }
-        const std::uint32_t node_dn = sum == 0 ? shallow_max : cap(sum, DFPN_DN_INFINITY);
+        const std::uint32_t node_dn = sum == 0 ? shallow_max : cap(sum, NUMBER_LIMIT);
         if (best == nullptr || node_dn == 0) {
-            pn = DFPN_PN_INFINITY;
-            dn = 0;
-            if (repetition) return REPETITION;
+            if (repetition) return disproved(pn, dn, PATH_DEPENDENT);
             store_disproof(key);
-            return MATE_NONE;
+            return disproved(pn, dn);
         }
         if (best->pn == 0) {
             proof_hand = hand_before(best->proof_hand, best->move, b.kind_at(move_to(best->move)));
             store_proof(b, key, best->result - ply, best->move, proof_hand);
             if (line.empty()) line.push_back(best->move);
-            pn = 0;
-            dn = DFPN_DN_INFINITY;
-            return best->result;
+            return proved(pn, dn, best->result);
         }
         if (pn_threshold <= best->pn || dn_threshold <= node_dn) {
             pn = best->pn;
             dn = node_dn;
-            table_.store(key, attacker_, pn, dn, static_cast<std::uint32_t>(any_fresh ? ply : std::max(ply - 1, 0)), 0,
-                         NO_EXTRA);
+            store_numbers(key, pn, dn, ply, any_fresh);
             return MATE_NOT_SETTLED;
         }
-        std::uint32_t second = DFPN_PN_INFINITY;
+        std::uint32_t second = NUMBER_INFINITY;
         for (const dfpn_child& c : children)
             if (&c != best && c.pn < second) second = c.pn;
-        std::uint32_t child_pn = std::min<std::uint32_t>(pn_threshold, second + 2);
-        std::uint32_t child_dn = cap(static_cast<long long>(dn_threshold) - node_dn + best->dn, DFPN_DN_INFINITY);
+        std::uint32_t child_pn = sibling_threshold(pn_threshold, second, 2);
+        std::uint32_t child_dn = cap(static_cast<long long>(dn_threshold) - node_dn + best->dn, NUMBER_INFINITY);
         path_moves_[ply] = best->move;
         move_list child_line(thread_);
         hand_word child_hand = 0;
@@ -294,28 +356,81 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         b.undo_move_fast();
         best->pn = child_pn;
         best->dn = child_dn;
-        if (r == REPETITION) {
+        if (r == PATH_DEPENDENT) {
             repetition = true;
             best->result = MATE_NONE;
-            best->pn = DFPN_PN_INFINITY;
-            best->dn = 0;
+            disproved(best->pn, best->dn);
         } else if (r >= 0) {
             best->result = r;
-            best->pn = 0;
-            best->dn = DFPN_DN_INFINITY;
+            proved(best->pn, best->dn, r);
             proof_hand = hand_before(child_hand, best->move, captured);
             line.clear();
             line.push_back(best->move);
             for (const list_node& n : child_line) line.push_back(n.move);
             store_proof(b, key, r - ply, best->move, proof_hand);
-            pn = 0;
-            dn = DFPN_DN_INFINITY;
-            return r;
+            return proved(pn, dn, r);
         } else {
             best->result = r;
         }
         if (out_of_nodes()) return MATE_NOT_SETTLED;
     }
+}
+
+int dfpn_solver::follow_proofs(shogiban& b, position_key& key, move_list& line, int room) {
+    int played = 0;
+    int bound = MAX_DFPN_PLY + 1;  // the proved length of the step before: each step must be shorter
+    auto proof_length = [&](const position_key& k, move_word* move) {
+        std::uint32_t p = 1, d = 1, length = 0;
+        hand_word hand = 0;
+        if (!table_.lookup_proof(k, attacker_, p, d, length, hand, move) || p != 0) return -1;
+        return static_cast<int>(length);
+    };
+    while (played < room) {
+        move_word next = 0;
+        int length = -1;
+        if (b.side() == attacker_) {
+            length = proof_length(key, &next);
+            if (length < 0 || is_null_move(next) || !b.is_legal(next) || !is_fully_legal(b, next)) break;
+        } else {
+            // The longest proved evasion when all are proved. Else (futile drops, say, are not searched) a
+            // search from here finds the line, often a shorter one; but with a long mate still to go, the
+            // evasion the node's own proof names is taken when that one is proved, sparing a long solve.
+            move_word named = 0;
+            const bool named_proof = proof_length(key, &named) >= 0;
+            move_list evasions(thread_);
+            generate_legal_moves(b, evasions);
+            bool all_proved = true;
+            int named_length = -1;
+            move_word named_move = 0;
+            for (const list_node& n : evasions) {
+                position_key child = key;
+                child.update(b, n.move);
+                const int l = proof_length(child, nullptr);
+                if (l < 0) all_proved = false;
+                if (named_proof && l >= 0 && move_body(n.move) == move_body(named)) {
+                    named_length = l + 1;
+                    named_move = n.move;
+                }
+                if (l + 1 > length) {
+                    length = l + 1;
+                    next = n.move;
+                }
+            }
+            if (evasions.empty()) break;
+            if (!all_proved) {
+                if (named_length <= FOLLOW_NAMED_FROM) break;
+                length = named_length;
+                next = named_move;
+            }
+        }
+        if (length >= bound) break;
+        bound = length;
+        key.update(b, next);
+        b.do_move_fast(next);
+        line.push_back(next);
+        ++played;
+    }
+    return played;
 }
 
 bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiban& b, move_word drop,
@@ -337,14 +452,12 @@ bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiba
 
 int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                             hand_word& proof_hand, move_list& line) {
-    if (ply >= MAX_DFPN_PLY) return disproved(pn, dn);
+    if (ply >= max_ply_) return at_ply_limit(pn, dn);
     if (!count_node()) return MATE_NOT_SETTLED;
     const int defender = ~attacker_;
     if (!king_attacked(b, defender, attacker_) || king_attacked(b, attacker_, defender)) {
         store_disproof(key);
-        pn = DFPN_PN_INFINITY;
-        dn = 0;
-        return MATE_NONE;
+        return disproved(pn, dn);
     }
     {
         int outcome = 0;
@@ -360,12 +473,9 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         for (const list_node& n : evasions) {
             position_key child = key;
             child.update(b, n.move);
-            const int rep = dfpn_repetition(attacker_, ply, path_keys_, child);
-            if (rep != 0) {
-                pn = DFPN_PN_INFINITY;
-                dn = 0;
-                return rep == 1 ? REPETITION : MATE_NONE;
-            }
+            // An evasion back to an earlier position of the path, or to its board with less in the
+            // attacker's hand, escapes on this path only.
+            if (dfpn_repetition(attacker_, ply, path_keys_, child) != 0) return disproved(pn, dn, PATH_DEPENDENT);
             const int to = move_to(n.move);
             add_child(children, n.move, child, ply,
                       is_drop(n.move) && b.squares[to].count[a] > b.squares[to].count[d]);
@@ -404,21 +514,15 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             }
             if (best->dn == 0) break;
         }
-        const std::uint32_t node_pn = sum == 0 ? shallow_max : cap(sum, DFPN_PN_INFINITY);
+        const std::uint32_t node_pn = sum == 0 ? shallow_max : cap(sum, NUMBER_LIMIT);
         if (best != nullptr && best->dn == 0) {
             store_disproof(key);
-            pn = DFPN_PN_INFINITY;
-            dn = 0;
-            return MATE_NONE;
+            return disproved(pn, dn);
         }
         if (best == nullptr || node_pn == 0) {
-            if (is_pawn_drop(last) && best_result <= ply + 1) {
-                // Mate by a pawn drop: forbidden.
-                store_disproof(key);
-                pn = DFPN_PN_INFINITY;
-                dn = 0;
-                return MATE_NONE;
-            }
+            // Mate by a pawn drop is forbidden. Not stored: the same position reached by another last move
+            // is a mate.
+            if (is_pawn_drop(last) && best_result <= ply + 1) return disproved(pn, dn);
             int result = best_result;
             if (best == nullptr || best_result == ply + 1) {
                 result = ply;
@@ -432,22 +536,19 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                 if (square_distance(static_cast<int>(b.entry(e).attacker), king) <= 1) contact = true;
             if (!contact) proof_hand = side_hand_word(b, attacker_);
             store_proof(b, key, result - ply, line.empty() ? 0 : line.first()->move, proof_hand);
-            pn = 0;
-            dn = DFPN_DN_INFINITY;
-            return result;
+            return proved(pn, dn, result);
         }
         if (dn_threshold <= best->dn || pn_threshold <= node_pn) {
             pn = node_pn;
             dn = best->dn;
-            table_.store(key, attacker_, pn, dn, static_cast<std::uint32_t>(any_fresh ? ply : std::max(ply - 1, 0)), 0,
-                         NO_EXTRA);
+            store_numbers(key, pn, dn, ply, any_fresh);
             return MATE_NOT_SETTLED;
         }
-        std::uint32_t second = DFPN_DN_INFINITY;
+        std::uint32_t second = NUMBER_INFINITY;
         for (const dfpn_child& c : children)
             if (&c != best && c.dn < second) second = c.dn;
-        const std::uint32_t child_dn = std::min<std::uint32_t>(dn_threshold, second + 1);
-        const std::uint32_t child_pn = cap(static_cast<long long>(pn_threshold) - node_pn + best->pn, DFPN_PN_INFINITY);
+        const std::uint32_t child_dn = sibling_threshold(dn_threshold, second, 1);
+        const std::uint32_t child_pn = cap(static_cast<long long>(pn_threshold) - node_pn + best->pn, NUMBER_INFINITY);
         if (best->interposition) {
             if (futile_interposition(ply, key, b, best->move, pn_threshold, dn_threshold)) {
                 children.erase(best);
@@ -466,21 +567,16 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         best->pn = p;
         best->dn = d;
         best->result = r;
-        if (r == REPETITION) {
+        if (r == PATH_DEPENDENT) {
             best->result = MATE_NONE;
-            pn = DFPN_PN_INFINITY;
-            dn = 0;
-            return REPETITION;
+            return disproved(pn, dn, PATH_DEPENDENT);
         }
         if (r == MATE_NONE) {
             store_disproof(key);
-            pn = DFPN_PN_INFINITY;
-            dn = 0;
-            return MATE_NONE;
+            return disproved(pn, dn);
         }
         if (r >= 0) {
-            best->pn = 0;
-            best->dn = DFPN_DN_INFINITY;
+            proved(best->pn, best->dn, r);
             best->proof_hand = child_hand;
             if (r > best_result) {
                 best_result = r;
@@ -587,47 +683,71 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         board.do_move_fast(0);
     }
     solver.counter = budget;
-    solver.reset_path();
+    solver.reset_path(board, 0);
     line.clear();
-    std::uint32_t pn = DFPN_PN_INFINITY, dn = DFPN_DN_INFINITY;
+    std::uint32_t pn = NUMBER_INFINITY, dn = NUMBER_INFINITY;
     hand_word hand = 0;
     int result = solver.search_or(0, pn, dn, key, board, hand, line);
     const long long left = solver.counter;
-    if (result == REPETITION) result = MATE_NONE;
+    // A root refuted only through its paths has no mate (a mating line never needs to repeat a position),
+    // unless the ply limit cut a line short: then nothing is known.
+    if (result == PATH_DEPENDENT) result = solver.cut_by_ply_limit() ? MATE_NOT_SETTLED : MATE_NONE;
     if (result >= 0 && !line.empty() && !board.is_legal(line.first()->move)) {
         std::printf("warning: dfpn returning an illegal move\n");
         result = MATE_NOT_SETTLED;
     }
     if (result >= 0 && extract) {
+        // The line is completed by searches from where it breaks off. A search from a cleared table tends to
+        // find a shorter line than the proofs in hand; but for a mate too long for that to pay, the line
+        // follows the table's proofs first, searching only where they run out.
+        const bool follow = result >= FOLLOW_PROOFS_FROM;
         move_list work(thread);
         work.assign(line);
         line.clear();
         int played = 0;
         position_key k = key;
         int r = result;
+        bool stalled = false;
         solver.counter = budget;
         while (r >= 0) {
+            const int before = played;
             for (const list_node& n : work) {
-                // The board keeps its move history below 1024 plies; a mating line is far shorter.
                 if (played >= MAX_DFPN_PLY || !board.is_legal(n.move)) break;
                 k.update(board, n.move);
                 board.do_move_fast(n.move);
                 line.push_back(n.move);
                 ++played;
             }
-            const bool defender_to_move = board.side() != attacker;
-            if (defender_to_move && (work.empty() || is_checkmate(thread, board, line.empty() ? 0 : line.sentinel()->previous->move)))
+            bool defender_to_move = board.side() != attacker;
+            // A search here that gave no move: every evasion is futile (mate), or there is nothing to follow.
+            if (played == before && work.empty()) {
+                if (!defender_to_move) r = MATE_NOT_SETTLED;
                 break;
-            if ((!defender_to_move && work.empty()) || played >= MAX_DFPN_PLY) {
+            }
+            if (follow) played += solver.follow_proofs(board, k, line, MAX_DFPN_PLY - played);
+            defender_to_move = board.side() != attacker;
+            if (defender_to_move && is_checkmate(thread, board, line.empty() ? 0 : line.sentinel()->previous->move))
+                break;
+            if (played >= MAX_DFPN_PLY) {
                 r = MATE_NOT_SETTLED;
                 break;
             }
+            // A search that moved nothing is tried once more from the cleared table, then given up.
+            if (played == before) {
+                if (stalled) {
+                    r = MATE_NOT_SETTLED;
+                    break;
+                }
+                stalled = true;
+            } else {
+                stalled = false;
+            }
             table.clear();
             if (exclusion != nullptr && !is_stop_requested())
-                for (const position_key& x : *exclusion) solver.store_disproof(x);
-            solver.reset_path();
+                for (const position_key& x : *exclusion) solver.store_disproof(x, true);
+            solver.reset_path(board, played);
             work.clear();
-            std::uint32_t p = DFPN_PN_INFINITY, d = DFPN_DN_INFINITY;
+            std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
             hand_word h = 0;
             r = defender_to_move ? solver.search_and(0, p, d, k, board, h, work)
                                  : solver.search_or(0, p, d, k, board, h, work);

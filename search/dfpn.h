@@ -22,8 +22,10 @@ constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
 // Decides whether `attacker` (side word) can force mate in the position `board` whose key is `key`, by
 // at most `budget` nodes (plus the root). The board comes back unchanged; when the attacker is not to
 // move, it searches after a pass. Returns the mate length in plies (with `extract`, the number of moves
-// in `line`, completed by re-searches to a checkmate), -1 not settled (budget, stop byte, failed check of
-// the answer) or -2 no mate; on a mate `line` holds the mating line, attacker's move first. `prune`
+// in `line`, completed from the table's proofs and by re-searches to a checkmate), -1 not settled (budget,
+// stop byte, a line cut by the ply limit, failed check of the answer) or -2 no mate, never given for a
+// disproof that rests on the path (a repetition); on a mate `line` holds the mating line, attacker's move
+// first. When the table fills up, the search collects it (mate_table::collect_garbage). `prune`
 // drops quiet checks the search would not play. `exclusion` positions count as having no mate during
 // extraction. `nodes_used` receives the nodes of the first search.
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& key, int attacker,

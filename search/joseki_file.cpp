@@ -295,11 +295,12 @@ uint32_t joseki_file::take_free(uint32_t& head, uint32_t size) {
         head = next;
         return offset;
     }
-    // Offsets are 32-bit: a book cannot grow past 4 GiB.
-    if (length_ + size > UINT32_MAX) return 0;
-    uint32_t offset = static_cast<uint32_t>(length_);
-    uint8_t zeros[node_size] = {};
-    return write_at(offset, zeros, size) ? offset : 0;
+    // A record starts on a 4-byte step from the data start, as the readers require, also after a trailing
+    // partial record; the gap is filled with zeros. Offsets are 32-bit: a book cannot grow past 4 GiB.
+    const uint64_t offset = length_ + (4 - (length_ - data_start()) % 4) % 4;
+    if (offset + size > UINT32_MAX) return 0;
+    uint8_t zeros[node_size + 3] = {};
+    return write_at(length_, zeros, static_cast<uint32_t>(offset - length_) + size) ? static_cast<uint32_t>(offset) : 0;
 }
 
 bool joseki_file::add_move(const position_key& key, const joseki_move_pair& pair) {
@@ -376,21 +377,42 @@ bool joseki_file::check(std::vector<std::string>& report) {
         problem("not open");
         return false;
     }
+    // Every record belongs to one chain: a node or entry reached twice (two positions sharing moves, a free
+    // record still in use) would make an edit of one position change another. Records start on words.
+    std::vector<bool> claimed((length_ - data_start()) / 4);
+    auto claim = [&](uint32_t offset, uint32_t size) {
+        const size_t first = (offset - data_start()) / 4;
+        bool alone = true;
+        for (size_t w = first; w < first + size / 4; ++w) {
+            alone = alone && !claimed[w];
+            claimed[w] = true;
+        }
+        return alone;
+    };
     uint64_t nodes = 0;
     uint64_t entries = 0;
     for (uint32_t b = 0; b < header_.buckets; ++b) {
+        const std::string where = "bucket " + std::to_string(b) + ": ";
         std::vector<joseki_node> chain;
-        if (!list_bucket(b, chain)) {
-            problem("bucket " + std::to_string(b) + ": broken node chain");
+        uint32_t offset = 0;
+        if (!list_bucket(b, chain) || !read_word(header_size + 4ull * b, offset)) {
+            problem(where + "broken node chain");
             continue;
         }
         for (const joseki_node& n : chain) {
             ++nodes;
+            if (!claim(offset, node_size)) problem(where + "a position record is shared");
+            offset = n.next;
             position_key key{n.key_low, n.key_high, n.hand};
-            if (bucket_of(key, header_.buckets) != b) problem("bucket " + std::to_string(b) + ": node in the wrong bucket");
+            if (bucket_of(key, header_.buckets) != b) problem(where + "node in the wrong bucket");
             std::vector<entry_at> moves;
-            if (!read_chain(n, moves)) problem("bucket " + std::to_string(b) + ": broken move chain");
-            if (n.first == 0) problem("bucket " + std::to_string(b) + ": position without moves");
+            if (!read_chain(n, moves)) problem(where + "broken move chain");
+            if (n.first == 0) problem(where + "position without moves");
+            for (const entry_at& e : moves)
+                if (!claim(e.offset, entry_size)) {
+                    problem(where + "a move record is shared");
+                    break;
+                }
             entries += moves.size();
         }
     }
@@ -403,7 +425,15 @@ bool joseki_file::check(std::vector<std::string>& report) {
                                 free_chain{"free entry", header_.free_entries, entry_size}}) {
         uint32_t offset = f.head;
         for (uint64_t steps = 0; offset != 0; ++steps) {
-            if (steps > chain_limit() || !valid_offset(offset, f.size) || !read_word(offset, offset)) {
+            if (steps > chain_limit() || !valid_offset(offset, f.size)) {
+                problem(std::string(f.name) + " chain is broken");
+                break;
+            }
+            if (!claim(offset, f.size)) {
+                problem(std::string(f.name) + " chain holds a record in use");
+                break;
+            }
+            if (!read_word(offset, offset)) {
                 problem(std::string(f.name) + " chain is broken");
                 break;
             }

@@ -89,7 +89,8 @@ public:
     bool remove_move(const position_key& key, uint32_t move);
 
     // Walks the whole file: every bucket chain, every move chain and both free chains, checking that each
-    // node lies in the right bucket and that the header's counts match. Problems go to `report`; true when none.
+    // node lies in the right bucket, that no record is reached twice (shared by two chains or free and in
+    // use) and that the header's counts match. Problems go to `report`; true when none.
     bool check(std::vector<std::string>& report);
 
     bool is_open() const { return fd_ >= 0; }

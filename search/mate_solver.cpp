@@ -161,11 +161,8 @@ int depth_solver::search_and(int ply, int max_ply, const position_key& key, shog
         }
     }
     const move_word last = ply > 0 ? path_moves_[ply - 1] : 0;
-    if (best <= ply + 1 && !is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) {
-        // Mate by a pawn drop: forbidden.
-        store(key, MATE_NONE, SETTLED_LENGTH, 0);
-        return MATE_NONE;
-    }
+    // Mate by a pawn drop is forbidden. Not stored: the same position reached by a pawn's step is a mate.
+    if (best <= ply + 1 && !is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) return MATE_NONE;
     store(key, best - ply, SETTLED_LENGTH, line.empty() ? 0 : line.first()->move);
     return best;
 }
@@ -305,10 +302,8 @@ int mate_follower::probe_and(int ply, shogiban& b, const position_key& key, cons
         result = std::max(result, r);
     }
     const move_word last = ply > 0 ? path_moves_[ply - 1] : 0;
-    if (!any_legal && !is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) {
-        table_.store(key, attacker_, 255, 0, 0, 0, NO_EXTRA);
-        return MATE_NOT_SETTLED;
-    }
+    // A mate by a pawn drop is forbidden (and not stored: reached by a pawn's step the position mates).
+    if (!any_legal && !is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) return MATE_NOT_SETTLED;
     table_.store(key, attacker_, 0, DFPN_DN_INFINITY, static_cast<std::uint32_t>(result - ply), 0, whole_hand(b, key));
     tt_.store(key, DEPTH_NOT_SEARCHED, result - 100000, BOUND_EXACT, 0);
     return result;
@@ -319,6 +314,61 @@ std::string move_text(move_word m) { return move_to_usi(m); }
 }  // namespace
 
 hand_word second_player_hand_word(const shogiban& board) { return side_hand_word(board, SECOND); }
+
+namespace {
+
+// The defender to move is mated as the solvers count it: checkmated, or every legal move is a drop between
+// its king and the checker that the attacker takes, from beyond, into such a mate again (`depth` levels).
+bool mated_counting_futile_drops(shogiban& b, int attacker, int depth) {
+    const int defender = ~attacker;
+    if (!king_attacked(b, defender, attacker)) return false;
+    move_list moves(0);
+    generate_legal_moves(b, moves);
+    for (const list_node& n : moves) {
+        if (depth == 0 || !is_drop(n.move)) return false;
+        b.do_move_fast(n.move);
+        move_list captures(0);
+        generate_moves_to(b, captures, move_to(n.move), ALL_KINDS);
+        bool futile = false;
+        for (const list_node& c : captures) {
+            if (!on_line_beyond(move_from(c.move), move_to(n.move), b.king_square(defender)) ||
+                !is_fully_legal(b, c.move))
+                continue;
+            b.do_move_fast(c.move);
+            futile = mated_counting_futile_drops(b, attacker, depth - 1);
+            b.undo_move_fast();
+            if (futile) break;
+        }
+        b.undo_move_fast();
+        if (!futile) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+std::string mating_line_fault(shogiban& board, int attacker, const move_list& line) {
+    const int defender = ~attacker;
+    std::string fault;
+    int played = 0;
+    for (const list_node& n : line) {
+        if (!is_fully_legal(board, n.move)) {
+            fault = "illegal move " + move_to_usi(n.move) + " at ply " + std::to_string(played);
+            break;
+        }
+        const bool attacking = board.side() == attacker;
+        board.do_move_fast(n.move);
+        ++played;
+        if (attacking && !king_attacked(board, defender, attacker)) {
+            fault = "no check " + move_to_usi(n.move) + " at ply " + std::to_string(played - 1);
+            break;
+        }
+    }
+    if (fault.empty() && !(board.side() == defender && mated_counting_futile_drops(board, attacker, 4)))
+        fault = "no mate after " + std::to_string(played) + " plies";
+    for (int i = 0; i < played; ++i) board.undo_move_fast();
+    return fault;
+}
 
 void rebuild_mate_line(const mate_table& table, shogiban& board, const position_key& start, int attacker,
                        move_list& line, mate_convention convention, int max_moves) {

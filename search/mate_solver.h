@@ -3,6 +3,8 @@
 // the reply of a side in check that resists mate longest, and the rebuild of a mating line from the mate
 // table. Results as for df-pn: >= 0 the mate length in plies, -1 not settled, -2 no mate. The node
 // counter and limit belong to each call.
+#include <string>
+
 #include "core/pool.h"
 #include "core/position_key.h"
 #include "core/shogiban.h"
@@ -33,6 +35,12 @@ int solve_check_reply(mate_table& table, int thread, long long budget, shogiban&
 // has met before, or after `max_moves` moves. The board comes back unchanged.
 void rebuild_mate_line(const mate_table& table, shogiban& board, const position_key& key, int attacker,
                        move_list& line, mate_convention convention, int max_moves);
+
+// Plays `line` from the board's position with full legality checks and says what is wrong with it as a
+// mating line of `attacker` (side word): an illegal move, an attacker's move that gives no check, or an end
+// where the defender is not mated (checkmated, or left only futile drops: drops between king and checker
+// that are taken, from beyond, into such a mate). Empty for a good line. The board comes back unchanged.
+std::string mating_line_fault(shogiban& board, int attacker, const move_list& line);
 
 // The second player's hand counts as a hand word (unary fields, pawn count), as for the first player.
 hand_word second_player_hand_word(const shogiban& board);

@@ -7,7 +7,9 @@
 #include "search/mate_table.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
+#include <vector>
 
 // Walks the probe sequence of a key holding the lock of the current slot's group of 32.
 class mate_table::walker {
@@ -57,6 +59,90 @@ mate_table::mate_table(std::uint32_t n)
 void mate_table::clear() {
     used_ = 0;
     std::memset(bits_.get(), 0, sizeof(std::uint32_t) * ((n_ + 15) / 16));
+}
+
+namespace {
+
+// How a record is kept by garbage collection: 0 kept (a proof of a mate longer than two plies, or a disproof
+// with length 0: a position a caller ruled out, or any disproof of a writer that does not mark its own),
+// 1 found again by a search (a proof of a mate within two plies, a disproof df-pn marked with length 1),
+// 2 unsettled.
+int record_class(std::uint32_t numbers, std::uint32_t disproof) {
+    if (disproof == 0) return mate_length_of(numbers) == mate_table::SEARCHED_DISPROOF ? 1 : 0;
+    if (mate_proof_of(numbers) == 0) return mate_length_of(numbers) <= 2 ? 1 : 0;
+    return 2;
+}
+
+// The search an unsettled record stands for, as the bit width of its smaller number.
+int record_weight(std::uint32_t numbers, std::uint32_t disproof) {
+    return std::bit_width(std::min(mate_proof_of(numbers), disproof));
+}
+
+}  // namespace
+
+int mate_table::collect_garbage() {
+    std::vector<std::unique_lock<std::mutex>> held;
+    held.reserve((n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS);
+    for (std::uint32_t g = 0; g < (n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS; ++g) held.emplace_back(locks_[g]);
+    std::lock_guard<std::mutex> counter(counter_lock_);
+    // A slot can go when each of its records can (record_class); its weight is the largest of its unsettled
+    // records', 99 for a slot that stays.
+    auto slot_weight = [&](std::uint32_t d, bool short_proofs) {
+        const entry& e = entries_[d];
+        int weight = -1;
+        for (int s : {FIRST, SECOND}) {
+            if (!used_bit(d, s)) continue;
+            const int c = record_class(numbers_of(e, s), disproof_of(e, s));
+            if (c == 0 || (c == 1 && !short_proofs)) return 99;
+            if (c == 2) weight = std::max(weight, record_weight(numbers_of(e, s), disproof_of(e, s)));
+        }
+        return std::max(weight, 0);
+    };
+    int used = 0;
+    int by_weight[34] = {};
+    for (std::uint32_t d = 0; d < n_; ++d) {
+        if (slot_free(d)) continue;
+        ++used;
+        const int w = slot_weight(d, false);
+        if (w < 99) ++by_weight[w];
+    }
+    int freeable = 0, limit = -1;
+    for (int w = 0; w < 34 && freeable < used / 2; ++w) {
+        freeable += by_weight[w];
+        limit = w;
+    }
+    const bool short_proofs = freeable < used / 4;
+    if (short_proofs) limit = 33;
+    int freed = 0;
+    for (std::uint32_t d = 0; d < n_; ++d) {
+        if (slot_free(d) || slot_weight(d, short_proofs) > limit) continue;
+        set_slot_bits(d, 0);
+        ++freed;
+    }
+    close_gaps();
+    used_ = 0;
+    for (std::uint32_t d = 0; d < n_; ++d) used_ += slot_free(d) ? 0 : 1;
+    return freed;
+}
+
+void mate_table::close_gaps() {
+    for (int pass = 0; pass < 4; ++pass) {
+        bool moved = false;
+        for (std::uint32_t i = 0; i < n_; ++i) {
+            if (slot_free(i)) continue;
+            const entry& e = entries_[i];
+            const std::uint32_t home = position_key{e.key_low, e.key_high, e.key_hand}.table_index(n_);
+            for (std::uint32_t j = home; j != i; j = j + 1 == n_ ? 0 : j + 1) {
+                if (!slot_free(j)) continue;
+                entries_[j] = e;
+                set_slot_bits(j, slot_bits(i));
+                set_slot_bits(i, 0);
+                moved = true;
+                break;
+            }
+        }
+        if (!moved) return;
+    }
 }
 
 int mate_table::used_count() const {

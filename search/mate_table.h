@@ -36,6 +36,17 @@ public:
     // Frees every slot (entries keep their words). Takes no lock: only while no solver runs.
     void clear();
 
+    // The length df-pn gives the disproofs it finds by search, telling them from the positions that callers
+    // rule out (stored with length 0), which garbage collection keeps.
+    static constexpr std::uint32_t SEARCHED_DISPROOF = 1;
+
+    // Makes room in a full table while solvers run: frees the unsettled records (df-pn convention) that
+    // took the least search, about half of the claimed slots, or, when unsettled records are too few, every
+    // searched disproof and every proof of a mate within two plies as well. Longer proofs and the positions
+    // callers rule out always stay. The kept records move back along their probe walks so that each can
+    // still be found. Takes every lock. Returns the slots freed.
+    int collect_garbage();
+
     // Stores a record for the attacker side word `s`. Returns false when no slot was found or claimed, or
     // when unsettled numbers would replace a settled record; true when written.
     bool store(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
@@ -74,6 +85,12 @@ private:
     bool used_bit(std::uint32_t slot, int s) const { return (bits_[slot / 16] >> (2 * (slot % 16) + 1 + s)) & 1; }
     bool slot_free(std::uint32_t slot) const { return ((bits_[slot / 16] >> (2 * (slot % 16))) & 3) == 0; }
     void set_used_bit(std::uint32_t slot, int s) { bits_[slot / 16] |= 1u << (2 * (slot % 16) + 1 + s); }
+    std::uint32_t slot_bits(std::uint32_t slot) const { return (bits_[slot / 16] >> (2 * (slot % 16))) & 3; }
+    void set_slot_bits(std::uint32_t slot, std::uint32_t b) {
+        bits_[slot / 16] = (bits_[slot / 16] & ~(3u << (2 * (slot % 16)))) | b << (2 * (slot % 16));
+    }
+    // Moves kept records back towards their home slots until no record lies behind a free slot of its walk.
+    void close_gaps();
 
     std::uint32_t n_;
     int used_ = 0;

@@ -62,7 +62,11 @@ constexpr int child_kind(int kind) { return kind == 0 ? 0 : kind == 1 ? 2 : 1; }
 int evaluate_for_side(const shogiban& b, int thread) {
     std::array<double, 2> out = {0.0, 0.0};
     evaluate(b, out, thread);
-    const int v = static_cast<int>(out[0] - out[1]);
+    // Weights come from a file: a sum beyond the evaluation's range (or an overflow to infinity and NaN) is
+    // held below the mate values instead of being converted to int out of range.
+    constexpr double limit = MATE_BASE / 2;
+    const double d = out[0] - out[1];
+    const int v = d >= limit ? int(limit) : d <= -limit ? -int(limit) : d == d ? static_cast<int>(d) : 0;
     return b.side() == FIRST ? v : -v;
 }
 

@@ -38,6 +38,7 @@ struct startup_fixture : ::testing::Test {
         setenv("XDG_RUNTIME_DIR", (program.folder() + "run").c_str(), 1);
         SetProgramFolderForTest(program.folder());
         SetUserFolderForTest(user.folder());
+        CHayaView::SetEngineTableEntries(1 << 16);
     }
     void TearDown() override {
         SetProgramFolderForTest("");
@@ -71,10 +72,10 @@ TEST_F(startup_fixture, FirstCopyStartsAndTakesAHandedOverFile) {
     EXPECT_TRUE(DirectoryExists(GetUserFolder()));
     EXPECT_GT(g_screen_size.width, 0);
 
-    // The File menu lost the record-management submenu and the separator behind it.
-    EXPECT_EQ(app.Frame()->MenuAction(cmd::kifu_management_register), nullptr);
+    // The File menu: 棋譜を印刷 follows the clipboard submenu; registering a record is in the Analysis menu.
     QMenu* file = app.Frame()->menuBar()->actions().at(0)->menu();
-    EXPECT_EQ(file->actions().at(5)->data().toInt(), 40051) << "棋譜を印刷 follows the clipboard submenu";
+    EXPECT_EQ(file->actions().at(5)->data().toInt(), 40051);
+    ASSERT_NE(app.Frame()->MenuAction(cmd::register_kifu), nullptr);
 
     hand_over_result taken = second_copy("\"" + kif + "\"");
     EXPECT_EQ(taken.message, "");

@@ -6,6 +6,7 @@
 #include "gui_support/qt_test_app.h"
 #include "res/command_table.h"
 #include "test_files.h"
+#include "view_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -21,8 +22,8 @@
 namespace {
 
 struct frame_fixture : ::testing::Test {
-    QApplication& qt = qt_test_app(); // before the frame
-    CHayaApp app;                      // answers the Help commands
+    view_test_env env; // before the frame
+    CHayaApp app;      // answers the Help commands
     CMainFrame frame;
 };
 
@@ -46,7 +47,7 @@ TEST_F(frame_fixture, InitialStatesOfMenusToolbarAndPanes) {
     // Commands that work now are enabled; commands of later parts are present but grey.
     for (int id : {40011, 40014, 57664, 40076, 59392, 59393})
         EXPECT_TRUE(frame.IsCommandEnabled(id)) << id;
-    for (int id : {57601, 57603, 40005, 40032, 40015, 40017, 40090, 40112, 40077})
+    for (int id : {40005, 40032, 40015, 40017, 40090, 40112, 40077})
         EXPECT_FALSE(frame.IsCommandEnabled(id)) << id;
     EXPECT_TRUE(frame.IsCommandChecked(cmd::view_kifu_window));
     EXPECT_FALSE(frame.IsCommandChecked(cmd::view_think_window));
@@ -70,7 +71,8 @@ TEST_F(frame_fixture, MenuSetSwitchesOnlyHandledCommandsOn) {
     EXPECT_FALSE(frame.IsCommandEnabled(cmd::app_exit));
     view->EnableMenuSet(true);
     EXPECT_TRUE(frame.IsCommandEnabled(cmd::app_exit));
-    EXPECT_FALSE(frame.IsCommandEnabled(cmd::file_open)) << "no handler yet: stays grey";
+    EXPECT_TRUE(frame.IsCommandEnabled(cmd::file_open));
+    EXPECT_FALSE(frame.IsCommandEnabled(40005)) << "no handler yet: stays grey";
     view->SetToolbarIndeterminate(true);
     EXPECT_TRUE(frame.IsButtonIndeterminate(40093));
     view->SetToolbarIndeterminate(false);

@@ -70,8 +70,14 @@ TEST(IniText, ReplaceAddsMissingKeysAndSections) {
         {"[a]\r\n", "a", "k", "[a]\r\nk=v\r\n", "empty section"},
         {"[a]\r\n[A]\r\nk=0\r\n", "a", "k", "[a]\r\nk=v\r\n[A]\r\nk=0\r\n", "only the first section counts"},
         {"[a]\r\nx=1", "a", "x", "[a]\r\nx=v", "in place, still without a break"},
+        {"[a]\r", "a", "k", "[a]\r\nk=v\r\n", "a bare CR ends no line"},
+        {"[a]\r\nx=1\r", "a", "k", "[a]\r\nx=1\r\nk=v\r\n", "nor does it after a key"},
+        {"[a]\r\nx=1\r", "b", "k", "[a]\r\nx=1\r\n[b]\r\nk=v\r\n", "nor before a new section"},
     };
-    for (const auto& c : cases) EXPECT_EQ(IniReplace(c.before, c.section, c.key, "v"), c.after) << c.why;
+    for (const auto& c : cases) {
+        EXPECT_EQ(IniReplace(c.before, c.section, c.key, "v"), c.after) << c.why;
+        EXPECT_EQ(IniLookup(c.after, c.section, c.key), "v") << c.why;
+    }
 }
 
 TEST(IniText, ReplaceRefusesNamesAndValuesThatWouldBreakTheFile) {
@@ -82,6 +88,8 @@ TEST(IniText, ReplaceRefusesNamesAndValuesThatWouldBreakTheFile) {
     } const cases[] = {
         {"", "k", "v"}, {"s", " ", "v"}, {"s", "k=j", "v"}, {"s]", "k", "v"},
         {"s", "k\nj", "v"}, {"s", "k", "v\r\nother=1"}, {"s", "k", "v\n"},
+        // A key line that would read back as a section line or a comment.
+        {"s", "[k", "v"}, {"s", " [k", "v"}, {"s", ";k", "v"},
     };
     for (const auto& c : cases) {
         EXPECT_EQ(IniReplace("[s]\r\n", c.section, c.key, c.value), std::nullopt) << c.key << c.value;

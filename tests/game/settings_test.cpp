@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <map>
+
 #include "game/user_ini.h"
 #include "platform/file_io.h"
 #include "tests/platform/temp_folder.h"
@@ -128,6 +131,143 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameSettings) {
     EXPECT_EQ(b.max_search_time, 2);
     EXPECT_EQ(b.search_parallel_num, 3);
     EXPECT_EQ(b.joseki_max(), "abc");
+}
+
+}  // namespace
+
+namespace {
+
+class PagesTest : public SettingsTest {};
+
+TEST_F(PagesTest, AFirstStartWithoutAFileHasThePagesDefaults) {
+    SetteiSettings s;
+    s.LoadSettings(path, 8);
+    const SoundSettings& snd = s.sound;
+    EXPECT_EQ((std::array{snd.komaoto, snd.aisatsu, snd.byoyomi, snd.yomiage1, snd.yomiage2, snd.voice,
+                          snd.voice_byou}),
+              (std::array{1, 1, 1, 1, 1, 0, 0}));
+    const GraphicSettings& g = s.graphic;
+    EXPECT_EQ((std::array{g.size, g.moji, g.narigoma, g.bg, g.kfontsize, g.dansuji, g.animation, g.kao,
+                          g.komakage, g.kouzaarrow}),
+              (std::array{999, 0, 1, 0, 0, 1, 1, 1, 1, 1}));
+    EXPECT_EQ(g.RecordFontPointSize(), 9);
+    const SaigenSettings& k = s.saigen;
+    EXPECT_EQ((std::array{k.speed, k.bunki, k.haichaku, k.regcsa, k.replayskip}), (std::array{50, 1, 1, 0, 0}));
+    EXPECT_EQ(k.ReplayStepMs(), 2600);
+    EXPECT_EQ(s.computer.kento, 3);
+}
+
+// A hand-edited value outside a page's choices must not index past a list of names, pictures or sizes.
+TEST_F(PagesTest, StoredValuesOutsideAChoiceListFallBack) {
+    const struct {
+        const char* section;
+        const char* key;
+        int stored;
+        int loaded;
+    } cases[] = {
+        {"sound", "voice", 2, 0},         {"sound", "voice", 1, 1},          {"sound", "voice", -1, 0},
+        {"sound", "voice_byou", 5, 0},    {"sound", "voice_byou", 1, 1},     {"sound", "komaoto", 0, 0},
+        {"graphic", "size", 999, 999},    {"graphic", "size", 3, 3},         {"graphic", "size", 4, 999},
+        {"graphic", "size", -1, 999},     {"graphic", "moji", 4, 4},         {"graphic", "moji", 5, 0},
+        {"graphic", "narigoma", 2, 1},    {"graphic", "narigoma", 0, 0},     {"graphic", "bg", 1, 1},
+        {"graphic", "bg", 2, 0},          {"graphic", "kfontsize", 7, 7},    {"graphic", "kfontsize", 8, 0},
+        {"graphic", "kfontsize", -3, 0},  {"graphic", "dansuji", 0, 0},      {"replay", "speed", 0, 0},
+        {"replay", "speed", 100, 100},    {"replay", "speed", 101, 100},     {"replay", "speed", -5, 0},
+        {"kifu", "regcsa", 1, 1},         {"dojo", "replayskip", 1, 1},
+    };
+    for (const auto& c : cases) {
+        ASSERT_TRUE(write_file_atomic(path, ""));
+        ASSERT_TRUE(WriteIniInt(c.section, c.key, c.stored, path));
+        SetteiSettings s;
+        s.LoadSettings(path, 8);
+        const std::map<std::string, int> loaded = {
+            {"voice", s.sound.voice},       {"voice_byou", s.sound.voice_byou}, {"komaoto", s.sound.komaoto},
+            {"size", s.graphic.size},       {"moji", s.graphic.moji},           {"narigoma", s.graphic.narigoma},
+            {"bg", s.graphic.bg},           {"kfontsize", s.graphic.kfontsize}, {"dansuji", s.graphic.dansuji},
+            {"speed", s.saigen.speed},      {"regcsa", s.saigen.regcsa},        {"replayskip", s.saigen.replayskip},
+        };
+        EXPECT_EQ(loaded.at(c.key), c.loaded) << "[" << c.section << "] " << c.key << "=" << c.stored;
+    }
+}
+
+TEST_F(PagesTest, SaveThenLoadGivesTheSamePagesInTheirSections) {
+    SetteiSettings a;
+    a.sound = {0, 0, 1, 0, 1, 1, 1};
+    a.graphic = {2, 4, 0, 1, 7, 0, 0, 1, 0, 1};
+    a.saigen = {100, 0, 0, 1, 1};
+    a.computer.kento = 7;
+    ASSERT_TRUE(a.SaveSettings(path));
+    EXPECT_EQ(ReadIniInt("replay", "speed", -1, path), 100);
+    EXPECT_EQ(ReadIniInt("kifu", "haichaku", -1, path), 0);
+    EXPECT_EQ(ReadIniInt("dojo", "replayskip", -1, path), 1);
+    EXPECT_EQ(ReadIniInt("graphic", "kfontsize", -1, path), 7);
+    EXPECT_EQ(ReadIniInt("sound", "voice_byou", -1, path), 1);
+
+    SetteiSettings b;
+    b.LoadSettings(path, 8);
+    EXPECT_EQ(b.computer.kento, 7);
+    const auto sound = [](const SoundSettings& s) {
+        return std::array{s.komaoto, s.aisatsu, s.byoyomi, s.yomiage1, s.yomiage2, s.voice, s.voice_byou};
+    };
+    const auto graphic = [](const GraphicSettings& g) {
+        return std::array{g.size, g.moji, g.narigoma, g.bg, g.kfontsize, g.dansuji, g.animation, g.kao,
+                          g.komakage, g.kouzaarrow};
+    };
+    const auto saigen = [](const SaigenSettings& k) {
+        return std::array{k.speed, k.bunki, k.haichaku, k.regcsa, k.replayskip};
+    };
+    EXPECT_EQ(sound(b.sound), sound(a.sound));
+    EXPECT_EQ(graphic(b.graphic), graphic(a.graphic));
+    EXPECT_EQ(saigen(b.saigen), saigen(a.saigen));
+    EXPECT_EQ(b.graphic.RecordFontPointSize(), 16);
+
+    // Saving what was loaded changes no byte of the file.
+    std::string before, after;
+    ASSERT_TRUE(read_whole_file(path, before));
+    ASSERT_TRUE(b.SaveSettings(path));
+    ASSERT_TRUE(read_whole_file(path, after));
+    EXPECT_EQ(after, before);
+}
+
+TEST(SoundVoices, EachVoiceHasItsFolder) {
+    EXPECT_EQ(SoundSettings::VoiceFolder(0), "wav/suzuran/");
+    EXPECT_EQ(SoundSettings::VoiceFolder(1), "wav/ajisai/");
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScreenChanges, BoardShapingSettingsReloadTheFontAloneRelayouts) {
+    using field = int GraphicSettings::*;
+    const struct {
+        field changed;
+        int value;
+        ScreenChange expected;
+    } cases[] = {
+        {&GraphicSettings::size, 2, ScreenChange::reload},
+        {&GraphicSettings::moji, 3, ScreenChange::reload},
+        {&GraphicSettings::narigoma, 0, ScreenChange::reload},
+        {&GraphicSettings::bg, 1, ScreenChange::reload},
+        {&GraphicSettings::dansuji, 0, ScreenChange::reload},
+        {&GraphicSettings::dansuji, 2, ScreenChange::none}, // still on
+        {&GraphicSettings::kfontsize, 5, ScreenChange::relayout},
+        {&GraphicSettings::animation, 0, ScreenChange::none},
+        {&GraphicSettings::kao, 0, ScreenChange::none},
+        {&GraphicSettings::komakage, 0, ScreenChange::none},
+        {&GraphicSettings::kouzaarrow, 0, ScreenChange::none},
+    };
+    GraphicSettings before;
+    before.size = 1;
+    for (const auto& c : cases) {
+        GraphicSettings after = before;
+        after.*c.changed = c.value;
+        EXPECT_EQ(CompareScreenSettings(before, after), c.expected) << c.value;
+    }
+    GraphicSettings both = before;
+    both.kfontsize = 3;
+    both.bg = 1;
+    EXPECT_EQ(CompareScreenSettings(before, both), ScreenChange::reload);
 }
 
 }  // namespace

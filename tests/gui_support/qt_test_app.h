@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 
+#include <cstdlib>
 #include <functional>
 
 inline QApplication& qt_test_app() {
@@ -13,6 +14,18 @@ inline QApplication& qt_test_app() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return *app;
+}
+
+// The application on the real display when there is one (xvfb-run or a desktop), whatever QT_QPA_PLATFORM asks
+// of the other window tests. Call it before anything else builds the application.
+inline QApplication& qt_display_test_app() {
+    static const bool chosen = [] {
+        if (std::getenv("DISPLAY"))
+            qputenv("QT_QPA_PLATFORM", "xcb");
+        return true;
+    }();
+    (void)chosen;
+    return qt_test_app();
 }
 
 // Runs the GUI thread's events until `done` holds or `ms` milliseconds pass; returns whether `done` held.

@@ -2,11 +2,13 @@
 // comment escape on CP932 bytes.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "../platform/temp_folder.h"
 #include "format_test_util.h"
 #include "records/csa_filter.h"
+#include "records/kaki_kifu_filter.h"
 #include "records/kifu_array.h"
 #include "records_test_util.h"
 
@@ -113,6 +115,7 @@ const csa_case csa_cases[] = {
      }},
     {"a 28-byte rank line that does not end with *", "P2 * -HI *  *  *  *  * -KA+F\n+\n", false, nullptr},
     {"a second king of one side", "P+59OU\nP+51OU\n+\n", false, nullptr},
+    {"a king in hand (no writer could write it back)", "P+00HI00OU\n+\n", false, nullptr},
     {"a nineteenth pawn", "P+00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU00FU\n+\n",
      false, nullptr},
     {"two pieces on one square", "P+59OU\nP+59KI\n+\n", false, nullptr},
@@ -302,6 +305,23 @@ TEST(CsaFilter, NamesAndBatchRecords) {
     EXPECT_EQ(back.comment_at(1), "hi");
     ASSERT_TRUE(save_csa_array(folder / "a.csa", array));
     EXPECT_FALSE(save_csa_array(folder / "no/such/folder/a.csa", array));
+}
+
+TEST(CsaFilter, NumbersFromTheFileSaturate) {
+    // Times and evaluations past int's range are read as its bounds; the KIF writer then sums the times
+    // without wrapping.
+    const std::string text = "PI\n+\n+7776FU\nT99999999999\n'<fight>99999999999</fight>\n-3334FU\nT-99999999999\n"
+                             "+2726FU\nT99999999999\n";
+    csa_filter f;
+    kifu_tree tree;
+    ASSERT_TRUE(read_text(f, text, tree)) << f.error();
+    const kifu_node* first = tree.root().next();
+    EXPECT_EQ(first->time, INT_MAX);
+    EXPECT_EQ(first->evals[0].value, INT_MAX);
+    EXPECT_EQ(first->next()->time, INT_MIN);
+    std::string kif;
+    ASSERT_TRUE(kaki_kifu_filter().write(kif, tree, nullptr));
+    EXPECT_NE(kif.find("/1193046:28:14)"), std::string::npos) << kif;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The KIF reader: the body grammar, move texts, variations, the system's own lines, and batch records.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <functional>
 
 #include "format_test_util.h"
@@ -118,6 +119,35 @@ TEST(KifReader, Cases) {
             EXPECT_NE(f.error().find("line "), std::string::npos) << f.error();
         }
     }
+}
+
+// Numbers from a file never overflow: move numbers past the reader's range are refused with a clear message,
+// times and evaluations saturate, and the writer's time totals do not wrap.
+TEST(KifReader, NumbersFromTheFileAreBounded) {
+    for (const std::string& body : {std::string("1 ７六歩(77)\n2147483648 ３四歩(33)\n"),
+                                    std::string("99999999999999999999 ７六歩(77)\n"),
+                                    std::string("1 ７六歩(77)\n1000000 ３四歩(33)\n")}) {
+        SCOPED_TRACE(body);
+        kaki_kifu_filter f;
+        kifu_tree tree;
+        kifu_node* shown = nullptr;
+        EXPECT_FALSE(f.read(header + body, tree, shown));
+        EXPECT_NE(f.error().find("a move number out of range"), std::string::npos) << f.error();
+        kifu_array array;
+        EXPECT_FALSE(read_kif_array(header + body, array));
+    }
+    const std::string huge = header + "1 ７六歩(77) ( 99999999999:99/00:00:00)\n*<fight>-99999999999</fight>\n" +
+                             "2 ３四歩(33) ( 0:01/00:00:00)\n3 ２六歩(27) ( 30000000:59/00:00:00)\n";
+    kaki_kifu_filter f;
+    kifu_tree tree;
+    ASSERT_TRUE(read_text(f, huge, tree)) << f.error();
+    const kifu_node* first = tree.root().next();
+    EXPECT_EQ(first->time, INT_MAX);
+    EXPECT_EQ(first->evals[0].value, INT_MIN);
+    EXPECT_EQ(first->next()->next()->time, 1800000059);
+    std::string text;
+    ASSERT_TRUE(f.write(text, tree, nullptr));
+    EXPECT_NE(text.find("/1096523:15:06)"), std::string::npos) << "the total of two long moves:\n" << text;
 }
 
 TEST(KifReader, MoveTexts) {

@@ -382,15 +382,23 @@ TEST(KifuDb, SameBytesAsWalkingTheChains) {
     EXPECT_TRUE(file_text(temp / "db.hbd") == expected.index_bytes());
 }
 
+// The index bytes of a one-slot database at temp/db holding the position after 7g7f under "a.kif": the
+// header and slot, the entry at 64, its block at 128.
+std::string one_entry_index(const TempFolder& temp) {
+    kifu_db db;
+    EXPECT_TRUE(db.create(temp / "db", 1));
+    EXPECT_TRUE(db.add_position(after({p76}), "a.kif"));
+    EXPECT_TRUE(db.close());
+    std::string index = file_text(temp / "db.hbd");
+    EXPECT_EQ(index.size(), 64u + 64 + 8);
+    return index;
+}
+
 TEST(KifuDb, LoopingChainsEndInFailure) {
     TempFolder temp;
     kifu_db db;
-    ASSERT_TRUE(db.create(temp / "db", 1));
-    ASSERT_TRUE(db.add_position(after({p76}), "a.kif"));
-    ASSERT_TRUE(db.close());
-    // One slot, one entry at 64 whose chain and block point back at themselves.
-    std::string index = file_text(temp / "db.hbd");
-    ASSERT_EQ(index.size(), 64u + 64 + 8);
+    // The entry's chain and block point back at themselves.
+    std::string index = one_entry_index(temp);
     index.replace(64 + 60, 4, std::string("\x40\0\0\0", 4));
     index.replace(128 + 4, 4, std::string("\x80\0\0\0", 4));
     temp.write("db.hbd", index);
@@ -403,6 +411,84 @@ TEST(KifuDb, LoopingChainsEndInFailure) {
     EXPECT_FALSE(db.list_positions(kifu_position(), positions));
     db.close();
     EXPECT_FALSE(db.open(temp / "db", 1)) << "a writable database needs sound chains";
+}
+
+TEST(KifuDb, WritesNeverReuseRecordsInUse) {
+    TempFolder temp;
+    kifu_db db;
+    const std::string good = one_entry_index(temp);
+    const auto with_word = [&](std::size_t at, std::uint32_t word) {
+        std::string index = good;
+        for (int b = 0; b < 4; ++b) index[at + b] = static_cast<char>(word >> (8 * b));
+        return index;
+    };
+    // A free list reaching the live entry or past the end of the file is forgotten, not taken from.
+    for (const auto& [index, what] : {std::pair{with_word(12, 64), "free entry at the live entry"},
+                                      std::pair{with_word(16, 64 + 8), "free block inside the live entry"},
+                                      std::pair{with_word(16, 200), "free block past the end"}}) {
+        SCOPED_TRACE(what);
+        temp.write("db.hbd", index);
+        {
+            kifu_db writable;
+            ASSERT_TRUE(writable.open(temp / "db", 1));
+            ASSERT_TRUE(writable.add_position(after({p76, p34}), "b.kif"));
+            ASSERT_TRUE(writable.close());
+        }
+        ASSERT_TRUE(db.open(temp / "db", 0));
+        std::vector<std::string> lines;
+        EXPECT_TRUE(db.find_position(after({p76}), lines));
+        EXPECT_EQ(lines, std::vector<std::string>{"a.kif"});
+        EXPECT_TRUE(db.find_position(after({p76, p34}), lines));
+        EXPECT_EQ(lines, std::vector<std::string>{"b.kif"});
+        db.close();
+    }
+    // Chains that share or overlap records, or reach into the slot table, are not opened for writing.
+    for (const auto& [index, what] : {std::pair{with_word(64 + 56, 64 + 8), "a block inside the entry"},
+                                      std::pair{with_word(64 + 56, 56), "a block in the slot table"}}) {
+        SCOPED_TRACE(what);
+        temp.write("db.hbd", index);
+        EXPECT_FALSE(db.open(temp / "db", 1));
+        EXPECT_TRUE(db.open(temp / "db", 0)) << "reading stays possible";
+        db.close();
+    }
+}
+
+TEST(KifuDb, AnEntryInAnotherSlotsChainIsNotAddedTo) {
+    TempFolder temp;
+    kifu_db db;
+    ASSERT_TRUE(db.create(temp / "db", 2));
+    const kifu_position p = after({p76});
+    ASSERT_TRUE(db.add_position(p, "a.kif"));
+    ASSERT_TRUE(db.close());
+    // Move the entry's chain head to the other slot, where no lookup of the position looks.
+    std::string index = file_text(temp / "db.hbd");
+    const std::size_t right = 60 + 4 * slot_of(p, 2), wrong = 60 + 4 * (1 - slot_of(p, 2));
+    index.replace(wrong, 4, index.substr(right, 4));
+    index.replace(right, 4, std::string(4, '\0'));
+    temp.write("db.hbd", index);
+    ASSERT_TRUE(db.open(temp / "db", 1));
+    ASSERT_TRUE(db.add_position(p, "b.kif"));
+    ASSERT_TRUE(db.close());
+    ASSERT_TRUE(db.open(temp / "db", 0));
+    std::vector<std::string> lines;
+    EXPECT_TRUE(db.find_position(p, lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"b.kif"});
+}
+
+TEST(KifuDb, AnEntryThatIsNoPositionIsSkippedForWriting) {
+    TempFolder temp;
+    kifu_db db;
+    // The entry gets a piece code past the board's 162 squares and the hand and box codes.
+    std::string index = one_entry_index(temp);
+    index[64] = static_cast<char>(200);
+    temp.write("db.hbd", index);
+    ASSERT_TRUE(db.open(temp / "db", 1));
+    ASSERT_TRUE(db.add_position(after({p76}), "b.kif"));
+    ASSERT_TRUE(db.close());
+    ASSERT_TRUE(db.open(temp / "db", 0));
+    std::vector<std::string> lines;
+    EXPECT_TRUE(db.find_position(after({p76}), lines));
+    EXPECT_EQ(lines, std::vector<std::string>{"b.kif"});
 }
 
 TEST(KifuDb, UnwritableTargetsReportFailure) {

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <random>
 
 #include "book_test_util.h"
@@ -103,6 +104,60 @@ TEST_F(joseki_file_test, removing_the_last_move_removes_the_position_and_frees_i
     std::vector<std::string> report;
     EXPECT_TRUE(book.check(report)) << report.front();
     EXPECT_FALSE(book.list_bucket(5, bucket));
+}
+
+TEST_F(joseki_file_test, check_finds_records_reached_twice) {
+    // K1's node at 44 with its move at 64, K3's node at 76 with its move at 96.
+    std::string path = file("b.hjs");
+    {
+        joseki_file book;
+        ASSERT_TRUE(book.create(path, 5));
+        ASSERT_TRUE(book.add_move(K1, {M1, 0}));
+        ASSERT_TRUE(book.add_move(K3, {M4, 0}));
+        ASSERT_TRUE(book.close());
+    }
+    const bytes good = read_bytes(path);
+    struct {
+        size_t at;
+        uint32_t word;
+        const char* problem;
+    } const cases[] = {
+        {76 + 16, 64, "bucket 4: a move record is shared"},          // K3's moves are K1's
+        {12, 64, "free entry chain holds a record in use"},           // K1's move is also free
+        {8, 44, "free node chain holds a record in use"},             // K1's node is also free
+    };
+    for (const auto& c : cases) {
+        bytes b = good;
+        set_word(b, c.at, c.word);
+        write_bytes(path, b);
+        joseki_file book;
+        ASSERT_TRUE(book.open(path, 0));
+        std::vector<std::string> report;
+        EXPECT_FALSE(book.check(report)) << c.problem;
+        EXPECT_NE(std::find(report.begin(), report.end(), c.problem), report.end()) << c.problem;
+    }
+}
+
+TEST_F(joseki_file_test, a_trailing_partial_record_does_not_misalign_what_is_added) {
+    // An empty book of 5 buckets with two stray bytes at its end: records must still start on 4-byte steps.
+    std::string path = file("b.hjs");
+    {
+        joseki_file book;
+        ASSERT_TRUE(book.create(path, 5));
+        ASSERT_TRUE(book.close());
+    }
+    bytes b = read_bytes(path);
+    b.push_back(0xab);
+    b.push_back(0xcd);
+    write_bytes(path, b);
+    joseki_file book;
+    ASSERT_TRUE(book.open(path, 1));
+    ASSERT_TRUE(book.add_move(K1, {M1, 0}));
+    ASSERT_TRUE(book.add_move(K1, {M2, 0}));
+    ASSERT_TRUE(book.commit());
+    EXPECT_EQ(moves_of(book, K1), (std::vector<joseki_move_pair>{{M1, 0}, {M2, 0}}));
+    std::vector<std::string> report;
+    EXPECT_TRUE(book.check(report)) << report.front();
 }
 
 TEST_F(joseki_file_test, rollback_restores_the_committed_bytes_length_and_free_chains) {

@@ -45,29 +45,10 @@ bool defender_king_attacked(const shogiban& b) {
     return k != 0 && b.count_attackers(k, ~b.side()) > 0;
 }
 
-// Plays the line with full legality checks: every attacker move checks, and the line ends with the
-// defender checkmated (in check, no legal move). The board comes back unchanged.
+// The line's fault as a mating line of the side to move, as an assertion.
 ::testing::AssertionResult is_mating_line(shogiban& b, const move_list& line) {
-    int played = 0;
-    std::string failure;
-    const int attacker = b.side();
-    for (const list_node& n : line) {
-        if (!is_fully_legal(b, n.move)) {
-            failure = "illegal move " + move_to_usi(n.move) + " at " + std::to_string(played);
-            break;
-        }
-        const bool attacking = b.side() == attacker;
-        b.do_move(n.move);
-        ++played;
-        if (attacking && !defender_king_attacked(b)) {
-            failure = "no check: " + move_to_usi(n.move);
-            break;
-        }
-    }
-    if (failure.empty() && !(b.side() != attacker && defender_king_attacked(b) && has_no_legal_move(b)))
-        failure = "the line does not end in checkmate";
-    for (int i = 0; i < played; ++i) b.undo_move();
-    if (!failure.empty()) return ::testing::AssertionFailure() << failure;
+    const std::string fault = mating_line_fault(b, b.side(), line);
+    if (!fault.empty()) return ::testing::AssertionFailure() << fault;
     return ::testing::AssertionSuccess();
 }
 
@@ -254,6 +235,18 @@ TEST_F(MateSolvers, PawnDropMateIsNoMate) {
     EXPECT_EQ(dfpn(table, 0, 100000, *b, b->key(), FIRST, line, false), MATE_NONE);
 }
 
+TEST_F(MateSolvers, APawnStepMatesWhereTheSamePawnDroppedMayNot) {
+    // P*1d and 1e1d reach one position: the drop is refused as a pawn-drop mate, the step mates.
+    auto dropped = sfen_board("9/7ll/7nk/7n1/9/7N1/9/9/9 b P2r2b4g4sn2l17p 1");
+    auto stepped = sfen_board("9/7ll/7nk/7n1/8P/7N1/9/9/9 b 2r2b4g4sn2l17p 1");
+    move_list line(0);
+    EXPECT_EQ(solve_mate(table, 0, *dropped, FIRST, line), MATE_NONE);
+    EXPECT_EQ(solve_mate(table, 0, *stepped, FIRST, line), 1);
+    table.clear();  // the two solvers' records do not mix
+    EXPECT_EQ(dfpn(table, 0, 100000, *dropped, dropped->key(), FIRST, line, false), MATE_NONE);
+    EXPECT_EQ(dfpn(table, 0, 100000, *stepped, stepped->key(), FIRST, line, false), 1);
+}
+
 TEST_F(MateSolvers, FutileInterpositionsCountAsMate) {
     // R3i-1i: every drop between the rook and the king is taken with check again.
     auto b = sfen_board("7pk/9/7G1/9/9/9/9/9/6R2 b r2b3g4s4n4l17p 1");
@@ -305,6 +298,83 @@ TEST_F(MateSolvers, NoCheckLeavesTheNoMateAnswer) {
     move_list line(0);
     EXPECT_EQ(dfpn(table, 0, 1000, *b, b->key(), FIRST, line, false), MATE_NONE);
     EXPECT_EQ(solve_mate(table, 0, *b, FIRST, line), MATE_NONE);
+}
+
+// A mate of our own derivation (29 plies by df-pn, the king walked down from the corner): harder than the
+// suite, quick enough for every build.
+constexpr const char* WALKED_MATE = "7k1/7g1/9/6N1r/9/6+B2/9/9/9 b BGNLr2g4s2n3l18p 1";
+
+TEST_F(MateSolvers, NoMatePositionsWithChecksGetNoLength) {
+    const std::vector<std::string> lines = data_lines("mate/nomate.txt");
+    ASSERT_GE(lines.size(), 8u);
+    for (const std::string& text : lines) {
+        auto b = sfen_board(text.substr(text.find(' ') + 1));
+        move_list line(0);
+        table.clear();
+        const int r = dfpn(table, 0, 40000, *b, b->key(), FIRST, line, false, nullptr, true);
+        EXPECT_TRUE(r == MATE_NONE || r == MATE_NOT_SETTLED) << r << " " << text;
+        table.clear();
+        EXPECT_LT(solve_mate(table, 0, *b, FIRST, line, 10000), 0) << text;
+    }
+}
+
+TEST_F(MateSolvers, TheShortestMateSolverFindsTheWalkedMateOrStaysUnknown) {
+    auto b = sfen_board(WALKED_MATE);
+    move_list line(0);
+    const int r = solve_mate(table, 0, *b, FIRST, line, 300000);
+    if (r >= 0) EXPECT_TRUE(is_mating_line(*b, line));
+    else EXPECT_EQ(r, MATE_NOT_SETTLED);
+}
+
+TEST_F(MateSolvers, TheQuickestOfOurLongMatesIsProvedWithALegalLine) {
+    // The long set is timed by the mate tool's bench; its first line, the quickest, is solved here.
+    const std::vector<std::string> lines = data_lines("mate/long.txt");
+    ASSERT_FALSE(lines.empty());
+    const std::string& text = lines.front();
+    auto b = sfen_board(text.substr(text.find(' ') + 1, text.find('#') - text.find(' ') - 1));
+    move_list line(0);
+    const int r = dfpn(table, 0, 3'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
+    ASSERT_GE(r, 21);
+    EXPECT_EQ(static_cast<int>(line.size()), r);
+    EXPECT_TRUE(is_mating_line(*b, line));
+    table.clear();
+    const int shortest = solve_mate(table, 0, *b, FIRST, line, 100000);
+    if (shortest >= 0) EXPECT_TRUE(is_mating_line(*b, line));
+    else EXPECT_EQ(shortest, MATE_NOT_SETTLED);
+}
+
+TEST_F(MateSolvers, AMateOnceLeftUnsettledAfterSixtyMillionNodesIsProved) {
+    // Found among our derived mates: with every child's threshold only a step above its sibling's, the
+    // search spent 60 million nodes here without an answer.
+    auto b = sfen_board("1+P1r5/3P5/3g5/+P3+P4/9/1G7/9/2k6/9 b R2B2GSL3s4n3l14p 1");
+    move_list line(0);
+    const int r = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
+    ASSERT_GE(r, 21);
+    EXPECT_TRUE(is_mating_line(*b, line));
+}
+
+TEST_F(MateSolvers, ATableFarTooSmallIsCollectedAndStillProvesTheMate) {
+    // 65536 slots hold a fraction of the records this search writes: full tables are collected as it goes.
+    mate_table small(1u << 16);
+    auto b = sfen_board(WALKED_MATE);
+    move_list line(0);
+    const int r = dfpn(small, 0, 1'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
+    ASSERT_GE(r, 25);
+    EXPECT_EQ(static_cast<int>(line.size()), r);
+    EXPECT_TRUE(is_mating_line(*b, line));
+}
+
+TEST_F(MateSolvers, RunningOutOfNodesOrPliesIsUnknownNeverNoMate) {
+    auto b = sfen_board(WALKED_MATE);
+    move_list line(0);
+    EXPECT_EQ(dfpn(table, 0, 2000, *b, b->key(), FIRST, line, false), MATE_NOT_SETTLED);
+    table.clear();
+    // A board deep in its move history leaves the search some 20 plies, short of the mate: the search
+    // stays within the board's history and the lines cut there are no disproof.
+    for (int i = 0; i < 1000; ++i) b->do_move_fast(0);
+    const position_key key = position_key::from_board(*b);
+    EXPECT_EQ(dfpn(table, 0, 20000, *b, key, FIRST, line, false, nullptr, true), MATE_NOT_SETTLED);
+    EXPECT_EQ(b->ply(), 1000);
 }
 
 TEST_F(MateSolvers, CheckReplyEscapesWhenAnEvasionEscapes) {
@@ -415,6 +485,24 @@ TEST_F(MateSolvers, ConcurrentSolversKeepTheirOwnSettings) {
     t2.join();
     EXPECT_GE(results[0], cases[6].length);
     EXPECT_EQ(results[1], cases[7].length);
+}
+
+TEST(MateSolversSharingATable, CollectionWhileAnotherSolverSearchesLosesNoProof) {
+    // Two solvers on a table far too small for either: each collects it under the other's feet. (Without
+    // extraction, which clears the table.)
+    mate_table small(1u << 16);
+    int results[2] = {};
+    auto solve = [&](int thread, int i) {
+        auto b = sfen_board(WALKED_MATE);
+        move_list line(thread);
+        results[i] = dfpn(small, thread, 1'500'000, *b, b->key(), FIRST, line, false);
+    };
+    std::thread t1(solve, 1, 0);
+    std::thread t2(solve, 2, 1);
+    t1.join();
+    t2.join();
+    EXPECT_GE(results[0], 21);
+    EXPECT_GE(results[1], 21);
 }
 
 TEST(SearcherMateTable, BuiltClearedAndToldOfFlaggedPositions) {

@@ -147,6 +147,53 @@ TEST(MateTable, ProbesWrapFromTheLastSlotAndCrossLockGroups) {
     EXPECT_EQ(ask(t, key_of(119, 0, 0), FIRST).move, 3u);
 }
 
+TEST(MateTable, GarbageCollectionFreesLightUnsettledRecordsAndKeepsSettledOnesFindable) {
+    mate_table t(100);  // fill limit 70
+    // Chains of one home slot (low + high = 10), wrapping from the last slot for home 98: unsettled records
+    // of growing weight, then a proof and a disproof behind them, so that freeing leaves gaps in the walks.
+    for (std::uint32_t i = 0; i < 6; ++i)
+        ASSERT_TRUE(t.store(key_of(i, 10 - i, 0), FIRST, 1u << i, 1u << i, 1, 0, NO_EXTRA));
+    ASSERT_TRUE(t.store(key_of(20, 10 - 20, 0), FIRST, 0, INF_DN, 9, 0x777, GOLD1));
+    ASSERT_TRUE(t.store(key_of(21, 10 - 21, 0), SECOND, INF_PN, 0, 0, 0, NO_EXTRA));
+    ASSERT_TRUE(t.store(key_of(98, 0, 0), FIRST, 1, 1, 1, 0, NO_EXTRA));
+    ASSERT_TRUE(t.store(key_of(198, 0, 0), FIRST, 0, INF_DN, 3, 0x888, 0));
+    // Middle and heavy unsettled records fill the rest up to the limit.
+    for (std::uint32_t i = 0; t.used_count() < t.fill_limit(); ++i) {
+        const std::uint32_t n = i % 2 == 0 ? 5000 : 500000;
+        t.store(key_of(1000 + i, 40, 0), FIRST, n, n, 1, 0, NO_EXTRA);
+    }
+    EXPECT_FALSE(t.store(key_of(5000, 5, 0), FIRST, 2, 2, 1, 0, NO_EXTRA));
+
+    const int freed = t.collect_garbage();
+    EXPECT_GE(freed, 35);
+    EXPECT_LT(freed, 50);
+    EXPECT_EQ(t.used_count(), t.fill_limit() - freed);
+    // The lightest records went first; proofs and disproofs stay and are still found behind the gaps.
+    EXPECT_FALSE(ask(t, key_of(0, 10, 0), FIRST).found);
+    EXPECT_FALSE(ask(t, key_of(98, 0, 0), FIRST).found);
+    EXPECT_FALSE(ask(t, key_of(1000, 40, 0), FIRST).found);
+    EXPECT_EQ(ask(t, key_of(1001, 40, 0), FIRST).pn, 500000u);
+    const answer proof = ask(t, key_of(20, 10 - 20, GOLD2), FIRST);
+    EXPECT_EQ(proof.pn, 0u);
+    EXPECT_EQ(proof.length, 9u);
+    EXPECT_EQ(proof.move, 0x777u);
+    EXPECT_EQ(ask(t, key_of(21, 10 - 21, 0), SECOND).dn, 0u);
+    EXPECT_EQ(ask(t, key_of(198, 0, 0), FIRST).move, 0x888u);
+    EXPECT_TRUE(t.store(key_of(5000, 5, 0), FIRST, 2, 2, 1, 0, NO_EXTRA));
+
+    // With too few unsettled records to free, searched disproofs and proofs of mates within two plies go as
+    // well; longer proofs and the positions a caller ruled out (disproofs of length 0) never.
+    mate_table settled(100);
+    for (std::uint32_t i = 0; i < 35; ++i) settled.store(key_of(i, 0, 0), FIRST, 0, INF_DN, i < 30 ? 5 : 1, 0, 0);
+    for (std::uint32_t i = 35; i < 70; ++i)
+        settled.store(key_of(i, 0, 0), FIRST, INF_PN, 0, i < 60 ? mate_table::SEARCHED_DISPROOF : 0, 0, NO_EXTRA);
+    EXPECT_EQ(settled.collect_garbage(), 30);
+    EXPECT_EQ(ask(settled, key_of(3, 0, 0), FIRST).pn, 0u);
+    EXPECT_FALSE(ask(settled, key_of(31, 0, 0), FIRST).found);
+    EXPECT_FALSE(ask(settled, key_of(40, 0, 0), FIRST).found);
+    EXPECT_EQ(ask(settled, key_of(65, 0, 0), FIRST).dn, 0u);
+}
+
 TEST(MateTable, DepthLimitedLookup) {
     mate_table t(1000);
     const position_key mate = key_of(1, 9, GOLD1), none = key_of(2, 9, GOLD1), open = key_of(3, 9, 0);

@@ -1,11 +1,13 @@
 // Node, frontier, quiescence, one-ply and threaded root searches on small positions.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <memory>
 #include <thread>
 
+#include "core/eval_cache.h"
 #include "core/evalmodel.h"
 #include "core/movegen.h"
 #include "core/sfen.h"
@@ -56,6 +58,27 @@ TEST_F(NodeSearch, ValueConventionsAndBudgetRules) {
     EXPECT_EQ(child_anchor(3, 4, true), 3);
     EXPECT_EQ(child_anchor(3, 5, false), 3);
     EXPECT_EQ(child_anchor(3, 4, false), -1);
+}
+
+TEST_F(NodeSearch, EvaluationsOfExtremeWeightsStayBelowTheMateValues) {
+    // A weight file may hold any finite float: sums past int's range (and infinities cancelling into NaN) are
+    // held at half the mate base instead of being converted out of range.
+    const std::vector<double> saved(evalmodel::w, evalmodel::w + KING_REL_OWN_BASE);
+    const char* const positions[] = {"lnsgkg1nl/1r5s1/pppppp1pp/6p2/9/2P6/PP1PPPPPP/7R1/LNSGKGSNL b Bb 5",
+                                     "4k4/9/4P4/9/9/9/9/9/4K4 b RB2G2S2N2L8Prb2g2s2n2l9p 1"};
+    bool limited = false;
+    for (double weight : {3e38, 1e300}) {
+        for (int i = 0; i < KING_REL_OWN_BASE; ++i) evalmodel::w[i] = i % 3 == 0 ? -weight : weight;
+        for (const char* sfen : positions) {
+            clear_eval_cache();
+            const int v = evaluate_for_side(*sfen_board(sfen), 0);
+            EXPECT_LE(std::abs(v), MATE_BASE / 2) << sfen;
+            limited |= std::abs(v) == MATE_BASE / 2;
+        }
+    }
+    EXPECT_TRUE(limited);
+    std::copy(saved.begin(), saved.end(), evalmodel::w);
+    clear_eval_cache();
 }
 
 TEST_F(NodeSearch, RepetitionFourPliesBack) {

@@ -1,8 +1,9 @@
 // mate: solves a mate problem with df-pn (default) or the shortest-mate solver.
 //   mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]
 //   mate --bench [--shortest] [--nodes N] [SUITE]
-// Prints the result code (mate length, -1 not settled, -2 no mate), the line in CSA form, the nodes and the
-// seconds; --bench solves every position of the suite and prints the totals.
+// Prints the result code (mate length, -1 unknown, -2 no mate), the line in CSA form, the nodes and the
+// seconds; --bench solves every position of the suite, checks each answer and mating line, and prints the
+// totals.
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -19,6 +20,8 @@
 namespace {
 
 constexpr std::uint32_t TABLE_ENTRIES = 1u << 22;
+// About a minute of df-pn on one thread: enough for problems of several hundred plies.
+constexpr long long DEFAULT_NODES = 60'000'000;
 
 const char* const csa_piece[16] = {"", "OU", "HI", "RY", "KA", "UM", "", "KI", "GI", "NG", "KE", "NK", "KY", "NY", "FU", "TO"};
 
@@ -110,6 +113,7 @@ bool parse_csa_position(std::istream& in, piece_list& list, int& side, std::stri
 struct outcome {
     int result;
     std::string line;
+    std::string fault;  // what is wrong with the line of a mate, empty when it mates
     long long nodes;
     double seconds;
 };
@@ -133,13 +137,36 @@ outcome solve(mate_table& table, shogiban& board, bool shortest, long long nodes
         text += csa_move(n.move, side);
         side = ~side;
     }
-    return {r, text, used, seconds};
+    std::string fault;
+    if (r >= 0) {
+        fault = mating_line_fault(board, attacker, line);
+        if (fault.empty() && static_cast<int>(line.size()) != r) fault = "the line is not as long as the mate";
+    }
+    return {r, text, fault, used, seconds};
 }
 
 int usage() {
-    std::fprintf(stderr, "usage: mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]\n"
-                         "       mate --bench [--shortest] [--nodes N] [SUITE]\n");
+    std::fprintf(stderr,
+                 "usage: mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]\n"
+                 "       mate --bench [--shortest] [--nodes N] [SUITE]\n"
+                 "The first line of the answer is the result: N >= 0 a mate in N plies (the line follows),\n"
+                 "-1 unknown (the nodes, the table or the depth ran out before an answer), -2 no mate.\n"
+                 "--nodes gives the node budget (default %lld). A suite line holds the expected result and\n"
+                 "an SFEN position: a length (exact), \"mate\" (any mate) or \"none\" (no mate or unknown),\n"
+                 "and may end in a # comment; a mate whose line does not replay legally to a mate counts as\n"
+                 "wrong. SUITE defaults to the short mates; tests/data/mate/long.txt holds long ones and\n"
+                 "tests/data/mate/nomate.txt positions without a mate.\n",
+                 DEFAULT_NODES);
     return 2;
+}
+
+// Whether a suite answer is wrong: a length where none is expected, no mate or another length where one is,
+// or a mating line that does not mate. An unknown answer to a mate is counted apart.
+bool wrong_answer(const std::string& expected, const outcome& o) {
+    if (expected == "none") return o.result >= 0;
+    if (o.result >= 0 && !o.fault.empty()) return true;
+    if (expected == "mate") return o.result == MATE_NONE;
+    return o.result != std::atoi(expected.c_str());
 }
 
 }  // namespace
@@ -147,7 +174,7 @@ int usage() {
 int main(int argc, char** argv) {
     std::string sfen, csa_file, suite = HAYATEBAN_MATE_SUITE;
     bool shortest = false, bench = false;
-    long long nodes = 10'000'000;
+    long long nodes = DEFAULT_NODES;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--sfen" && i + 1 < argc) sfen = argv[++i];
@@ -170,15 +197,16 @@ int main(int argc, char** argv) {
             }
             long long total_nodes = 0;
             double total_seconds = 0;
-            int count = 0, wrong = 0;
+            int count = 0, wrong = 0, unknown = 0;
             std::string text;
             while (std::getline(in, text)) {
                 if (text.empty() || text[0] == '#') continue;
                 std::istringstream fields(text);
-                int expected = 0;
+                std::string expected;
                 fields >> expected;
                 std::string rest;
                 std::getline(fields, rest);
+                rest.erase(std::min(rest.find('#'), rest.size()));
                 piece_list list;
                 int side = 0;
                 std::string error;
@@ -189,14 +217,16 @@ int main(int argc, char** argv) {
                 board.set_position(list, side, false);
                 table.clear();
                 const outcome o = solve(table, board, shortest, nodes);
-                std::printf("%4d %4d %10lld %8.3f  %s\n", expected, o.result, o.nodes, o.seconds, o.line.c_str());
+                std::printf("%4s %4d %10lld %8.3f  %s%s%s\n", expected.c_str(), o.result, o.nodes, o.seconds,
+                            o.line.c_str(), o.fault.empty() ? "" : "  fault: ", o.fault.c_str());
                 total_nodes += o.nodes;
                 total_seconds += o.seconds;
                 ++count;
-                if (o.result != expected) ++wrong;
+                if (wrong_answer(expected, o)) ++wrong;
+                else if (o.result == MATE_NOT_SETTLED && expected != "none") ++unknown;
             }
-            std::printf("positions %d, wrong lengths %d, nodes %lld, seconds %.3f\n", count, wrong, total_nodes,
-                        total_seconds);
+            std::printf("positions %d, wrong answers %d, unknown %d, nodes %lld, seconds %.3f\n", count, wrong,
+                        unknown, total_nodes, total_seconds);
             return wrong == 0 ? 0 : 1;
         }
         piece_list list;

@@ -1,5 +1,6 @@
-// perft --sfen SFEN --depth N [--divide]: counts the legal move sequences of a position and prints the
-// node count, the seconds taken and the nodes per second.
+// perft --sfen SFEN --depth N [--divide] [--board-input]: counts the legal move sequences of a position and
+// prints the node count, the seconds taken and the nodes per second. With --board-input the moves are those
+// the board window's mouse rules accept (every square tried, each tested by the trial move), not the engine's.
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -10,13 +11,31 @@
 #include "core/sfen.h"
 #include "core/shogiban.h"
 #include "platform/errors.h"
+#ifdef HAYATEBAN_BOARD_INPUT
+#include "display/ban_input.h"
+#endif
 
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: perft --sfen SFEN --depth N [--divide]\n");
+    std::fprintf(stderr, "usage: perft --sfen SFEN --depth N [--divide] [--board-input]\n");
     return 2;
 }
+
+#ifdef HAYATEBAN_BOARD_INPUT
+std::uint64_t board_input_perft(const BanPosition& pos, int depth) {
+    BanPosition here = pos;
+    const std::vector<move_word> moves = BoardInputMoves(here);
+    if (depth == 1) return moves.size();
+    std::uint64_t nodes = 0;
+    for (const move_word m : moves) {
+        BanPosition next = here;
+        next.ApplyMove(m, next.side);
+        nodes += board_input_perft(next, depth - 1);
+    }
+    return nodes;
+}
+#endif
 
 }  // namespace
 
@@ -24,11 +43,13 @@ int main(int argc, char** argv) {
     std::string sfen = "startpos";
     int depth = -1;
     bool divide = false;
+    bool board_input = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--sfen" && i + 1 < argc) sfen = argv[++i];
         else if (arg == "--depth" && i + 1 < argc) depth = std::atoi(argv[++i]);
         else if (arg == "--divide") divide = true;
+        else if (arg == "--board-input") board_input = true;
         else return usage();
     }
     if (depth < 1) return usage();
@@ -50,7 +71,28 @@ int main(int argc, char** argv) {
 
     const auto start = std::chrono::steady_clock::now();
     std::uint64_t nodes = 0;
-    if (divide) {
+    if (board_input) {
+#ifdef HAYATEBAN_BOARD_INPUT
+        BanPosition pos;
+        for (piece_entry& e : list)
+            if (e.square == 0) e.owner = 0;
+        pos.SetPosition(side, list);
+        if (divide) {
+            for (const move_word move : BoardInputMoves(pos)) {
+                BanPosition next = pos;
+                next.ApplyMove(move, next.side);
+                const std::uint64_t count = depth > 1 ? board_input_perft(next, depth - 1) : 1;
+                std::printf("%s: %llu\n", move_to_usi(move).c_str(), static_cast<unsigned long long>(count));
+                nodes += count;
+            }
+        } else {
+            nodes = board_input_perft(pos, depth);
+        }
+#else
+        std::fprintf(stderr, "perft: built without the board window's rules\n");
+        return 2;
+#endif
+    } else if (divide) {
         for (const auto& [move, count] : perft_divide(*board, depth)) {
             std::printf("%s: %llu\n", move_to_usi(move).c_str(), static_cast<unsigned long long>(count));
             nodes += count;

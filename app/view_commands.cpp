@@ -1,0 +1,131 @@
+// CHayaView: the command map (one table from command id to handler), the fixed menu and toolbar sets the
+// modes switch, the status and turn panes, and the accessors of the frame's menu and toolbar.
+#include "app/haya_view.h"
+
+#include "app/app_globals.h"
+#include "app/main_frame.h"
+#include "platform/gui/gui_services.h"
+#include "res/command_table.h"
+
+#include <QMenuBar>
+
+namespace {
+
+using handler_fn = void (CHayaView::*)(int id);
+
+struct view_command {
+    int id;
+    handler_fn handler;
+};
+
+// Every command the view handles. A command without a line here stays grey in the menus; each mode adds its
+// commands here as its handlers land.
+constexpr view_command view_commands[] = {
+    {cmd::app_exit, &CHayaView::OnAppExit},
+    {cmd::file_open, &CHayaView::OnOpenKifu},
+    {cmd::file_save_as, &CHayaView::OnSaveKifuAs},
+    {40121, &CHayaView::OnSavePosition}, // 局面を保存
+    {cmd::kifu_paste, &CHayaView::OnPasteKifu},
+    {cmd::edit_paste, &CHayaView::OnPasteKifu},
+    {cmd::view_flip, &CHayaView::OnFlipBoard},
+    {cmd::view_kifu_window, &CHayaView::OnToggleKifuWindow},
+    {cmd::view_think_window, &CHayaView::OnToggleThinkWindow},
+    {cmd::view_eval_graph, &CHayaView::OnToggleEvalGraph},
+    {cmd::view_analysis_graph, &CHayaView::OnToggleAnalysisGraph},
+    {cmd::title_screen, &CHayaView::OnToggleTitleScreen},
+    {cmd::settings_sheet, &CHayaView::OnSettingsCommand},
+    {cmd::copy_kifu_text, &CHayaView::OnCopyKifuText},
+    {cmd::copy_game_result, &CHayaView::OnCopyGameResult},
+    {cmd::copy_analysis_result, &CHayaView::OnCopyAnalysisResult},
+    {cmd::print_kifu, &CHayaView::OnPrintKifu},
+};
+
+const view_command* find_command(int id) {
+    for (const view_command& c : view_commands)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+// The commands of EnableMenuSet, in the order the modes switch them.
+constexpr int menu_set[] = {
+    57601, 57603, 40051, 40011, 40005, 40104, 40097, 40052, 40150, 40155, 40154, 40120, 40140,
+    40189, 40191, 40175, 40203, 40196, 40214, 40040, 40074, 40110, 40063, 40028, 40018, 40019,
+    40020, 40021, 40022, 40023, 40024, 40025, 40026, 40027, 40086, 40087, 40089, 40090, 40091,
+    40092, 40093, 40122, 40131, 40127, 40128, 40129, 40130, 40184, 40190,
+};
+
+// The buttons of SetToolbarIndeterminate.
+constexpr int toolbar_set[] = {57601, 57603, 40051, 40034, 40035, 40086, 40087, 40089, 40090, 40091, 40092, 40093};
+
+const char* turn_pane_text(int handicap, bool first_player_to_move) {
+    static const char* const texts[] = {"　先手番", "　後手番", "　下手番", "　上手番"};
+    return texts[(handicap != 0 ? 2 : 0) + (first_player_to_move ? 0 : 1)];
+}
+
+} // namespace
+
+bool CHayaView::HandlesCommand(int id) const {
+    return find_command(id) != nullptr;
+}
+
+bool CHayaView::OnCommand(int id) {
+    const view_command* c = find_command(id);
+    if (!c)
+        return false;
+    (this->*(c->handler))(id);
+    return true;
+}
+
+void CHayaView::OnAppExit(int) {
+    send_message(handle(), WM_CLOSE);
+}
+
+void CHayaView::EnableMenuSet(bool enabled) {
+    if (!m_frame)
+        return;
+    for (int id : menu_set)
+        m_frame->EnableCommand(id, enabled);
+}
+
+void CHayaView::SetToolbarIndeterminate(bool indeterminate) {
+    if (!m_frame)
+        return;
+    for (int id : toolbar_set)
+        m_frame->SetButtonIndeterminate(id, indeterminate);
+}
+
+void ToolBarSetIndeterminate(int id, bool indeterminate) {
+    if (CHayaView* view = GetView(); view && view->parentWidget())
+        static_cast<CMainFrame*>(view->parentWidget())->SetButtonIndeterminate(id, indeterminate);
+}
+
+void CHayaView::UpdateTurnPane() {
+    if (!m_frame)
+        return;
+    int handicap = 0;
+    bool first_to_move = true;
+    if (m_think) {
+        handicap = m_think->record().handicap;
+        first_to_move = m_painter.Side() == 0;
+    }
+    m_frame->SetPaneText(turn_pane_id, turn_pane_text(handicap, first_to_move));
+}
+
+void CHayaView::SetStatusText(const std::string& text) {
+    if (m_frame)
+        m_frame->SetMessageText(text);
+    SetIdleStatusText(text);
+}
+
+void CHayaView::CopyTextToClipboard(const std::string& text) {
+    set_clipboard_text(text);
+}
+
+QMenuBar* CHayaView::GetFrameMenu() const {
+    return m_frame ? m_frame->menuBar() : nullptr;
+}
+
+QToolBar* CHayaView::GetToolBar() const {
+    return m_frame ? m_frame->ToolBar() : nullptr;
+}

@@ -1,0 +1,23 @@
+#include "app/view_state.h"
+
+void ViewModeFlags::ClearFlags() {
+    for (bool* flag : {&rated.active, &next_move_battle.active, &master_dojo_next.active, &master_dojo_mate.active,
+                       &dojo.active, &rokudan.active, &hundred_levels.active, &opening_quiz.active, &story.active,
+                       &mate_battle.active, &mate_rating.active, &next_move_machine.active,
+                       &resign_challenge.active, &character_game.active})
+        *flag = false;
+}
+
+ThinkViewState MakeThinkViewState(int view_mode, const ViewModeFlags& flags, bool branching,
+                                  const std::string& user_book) {
+    ThinkViewState state;
+    state.view_mode = view_mode;
+    state.dojo = flags.dojo.active;
+    state.dojo_opponent = flags.dojo.opponent;
+    state.rated = flags.rated.active;
+    state.next_move_battle = flags.next_move_battle.active;
+    state.master_dojo_mate = flags.master_dojo_mate.active;
+    state.branching = branching;
+    state.user_book = user_book;
+    return state;
+}

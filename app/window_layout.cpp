@@ -1,0 +1,145 @@
+#include "app/window_layout.h"
+
+#include "display/ban_layout.h"
+#include "platform/string_utils.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+
+window_size BoardWindowSize(int size) {
+    const BanRect& window = g_ban_layouts[size].window;
+    return {window.Width(), window.Height()};
+}
+
+layout_rect BoardWindowRect(int size) {
+    if (size < 0 || size >= kBoardSizes)
+        return {0, 0, 200, 200};
+    window_size s = BoardWindowSize(size);
+    return {0, 0, s.width, s.height};
+}
+
+int LargestFittingBoardSize(int screen_width, int screen_height) {
+    for (int size = 3; size >= 1; --size)
+        if (BoardWindowSize(size).width <= screen_width && BoardWindowSize(size).height <= screen_height)
+            return size;
+    return 0;
+}
+
+namespace {
+
+bool moves_left(sizing_edge e) {
+    return e == sizing_edge::left || e == sizing_edge::top_left || e == sizing_edge::bottom_left;
+}
+bool moves_top(sizing_edge e) {
+    return e == sizing_edge::top || e == sizing_edge::top_left || e == sizing_edge::top_right;
+}
+
+} // namespace
+
+sizing_result FrameSizing(sizing_edge edge, const layout_rect& proposed) {
+    const long w2 = 2L * proposed.width();
+    const long h2 = 2L * proposed.height();
+    const bool by_width = edge != sizing_edge::top && edge != sizing_edge::bottom;
+    const bool by_height = edge != sizing_edge::left && edge != sizing_edge::right;
+    int d = 3;
+    for (int k = 0; k < 3; ++k) {
+        const window_size a = BoardWindowSize(k);
+        const window_size b = BoardWindowSize(k + 1);
+        if ((by_width && w2 < a.width + b.width) || (by_height && h2 < a.height + b.height)) {
+            d = k;
+            break;
+        }
+    }
+    layout_rect r = proposed;
+    const window_size s = BoardWindowSize(d);
+    if (moves_left(edge))
+        r.left = r.right - s.width;
+    else
+        r.right = r.left + s.width;
+    if (moves_top(edge))
+        r.top = r.bottom - s.height;
+    else
+        r.bottom = r.top + s.height;
+    return {d, r};
+}
+
+std::optional<sizing_edge> DraggedEdge(const layout_rect& before, const layout_rect& after) {
+    // 0 no horizontal edge, 1 left, 2 right; likewise 0, 1 top, 2 bottom.
+    int h = 0;
+    int v = 0;
+    if (after.left != before.left && after.right == before.right)
+        h = 1;
+    else if (after.right != before.right && after.left == before.left)
+        h = 2;
+    if (after.top != before.top && after.bottom == before.bottom)
+        v = 1;
+    else if (after.bottom != before.bottom && after.top == before.top)
+        v = 2;
+    static constexpr sizing_edge table[3][3] = {
+        {sizing_edge::right, sizing_edge::top, sizing_edge::bottom},
+        {sizing_edge::left, sizing_edge::top_left, sizing_edge::bottom_left},
+        {sizing_edge::right, sizing_edge::top_right, sizing_edge::bottom_right},
+    };
+    if (h == 0 && v == 0)
+        return std::nullopt;
+    return table[h][v];
+}
+
+std::string FormatPlacement(const layout_rect& rect) {
+    return std::to_string(rect.left) + " " + std::to_string(rect.top) + " " + std::to_string(rect.right) + " " +
+           std::to_string(rect.bottom);
+}
+
+std::optional<layout_rect> ParsePlacement(const std::string& text) {
+    // Four integers as "%d %d %d %d" reads them: blanks before each, anything after the fourth ignored. A
+    // number beyond int is refused rather than left to the C library's undefined conversion.
+    int values[4];
+    const char* p = text.c_str();
+    for (int& value : values) {
+        char* end = nullptr;
+        errno = 0;
+        long v = std::strtol(p, &end, 10);
+        if (end == p || errno == ERANGE || v < INT_MIN || v > INT_MAX)
+            return std::nullopt;
+        value = static_cast<int>(v);
+        p = end;
+    }
+    return layout_rect{values[0], values[1], values[2], values[3]};
+}
+
+bool PlacementFitsScreen(const layout_rect& r, int screen_width, int screen_height) {
+    return 0 <= r.left && r.left <= screen_width && 0 <= r.right && r.right <= screen_width && 0 <= r.top &&
+           r.top <= screen_height && 0 <= r.bottom && r.bottom <= screen_height && r.left < r.right && r.top < r.bottom;
+}
+
+bool MainPlacementUsable(const layout_rect& r, int screen_width, int screen_height) {
+    if (!PlacementFitsScreen(r, screen_width, screen_height))
+        return false;
+    for (int size = 0; size < kBoardSizes; ++size)
+        if (r.width() == BoardWindowSize(size).width && r.height() == BoardWindowSize(size).height)
+            return true;
+    return false;
+}
+
+layout_rect ChoosePlacement(const std::string& stored, const layout_rect& fallback, bool main_window, int screen_width,
+                            int screen_height) {
+    std::optional<layout_rect> r = ParsePlacement(stored);
+    if (!r)
+        return fallback;
+    bool usable = main_window ? MainPlacementUsable(*r, screen_width, screen_height)
+                              : PlacementFitsScreen(*r, screen_width, screen_height);
+    return usable ? *r : fallback;
+}
+
+std::optional<std::vector<int>> ParseColumnWidths(const std::string& text, int window_width) {
+    std::vector<int> widths;
+    ParseNumberList(text, widths);
+    if (widths.size() != 7)
+        return std::nullopt;
+    for (int w : widths)
+        if (w < 1 || w >= window_width)
+            return std::nullopt;
+    return widths;
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The main window's four board sizes and the rules that place windows: snapping a resized frame to a board
+// size, the size a first start chooses, and the checks a stored placement must pass before it is used.
+// Qt-free, so the rules are tested without a window.
+#include "platform/gui/window_rect.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+struct window_size {
+    int width;
+    int height;
+};
+
+// The number of board sizes.
+inline constexpr int kBoardSizes = 4;
+// The main window of board size 0..3 (the board layout's window).
+window_size BoardWindowSize(int size);
+
+// The window rectangle {0, 0, W, H} of a board size; {0, 0, 200, 200} for any other value.
+layout_rect BoardWindowRect(int size);
+
+// The largest of the sizes 1, 2 and 3 whose window fits the screen, else 0.
+int LargestFittingBoardSize(int screen_width, int screen_height);
+
+// The edge of a frame the user drags, numbered as the system's sizing messages number them.
+enum class sizing_edge {
+    left = 1,
+    right = 2,
+    top = 3,
+    top_left = 4,
+    top_right = 5,
+    bottom = 6,
+    bottom_left = 7,
+    bottom_right = 8,
+};
+
+struct sizing_result {
+    int size;         // the board size chosen, 0..3
+    layout_rect rect; // the proposed rectangle made that size, the edges not dragged kept
+};
+
+// Snaps a proposed frame rectangle to the nearest board size: the midpoint between two neighbouring sizes
+// goes to the larger one; a side edge decides by width, the top or bottom edge by height, a corner by either.
+sizing_result FrameSizing(sizing_edge edge, const layout_rect& proposed);
+
+// The edge that moved between two rectangles of a resize: the sides whose coordinate changed (left or right,
+// top or bottom); nullopt when neither changed. A side whose opposite side also moved counts as not dragged
+// unless the other one stayed.
+std::optional<sizing_edge> DraggedEdge(const layout_rect& before, const layout_rect& after);
+
+// "%d %d %d %d" of a rectangle, and the rectangle of such a text: nullopt unless it starts with four integers.
+std::string FormatPlacement(const layout_rect& rect);
+std::optional<layout_rect> ParsePlacement(const std::string& text);
+
+// Whether a stored side-window rectangle may be used: every edge within the screen, left < right, top < bottom.
+bool PlacementFitsScreen(const layout_rect& rect, int screen_width, int screen_height);
+// The same for the main window, which must also have the window size of one of the four board sizes.
+bool MainPlacementUsable(const layout_rect& rect, int screen_width, int screen_height);
+
+// The stored placement text if it passes `usable`, else the default.
+layout_rect ChoosePlacement(const std::string& stored, const layout_rect& fallback, bool main_window, int screen_width,
+                            int screen_height);
+
+// The seven column widths of the consideration list stored as blank-separated numbers: used only when there
+// are exactly seven, each at least 1 and below the window width.
+std::optional<std::vector<int>> ParseColumnWidths(const std::string& text, int window_width);

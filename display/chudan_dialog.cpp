@@ -1,0 +1,58 @@
+#include "display/chudan_dialog.h"
+
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+CChudanDialog::CChudanDialog(QWidget* parent)
+    : QDialog(parent), m_message_label(new QLabel(this)), m_abort(new QPushButton(QString::fromUtf8("中断"), this)) {
+    setWindowTitle(QString::fromUtf8("次の一手思考中"));
+    m_message_label->setText(QString::fromUtf8("次の一手を思考中です"));
+    m_message_label->setAlignment(Qt::AlignCenter);
+    // Not a default button: Enter must abort through keyPressEvent, never accept.
+    m_abort->setAutoDefault(false);
+    m_abort->setDefault(false);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_message_label);
+    layout->addWidget(m_abort, 0, Qt::AlignHCenter);
+    setMinimumWidth(220);
+    connect(m_abort, &QPushButton::clicked, this, [this] { reject(); });
+}
+
+int CChudanDialog::ShowMessage(const std::string& caption, const std::string& message) {
+    m_caption = caption;
+    m_message = message;
+    m_cancelled = false;
+    OnInitDialog();
+    return exec();
+}
+
+void CChudanDialog::OnInitDialog() {
+    setWindowTitle(QString::fromUtf8(m_caption.c_str()));
+    m_message_label->setText(QString::fromUtf8(m_message.c_str()));
+}
+
+bool CChudanDialog::CloseDone() {
+    if (m_cancelled || !isVisible()) return false;
+    accept();
+    return true;
+}
+
+void CChudanDialog::reject() {
+    m_cancelled = true;
+    QDialog::reject();
+}
+
+void CChudanDialog::keyPressEvent(QKeyEvent* event) {
+    switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Escape:
+        event->accept();
+        reject();
+        return;
+    default:
+        QDialog::keyPressEvent(event);
+    }
+}

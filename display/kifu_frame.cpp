@@ -1,0 +1,293 @@
+#include "display/kifu_frame.h"
+
+#include "display/branch_frame.h"
+#include "display/kifu_frame_layout.h"
+#include "display/record_dialogs.h"
+#include "display/record_files.h"
+#include "platform/gui/message_box.h"
+#include "records/kifu_tree.h"
+
+#include <QApplication>
+#include <QContextMenuEvent>
+#include <QFontMetrics>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// WM_COMMAND id of the View menu's record-window toggle.
+constexpr int cmd_kifu_window = 40013;
+
+// The branch window stands 30 pixels right of the record window's left edge, its bottom 30 pixels above its top.
+constexpr int branch_width = 130, branch_height = 100, branch_gap = 30;
+
+QTreeWidgetItem* make_item(const kifu_row& row) {
+    return new QTreeWidgetItem(QStringList{QString::fromUtf8(row.number.c_str()), QString::fromUtf8(row.move.c_str()),
+                                           QString::fromUtf8(row.time.c_str())});
+}
+
+} // namespace
+
+CKifuFrame::CKifuFrame(QWidget* owner, hwnd view) : side_window(owner, view, "棋譜", {0, 0, 200, 300}) {
+    // No minimise or maximise box.
+    setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
+    m_splitter = new QSplitter(Qt::Vertical, this);
+    m_list = new QTreeWidget(m_splitter);
+    m_list->setRootIsDecorated(false);
+    m_list->setHeaderLabels({QString::fromUtf8("手数"), QString::fromUtf8("指し手"), QString::fromUtf8("時間")});
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_list->setAllColumnsShowFocus(true);
+    m_list->setFocusPolicy(Qt::StrongFocus);
+    m_list->header()->setSectionsClickable(false);
+    m_list->header()->setStretchLastSection(false);
+    m_list->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_comment = new QPlainTextEdit(m_splitter);
+    m_comment->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    m_splitter->setSizes({230, 20});
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->addWidget(m_splitter);
+    ApplyFonts();
+    SyncRows(0);
+
+    m_row_menu = new QMenu(this);
+    QAction* remove = m_row_menu->addAction(QString::fromUtf8("棋譜削除"));
+    remove->setData(40134);
+    connect(remove, &QAction::triggered, this, [this] { OnDeleteMoves(); });
+    connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        // Only while the view is idle, on a move row.
+        if (m_hooks.view_mode && m_hooks.view_mode() != 0) return;
+        QTreeWidgetItem* item = m_list->itemAt(at);
+        const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
+        if (row <= 0) return;
+        m_right_clicked_row = row;
+        m_row_menu->popup(m_list->viewport()->mapToGlobal(at));
+    });
+    connect(m_list, &QTreeWidget::currentItemChanged, this, [this] { OnListSelection(); });
+    connect(m_comment, &QPlainTextEdit::textChanged, this, [this] {
+        if (!m_showing_comment) SetNodeComment(m_comment->toPlainText().toStdString());
+    });
+    m_list->installEventFilter(this);
+    m_comment->installEventFilter(this);
+
+    m_branch = new CBranchFrame(this);
+    m_branch->on_selection = [this](int selection, bool by_click) { OnBranchSelection(selection, by_click); };
+}
+
+CKifuFrame::~CKifuFrame() = default;
+
+void CKifuFrame::SyncRows(int first) {
+    const bool was = m_refilling;
+    m_refilling = true;
+    first = std::clamp(first, 0, m_list->topLevelItemCount());
+    while (m_list->topLevelItemCount() > first) delete m_list->takeTopLevelItem(m_list->topLevelItemCount() - 1);
+    for (int i = first; i < m_rows.Count(); ++i) m_list->addTopLevelItem(make_item(m_rows.Row(i)));
+    m_refilling = was;
+}
+
+void CKifuFrame::AddMoveRow(const kifu_node& node, bool select) {
+    m_rows.Append(node);
+    SyncRows(m_rows.Count() - 1);
+    if (select) SelectPly(m_rows.Count() - 1);
+}
+
+void CKifuFrame::SelectPly(int row) {
+    row = m_rows.Clamp(row);
+    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    // The list reports the change itself (UM_GOTO_PLY when the row is a new one).
+    m_list->setCurrentItem(item);
+    m_list->scrollToItem(item);
+    m_current_row = row;
+    ShowComment(row);
+    UpdateBranchList(row);
+}
+
+void CKifuFrame::TruncateAfter(int row) {
+    row = m_rows.Clamp(row);
+    SelectPly(row);
+    m_rows.TruncateAfter(row);
+    SyncRows(row + 1);
+    m_current_row = m_rows.Count() - 1;
+    ShowComment(m_current_row);
+    UpdateBranchList(m_current_row);
+}
+
+void CKifuFrame::Rebuild() {
+    m_refilling = true;
+    if (kifu_tree* record = Record()) m_rows.Rebuild(*record);
+    else m_rows = kifu_row_model();
+    SyncRows(0);
+    m_current_row = 0;
+    m_refilling = false;
+    int row = 0;
+    if (kifu_tree* record = Record(); record && m_hooks.current_node)
+        row = std::max(0, record->ply_of(m_hooks.current_node()));
+    SelectPly(row);
+}
+
+void CKifuFrame::RefillFrom(int row) {
+    kifu_tree* record = Record();
+    if (!record) return;
+    m_refilling = true;
+    m_rows.RefillFrom(*record, row);
+    SyncRows(std::max(0, row));
+    m_refilling = false;
+}
+
+void CKifuFrame::OnListSelection() {
+    if (m_refilling) return;
+    QTreeWidgetItem* item = m_list->currentItem();
+    const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
+    if (row < 0 || row == m_current_row) return;
+    m_current_row = row;
+    post_message(m_view, UM_GOTO_PLY, row, 0);
+    ShowComment(row);
+    UpdateBranchList(row);
+}
+
+void CKifuFrame::ShowComment(int row) {
+    const kifu_tree* record = Record();
+    const kifu_node* node = record ? kifu_node_at_ply(*record, row) : nullptr;
+    m_showing_comment = true;
+    m_comment->setPlainText(QString::fromUtf8(node ? node->comment.c_str() : ""));
+    m_showing_comment = false;
+}
+
+void CKifuFrame::SetNodeComment(const std::string& text) {
+    QTreeWidgetItem* item = m_list->currentItem();
+    const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
+    kifu_tree* record = Record();
+    kifu_node* node = record && row >= 0 ? kifu_node_at_ply(*record, row) : nullptr;
+    if (!node) return;
+    node->comment = text;
+    if (m_hooks.record_changed) m_hooks.record_changed();
+}
+
+void CKifuFrame::PasteComment() {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    std::string text;
+    if (ClipboardPlainText(text)) text = without_carriage_returns(text);
+    if (!text.empty()) {
+        // Appended at the end, wherever the caret stands.
+        const std::string result = m_comment->toPlainText().toStdString() + text;
+        m_showing_comment = true;
+        m_comment->setPlainText(QString::fromUtf8(result.c_str()));
+        m_comment->moveCursor(QTextCursor::End);
+        m_showing_comment = false;
+        SetNodeComment(result);
+    }
+    QApplication::restoreOverrideCursor();
+}
+
+void CKifuFrame::UpdateBranchList(int row) {
+    std::vector<std::string> texts;
+    int selected = -1;
+    const kifu_tree* record = Record();
+    if (record && kifu_branch_choices(*record, row, m_rows.Count(), texts, selected)) {
+        m_branch->SetChoices(texts, selected);
+        PlaceBranch();
+        if (isVisible()) m_branch->show();
+    } else {
+        m_branch->hide();
+    }
+}
+
+void CKifuFrame::OnBranchSelection(int selection, bool by_click) {
+    if (selection != m_branch->LastSelected()) {
+        const int r = m_current_row;
+        if (r + 1 < m_rows.Count()) {
+            if (m_hooks.select_variation) m_hooks.select_variation(r + 1, selection);
+            RefillFrom(r + 1);
+        }
+        if (m_hooks.update_graphs) m_hooks.update_graphs();
+        m_branch->SetLastSelected(selection);
+    }
+    // A click moves on to the first move of the chosen line; the arrow keys leave the row where it is.
+    if (by_click) SelectPly(m_current_row + 1);
+}
+
+void CKifuFrame::OnDeleteMoves() {
+    const int row = m_right_clicked_row;
+    if (row <= 0 || row >= m_rows.Count()) return;
+    char question[512];
+    std::snprintf(question, sizeof question, "%d手目: %s以下を削除してよろしいですか?", row, m_rows.Row(row).move.c_str());
+    if (message_box(question, "棋譜削除確認", MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (m_hooks.record_changed) m_hooks.record_changed();
+    if (m_hooks.delete_from_ply) m_hooks.delete_from_ply(row);
+    RefillFrom(row - 1);
+    SelectPly(row - 1);
+}
+
+void CKifuFrame::ApplyFonts() {
+    const QFont font = record_font(m_font_points);
+    m_list->setFont(font);
+    m_comment->setFont(font);
+    if (m_branch) m_branch->List()->setFont(font);
+    // The move column fits the widest notation of a three-digit ply.
+    m_list->setColumnWidth(0, 44);
+    m_list->setColumnWidth(1, QFontMetrics(font).horizontalAdvance(QString::fromUtf8("100: △２二銀右引")) + 15);
+    m_list->setColumnWidth(2, 44);
+}
+
+void CKifuFrame::PlaceBranch() {
+    const layout_rect r = m_placement.screen_rect();
+    m_branch->setGeometry(r.left + branch_gap, r.top - branch_gap - branch_height, branch_width, branch_height);
+}
+
+void CKifuFrame::SetLayout(int board_size) {
+    m_board_size = board_size;
+    m_placement.rect = KifuFrameRect(board_size);
+    MoveToPlacement();
+    ApplyFonts();
+    // The comment pane holds its lines of "将"; the list takes the rest.
+    const int h = QFontMetrics(m_comment->font()).boundingRect(QString::fromUtf8("将")).height();
+    const int comment = (h + 1) * KifuCommentLines(board_size);
+    const int list = std::max(0, m_placement.rect.height() - comment - 10);
+    m_splitter->setSizes({list, comment});
+    PlaceBranch();
+}
+
+void CKifuFrame::SetOffset(int dx, int dy) {
+    m_placement.dx = dx;
+    m_placement.dy = dy;
+    MoveToPlacement();
+    PlaceBranch();
+}
+
+void CKifuFrame::OnWindowChanged(bool moved) {
+    side_window::OnWindowChanged(moved);
+    PlaceBranch();
+}
+
+bool CKifuFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
+        PasteComment();
+        return true;
+    }
+    return side_window::eventFilter(watched, event);
+}
+
+void CKifuFrame::showEvent(QShowEvent* event) {
+    side_window::showEvent(event);
+    UpdateBranchList(m_current_row);
+}
+
+void CKifuFrame::hideEvent(QHideEvent* event) {
+    side_window::hideEvent(event);
+    m_branch->hide();
+}
+
+void CKifuFrame::OnCloseBox() {
+    // The view's toggle hides the window and removes the menu mark.
+    send_message(m_view, WM_COMMAND, cmd_kifu_window);
+}

@@ -1,0 +1,55 @@
+#include "display/record_dialogs.h"
+
+#include "display/record_files.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QMimeData>
+#include <QRegularExpression>
+
+namespace {
+
+bool run_dialog(QFileDialog& dialog, const std::string& folder, std::string& path_out) {
+    // A name typed without extension takes the chosen filter's extension, as the user sees it offered.
+    QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog, [&dialog](const QString& filter) {
+        const qsizetype star = filter.indexOf("(*.");
+        if (star < 0) return;
+        const QString ext = filter.mid(star + 3).section(QRegularExpression("[ )]"), 0, 0);
+        if (!ext.isEmpty() && ext != "*") dialog.setDefaultSuffix(ext);
+    });
+    if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
+    dialog.setOption(QFileDialog::ReadOnly, false);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
+    path_out = dialog.selectedFiles().front().toStdString();
+    return true;
+}
+
+}  // namespace
+
+bool RecordOpenDialog(QWidget* parent, const std::string& folder, std::string& path_out) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    dialog.setNameFilter(QString::fromUtf8(qt_name_filters(kifu_filter_open).c_str()));
+    dialog.setDefaultSuffix("csa");
+    return run_dialog(dialog, folder, path_out);
+}
+
+bool RecordSaveDialog(QWidget* parent, const std::string& name, const std::string& extension, const char* filter,
+                      const std::string& folder, std::string& path_out) {
+    QFileDialog dialog(parent);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(QString::fromUtf8(qt_name_filters(filter).c_str()));
+    dialog.setDefaultSuffix(QString::fromStdString(extension));
+    dialog.selectFile(QString::fromUtf8(name.c_str()));
+    return run_dialog(dialog, folder, path_out);
+}
+
+bool ClipboardPlainText(std::string& text_out) {
+    const QMimeData* data = QApplication::clipboard()->mimeData();
+    if (!data || !data->hasText()) return false;
+    text_out = data->text().toStdString();
+    return true;
+}

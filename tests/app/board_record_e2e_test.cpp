@@ -1,0 +1,99 @@
+// A record in the real board window (xvfb), in this process: a branched, commented KIF given as on the command
+// line opens with its rows; a row click shows its ply; save-as writes a KIF that the record readers take back
+// with its variations.
+#include "board_window_fixture.h"
+#include "display/kifu_frame.h"
+#include "game/user_ini.h"
+#include "records/kaki_kifu_filter.h"
+#include "records/kifu_tree.h"
+
+#include <QDir>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QTest>
+#include <QTimer>
+#include <QTreeWidget>
+
+#include <cstdio>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+TEST_F(board_fixture, ARecordOpensWalksAndSavesAs) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
+    const std::string path = env.program.folder() + "variations.kif";
+    fs::copy_file(std::string(HAYATEBAN_TEST_DATA) + "records/variations.kif", path);
+    CHayaView* view = start();
+    view->OpenKifuFile(path);  // what the first paint does with a path on the command line
+    settle();
+    EXPECT_EQ(frame->windowTitle().toStdString(), "variations.kif - 疾風16");
+    CKifuFrame* kifu = view->KifuFrame();
+    QTreeWidget* list = kifu->MoveList();
+    ASSERT_GE(list->topLevelItemCount(), 9);
+    EXPECT_EQ(list->topLevelItem(1)->text(0).toStdString(), " 1:*");
+    EXPECT_FALSE(app->ask_to_save);
+
+    const QRect row = list->visualItemRect(list->topLevelItem(3));
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, QPoint(row.left() + 10, row.center().y()));
+    settle();
+    EXPECT_EQ(view->Painter().Ply(), 3);
+    EXPECT_EQ(kifu->CurrentRow(), 3);
+    frame->grab().save(QString::fromStdString(output_path("record-opened-board-ply3.png")));
+    kifu->grab().save(QString::fromStdString(output_path("record-opened-rows-ply3.png")));
+
+    // Save as: the dialog proposes the name without ".kif" and the KIF filter first (the record branches).
+    const std::string saved = env.user.folder() + "saved.kif";
+    std::string proposed;
+    QTimer answer;
+    answer.setInterval(50);
+    bool answered = false;
+    std::vector<std::string> boxes;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            boxes.push_back(box->text().toStdString());
+            box->accept();
+            return;
+        }
+        auto* dialog = qobject_cast<QFileDialog*>(modal);
+        if (modal && !dialog) std::fprintf(stderr, "modal: %s\n", modal->metaObject()->className());
+        if (!dialog) return;
+        // The first look at the dialog records the proposed name; every tick then answers until it closes.
+        if (!answered && !dialog->selectedFiles().isEmpty())
+            proposed = fs::path(dialog->selectedFiles().front().toStdString()).filename();
+        if (answered) return;
+        answered = true;
+        // Typed into the name box, as a user would, then OK.
+        auto* name = dialog->findChild<QLineEdit*>("fileNameEdit");
+        ASSERT_NE(name, nullptr);
+        name->setText(QString::fromStdString(saved));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    answer.start();
+    app->ask_to_save = true;
+    // No record dialog has been used: the save dialog starts in the working folder, here the user folder.
+    const QString working = QDir::currentPath();
+    QDir::setCurrent(QString::fromStdString(env.user.folder()));
+    EXPECT_TRUE(view->AskSaveKifu(""));
+    QDir::setCurrent(working);
+    answer.stop();
+    EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(proposed, "variations.kif") << "the name cut before \".kif\", which the default extension puts back";
+    EXPECT_FALSE(app->ask_to_save);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "saved.kif - 疾風16");
+    kifu_tree back;
+    kifu_node* shown = nullptr;
+    ASSERT_TRUE(kaki_kifu_filter().read_file(saved, back, shown));
+    EXPECT_TRUE(back.has_variations());
+    int moves = 0;
+    for (const kifu_node* n = back.root().next(); n; n = n->next()) moves += n->kind == node_move;
+    EXPECT_EQ(moves, list->topLevelItemCount() - 1);
+    // The save dialog's folder opens the next session's record dialogs.
+    frame.reset();
+    EXPECT_EQ(ReadIniString("kifu", "last_file_dir", "", env.ini()), env.user.folder());
+}
+
+}  // namespace

@@ -1,0 +1,61 @@
+#pragma once
+// The real main window on a display (xvfb), in this process, as the program starts it: scratch folders, the
+// pictures the build drew, the frame, the start-up board and the record window. Screenshots go to the build's
+// test-output/ folder.
+#include "app/app_globals.h"
+#include "app/haya_app.h"
+#include "app/haya_view.h"
+#include "app/main_frame.h"
+#include "view_test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QScreen>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+inline std::string output_path(const std::string& name) {
+    std::filesystem::create_directories(HAYATEBAN_TEST_OUTPUT);
+    return std::string(HAYATEBAN_TEST_OUTPUT) + name;
+}
+
+inline void settle() {
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+struct board_fixture : ::testing::Test {
+    QApplication& qt = qt_display_test_app(); // the display even when the other window tests run offscreen
+    view_test_env env;
+    screen_size saved_screen = g_screen_size;
+    std::unique_ptr<CHayaApp> app;
+    std::unique_ptr<CMainFrame> frame;
+
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        QSize screen = QGuiApplication::primaryScreen()->size();
+        g_screen_size = {screen.width(), screen.height()};
+        env.program.file("original.hjs", 9981628);
+        // The pictures the build drew into the program folder.
+        std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + "bmp", env.program.path / "bmp");
+    }
+    void TearDown() override {
+        frame.reset();
+        app.reset();
+        g_screen_size = saved_screen;
+    }
+    // The main window as the program starts it: frame, start-up board, record window.
+    CHayaView* start() {
+        app = std::make_unique<CHayaApp>();
+        frame = std::make_unique<CMainFrame>();
+        frame->show();
+        frame->View()->StartInitialGame();
+        frame->View()->ShowKifuWindow();
+        settle();
+        return frame->View();
+    }
+};
+

@@ -1,0 +1,225 @@
+// The board window on a real X display (xvfb), in this process: each board size gives the frame its size and
+// the side windows their places, a stored placement comes back, and every menu opens. Screenshots go to the
+// build's test-output/ folder.
+#include "analysis/graph_frame.h"
+#include "analysis/joseki_dialog.h"
+#include "analysis/kento_frame.h"
+#include "analysis/side_window_layout.h"
+#include "app/app_globals.h"
+#include "app/haya_app.h"
+#include "app/haya_view.h"
+#include "app/main_frame.h"
+#include "display/ban_layout.h"
+#include "display/kifu_frame.h"
+#include "display/kifu_frame_layout.h"
+#include "game/user_ini.h"
+#include "platform/gui/side_window.h"
+#include "training/kouza_frame.h"
+#include "view_test_env.h"
+#include "viewing/kifu_kansyo_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+
+namespace {
+
+std::string output_path(const std::string& name) {
+    std::filesystem::create_directories(HAYATEBAN_TEST_OUTPUT);
+    return std::string(HAYATEBAN_TEST_OUTPUT) + name;
+}
+
+void settle() {
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// Every rectangle the board is drawn into at one size: squares, both hands and their slots, the piece box and
+// its cells, the face and both clock panels.
+std::vector<BanRect> layout_rectangles(const BanLayout& l) {
+    std::vector<BanRect> rects = {
+        {l.board_origin.x, l.board_origin.y, l.board_origin.x + 9 * l.square_width,
+         l.board_origin.y + 9 * l.square_height},
+        {l.hand_origin.x, l.hand_origin.y, l.hand_origin.x + l.hand_width, l.hand_origin.y + l.hand_height},
+        {l.upper_hand_corner.x - l.hand_width, l.upper_hand_corner.y - l.hand_height, l.upper_hand_corner.x,
+         l.upper_hand_corner.y},
+        l.clock_panels[0],
+        l.clock_panels[1],
+    };
+    for (int k = 1; k < 8; ++k) {
+        rects.push_back(l.hand_slots[0][k].Normalized());
+        rects.push_back(l.hand_slots[1][k].Normalized());
+    }
+    for (const BanRect& cell : l.box_cells)
+        rects.push_back(cell);
+    return rects;
+}
+
+struct window_fixture : ::testing::Test {
+    QApplication& qt = qt_display_test_app(); // before the environment builds the application
+    view_test_env env;
+    screen_size saved_screen = g_screen_size;
+    std::unique_ptr<CHayaApp> app;
+    std::unique_ptr<CMainFrame> frame;
+
+    void SetUp() override {
+        if (QGuiApplication::platformName() != "xcb")
+            GTEST_SKIP() << "needs a display (run under xvfb-run)";
+        QSize screen = QGuiApplication::primaryScreen()->size();
+        g_screen_size = {screen.width(), screen.height()};
+        env.program.file("original.hjs", 9981628);
+        // The pictures the build drew, so the screenshots show the board beside the side windows.
+        std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + "bmp", env.program.path / "bmp");
+    }
+    void TearDown() override {
+        frame.reset();
+        app.reset();
+        g_screen_size = saved_screen;
+    }
+    CHayaView* start() {
+        app = std::make_unique<CHayaApp>();
+        frame = std::make_unique<CMainFrame>();
+        frame->show();
+        frame->View()->StartInitialGame();
+        frame->View()->ShowKifuWindow();
+        settle();
+        return frame->View();
+    }
+};
+
+TEST_F(window_fixture, EachBoardSizeGivesTheFrameItsSizeAndTheSideWindowsTheirPlaces) {
+    for (int size = 0; size < 4; ++size) {
+        const window_size s = BoardWindowSize(size);
+        if (s.width > g_screen_size.width || s.height > g_screen_size.height)
+            continue;
+        ASSERT_TRUE(WriteIniInt("graphic", "size", size, env.ini()));
+        CHayaView* view = start();
+        layout_rect at = window_rect_of(frame.get());
+        EXPECT_EQ(at.width(), s.width) << size;
+        EXPECT_EQ(at.height(), s.height) << size;
+        EXPECT_EQ(view->BoardSize(), size);
+        // The view, between the bars, holds the whole board of that size.
+        for (const BanRect& r : layout_rectangles(g_ban_layouts[size]))
+            EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= view->width() && r.bottom <= view->height())
+                << "size " << size << ": " << r.left << " " << r.top << " " << r.right << " " << r.bottom
+                << " outside " << view->width() << " x " << view->height();
+        EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(size)) << size;
+        const QPoint client = frame->ClientOrigin();
+        EXPECT_EQ(client.y(), at.top + frame->menuBar()->height()) << "the client area starts below the menu bar";
+        EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(size).moved(client.x(), client.y())) << size;
+        EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(size)) << size;
+        EXPECT_TRUE(view->KifuFrame()->isVisible());
+        view->KentoFrame()->show();
+        settle();
+        frame->grab().save(QString::fromStdString(output_path("board-window-size" + std::to_string(size) + ".png")));
+        // The whole screen: the main window with the record window in its place.
+        QGuiApplication::primaryScreen()->grabWindow(0).save(
+            QString::fromStdString(output_path("screen-size" + std::to_string(size) + ".png")));
+        view->KifuFrame()->grab().save(
+            QString::fromStdString(output_path("record-window-size" + std::to_string(size) + ".png")));
+        view->KentoFrame()->grab().save(
+            QString::fromStdString(output_path("consideration-window-size" + std::to_string(size) + ".png")));
+        frame.reset();
+        app.reset();
+        std::filesystem::remove(env.ini());
+    }
+}
+
+TEST_F(window_fixture, AStoredPlacementComesBack) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
+    ASSERT_TRUE(WriteIniStrings("window", {{"main", "100 80 850 648"}, {"kifu", "900 100 1100 400"}}, env.ini()));
+    CHayaView* view = start();
+    EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{100, 80, 850, 648}));
+    EXPECT_EQ(view->KifuFrame()->WindowRect(), (layout_rect{900, 100, 1100, 400}));
+    // The user moves the record window and hides it; closing stores where it was.
+    move_window_to(view->KifuFrame(), {880, 120, 1080, 420});
+    settle();
+    frame->MenuAction(40013)->trigger();
+    settle();
+    ASSERT_FALSE(view->KifuFrame()->isVisible());
+    frame->close();
+    EXPECT_EQ(ReadIniString("window", "main", "", env.ini()), "100 80 850 648");
+    EXPECT_EQ(ReadIniString("window", "kifu", "", env.ini()), "880 120 1080 420");
+}
+
+TEST_F(window_fixture, AResizeSnapsOnceItPauses) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
+    CHayaView* view = start();
+    layout_rect before = window_rect_of(frame.get());
+    frame->resize(900, 568); // the right edge dragged past the midpoint of sizes 1 and 2
+    settle();
+    ASSERT_TRUE(pump_until([&] { return view->BoardSize() == 2; }, 3000));
+    settle();
+    EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{before.left, before.top, before.left + 1024, before.top + 736}));
+    EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
+}
+
+TEST_F(window_fixture, EverySideWindowShowsItsFrame) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 2, env.ini()));
+    CHayaView* view = start();
+    kifu_node_data move;
+    move.kind = node_move;
+    move.notation = "▲７六歩";
+    move.evals[0] = {40, {"△３四歩", "▲２六歩"}};
+    view->Controller()->record().root().add_child(move, true);
+    view->UpdateGraph(false);
+    view->ShowEvalGraph();
+    view->ShowAnalysisGraph();
+    struct {
+        QWidget* window;
+        const char* title;
+        const char* file;
+    } windows[] = {
+        {view->KifuFrame(), "棋譜", "record-window.png"},
+        {view->KentoFrame(), "検討", "consideration-window.png"},
+        {view->EvalGraph(), "形勢評価", "evaluation-graph.png"},
+        {view->AnalysisGraph(), "棋譜解析結果", "analysis-graph.png"},
+        {(view->JosekiDialog()), "定跡", "book-window.png"},
+        {(view->KouzaFrame()), "棋譜", "lesson-window.png"},
+        {(view->KansyoDialog()), "棋譜鑑賞", "viewer-window.png"},
+        {(view->KansyoJuniDialog()), "棋譜鑑賞", "league-viewer-window.png"},
+    };
+    for (const auto& w : windows) {
+        w.window->show();
+        settle();
+        EXPECT_TRUE(w.window->isVisible()) << w.title;
+        EXPECT_EQ(w.window->windowTitle().toStdString(), w.title);
+        w.window->grab().save(QString::fromStdString(output_path(w.file)));
+    }
+}
+
+TEST_F(window_fixture, EveryMenuOpens) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 0, env.ini()));
+    start();
+    frame->grab().save(QString::fromStdString(output_path("board-window-menus-size0.png")));
+    int n = 0;
+    // Every menu and submenu, depth first.
+    std::vector<QMenu*> menus;
+    std::function<void(QMenu*)> collect = [&](QMenu* menu) {
+        menus.push_back(menu);
+        for (QAction* item : menu->actions())
+            if (item->menu())
+                collect(item->menu());
+    };
+    for (QAction* top : frame->menuBar()->actions())
+        collect(top->menu());
+    for (QMenu* menu : menus) {
+        ASSERT_NE(menu, nullptr);
+        menu->popup(frame->mapToGlobal(QPoint(20, 20)));
+        settle();
+        EXPECT_TRUE(menu->isVisible()) << menu->title().toStdString();
+        EXPECT_GT(menu->actions().size(), 0);
+        menu->grab().save(QString::fromStdString(output_path("menu-" + std::to_string(n++) + ".png")));
+        menu->close();
+        settle();
+    }
+    EXPECT_EQ(n, 7 + 10 + 12) << "seven menus, ten submenus and the twelve seasons";
+}
+
+} // namespace

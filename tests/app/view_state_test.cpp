@@ -1,0 +1,38 @@
+#include "app/view_state.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(ViewState, TheControllerSeesTheModeFlagsAndTheGameEndClearsThem) {
+    ViewModeFlags flags;
+    flags.dojo.active = true;
+    flags.dojo.opponent = 3;
+    flags.rated.active = true;
+    flags.next_move_battle.active = true;
+    flags.master_dojo_mate.active = true;
+    flags.story.active = true;
+    flags.character_game.active = true;
+    ThinkViewState seen = MakeThinkViewState(1, flags, true, "/home/u/user.hjs");
+    EXPECT_EQ(seen.view_mode, 1);
+    EXPECT_TRUE(seen.dojo);
+    EXPECT_EQ(seen.dojo_opponent, 3);
+    EXPECT_TRUE(seen.rated);
+    EXPECT_TRUE(seen.next_move_battle);
+    EXPECT_TRUE(seen.master_dojo_mate);
+    EXPECT_TRUE(seen.branching);
+    EXPECT_EQ(seen.user_book, "/home/u/user.hjs");
+
+    flags.ClearFlags();
+    for (bool flag : {flags.rated.active, flags.next_move_battle.active, flags.master_dojo_next.active,
+                      flags.master_dojo_mate.active, flags.dojo.active, flags.rokudan.active,
+                      flags.hundred_levels.active, flags.opening_quiz.active, flags.story.active,
+                      flags.mate_battle.active, flags.mate_rating.active, flags.next_move_machine.active,
+                      flags.resign_challenge.active, flags.character_game.active})
+        EXPECT_FALSE(flag);
+    EXPECT_EQ(flags.dojo.opponent, 3) << "a mode's numbers stay for its next game";
+    seen = MakeThinkViewState(0, flags, false, "");
+    EXPECT_FALSE(seen.dojo || seen.rated || seen.next_move_battle || seen.master_dojo_mate || seen.branching);
+}
+
+} // namespace

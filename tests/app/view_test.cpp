@@ -1,0 +1,427 @@
+// The board view offscreen: its creation from "user.ini", the side windows and their placements, the
+// View-menu toggles, the flip, the sizing snap and the menus that reach every mode.
+#include "analysis/graph_frame.h"
+#include "analysis/joseki_dialog.h"
+#include "analysis/kento_frame.h"
+#include "analysis/side_window_layout.h"
+#include "app/app_globals.h"
+#include "app/haya_app.h"
+#include "app/haya_view.h"
+#include "app/main_frame.h"
+#include "display/kifu_frame.h"
+#include "display/kifu_frame_layout.h"
+#include "game/kento_table.h"
+#include "game/user_ini.h"
+#include "platform/gui/message_box.h"
+#include "platform/gui/side_window.h"
+#include "platform/string_utils.h"
+#include "res/command_table.h"
+#include "training/kouza_frame.h"
+#include "view_test_env.h"
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QPlainTextEdit>
+#include <QTreeWidget>
+#include <QMenuBar>
+
+#include <memory>
+#include <set>
+
+namespace {
+
+struct view_fixture : ::testing::Test {
+    view_test_env env;
+    screen_size saved_screen = g_screen_size;
+    std::unique_ptr<CHayaApp> app;
+    std::unique_ptr<CMainFrame> frame;
+
+    void SetUp() override {
+        g_screen_size = {1280, 1024};
+        env.program.file("original.hjs", 9981628);
+    }
+    void TearDown() override {
+        frame.reset();
+        app.reset();
+        g_screen_size = saved_screen;
+    }
+    CHayaView* make() {
+        app = std::make_unique<CHayaApp>();
+        frame = std::make_unique<CMainFrame>();
+        return frame->View();
+    }
+    std::string ini(const char* section, const char* key) { return ReadIniString(section, key, "<none>", env.ini()); }
+};
+
+TEST_F(view_fixture, FirstStartUsesTheStandardBookAndTheLargestBoardThatFits) {
+    g_screen_size = {1024, 768};
+    CHayaView* view = make();
+    ASSERT_TRUE(frame->Created());
+    EXPECT_EQ(view->BookFileName(), env.program.folder() + "original.hjs") << "no user.hjs yet";
+    EXPECT_EQ(view->BoardSize(), 2);
+    EXPECT_EQ(view->Settings().graphic.size, 2) << "the screen page holds the chosen size";
+    EXPECT_EQ(frame->size(), QSize(1024, 736)) << "the window of size 2";
+    EXPECT_EQ(frame->frameGeometry().topLeft(), QPoint(0, 0)) << "at the screen's corner, title bar and all";
+    EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
+    EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(2));
+    EXPECT_EQ(view->BackBuffer().size(), QSize(1024, 768)) << "the back buffer has the screen's size";
+    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_FALSE(view->Flipped());
+    view->SaveLayout();
+    EXPECT_EQ(ini("graphic", "size"), "2") << "kept when the window closes";
+}
+
+TEST_F(view_fixture, ABoardSizeThatNamesNoSizeIsTreatedAsNeverChosen) {
+    g_screen_size = {800, 600};
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 7, env.ini()));
+    CHayaView* view = make();
+    EXPECT_EQ(view->BoardSize(), 1);
+    EXPECT_EQ(view->Settings().graphic.size, 1);
+}
+
+TEST_F(view_fixture, TheUsersOwnBookIsPreferredAndWrittenBackAtTheEnd) {
+    std::string own = env.user.file("user.hjs", 9981628);
+    CHayaView* view = make();
+    EXPECT_EQ(view->BookFileName(), own);
+    frame.reset();
+    EXPECT_EQ(ini("jouseki", "fname"), own) << "the destructor writes the book in use";
+    EXPECT_EQ(ini("kifusyu", "target_dir"), "");
+}
+
+TEST_F(view_fixture, EveryCommandHasAVisibleItemAndUnhandledOnesAreGrey) {
+    make();
+    // Every command some part handles, by menu; the accelerator 57637, the print command 57607 and the web
+    // page 40125 have no item of their own.
+    std::vector<int> commands = {
+        57601, 57603, 40100, 40101, 40103, 40102, 40121, 40132, 40051, 40169, 40075, 40011,
+        40005, 40034, 40035, 40052, 40120, 40104, 40155, 40214, 40175, 40154, 40140, 40196, 40036, 40038, 40095,
+        40084, 40037, 40032, 40040, 40058, 40059, 40060, 40061, 40097, 40074, 40110, 40112, 40039, 40063, 40015,
+        40080, 40227, 40082, 40028, 40017, 40083, 40096, 40118, 40106, 40105, 40114, 40116, 40117, 40119, 40006,
+        40013, 40014, 40098, 40099, 40086, 40087, 40089, 40090, 40091, 40092, 40093, 59392, 59393, 40124, 40150,
+        40163, 40164, 40190, 40127, 40128, 40129, 40130, 40131, 40184, 40189, 40191, 40203, 40217, 40219, 40220,
+        40223, 40186, 40188, 40145, 40148, 40156, 40158, 40159, 40165, 40166, 40167, 40170, 40171, 40172, 40173,
+        40177, 40181, 40182, 40192, 40193, 40194, 40197, 40198, 40199, 40200, 40201, 40202, 40204, 40205, 40206,
+        40207, 40208, 40209, 40210, 40211, 40212, 57664, 40076, 40077, 40078, 40142,
+    };
+    for (int k = 0; k < 10; ++k) {
+        commands.push_back(40064 + k);
+        commands.push_back(40018 + k);
+    }
+    const std::set<int> grey_at_start = {40032, 40015, 40017, 40090, 40112};
+    for (int id : commands) {
+        QAction* item = frame->MenuAction(id);
+        ASSERT_NE(item, nullptr) << id;
+        EXPECT_TRUE(item->isVisible()) << id;
+        if (!frame->HandlesCommand(id)) {
+            EXPECT_FALSE(item->isEnabled()) << id << " has no handler: grey";
+        } else if (!grey_at_start.count(id)) {
+            EXPECT_TRUE(item->isEnabled()) << id;
+        }
+    }
+    for (int id : {40004, 40008, 40031, 40122, 40133})
+        EXPECT_EQ(frame->MenuAction(id), nullptr) << id << " is handled nowhere";
+    for (int id : {40006, 40013, 40014, 40098, 40099, 40124})
+        EXPECT_TRUE(frame->IsCommandEnabled(id)) << id << " works now";
+}
+
+TEST_F(view_fixture, OneToolbarButtonAndThePasteKey) {
+    make();
+    ToolBarSetIndeterminate(40040, true);
+    EXPECT_TRUE(frame->IsButtonIndeterminate(40040));
+    ToolBarSetIndeterminate(40040, false);
+    EXPECT_FALSE(frame->IsButtonIndeterminate(40040));
+    // Ctrl+V is the paste accelerator 57637 (not the menu's 40100).
+    QAction* paste = nullptr;
+    for (QAction* a : frame->actions())
+        if (a->shortcut() == QKeySequence(QKeySequence::Paste))
+            paste = a;
+    ASSERT_NE(paste, nullptr);
+    EXPECT_EQ(paste->shortcutContext(), Qt::WindowShortcut);
+}
+
+TEST_F(view_fixture, TheMenuBarIsOneRowAtTheSmallestBoard) {
+    make();
+    QMenuBar* bar = frame->View()->GetFrameMenu();
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->heightForWidth(570), bar->heightForWidth(4000)) << "the seven menus fit 570 pixels";
+    EXPECT_EQ(frame->View()->GetToolBar(), frame->ToolBar());
+}
+
+TEST_F(view_fixture, FlipTurnsBothGraphsOverAndBack) {
+    CHayaView* view = make();
+    EXPECT_EQ(view->EvalGraph()->Side(), 1);
+    frame->MenuAction(cmd::view_flip)->trigger();
+    EXPECT_TRUE(view->Flipped());
+    EXPECT_TRUE(frame->IsCommandChecked(cmd::view_flip));
+    EXPECT_EQ(view->EvalGraph()->Side(), -1);
+    EXPECT_EQ(view->AnalysisGraph()->Side(), -1);
+    frame->MenuAction(cmd::view_flip)->trigger();
+    EXPECT_FALSE(view->Flipped());
+    EXPECT_EQ(view->EvalGraph()->Side(), 1);
+    EXPECT_EQ(view->AnalysisGraph()->Side(), 1);
+}
+
+TEST_F(view_fixture, OnlyTheAnalysisGraphGetsTheRootRow) {
+    CHayaView* view = make();
+    kifu_node_data move;
+    move.kind = node_move;
+    move.notation = "▲７六歩";
+    move.evals[0] = {40, {"△３四歩"}};
+    move.evals[1] = {35, {}};
+    view->Controller()->record().root().add_child(move, true);
+    view->UpdateGraph(false);
+    view->UpdateGraph(true);
+    const std::vector<GraphRow>& eval = view->EvalGraph()->Rows();
+    ASSERT_EQ(eval.size(), 2u);
+    EXPECT_EQ(eval[0].text, "初期局面") << "the graph's own start row, not the record's root";
+    EXPECT_EQ(eval[1].text, "▲７六歩");
+    EXPECT_EQ(eval[1].value, 40);
+    const std::vector<GraphRow>& analysis = view->AnalysisGraph()->Rows();
+    ASSERT_EQ(analysis.size(), 2u);
+    EXPECT_EQ(analysis[0].text, "初期盤面");
+    EXPECT_EQ(analysis[1].value, 35);
+    EXPECT_EQ(view->AnalysisGraph()->CurrentPly(), 1) << "the last row is current";
+
+    view->AnalysisGraph()->SetCurrentPly(0);
+    EXPECT_EQ(view->AnalysisGraph()->CurrentPly(), 0);
+    view->AnalysisGraph()->SetCurrentPly(2);
+    EXPECT_EQ(view->AnalysisGraph()->CurrentPly(), 0) << "no such row: ignored";
+    view->AnalysisGraph()->Clear();
+    ASSERT_EQ(view->AnalysisGraph()->Rows().size(), 1u);
+    EXPECT_EQ(view->AnalysisGraph()->Rows()[0], (GraphRow{"初期盤面", {}, 0, false}));
+    view->EvalGraph()->Clear();
+    ASSERT_EQ(view->EvalGraph()->Rows().size(), 1u);
+    EXPECT_EQ(view->EvalGraph()->Rows()[0], (GraphRow{"初期局面", {}, 0, true}));
+}
+
+TEST_F(view_fixture, ViewMenuTogglesFollowTheirMarks) {
+    CHayaView* view = make();
+    EXPECT_TRUE(frame->IsCommandChecked(cmd::view_kifu_window));
+    view->ShowKifuWindow();
+    EXPECT_TRUE(view->KifuFrame()->isVisible());
+    frame->MenuAction(cmd::view_kifu_window)->trigger();
+    EXPECT_FALSE(frame->IsCommandChecked(cmd::view_kifu_window));
+    EXPECT_FALSE(view->KifuFrame()->isVisible());
+    // The record window's close box goes through the same command.
+    view->ShowKifuWindow();
+    frame->CheckCommand(cmd::view_kifu_window, true);
+    view->KifuFrame()->close();
+    EXPECT_FALSE(view->KifuFrame()->isVisible());
+    EXPECT_FALSE(frame->IsCommandChecked(cmd::view_kifu_window));
+    EXPECT_NE(view->KifuFrame(), nullptr) << "closing never destroys it";
+
+    for (auto [id, graph] : {std::pair{cmd::view_eval_graph, view->EvalGraph()},
+                             std::pair{cmd::view_analysis_graph, view->AnalysisGraph()}}) {
+        frame->MenuAction(id)->trigger();
+        EXPECT_TRUE(graph->isVisible()) << id;
+        EXPECT_TRUE(frame->IsCommandChecked(id)) << id;
+        graph->close();
+        EXPECT_FALSE(graph->isVisible()) << id;
+        EXPECT_FALSE(frame->IsCommandChecked(id)) << id;
+    }
+    view->ShowEvalGraph();
+    EXPECT_TRUE(frame->IsCommandChecked(cmd::view_eval_graph));
+    view->DismissEvalGraph();
+    EXPECT_FALSE(view->EvalGraph()->isVisible());
+}
+
+TEST_F(view_fixture, NoSideWindowOutlivesTheView) {
+    auto side_windows = [] {
+        int n = 0;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            n += dynamic_cast<side_window*>(w) != nullptr;
+        return n;
+    };
+    make();
+    EXPECT_EQ(side_windows(), 9) << "record, consideration, two graphs, book, collection, lesson, two viewers";
+    frame.reset();
+    EXPECT_EQ(side_windows(), 0);
+}
+
+TEST_F(view_fixture, TitleScreenToggleWritesItsSetting) {
+    make();
+    EXPECT_TRUE(frame->IsCommandChecked(cmd::title_screen)) << "shown by default";
+    frame->MenuAction(cmd::title_screen)->trigger();
+    EXPECT_EQ(ini("window", "displaytitle"), "0");
+    frame->MenuAction(cmd::title_screen)->trigger();
+    EXPECT_EQ(ini("window", "displaytitle"), "1");
+}
+
+TEST_F(view_fixture, StoredPlacementsComeBackAndBadOnesAreIgnored) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
+    ASSERT_TRUE(WriteIniStrings("window",
+                                {{"main", "40 30 790 598"},
+                                 {"kento", "900 40 1150 400"},
+                                 {"kento_column", "40 90 50 50 50 60 70"},
+                                 {"kifu", "20 300 220 600"},
+                                 {"graph", "5000 100 5500 500"},
+                                 {"analyze", "300 130 800"},
+                                 {"kouza", "10 10 310 510"}},
+                                env.ini()));
+    ASSERT_TRUE(WriteIniStrings("kento", {{"chikuseki", "1"}, {"joseki", "1"}}, env.ini()));
+    ASSERT_TRUE(WriteIniInt("computer", "kento", 5, env.ini()));
+    CHayaView* view = make();
+    EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{40, 30, 790, 598}));
+    EXPECT_EQ(view->KentoFrame()->WindowRect(), (layout_rect{900, 40, 1150, 400}));
+    EXPECT_EQ(view->KentoFrame()->GetColumnWidth(1), 90);
+    EXPECT_EQ(view->KentoFrame()->GetColumnWidth(6), 70);
+    EXPECT_EQ(view->KifuFrame()->WindowRect(), (layout_rect{20, 300, 220, 600}));
+    // Ignored (off the screen; three numbers): the first rectangles, moved once with the main window.
+    const QPoint client = frame->ClientOrigin();
+    EXPECT_EQ(client, QPoint(40, 30 + frame->menuBar()->sizeHint().height())) << "below the menu bar";
+    EXPECT_EQ(view->EvalGraph()->WindowRect(), GraphFrameRect(0).moved(client.x(), client.y()));
+    EXPECT_EQ(view->AnalysisGraph()->WindowRect(), GraphFrameRect(1).moved(client.x(), client.y()));
+    EXPECT_EQ(view->KouzaFrame()->WindowRect(), (layout_rect{10, 10, 310, 510}));
+    EXPECT_EQ(view->KentoFrame()->Accumulation(), 1);
+    EXPECT_EQ(view->KentoFrame()->BookUse(), 1);
+    EXPECT_EQ(view->KentoFrame()->CandidateCount(), 6);
+    kento_table& table = kento_table::instance();
+    EXPECT_EQ(table.wanted_count, 6);
+    EXPECT_EQ(table.accumulation, 1);
+    EXPECT_EQ(table.book_use, 1);
+}
+
+TEST_F(view_fixture, AMainPlacementOfNoBoardSizeOrOffTheScreenIsIgnored) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
+    for (const char* stored : {"40 30 800 598", "600 30 1624 766", "40 30 790"}) {
+        ASSERT_TRUE(WriteIniString("window", "main", stored, env.ini()));
+        make();
+        EXPECT_EQ(frame->size(), QSize(750, 568)) << stored;
+        EXPECT_EQ(frame->frameGeometry().topLeft(), QPoint(0, 0)) << stored;
+        frame.reset();
+        app.reset();
+    }
+}
+
+TEST_F(view_fixture, SaveLayoutStoresTheRealRectanglesOfHiddenWindows) {
+    CHayaView* view = make();
+    move_window_to(view->KifuFrame(), {33, 44, 233, 344});
+    view->KifuFrame()->hide();
+    move_window_to(view->KentoFrame(), {500, 60, 700, 360});
+    view->KentoFrame()->SetColumnWidth(2, 77);
+    view->KentoFrame()->SetBookUse(1);
+    view->SaveLayout();
+    EXPECT_EQ(ini("window", "kifu"), "33 44 233 344");
+    EXPECT_EQ(ini("window", "kento"), "500 60 700 360");
+    std::vector<int> widths;
+    ParseNumberList(ini("window", "kento_column"), widths);
+    ASSERT_EQ(widths.size(), 7u);
+    EXPECT_EQ(widths[2], 77);
+    EXPECT_EQ(ini("kento", "joseki"), "1");
+    EXPECT_EQ(ini("window", "main"), FormatPlacement(window_rect_of(frame.get())));
+    const QPoint first = frame->ClientOrigin();
+    EXPECT_EQ(ini("window", "graph"), FormatPlacement(GraphFrameRect(0).moved(first.x(), first.y())));
+    EXPECT_NE(ini("computer", "kento"), "<none>") << "the engine page is saved too";
+    EXPECT_EQ(view->KifuFrame(), nullptr) << "the record window goes with the layout";
+    EXPECT_EQ(view->EvalGraph(), nullptr);
+    // Commands that still arrive find the windows gone and only move their marks.
+    for (int id : {cmd::view_kifu_window, cmd::view_eval_graph, cmd::view_analysis_graph, cmd::view_flip})
+        EXPECT_TRUE(frame->OnCommand(id)) << id;
+}
+
+TEST_F(view_fixture, ResizingSnapsToABoardSizeAndLaysTheSideWindowsOut) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
+    CHayaView* view = make();
+    view->FollowFrameMove(0, 0);
+    layout_rect start = window_rect_of(frame.get());
+    ASSERT_EQ(start.width(), 750);
+    move_window_to(frame.get(), {start.left, start.top, start.left + 886, start.bottom});
+    frame->SnapToBoardSize();
+    EXPECT_EQ(window_rect_of(frame.get()).width(), 750) << "886 pixels stay size 1";
+    EXPECT_EQ(view->BoardSize(), 1);
+    move_window_to(frame.get(), {start.left, start.top, start.left + 887, start.bottom});
+    frame->SnapToBoardSize();
+    EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{start.left, start.top, start.left + 1024, start.top + 736}));
+    EXPECT_EQ(view->BoardSize(), 2);
+    EXPECT_EQ(view->Settings().graphic.size, 2);
+    EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
+    EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(2));
+
+    // A window manager that puts the window back where the snap started from wins: no endless resizing.
+    layout_rect refused{start.left, start.top, start.left + 1400, start.top + 900};
+    move_window_to(frame.get(), refused);
+    frame->SnapToBoardSize();
+    EXPECT_EQ(view->BoardSize(), 3);
+    move_window_to(frame.get(), refused);
+    frame->SnapToBoardSize();
+    EXPECT_EQ(window_rect_of(frame.get()), refused);
+}
+
+TEST_F(view_fixture, AnotherBoardFromTheSettingsMovesTheFrameAndLaysTheSideWindowsOut) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
+    ASSERT_TRUE(WriteIniString("window", "main", "40 30 790 598", env.ini()));
+    CHayaView* view = make();
+    // A font change alone puts the record and lesson windows back on their places for the size, in the new font.
+    EXPECT_EQ(view->KifuFrame()->MoveList()->font().pointSize(), 9);
+    view->ShowKifuWindow();
+    view->KifuFrame()->MoveWindow({500, 500, 700, 800});
+    view->Settings().graphic.kfontsize = 3;
+    view->RelayoutSideWindows();
+    EXPECT_EQ(view->KifuFrame()->MoveList()->font().pointSize(), 12);
+    EXPECT_EQ(view->KifuFrame()->CommentBox()->font().pointSize(), 12);
+    EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(1).moved(40, 30 + frame->menuBar()->sizeHint().height()));
+    EXPECT_EQ(view->KouzaFrame()->WindowRect(), KifuFrameRect(1)) << "the lesson window ignores the offset";
+    EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{40, 30, 790, 598})) << "the frame stays";
+
+    view->ApplyBoardSize(2);
+    EXPECT_EQ(view->BoardSize(), 2);
+    EXPECT_EQ(view->Settings().graphic.size, 2);
+    EXPECT_EQ(window_rect_of(frame.get()), (layout_rect{40, 30, 40 + 1024, 30 + 736})) << "at the same corner";
+    EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
+    EXPECT_EQ(view->KentoFrame()->Placement().rect, KentoFrameRect(2));
+    EXPECT_EQ(view->KouzaFrame()->WindowRect(), KifuFrameRect(2));
+}
+
+TEST_F(view_fixture, SideWindowsFollowTheMainWindowTheGraphsOnlyOnce) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 0, env.ini()));
+    CHayaView* view = make();
+    // The graphs took the main window's first place (at the screen's corner, inside its frame) and keep it.
+    const QPoint first = frame->ClientOrigin();
+    const layout_rect graph = GraphFrameRect(0).moved(first.x(), first.y());
+    EXPECT_EQ(view->EvalGraph()->WindowRect(), graph);
+    view->FollowFrameMove(30, 40);
+    EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(0).moved(30, 40));
+    EXPECT_EQ(view->KentoFrame()->WindowRect(), KentoFrameRect(0).moved(30, 40));
+    EXPECT_EQ(view->EvalGraph()->WindowRect(), graph) << "the graphs follow only once";
+    EXPECT_EQ(view->JosekiDialog()->WindowRect(), (layout_rect{30, 280, 30 + 204, 280 + 300}))
+        << "the book window: 204 wide, 240 down from the main window";
+    view->FollowFrameMove(100, 120);
+    EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(0).moved(100, 120));
+    EXPECT_EQ(view->EvalGraph()->WindowRect(), graph);
+    // A record window the user moved keeps its place relative to the main window.
+    view->ShowKifuWindow();
+    move_window_to(view->KifuFrame(), {150, 400, 300, 600});
+    QApplication::processEvents();
+    view->FollowFrameMove(110, 130);
+    EXPECT_EQ(view->KifuFrame()->WindowRect(), (layout_rect{160, 410, 310, 610}));
+}
+
+message_box_request g_box;
+int record_box(const message_box_request& request) {
+    g_box = request;
+    return IDOK;
+}
+
+TEST_F(view_fixture, RunningOutOfMemoryEndsStartUpWithCode1) {
+    // A table whose byte size does not fit is refused as an allocation failure.
+    CHayaView::SetEngineTableEntries(0xFFFFFFF0u);
+    {
+        CHayaApp app;
+        EXPECT_FALSE(app.InitInstance());
+        EXPECT_EQ(app.ExitCode(), 1);
+        EXPECT_EQ(app.Frame(), nullptr);
+        app.ExitInstance();
+    }
+    set_message_box_handler(&record_box);
+    {
+        CMainFrame failed;
+        EXPECT_FALSE(failed.Created());
+    }
+    set_message_box_handler(nullptr);
+    CHayaView::SetEngineTableEntries(1 << 16);
+    EXPECT_EQ(g_box.caption, "メモリ確保エラー");
+    EXPECT_EQ(g_box.text, "メモリ不足です\n同時に起動しているソフトを減らすなどしてください");
+}
+
+} // namespace

@@ -1,0 +1,44 @@
+// Showing a ply: the modes that show it, the games that only select the last row, and the windows that follow.
+#include "display/goto_ply.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GotoPly, ModesAndFollowingWindows) {
+    struct plan_case {
+        const char* what;
+        int mode, ply, source, shown, last;
+        bool select_last, show, restart, kifu, eval, analysis;
+    };
+    const plan_case cases[] = {
+        {"idle, from the record window", 0, 3, 0, 0, 5, false, true, false, false, true, true},
+        {"idle, from the evaluation graph", 0, 3, 1, 0, 5, false, true, false, true, false, true},
+        {"idle, from the analysis graph", 0, 3, 2, 0, 5, false, true, false, true, true, false},
+        {"idle, from the view", 0, 3, 3, 0, 5, false, true, false, true, true, true},
+        {"idle, beyond the last ply", 0, 6, 3, 0, 5, false, false, false, false, false, false},
+        {"idle, the last ply", 0, 5, 3, 0, 5, false, true, false, true, true, true},
+        {"a game selects the last row", 1, 3, 0, 0, 5, true, false, false, false, false, false},
+        {"a move being made likewise", 2, 3, 3, 0, 5, true, false, false, false, false, false},
+        {"replay ignores the record window", 3, 3, 0, 0, 5, false, false, false, false, false, false},
+        {"replay follows its own steps", 3, 3, 3, 0, 5, false, true, false, true, true, true},
+        {"a hint ignores the graphs", 7, 3, 1, 0, 5, false, false, false, false, false, false},
+        {"consideration restarts its analysis", 9, 3, 0, 2, 5, false, true, true, false, true, true},
+        {"consideration on the shown ply does nothing", 9, 2, 0, 2, 5, false, false, false, false, false, false},
+        {"board edit does nothing", 4, 3, 3, 0, 5, false, false, false, false, false, false},
+        {"lessons show the ply", 14, 1, 3, 0, 5, false, true, false, true, true, true},
+        {"viewing shows the ply", 15, 1, 0, 0, 5, false, true, false, false, true, true},
+        {"a mate check does nothing", 8, 1, 3, 0, 5, false, false, false, false, false, false},
+    };
+    for (const plan_case& c : cases) {
+        const goto_ply_plan p = plan_goto_ply(c.mode, c.ply, c.source, c.shown, c.last);
+        EXPECT_EQ(p.select_last_row, c.select_last) << c.what;
+        EXPECT_EQ(p.show, c.show) << c.what;
+        EXPECT_EQ(p.restart_analysis, c.restart) << c.what;
+        EXPECT_EQ(p.kifu_window, c.kifu) << c.what;
+        EXPECT_EQ(p.eval_graph, c.eval) << c.what;
+        EXPECT_EQ(p.analysis_graph, c.analysis) << c.what;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,89 @@
+// The record window's rows: texts, "+" and "*" marks, result nodes, truncation, refills and branch choices.
+#include "display/kifu_rows.h"
+
+#include "records/kifu_tree.h"
+#include "record_nodes.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// 1 ７六歩 (alternative ２六歩), 2 ３四歩 (commented), 3 ２六歩 (alternatives ６六歩, ５六歩), 4 ８四歩, then a result.
+struct branched_record {
+    kifu_tree tree;
+    kifu_node* first_alternative;
+    branched_record() {
+        kifu_node* n1 = tree.root().add_child(move_data("▲７六歩(77)", 3), true);
+        first_alternative = tree.root().add_child(move_data("▲２六歩(27)", 1), false);
+        kifu_node* n2 = n1->add_child(move_data("△３四歩(33)", 5, "角道"), true);
+        kifu_node* n3 = n2->add_child(move_data("▲２六歩(27)", 10), true);
+        n2->add_child(move_data("▲６六歩(67)", 2), false);
+        n2->add_child(move_data("▲５六歩(57)", 2), false);
+        kifu_node* n4 = n3->add_child(move_data("△８四歩(83)", 2), true);
+        n4->add_child(kifu_node_data::set_result(node_result, result_resign), true);
+    }
+};
+
+TEST(KifuRows, RebuildListsMovesWithMarksAndNoResultRow) {
+    branched_record r;
+    kifu_row_model rows;
+    rows.Rebuild(r.tree);
+    ASSERT_EQ(rows.Count(), 5);
+    EXPECT_EQ(rows.Row(0), (kifu_row{"----", "初期局面", "----"}));
+    // The first move branches, but the initial row counts as unbranched: no "+" on row 1.
+    EXPECT_EQ(rows.Row(1), (kifu_row{" 1:", "▲７六歩(77)", "3秒"}));
+    EXPECT_EQ(rows.Row(2), (kifu_row{" 2:*", "△３四歩(33)", "5秒"}));
+    EXPECT_EQ(rows.Row(3), (kifu_row{" 3:", "▲２六歩(27)+", "10秒"}));
+    EXPECT_EQ(rows.Row(4), (kifu_row{" 4:", "△８四歩(83)", "2秒"}));
+    EXPECT_EQ(rows.ChildCount(2), 3);
+}
+
+TEST(KifuRows, TheBranchWindowShowsOnRowZeroWhenTheFirstMoveBranches) {
+    branched_record r;
+    kifu_row_model rows;
+    rows.Rebuild(r.tree);
+    std::vector<std::string> texts;
+    int selected = -1;
+    ASSERT_TRUE(kifu_branch_choices(r.tree, 0, rows.Count(), texts, selected));
+    EXPECT_EQ(texts, (std::vector<std::string>{"▲７六歩(77)", "▲２六歩(27)"}));
+    EXPECT_EQ(selected, 0);
+    ASSERT_TRUE(kifu_branch_choices(r.tree, 2, rows.Count(), texts, selected));
+    EXPECT_EQ(texts.size(), 3u);
+    EXPECT_FALSE(kifu_branch_choices(r.tree, 1, rows.Count(), texts, selected));
+    EXPECT_FALSE(kifu_branch_choices(r.tree, 4, rows.Count(), texts, selected)) << "no row after the last";
+}
+
+TEST(KifuRows, RefillFromFollowsANewLineAndTruncateKeepsTheHead) {
+    branched_record r;
+    kifu_row_model rows;
+    rows.Rebuild(r.tree);
+    r.tree.root().set_next(r.first_alternative);
+    rows.RefillFrom(r.tree, 1);
+    ASSERT_EQ(rows.Count(), 2);
+    EXPECT_EQ(rows.Row(1).move, "▲２六歩(27)");
+    rows.RefillFrom(r.tree, 0);
+    EXPECT_EQ(rows.Count(), 2);
+    EXPECT_EQ(rows.Row(0).move, "初期局面");
+    rows.TruncateAfter(0);
+    EXPECT_EQ(rows.Count(), 1);
+    rows.TruncateAfter(-5);
+    EXPECT_EQ(rows.Count(), 1) << "the initial row always stays";
+}
+
+TEST(KifuRows, AppendListsResultNodesForPastedRecords) {
+    branched_record r;
+    kifu_row_model rows;
+    for (const kifu_node* n = r.tree.root().next(); n; n = n->next()) rows.Append(*n);
+    EXPECT_EQ(rows.Count(), 6);
+    EXPECT_EQ(rows.Row(5).number, " 5:");
+}
+
+TEST(KifuRows, RowNumbersClampIntoTheRows) {
+    kifu_row_model rows;
+    branched_record r;
+    rows.Rebuild(r.tree);
+    const std::pair<int, int> cases[] = {{-99, 4}, {-1, 0}, {0, 0}, {3, 3}, {4, 4}, {9, 4}};
+    for (const auto& [in, out] : cases) EXPECT_EQ(rows.Clamp(in), out) << in;
+}
+
+}  // namespace
