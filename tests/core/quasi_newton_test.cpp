@@ -6,6 +6,13 @@
 
 namespace {
 
+double rosenbrock(const std::vector<double>& x, std::vector<double>& g) {
+    const double a = 1 - x[0], b = x[1] - x[0] * x[0];
+    g[0] = -2 * a - 400 * x[0] * b;
+    g[1] = 200 * b;
+    return a * a + 100 * b * b;
+}
+
 TEST(QuasiNewton, ParabolaTakesTheHalfStepAndStops) {
     std::vector<double> visited;
     const objective_function f = [&](const std::vector<double>& x, std::vector<double>& g) {
@@ -36,12 +43,7 @@ TEST(QuasiNewton, FlatGradientAtTheStartReturnsX0) {
 }
 
 TEST(QuasiNewton, RosenbrockReachesItsValley) {
-    const objective_function f = [](const std::vector<double>& x, std::vector<double>& g) {
-        const double a = 1 - x[0], b = x[1] - x[0] * x[0];
-        g[0] = -2 * a - 400 * x[0] * b;
-        g[1] = 200 * b;
-        return a * a + 100 * b * b;
-    };
+    const objective_function f = rosenbrock;
     testing::internal::CaptureStdout();
     const std::vector<double> x = lbfgs_minimize(f, {-1.2, 1.0});
     testing::internal::GetCapturedStdout();
@@ -129,12 +131,7 @@ TEST(QuasiNewton, OwlqnCancelledReturnsTheStart) {
 
 TEST(QuasiNewton, OwlqnProgressCyclesByTens) {
     // The curved valley keeps OWL-QN busy past ten iterations (started in the orthant of the optimum).
-    const objective_function f = [](const std::vector<double>& x, std::vector<double>& g) {
-        const double a = 1 - x[0], b = x[1] - x[0] * x[0];
-        g[0] = -2 * a - 400 * x[0] * b;
-        g[1] = 200 * b;
-        return a * a + 100 * b * b;
-    };
+    const objective_function f = rosenbrock;
     recording_progress job;
     testing::internal::CaptureStderr();
     const std::vector<double> x = owlqn_minimize(f, {1.2, 2.0}, 1e-3, &job);
