@@ -1,5 +1,6 @@
 #include "analysis/maxent_model.h"
 
+#include "core/log_linear_weights.h"
 #include "platform/file_io.h"
 
 #include <algorithm>
@@ -65,26 +66,12 @@ std::vector<double> maxent_model::classify(maxent_text_sample& text) const {
 }
 
 int maxent_model::train(optimizer_progress* progress, int cutoff, double sigma, double width_factor) {
-    if (sigma > 0 && width_factor > 0) {
-        std::cerr << "error: Gausian prior and inequality modeling cannot be used together." << std::endl;
-        return 0;
-    }
-    if (m_samples.empty()) {
-        std::cerr << "error: no training data." << std::endl;
-        return 0;
-    }
-    if (heldout_count >= static_cast<int>(m_samples.size())) {
-        std::cerr << "error: too much heldout data. no training data is available." << std::endl;
-        return 0;
-    }
+    if (!check_training_arguments(m_samples.size(), heldout_count, sigma, width_factor)) return 0;
     _num_class = 0;
     for (const auto& s : m_samples) _num_class = std::max(_num_class, s.label + 1);
     if (_num_class != _label_bag.Size()) std::cerr << "warning: _num_class != _label_bag.Size()" << std::endl;
 
-    for (int i = 0; i < heldout_count; ++i) {
-        m_heldout.push_back(std::move(m_samples.back()));
-        m_samples.pop_back();
-    }
+    move_last_samples(m_samples, m_heldout, heldout_count);
     std::stable_sort(m_samples.begin(), m_samples.end(), [](const maxent_sample& a, const maxent_sample& b) {
         const auto& x = a.indicator_features;
         const auto& y = b.indicator_features;
@@ -95,9 +82,7 @@ int maxent_model::train(optimizer_progress* progress, int cutoff, double sigma, 
     const double n = static_cast<double>(m_samples.size());
     m_sigma = sigma;
     m_l1_cost = width_factor / n;
-    if (cutoff > 0) std::cerr << "cutoff threshold = " << cutoff << std::endl;
-    if (sigma > 0) std::cerr << "Gaussian prior sigma = " << sigma << std::endl;
-    if (width_factor > 0) std::cerr << "widthfactor = " << width_factor << std::endl;
+    report_training_options(cutoff, sigma, width_factor);
 
     std::cerr << "preparing for estimation...";
     make_feature_bag(cutoff);
