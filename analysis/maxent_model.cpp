@@ -218,6 +218,12 @@ bool maxent_model::save(const std::string& path, double threshold) const {
     std::string text;
     for (const auto& [names, w] : list_features()) {
         if (w == 0 || std::fabs(w) < threshold) continue;
+        // The reader splits at the first TAB and at line ends: such names would come back as other names.
+        if (names.first.find('\t') != std::string::npos ||
+            (names.first + names.second).find_first_of("\r\n") != std::string::npos) {
+            std::cerr << "error: a name cannot be written to " << path << ": " << names.first << std::endl;
+            return false;
+        }
         char number[400];
         const auto end = std::to_chars(number, number + sizeof number, w, std::chars_format::fixed, 6).ptr;
         text += names.first + '\t' + names.second + '\t' + std::string(number, end) + "\r\n";

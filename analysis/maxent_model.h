@@ -39,7 +39,8 @@ public:
     int train(optimizer_progress* progress, int cutoff, double sigma, double width_factor);
 
     // Writes every non-zero weight whose magnitude is at least `threshold`, in the name bag's order, through a
-    // temporary file. Writes "error: cannot open <path>!" and returns false when the file cannot be written.
+    // temporary file. Writes "error: cannot open <path>!" and returns false when the file cannot be written,
+    // or an error and false, leaving any old file, when a label holds a TAB or a name a line break.
     bool save(const std::string& path, double threshold) const;
     // Reads a text model, replacing the labels, names and weights (the training samples stay). Writes
     // "error: cannot open <path>!" or "error: <path>:<line>: ..." and returns false, with the model unchanged,

@@ -7,12 +7,11 @@
 
 namespace {
 
+// Values outside [-1, 1] are clamped; a NaN (which would not pack) counts 0.
 float clamp_value(float v, bool warn) {
-    if (v > 1 || v < -1) {
-        if (warn) std::cerr << "warning: value = " << v << std::endl;
-        return v > 1 ? 1.0f : -1.0f;
-    }
-    return v;
+    if (v >= -1 && v <= 1) return v;
+    if (warn) std::cerr << "warning: value = " << v << std::endl;
+    return v > 1 ? 1.0f : v < -1 ? -1.0f : 0.0f;
 }
 
 }  // namespace

@@ -199,6 +199,19 @@ TEST(MaxentModel, LoadRefusesBadFilesAndKeepsTheModel) {
     testing::internal::CaptureStderr();
     EXPECT_FALSE(m.load(output_path("no/such/file.mdl")));
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "error: cannot open " + output_path("no/such/file.mdl") + "!\n");
+    // Names the reader would split differently are refused, and the old file stays.
+    for (const auto& names : {std::pair<std::string, std::string>{"A\tB", "f"}, {"A", "two\nlines"}}) {
+        maxent_model odd;
+        for (int i = 0; i < 2; ++i) odd.add_sample(sample(names.first, {names.second}));
+        odd.add_sample(sample("other", {"g"}));
+        train_quietly(odd, 0, 1.0, 0);
+        testing::internal::CaptureStderr();
+        EXPECT_FALSE(odd.save(path, 0));
+        EXPECT_NE(testing::internal::GetCapturedStderr().find("error: "), std::string::npos);
+        std::string kept;
+        ASSERT_TRUE(read_whole_file(path, kept));
+        EXPECT_EQ(kept, "B\tg\t1.0\r\nA\tf\tabc\r\n");
+    }
     // A repeated pair keeps one feature, with the later weight.
     ASSERT_TRUE(write_file_atomic(path, "A\tf\t1.0\r\nA\tf\t2.0\r\nB\tf\t0.0\r\n"));
     ASSERT_TRUE(m.load(path));

@@ -73,6 +73,11 @@ TEST(MaxentFloatModel, AddSampleLimits) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: value = 1.5\n");
     ASSERT_EQ(m.samples().size(), 1u);
     EXPECT_EQ(m.samples()[0].candidates[0][0] >> 22, 1023u);
+    testing::internal::CaptureStderr();
+    m.add_sample({0, {{{1, -7.0f}, {2, std::nanf("")}}}});
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: value = -7\nwarning: value = nan\n");
+    EXPECT_EQ(m.samples()[1].candidates[0][0] >> 22, 1u);
+    EXPECT_EQ(m.samples()[1].candidates[0][1] >> 22, 512u);
 
     try {
         m.add_sample({0, {{{1, 0.5f}}, {{4194304, 0.5f}}}});
@@ -81,7 +86,7 @@ TEST(MaxentFloatModel, AddSampleLimits) {
         EXPECT_STREQ(e.what(), "error: id = 4194304");
     }
     EXPECT_THROW(m.add_sample({2, {{{1, 0.5f}}, {{2, 0.5f}}}}), std::invalid_argument);
-    EXPECT_EQ(m.samples().size(), 1u);
+    EXPECT_EQ(m.samples().size(), 2u);
 }
 
 TEST(MaxentFloatModel, NegativeScoresPickTheLeastNegative) {
