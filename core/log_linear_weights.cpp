@@ -1,0 +1,196 @@
+#include "core/log_linear_weights.h"
+
+#include "core/quasi_newton.h"
+#include "platform/file_io.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <iostream>
+#include <limits>
+#include <numeric>
+#include <random>
+
+static_assert(sizeof(float) == 4 && std::numeric_limits<float>::is_iec559);
+
+bool check_training_arguments(std::size_t samples, int heldout_count, double sigma, double width_factor) {
+    if (sigma > 0 && width_factor > 0) {
+        std::cerr << "error: Gausian prior and inequality modeling cannot be used together." << std::endl;
+        return false;
+    }
+    if (samples == 0) {
+        std::cerr << "error: no training data." << std::endl;
+        return false;
+    }
+    if (heldout_count >= static_cast<int>(samples)) {
+        std::cerr << "error: too much heldout data. no training data is available." << std::endl;
+        return false;
+    }
+    return true;
+}
+
+void report_training_options(int cutoff, double sigma, double width_factor) {
+    if (cutoff > 0) std::cerr << "cutoff threshold = " << cutoff << std::endl;
+    if (sigma > 0) std::cerr << "Gaussian prior sigma = " << sigma << std::endl;
+    if (width_factor > 0) std::cerr << "widthfactor = " << width_factor << std::endl;
+}
+
+bool log_linear_weights::load(const std::string& file_path) {
+    w.clear();
+    std::ifstream in(file_path, std::ios::binary);
+    if (!in) {
+        std::cerr << "error: cannot open " << file_path << std::endl;
+        return false;
+    }
+    char buffer[4096];
+    while (in) {
+        in.read(buffer, sizeof buffer);
+        const std::size_t got = static_cast<std::size_t>(in.gcount()) / 4;
+        for (std::size_t i = 0; i < got; ++i) {
+            const auto* b = reinterpret_cast<const unsigned char*>(buffer + 4 * i);
+            const std::uint32_t bits = std::uint32_t(b[0]) | std::uint32_t(b[1]) << 8 | std::uint32_t(b[2]) << 16 |
+                                       std::uint32_t(b[3]) << 24;
+            w.push_back(static_cast<double>(std::bit_cast<float>(bits)));
+        }
+    }
+    num_weights = w.size();
+    path = file_path;
+    return true;
+}
+
+bool log_linear_weights::save(const std::string& file_path) const {
+    std::string bytes;
+    bytes.reserve(4 * w.size());
+    for (double v : w) {
+        const std::uint32_t bits = std::bit_cast<std::uint32_t>(static_cast<float>(v));
+        for (int shift = 0; shift < 32; shift += 8) bytes += static_cast<char>(bits >> shift & 0xff);
+    }
+    if (!write_file_atomic(file_path, bytes)) {
+        std::cerr << "error: cannot open " << file_path << std::endl;
+        return false;
+    }
+    // On stderr, not in the file: the next load would read the text as weights.
+    std::cerr << "vl.size = " << w.size() << std::endl;
+    return true;
+}
+
+int log_linear_weights::train(int cutoff, double sigma, double width_factor) {
+    if (!check_training_arguments(training_size(), heldout_count, sigma, width_factor)) return 0;
+    move_heldout(heldout_count);
+    const double n = static_cast<double>(training_size());
+    m_sigma = sigma;
+    m_l1_cost = width_factor / n;
+    report_training_options(cutoff, sigma, width_factor);
+
+    std::cerr << "preparing for estimation...";
+    num_weights = feature_span();
+    std::cerr << "done" << std::endl;
+    std::cerr << "number of samples = " << training_size() << std::endl;
+    std::cerr << "number of features = " << num_weights << std::endl;
+
+    std::cerr << "calculating empirical expectation...";
+    m_empirical.assign(num_weights, 0.0);
+    add_empirical(m_empirical);
+    for (double& e : m_empirical) e /= n;
+    std::cerr << "done" << std::endl;
+
+    w.assign(num_weights, 0.0);
+    const objective_function objective = [this](const std::vector<double>& x, std::vector<double>& g) {
+        return function_gradient(x, g);
+    };
+    if (m_l1_cost > 0) {
+        std::cerr << "performing OWLQN" << std::endl;
+        w = owlqn_minimize(objective, w, m_l1_cost);
+        std::cerr << "number of active features = "
+                  << std::count_if(w.begin(), w.end(), [](double v) { return v != 0; }) << std::endl;
+    } else {
+        w = lbfgs_minimize(objective, w);
+    }
+    return 0;
+}
+
+double log_linear_weights::update_model_expectation() {
+    m_model.assign(num_weights, 0.0);
+    double sum = 0;
+    int correct = 0;
+    for (std::size_t i = 0; i < training_size(); ++i) {
+        bool ok = false;
+        sum += add_expected(i, m_model, ok);
+        correct += ok;
+    }
+    const double n = static_cast<double>(training_size());
+    for (double& m : m_model) m /= n;
+    m_train_error = 1 - correct / n;
+    double L = sum / n;
+    if (m_sigma > 0)
+        for (double v : w) L -= v * v / (2 * m_sigma * m_sigma);
+    return L;
+}
+
+double log_linear_weights::function_gradient(const std::vector<double>& x, std::vector<double>& gradient) {
+    w = x;
+    const double L = update_model_expectation();
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        gradient[i] = -(m_empirical[i] - m_model[i]);
+        if (m_sigma > 0) gradient[i] += w[i] / (m_sigma * m_sigma);
+    }
+    if (heldout_count > 0) {
+        const double logl = heldout_likelihood(m_heldout_error);
+        std::fprintf(stderr, "  heldout_logl(err) = %f (%6.4f)\n", logl, m_heldout_error);
+    }
+    return -L;
+}
+
+int log_linear_weights::train_sgd() {
+    const std::size_t n = training_size();
+    if (n == 0) {
+        std::cerr << "error: no training data." << std::endl;
+        return 0;
+    }
+    // Samples added after the last train() may name ids beyond the weights.
+    num_weights = std::max(num_weights, feature_span());
+    w.resize(std::max(w.size(), num_weights), 0.0);
+    const double C = m_l1_cost, eta0 = 1, alpha = 0.85;
+    std::cerr << "performing SGD" << std::endl;
+    std::cerr << "eta0 = " << eta0 << " alpha = " << alpha << std::endl;
+
+    std::vector<std::size_t> order(n);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    std::vector<double> applied(w.size(), 0.0);
+    double u = 0;
+    std::size_t k = 0;
+    std::random_device source;
+    // The cumulative L1 penalty: each weight has received at most the total penalty u so far.
+    const auto penalise = [&](std::uint32_t id) {
+        const double z = w[id];
+        if (z > 0) w[id] = std::max(0.0, z - (u + applied[id]));
+        else if (z < 0) w[id] = std::min(0.0, z + (u - applied[id]));
+        applied[id] += w[id] - z;
+    };
+    for (int pass = 1; pass <= 30; ++pass) {
+        std::mt19937 generator(source());
+        std::shuffle(order.begin(), order.end(), generator);
+        double sum = 0;
+        int correct = 0;
+        for (std::size_t i : order) {
+            const double eta = eta0 * std::pow(alpha, static_cast<double>(k) / static_cast<double>(n));
+            u += eta * C;
+            bool ok = false;
+            sum += sgd_step(i, eta, ok, penalise);
+            correct += ok;
+            ++k;
+        }
+        double obj = sum / static_cast<double>(n);
+        if (C > 0)
+            for (double v : w) obj -= C * std::fabs(v);
+        std::fprintf(stderr, "%3d  obj(err) = %f (%6.4f)", pass, obj, 1 - correct / static_cast<double>(n));
+        if (heldout_count > 0) {
+            const double logl = heldout_likelihood(m_heldout_error);
+            std::fprintf(stderr, "  heldout_logl(err) = %f (%6.4f)", logl, m_heldout_error);
+        }
+        std::fprintf(stderr, "\n");
+    }
+    return 0;
+}
