@@ -23,7 +23,8 @@ function(hayateban_test name)
   target_compile_definitions(${name} PRIVATE HAYATEBAN_TEST_DATA="${CMAKE_SOURCE_DIR}/tests/data/"
                                              HAYATEBAN_TEST_OUTPUT="${CMAKE_BINARY_DIR}/test-output/")
   add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY ${HAYATEBAN_PROGRAM_DIR})
-  set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL})
+  # A test that hangs fails after ten minutes instead of holding up the whole run.
+  set_tests_properties(${name} PROPERTIES LABELS ${T_LABEL} TIMEOUT 600)
   # Qt loads system libraries whose caches live until exit: their leaks are suppressed for window tests.
   set(lsan "LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/tests/lsan_qt.supp")
   if(T_LABEL STREQUAL "gui")
