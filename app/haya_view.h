@@ -328,6 +328,21 @@ public:
 
 private:
     commentary_context VoiceContext();
+
+// ---- board editing (view_board_edit.cpp) ----
+public:
+    // Layout code 0..12 (0..9 handicaps, 10 the shown position, 11 mate problem, 12 all in the box): in mode 0
+    // only, after the save question, view mode 4 with its menus, the record window hidden and, but for 10,
+    // the controller reset to the layout.
+    void StartBoardEdit(int code);
+    // 40064..40073, 40080, 40227: mode 0 then StartBoardEdit, in modes 0 and 4 only; 40063: StartBoardEdit(10).
+    void OnBoardEditCommand(int id);
+    // 40082: the pieces change sides and squares, first player to move.
+    void OnSwapSides(int id);
+    // 40015: the side to move, the position's check and the edited position as the start of a new record.
+    void OnBoardEditEnd(int id);
+    // Tests: answers the side-to-move question (0, -1, or BOARD_EDIT_ASK for cancel) in place of the dialog.
+    static void SetSideQuestionForTest(std::function<int(bool handicap_labels)> question);
 };
 
 // Shows one toolbar button grey (indeterminate) or normal.

@@ -38,6 +38,21 @@ constexpr view_command view_commands[] = {
     {cmd::copy_game_result, &CHayaView::OnCopyGameResult},
     {cmd::copy_analysis_result, &CHayaView::OnCopyAnalysisResult},
     {cmd::print_kifu, &CHayaView::OnPrintKifu},
+    {40064, &CHayaView::OnBoardEditCommand}, // 平手 .. 十枚落ち
+    {40065, &CHayaView::OnBoardEditCommand},
+    {40066, &CHayaView::OnBoardEditCommand},
+    {40067, &CHayaView::OnBoardEditCommand},
+    {40068, &CHayaView::OnBoardEditCommand},
+    {40069, &CHayaView::OnBoardEditCommand},
+    {40070, &CHayaView::OnBoardEditCommand},
+    {40071, &CHayaView::OnBoardEditCommand},
+    {40072, &CHayaView::OnBoardEditCommand},
+    {40073, &CHayaView::OnBoardEditCommand},
+    {40080, &CHayaView::OnBoardEditCommand}, // 詰将棋
+    {40227, &CHayaView::OnBoardEditCommand}, // 全て駒箱
+    {40063, &CHayaView::OnBoardEditCommand}, // 編集開始
+    {40082, &CHayaView::OnSwapSides},        // 先後反転
+    {40015, &CHayaView::OnBoardEditEnd},     // 編集終了
 };
 
 const view_command* find_command(int id) {
