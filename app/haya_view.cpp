@@ -190,8 +190,9 @@ lresult_t CHayaView::OnCopyData(const copy_data_message* data) {
 }
 
 bool CHayaView::CanClose() {
-    // Idle: the record is saved first when the user wants it (Cancel keeps the program open).
-    return m_mode == 0 && AskBeforeDiscard(kifu_text_ask_save);
+    // Idle: the record is saved first when the user wants it (Cancel keeps the program open). A close asked
+    // during a replay run is ignored, in a lesson or game viewing too.
+    return m_mode == 0 && !ReplayRunning() && AskBeforeDiscard(kifu_text_ask_save);
 }
 
 void CHayaView::paintEvent(QPaintEvent* event) {

@@ -53,6 +53,13 @@ constexpr view_command view_commands[] = {
     {40063, &CHayaView::OnBoardEditCommand}, // 編集開始
     {40082, &CHayaView::OnSwapSides},        // 先後反転
     {40015, &CHayaView::OnBoardEditEnd},     // 編集終了
+    {40086, &CHayaView::OnReplayFirst},      // 開始局面
+    {40089, &CHayaView::OnReplayBack},       // 一手戻る
+    {40091, &CHayaView::OnReplayForward},    // 一手進む
+    {40093, &CHayaView::OnReplayLast},       // 最終局面
+    {40092, &CHayaView::OnReplayPlay},       // 連続再生
+    {40087, &CHayaView::OnReplayReverse},    // 連続逆再生
+    {40090, &CHayaView::OnReplayStop},       // 停止
 };
 
 const view_command* find_command(int id) {

@@ -1,16 +1,12 @@
 // Board editing through the view's commands (offscreen): the layouts, the end of editing with its checks and the
 // side to move, the exchange of the sides, the save question of a layout, and the edited position saved as CSA
 // and KIF and read back.
-#include "app/app_globals.h"
-#include "app/haya_app.h"
-#include "app/haya_view.h"
-#include "app/main_frame.h"
 #include "display/board_edit.h"
+#include "offscreen_view_fixture.h"
 #include "platform/gui/message_box.h"
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
 #include "res/command_table.h"
-#include "view_test_env.h"
 
 #include <gtest/gtest.h>
 
@@ -29,21 +25,12 @@ int record_box(const message_box_request& request) {
 constexpr int cmd_edit_end = 40015, cmd_swap = 40082, cmd_mate = 40080, cmd_all_in_box = 40227, cmd_even = 40064,
               cmd_edit_start = 40063;
 
-struct edit_fixture : ::testing::Test {
-    view_test_env env;
-    screen_size saved_screen = g_screen_size;
-    std::unique_ptr<CHayaApp> app;
-    std::unique_ptr<CMainFrame> frame;
-    CHayaView* view = nullptr;
+struct edit_fixture : offscreen_view_fixture {
     std::vector<bool> questions;  // the handicap-labels flag of each side question
     int side_answer = 0;
 
     void SetUp() override {
-        g_screen_size = {1280, 1024};
-        env.program.file("original.hjs", 9981628);
-        app = std::make_unique<CHayaApp>();
-        frame = std::make_unique<CMainFrame>();
-        view = frame->View();
+        build_frame();
         g_boxes.clear();
         g_box_answer = IDOK;
         set_message_box_handler(&record_box);
@@ -55,9 +42,7 @@ struct edit_fixture : ::testing::Test {
     void TearDown() override {
         CHayaView::SetSideQuestionForTest(nullptr);
         set_message_box_handler(nullptr);
-        frame.reset();
-        app.reset();
-        g_screen_size = saved_screen;
+        offscreen_view_fixture::TearDown();
     }
     // Puts a piece of the painter's table at a place (engine square, 1 hand, 0 box) for an owner.
     void place(int entry, int square, int owner) {
