@@ -204,6 +204,10 @@ lresult_t CHayaView::OnCopyData(const copy_data_message* data) {
 }
 
 bool CHayaView::CanClose() {
+    // A close asked during a replay run is ignored, in a lesson or game viewing too; otherwise the game loop
+    // decides by mode and asks to save the record.
+    if (ReplayRunning())
+        return false;
     return m_think ? Game().CanClose() : m_mode == 0;
 }
 

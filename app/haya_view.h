@@ -10,6 +10,7 @@
 #include "app/window_layout.h"
 #include "display/ban_mouse.h"
 #include "display/ban_painter.h"
+#include "display/replay.h"
 #include "play/commentary.h"
 #include "game/settings.h"
 #include "game/think_controller.h"
@@ -397,6 +398,47 @@ private:
     class view_link_host;
     std::unique_ptr<LinkSession> m_link;
     link_hooks m_link_hooks;
+// ---- board editing (view_board_edit.cpp) ----
+public:
+    // Layout code 0..12 (0..9 handicaps, 10 the shown position, 11 mate problem, 12 all in the box): in mode 0
+    // only, after the save question, view mode 4 with its menus, the record window hidden and, but for 10,
+    // the controller reset to the layout.
+    void StartBoardEdit(int code);
+    // 40064..40073, 40080, 40227: mode 0 then StartBoardEdit, in modes 0 and 4 only; 40063: StartBoardEdit(10).
+    void OnBoardEditCommand(int id);
+    // 40082: the pieces change sides and squares, first player to move.
+    void OnSwapSides(int id);
+    // 40015: the side to move, the position's check and the edited position as the start of a new record.
+    void OnBoardEditEnd(int id);
+    // Tests: answers the side-to-move question (0, -1, or BOARD_EDIT_ASK for cancel) in place of the dialog.
+    static void SetSideQuestionForTest(std::function<int(bool handicap_labels)> question);
+
+// ---- replay (view_replay.cpp) ----
+public:
+    // 40086 first, 40089 back, 40091 forward, 40093 last: a ply through OnGotoPly, not in modes 1, 3, 4, 11.
+    void OnReplayFirst(int id);
+    void OnReplayBack(int id);
+    void OnReplayForward(int id);
+    void OnReplayLast(int id);
+    // 40092, 40087: a continuous run from idle (mode 3 while it runs), a lesson or game viewing; one at a time.
+    void OnReplayPlay(int id);
+    void OnReplayReverse(int id);
+    // 40090: ends a run (mode 3 goes back to 0; 14 and 15 stay).
+    void OnReplayStop(int id);
+    bool ReplayRunning() const;
+    // Tests: the pauses come from `ticks` (nullptr: the GUI timer) for runs started afterwards.
+    static void SetReplayTicksForTest(ReplayTicks* ticks);
+
+private:
+    ReplayRun& Replay();
+    bool StartReplayRun(bool forward);
+    void EndReplayRun(bool forward);
+    bool ReplayStepForward();
+    bool ReplayStepBack();
+    void ShowReplayPly(int ply);
+    void PlayReplayPieceSound();
+    std::unique_ptr<ReplayTicks> m_replay_ticks;
+    std::unique_ptr<ReplayRun> m_replay;
 };
 
 // Shows one toolbar button grey (indeterminate) or normal.

@@ -3,6 +3,7 @@
 #include "app/app_globals.h"
 #include "app/haya_app.h"
 #include "app/haya_view.h"
+#include "display/board_edit.h"
 #include "res/command_table.h"
 #include "res/toolbar_icons.h"
 #include "game/user_ini.h"
@@ -64,6 +65,8 @@ CMainFrame::CMainFrame()
     // Initial menu state: menu items change only through explicit calls from here on.
     m_view->EnableMenuSet(true);
     for (int id : {40004, 40008, 40031, 40032, 40015, 40017})
+        EnableCommand(id, false);
+    for (int id : BoardEditOnlyCommands())
         EnableCommand(id, false);
     CheckCommand(cmd::view_kifu_window, true);
     EnableCommand(40090, false);

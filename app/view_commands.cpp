@@ -47,6 +47,28 @@ constexpr view_command view_commands[] = {
     {cmd::copy_game_result, &CHayaView::OnCopyGameResult},
     {cmd::copy_analysis_result, &CHayaView::OnCopyAnalysisResult},
     {cmd::print_kifu, &CHayaView::OnPrintKifu},
+    {40064, &CHayaView::OnBoardEditCommand}, // 平手 .. 十枚落ち
+    {40065, &CHayaView::OnBoardEditCommand},
+    {40066, &CHayaView::OnBoardEditCommand},
+    {40067, &CHayaView::OnBoardEditCommand},
+    {40068, &CHayaView::OnBoardEditCommand},
+    {40069, &CHayaView::OnBoardEditCommand},
+    {40070, &CHayaView::OnBoardEditCommand},
+    {40071, &CHayaView::OnBoardEditCommand},
+    {40072, &CHayaView::OnBoardEditCommand},
+    {40073, &CHayaView::OnBoardEditCommand},
+    {40080, &CHayaView::OnBoardEditCommand}, // 詰将棋
+    {40227, &CHayaView::OnBoardEditCommand}, // 全て駒箱
+    {40063, &CHayaView::OnBoardEditCommand}, // 編集開始
+    {40082, &CHayaView::OnSwapSides},        // 先後反転
+    {40015, &CHayaView::OnBoardEditEnd},     // 編集終了
+    {40086, &CHayaView::OnReplayFirst},      // 開始局面
+    {40089, &CHayaView::OnReplayBack},       // 一手戻る
+    {40091, &CHayaView::OnReplayForward},    // 一手進む
+    {40093, &CHayaView::OnReplayLast},       // 最終局面
+    {40092, &CHayaView::OnReplayPlay},       // 連続再生
+    {40087, &CHayaView::OnReplayReverse},    // 連続逆再生
+    {40090, &CHayaView::OnReplayStop},       // 停止
 };
 
 const view_command* find_command(int id) {

@@ -121,7 +121,7 @@ void ThinkController::Reset(int handicap, bool keep_position) {
     last_forbidden_ = 0;
     const ThinkViewState& view = *env_.view_state;
     if (handicap != GameSetup::kKeepPosition) {
-        const int code = std::clamp(handicap, 0, 9);
+        const int code = std::clamp(handicap, 0, layout_all_in_box);
         const int side = code == 0 ? FIRST : SECOND;  // the stronger side of a handicap game moves first
         const kifu_piece_list setup = handicap_setup(code);
         set_up_engine_board(board_, setup, side);
@@ -137,6 +137,18 @@ void ThinkController::Reset(int handicap, bool keep_position) {
         if (!keep_following) record_.cut_after(current_);
     }
     if (board_.in_check()) current_->check = 1;
+}
+
+bool ThinkController::StartFromPosition(const piece_list& pieces, int side) {
+    if (busy_ || worker_) return false;
+    if (!set_up_engine_board(board_, pieces, side)) return false;
+    record_.cut_after(&record_.root());
+    record_.reset(pieces, side);
+    current_ = &record_.root();
+    const position_key& key = board_.key();
+    current_->key = {key.low, key.high, key.hand};
+    if (board_.in_check()) current_->check = 1;
+    return true;
 }
 
 void ThinkController::SetPlayers(const GameSetup& setup) {

@@ -83,9 +83,14 @@ public:
     ThinkController(const ThinkController&) = delete;
     ThinkController& operator=(const ThinkController&) = delete;
 
-    // New game from handicap setup 0..9, or (10) a restart from the shown position; keep_position with 10
-    // cuts the record after the current node unless branching keeps the following moves. Clears busy.
+    // New game from handicap setup 0..9 or the editing layouts 11 (mate problem) and 12 (all in the box), or
+    // (10) a restart from the shown position; keep_position with 10 cuts the record after the current node
+    // unless branching keeps the following moves. Clears busy.
     void Reset(int handicap, bool keep_position);
+    // The end of board editing: the board and a new record (handicap code from the setup, no moves) take the
+    // 40 pieces with `side` to move; the root is the current node, flagged when it starts in check. False,
+    // changing nothing, while a worker runs or when the pieces are not the standard set.
+    bool StartFromPosition(const piece_list& pieces, int side);
     // Copies a set-up into the controller: names, kinds, strengths, masks, books, clocks, flags, threads.
     void SetPlayers(const GameSetup& setup);
     // Fills a set-up from the controller (player books are left as they are; a clock in its consideration

@@ -80,7 +80,14 @@ const char* handicap_name(int code) { return handicap_names[code >= 0 && code <=
 
 kifu_piece_list handicap_setup(int code) {
     kifu_piece_list pieces = standard_setup;
-    if (code == handicap_other) {
+    if (code == layout_all_in_box) {
+        for (kifu_piece& p : pieces) {
+            p.square = 0;
+            p.owner = 0;
+        }
+        return pieces;
+    }
+    if (code == handicap_other || code == layout_mate_problem) {
         pieces[0].square = 0;
         for (int i = 2; i < 40; ++i) {
             pieces[i].square = 1;

@@ -64,7 +64,12 @@ struct kifu_move {
 // Handicap codes 0..10 and their names ("平手" ... "その他"; "？" for any other code).
 constexpr int handicap_other = 10;
 const char* handicap_name(int code);
-// The 40-entry start setup of a handicap code 0..10; any other code gives the standard setup.
+// The start layouts of board editing beyond the handicaps: the mate-problem layout (as code 10) and every
+// piece in the box.
+constexpr int layout_mate_problem = 11;
+constexpr int layout_all_in_box = 12;
+// The 40-entry start setup of a handicap code 0..10 or a layout 11..12; any other code gives the standard setup.
+// Code 10 and 11: the first player's king in the box, the second's on 5一, the other 38 in the second's hand.
 kifu_piece_list handicap_setup(int code);
 // The handicap code 0..10 of a setup, found from the kinds of the pieces in the box; 10 without a match.
 int handicap_code(const kifu_piece_list& pieces);

@@ -108,7 +108,10 @@ TEST_F(view_fixture, EveryCommandHasAVisibleItemAndUnhandledOnesAreGrey) {
         commands.push_back(40064 + k);
         commands.push_back(40018 + k);
     }
-    const std::set<int> grey_at_start = {40032, 40015, 40017, 40090, 40112};
+    // Board editing's own commands (the layouts, 先後反転, 詰将棋, 編集終了) wait for editing.
+    std::set<int> grey_at_start = {40032, 40015, 40017, 40090, 40112, 40082, 40080};
+    for (int k = 0; k < 10; ++k)
+        grey_at_start.insert(40064 + k);
     for (int id : commands) {
         QAction* item = frame->MenuAction(id);
         ASSERT_NE(item, nullptr) << id;

@@ -168,6 +168,40 @@ TEST_F(ThinkControllerTest, ResetToAHandicapSetup) {
     EXPECT_EQ(controller->LastJosekiComment(), "no_last_joseki_str");
 }
 
+TEST_F(ThinkControllerTest, ResetToTheEditingLayoutsAndAnEditedPosition) {
+    controller->Reset(layout_mate_problem, true);  // the second player's king on 5一, the rest in its hand
+    EXPECT_EQ(controller->board().side(), SECOND);
+    EXPECT_EQ(controller->board().king_square(FIRST), 0);
+    EXPECT_EQ(controller->record().handicap, handicap_other);
+    int in_hand = 0;
+    for (const piece_entry& p : controller->record().start().pieces()) in_hand += p.square == 1 && p.owner == -1;
+    EXPECT_EQ(in_hand, 38);
+
+    controller->Reset(layout_all_in_box, true);
+    for (const piece_entry& p : controller->record().start().pieces()) EXPECT_EQ(p.square, 0);
+    EXPECT_FALSE(controller->board().in_check());
+
+    // An edited position: the second player's king attacked by a gold, the second player to move.
+    piece_list pieces = handicap_setup(layout_all_in_box);
+    pieces[0] = {KING, make_square(5, 9), 0};
+    pieces[1] = {KING, make_square(5, 1), -1};
+    int gold = 0;
+    while (pieces[gold].kind != GOLD) ++gold;
+    pieces[gold] = {GOLD, make_square(5, 2), 0};
+    ASSERT_TRUE(controller->StartFromPosition(pieces, -1));
+    EXPECT_EQ(controller->board().side(), SECOND);
+    EXPECT_EQ(controller->current_node(), &controller->record().root());
+    EXPECT_EQ(controller->record().root().check, 1);
+    EXPECT_EQ(controller->record().handicap, handicap_other);
+    EXPECT_EQ(controller->record().root().key[0], controller->board().key().low);
+
+    // Not the standard set: refused, nothing changes.
+    piece_list bad = pieces;
+    bad[5].kind = 6;
+    EXPECT_FALSE(controller->StartFromPosition(bad, 0));
+    EXPECT_EQ(controller->board().side(), SECOND);
+}
+
 TEST_F(ThinkControllerTest, RestartFromTheShownPositionKeepsOrCutsTheFollowingMoves) {
     const struct {
         const char* name;

@@ -1,0 +1,61 @@
+#include "display/replay.h"
+
+#include <utility>
+
+bool ReplayStepAllowed(int mode) {
+    return mode != 1 && mode != 3 && mode != 4 && mode != 11;
+}
+
+bool ReplayRunAllowed(int mode) {
+    return mode == 0 || mode == 14 || mode == 15;
+}
+
+bool ReplayStopAllowed(int mode) {
+    return mode == 3 || mode == 14 || mode == 15;
+}
+
+int ReplayPace(int speed, bool forward) {
+    return forward ? 50 * speed + 100 : 20 * speed + 500;
+}
+
+const char* ReplaySideWord(bool both_kings, int handicap, bool first_moved) {
+    if (!both_kings) return first_moved ? "semekata.wav" : "gyokukata.wav";
+    if (handicap == 0) return first_moved ? "sente.wav" : "gote.wav";
+    return first_moved ? "shitate.wav" : "uwate.wav";
+}
+
+const char* ReplayPieceSound(int kind) {
+    static const char* const names[] = {"", "koma_s1.wav", "koma_s2.wav", "koma_b1.wav", "koma_b2.wav"};
+    return kind >= 0 && kind <= 4 ? names[kind] : "";
+}
+
+bool ReplayRun::Start(bool forward, int speed, Steps steps) {
+    if (m_running) return false;
+    m_running = true;
+    m_stop = false;
+    m_forward = forward;
+    m_pace = ReplayPace(speed, forward);
+    m_steps = std::move(steps);
+    Tick(++m_generation);
+    return true;
+}
+
+void ReplayRun::Tick(unsigned generation) {
+    // A tick left over from a run that has ended does nothing.
+    if (generation != m_generation || !m_running) return;
+    if (m_stop || !m_steps.may_continue() || !m_steps.step()) {
+        m_running = false;
+        ++m_generation;
+        Steps ended = std::move(m_steps);
+        m_steps = {};
+        if (ended.finish) ended.finish();
+        return;
+    }
+    m_ticks->After(m_pace, [this, generation] { Tick(generation); });
+}
+
+void ReplayRun::Stop() {
+    if (!m_running) return;
+    m_stop = true;
+    Tick(m_generation);
+}
