@@ -362,20 +362,29 @@ void shogiban::rewalk_rays(int sq, int before_piece, int after_piece, int before
 // ---------------------------------------------------------------------------------------------------
 // Construction and set-up
 
-shogiban::shogiban() {
+shogiban::shogiban() : shogiban(start_position(), FIRST, true) {}
+
+shogiban::shogiban(const piece_list& list, int side, bool full) {
     entry_area_.alloc(ENTRY_AREA_WORDS, ENTRY_AREA_MARGIN);
     journal_.alloc(JOURNAL_PAIRS);
     entries_ = reinterpret_cast<attack_entry*>(entry_area_.begin);
     for (int i = 0; i < 42; ++i) pieces[i] = {-1, -1, -1, 0, -1, -1, 1, i};
     for (auto& m : move_history_) m = 0;
-    set_position(start_position(), FIRST, true);
+    set_position(list, side, full);
 }
 
-shogiban::shogiban(const shogiban& other) : shogiban() {
+namespace {
+
+piece_list position_of(const shogiban& board) {
     piece_list list;
-    other.get_position(list);
-    set_position(list, other.side_, true);
+    board.get_position(list);
+    return list;
 }
+
+}  // namespace
+
+// One set-up straight to the copied position: copies are made at every split point.
+shogiban::shogiban(const shogiban& other) : shogiban(position_of(other), other.side(), true) {}
 
 void shogiban::limit_entry_area_for_test(std::uint32_t words) {
     if (words < ENTRY_AREA_MARGIN + SENTINEL_ENTRIES * 6 || words > entry_area_.capacity) return;

@@ -88,6 +88,9 @@ public:
 
     // Builds the records and memory and sets the start position, first player to move.
     shogiban();
+    // Builds the records and memory and sets the position as set_position does; `full` false leaves the
+    // evaluation unset, for tools that only generate moves (they need no weights).
+    shogiban(const piece_list& list, int side, bool full = true);
     // Copies only the position (through get_position / set_position): the copy starts at ply 0.
     shogiban(const shogiban& other);
     shogiban& operator=(const shogiban&) = delete;

@@ -693,7 +693,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
     // unless the ply limit cut a line short: then nothing is known.
     if (result == PATH_DEPENDENT) result = solver.cut_by_ply_limit() ? MATE_NOT_SETTLED : MATE_NONE;
     if (result >= 0 && !line.empty() && !board.is_legal(line.first()->move)) {
-        std::printf("warning: dfpn returning an illegal move\n");
+        std::fprintf(stderr, "warning: dfpn returning an illegal move\n");
         result = MATE_NOT_SETTLED;
     }
     if (result >= 0 && extract) {
@@ -754,7 +754,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         }
         for (int i = 0; i < played; ++i) board.undo_move_fast();
         if (r < 0) {
-            std::printf("warning: failed in re-search\n");
+            std::fprintf(stderr, "warning: failed in re-search\n");
         } else {
             result = static_cast<int>(line.size());
         }

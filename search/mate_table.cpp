@@ -84,7 +84,6 @@ int mate_table::collect_garbage() {
     std::vector<std::unique_lock<std::mutex>> held;
     held.reserve((n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS);
     for (std::uint32_t g = 0; g < (n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS; ++g) held.emplace_back(locks_[g]);
-    std::lock_guard<std::mutex> counter(counter_lock_);
     // A slot can go when each of its records can (record_class); its weight is the largest of its unsettled
     // records', 99 for a slot that stays.
     auto slot_weight = [&](std::uint32_t d, bool short_proofs) {
@@ -120,8 +119,9 @@ int mate_table::collect_garbage() {
         ++freed;
     }
     close_gaps();
-    used_ = 0;
-    for (std::uint32_t d = 0; d < n_; ++d) used_ += slot_free(d) ? 0 : 1;
+    int kept = 0;
+    for (std::uint32_t d = 0; d < n_; ++d) kept += slot_free(d) ? 0 : 1;
+    used_ = kept;
     return freed;
 }
 
@@ -146,8 +146,7 @@ void mate_table::close_gaps() {
 }
 
 int mate_table::used_count() const {
-    std::lock_guard<std::mutex> g(counter_lock_);
-    return used_;
+    return used_.load(std::memory_order_relaxed);
 }
 
 int mate_table::find_slot(const position_key& key, std::uint32_t& slot, std::unique_lock<std::mutex>* lock) {
@@ -174,11 +173,11 @@ bool mate_table::store(const position_key& key, int s, std::uint32_t proof, std:
     if (found == 0) return false;
     entry& e = entries_[d];
     if (found == 2) {
-        {
-            std::lock_guard<std::mutex> g(counter_lock_);
-            if (used_ >= fill_limit_) return false;
-            ++used_;
-        }
+        // Claimed without a lock of its own (every thread's every new record counts here), never past the limit.
+        int used = used_.load(std::memory_order_relaxed);
+        do {
+            if (used >= fill_limit_) return false;
+        } while (!used_.compare_exchange_weak(used, used + 1, std::memory_order_relaxed));
         e.key_low = key.low;
         e.key_high = key.high;
         e.key_hand = key.hand;

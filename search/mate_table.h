@@ -1,7 +1,8 @@
 #pragma once
 // The one hash table of the mate solvers. A slot holds the records of both attackers of a position key;
 // df-pn and the depth-limited solvers keep different numbers in the same words (see mate_table.cpp).
-// Open addressing with at most 15 linear probes, one lock per 32 slots plus one for the claim counter.
+// Open addressing with at most 15 linear probes, one lock per 32 slots; the claim counter is atomic.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -70,7 +71,7 @@ public:
     bool lookup_result(const position_key& key, int s, int min_depth, int& result, move_word& move) const;
 
     std::uint32_t size() const { return n_; }
-    // Slots claimed since the last clearing (read under the counter lock).
+    // Slots claimed since the last clearing.
     int used_count() const;
     int fill_limit() const { return fill_limit_; }
 
@@ -93,11 +94,10 @@ private:
     void close_gaps();
 
     std::uint32_t n_;
-    int used_ = 0;
+    alignas(64) std::atomic<int> used_{0};  // on its own cache line: every new record of every thread adds to it
     int fill_limit_;
     std::unique_ptr<entry[]> entries_;
     std::unique_ptr<std::uint32_t[]> bits_;  // two bits per slot: bit 2d second player, 2d + 1 first player
-    mutable std::mutex counter_lock_;
     std::unique_ptr<std::mutex[]> locks_;
 };
 

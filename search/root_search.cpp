@@ -418,20 +418,20 @@ bool root_probe(shogiban& board, move_list& pv, std::uint32_t book_mask, int& va
     return true;
 }
 
-void extract_pv(shogiban& b, move_list& list, move_word previous) {
+void extract_pv(shogiban& b, move_list& list) {
     int made = 0;
     for (;;) {
         int depth, value, bound;
         move_word m = 0;
         if (!table().probe(b.key(), depth, value, bound, m) || bound != BOUND_EXACT || !b.is_legal(m)) break;
-        if (is_null_move(m) && is_null_move(previous)) break;
+        // A pass ends the line: the table's pass is a search device (the null-move test), not a move to show.
+        if (is_null_move(m)) break;
         bool repeated = false;
         for (int i = 0; i < b.ply() && !repeated; ++i) repeated = b.key_at(i) == b.key();
         if (repeated || b.ply() >= shogiban::MAX_PLY - 1) break;
         list.push_back(m);
         b.do_move(m);
         ++made;
-        previous = m;
     }
     for (; made > 0; --made) b.undo_move();
 }
@@ -448,16 +448,16 @@ int search_by_budget(shogiban& b, int max, move_list& pv) {
     }
     const int value = threaded_root_search(b, max, pv);
     move_list from_table;
-    extract_pv(b, from_table, current_search.previous_move);
+    extract_pv(b, from_table);
     if (from_table.size() > pv.size()) {
         if (!pv.empty() && move_body(from_table.first()->move) == move_body(pv.first()->move)) {
             const move_word first = pv.first()->move;
             pv.assign(from_table);
             pv.first()->move = first;
         } else {
-            std::cout << "warning: best_ml != best_ml2" << std::endl;
-            std::cout << "  best_ml = " << line_to_csa(b.side(), pv) << std::endl;
-            std::cout << "  best_ml2 = " << line_to_csa(b.side(), from_table) << std::endl;
+            std::cerr << "warning: best_ml != best_ml2\n"
+                      << "  best_ml = " << line_to_csa(b.side(), pv) << "\n"
+                      << "  best_ml2 = " << line_to_csa(b.side(), from_table) << std::endl;
         }
     }
     return value;

@@ -66,9 +66,9 @@ bool root_probe(shogiban& board, move_list& pv, std::uint32_t book_mask, int& va
 // program_rng, never one leading to a forbidden position), or false for "no book move" (also while no book
 // is open).
 bool probe_book_move(shogiban& board, std::uint32_t book_mask, move_word& chosen);
-// Appends the line the table's exact entries give from the position (stopping at an illegal move, two null
-// moves in a row or a repeated position).
-void extract_pv(shogiban& board, move_list& list, move_word previous);
+// Appends the line the table's exact entries give from the position (stopping at an illegal move, a pass or a
+// repeated position).
+void extract_pv(shogiban& board, move_list& list);
 // The search of a position by its budget on a board copy at ply 0 (the dispatch of Searcher::search):
 // <= 0 the evaluation, up to 100 the one-ply search, up to 200 the frontier search, above that the threaded
 // root search with the line then read back from the table. Returns the value for the side to move.

@@ -147,7 +147,7 @@ int Searcher::search(const shogiban& board, int max_logp, move_list& pv, std::ui
     clear_eval_cache();
     if (max_logp < 600 && max_logp % 100 != 0) {
         max_logp = round_max_logp(max_logp, board.key().low);
-        std::cout << "warning: max_logp has been rounded to " << max_logp << std::endl;
+        std::cerr << "warning: max_logp has been rounded to " << max_logp << std::endl;
     }
     current_search.previous_move = previous_move;
     current_search.root_option = root_option;

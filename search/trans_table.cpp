@@ -46,9 +46,8 @@ trans_table::trans_table(std::uint32_t n) : n_(n) {
 trans_table::~trans_table() = default;
 
 void trans_table::add_counts(int used, int generation) {
-    std::lock_guard<std::mutex> hold(counters_lock_);
-    used_count_ += used;
-    generation_count_ += generation;
+    if (used != 0) used_count_.fetch_add(used, std::memory_order_relaxed);
+    if (generation != 0) generation_count_.fetch_add(generation, std::memory_order_relaxed);
 }
 
 bool trans_table::store(const position_key& key, int depth, int value, int bound, move_word move) {
@@ -186,13 +185,11 @@ void trans_table::next_generation() {
 }
 
 int trans_table::used_count() const {
-    std::lock_guard<std::mutex> hold(counters_lock_);
-    return used_count_;
+    return used_count_.load(std::memory_order_relaxed);
 }
 
 int trans_table::generation_count() const {
-    std::lock_guard<std::mutex> hold(counters_lock_);
-    return generation_count_;
+    return generation_count_.load(std::memory_order_relaxed);
 }
 
 bool hash_cutoff(const shogiban& board, int depth, int alpha, int beta, int& value, move_word& move) {

@@ -2,6 +2,7 @@
 // The transposition table every search thread shares: open addressing with short linear probes, stamped
 // with a search generation, one lock per 32 entries plus one for the counts. Besides exact lookups it
 // offers a lookup that also uses entries of the same board with a different hand, by hand dominance.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -75,7 +76,7 @@ public:
 
     std::uint32_t size() const { return n_; }
     int generation() const { return generation_; }
-    // The counts, read under the counters lock.
+    // The counts (kept apart from the entries' locks: every store of a new entry adds to them).
     int used_count() const;
     int generation_count() const;
 
@@ -94,12 +95,12 @@ private:
     void clear_used(std::uint32_t i) { used_[i / 32] &= ~(1u << (i % 32)); }
 
     std::uint32_t n_;
-    int used_count_ = 0;
-    int generation_count_ = 0;
+    // Atomic, each on its own cache line: a single lock for them was taken by every thread's every new entry.
+    alignas(64) std::atomic<int> used_count_{0};
+    alignas(64) std::atomic<int> generation_count_{0};
     int generation_ = 0;
     std::unique_ptr<trans_entry[]> entries_;
     std::unique_ptr<std::uint32_t[]> used_;
-    mutable std::mutex counters_lock_;
     std::unique_ptr<std::mutex[]> locks_;
 };
 

@@ -53,7 +53,10 @@ int Searcher::Worker_thread::worker_body() {
     for (;;) {
         std::size_t m;
         {
+            // Tested under the pool lock: a last helper leaving looks for its owner in the idle queue under
+            // the same lock (leave_queue), so the owner is either woken there or finds its queue free here.
             std::lock_guard<std::mutex> hold(pool->lock_);
+            if (wake_up_test()) return CMD_HELP;
             pool->idle_.push_back(&own);
             m = pool->idle_.size();
         }
@@ -74,7 +77,8 @@ int Searcher::Worker_thread::worker_body() {
         }
         own.ready.release();
         own.go.acquire();
-        own.acknowledge.release();
+        // A helper recruited by an owner is not waited for: the owner goes on searching at once.
+        if (command != CMD_HELP) own.acknowledge.release();
 
         switch (command) {
             case CMD_EXIT:
@@ -181,10 +185,27 @@ int Searcher::Worker_pool::recruit(job_queue& q, int count) {
         // Listed before it starts, so that the owner never finds the list empty while a helper is on its way.
         q.add_helper(s->worker);
         s->go.release();
-        s->acknowledge.acquire();
         ++recruited;
     }
     return recruited;
+}
+
+void Searcher::Worker_pool::leave_queue(job_queue& q, Worker_thread& helper) {
+    // Read while still listed: the owner may free the queue as soon as the list is empty.
+    const Worker_thread* owner = q.split->owner;
+    worker_slot* waiting = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(lock_);
+        if (!q.remove_helper(&helper) || owner == nullptr) return;
+        worker_slot* own = &slots_[owner->worker_index - 1];
+        auto it = std::find(idle_.begin(), idle_.end(), own);
+        if (it == idle_.end()) return;  // the owner is busy: it tests its queue when it next goes idle
+        idle_.erase(it);
+        waiting = own;
+    }
+    // The owner waits in the idle queue for its helpers: wake it at once rather than when every worker is idle.
+    idle_semaphore_.acquire();
+    send_command(*waiting, CMD_WAKE_UP, nullptr);
 }
 
 void Searcher::Worker_pool::record_failure(std::exception_ptr e) {
@@ -229,10 +250,11 @@ void job_queue::add_helper(Searcher::Worker_thread* w) {
     helping_.push_back(w);
 }
 
-void job_queue::remove_helper(Searcher::Worker_thread* w) {
+bool job_queue::remove_helper(Searcher::Worker_thread* w) {
     std::lock_guard<std::mutex> hold(helping_lock_);
     auto it = std::find(helping_.begin(), helping_.end(), w);
     if (it != helping_.end()) helping_.erase(it);
+    return helping_.empty();
 }
 
 bool job_queue::no_helpers() {
@@ -303,7 +325,7 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
             decline = true;
         }
         if (decline) {
-            q.remove_helper(&w);
+            w.pool->leave_queue(q, w);
             return;
         }
     }
@@ -329,7 +351,7 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
     } catch (...) {
         w.pool->record_failure(std::current_exception());
     }
-    if (!owner_mode) q.remove_helper(&w);
+    if (!owner_mode) w.pool->leave_queue(q, w);
 }
 
 void dispatch_and_wait(split_point& sp) {

@@ -128,6 +128,10 @@ public:
     // idle. Returns how many were recruited.
     int recruit(job_queue& q, int count);
 
+    // Takes helper off q's helping list; when it was the last one and q's owner waits in the idle queue,
+    // wakes the owner (command 2) so that it finishes its node at once.
+    void leave_queue(job_queue& q, Worker_thread& helper);
+
     // Keeps the first failure of a worker (an exception that escaped a task or the root job) and raises the
     // stop byte so that the search ends soon.
     void record_failure(std::exception_ptr e);
@@ -170,7 +174,8 @@ public:
 
     // The helping list (under the helping lock).
     void add_helper(Searcher::Worker_thread* w);
-    void remove_helper(Searcher::Worker_thread* w);
+    // Returns true when the list is empty afterwards.
+    bool remove_helper(Searcher::Worker_thread* w);
     bool no_helpers();
 
     split_point* split;

@@ -12,6 +12,7 @@
 #include "core/movegen.h"
 #include "core/sfen.h"
 #include "platform/debug_log.h"
+#include "search/move_text.h"
 #include "search/node_search.h"
 #include "search/root_search.h"
 #include "search/search_rules.h"
@@ -198,10 +199,25 @@ TEST_F(NodeSearch, LineReadBackFromTheTable) {
     after.update(*b, first);
     Searcher::trans_table().store(after, 400, -10, BOUND_EXACT, second);
     move_list line;
-    extract_pv(*b, line, 0);
+    extract_pv(*b, line);
     ASSERT_EQ(line.size(), 2u);
     EXPECT_EQ(line.first()->move, first);
     EXPECT_EQ(line.first()->next->move, second);
+    EXPECT_EQ(b->ply(), 0);
+
+    // A pass stored after the second move ends the line there: the move stored after the pass is not shown.
+    const move_word pass = with_cost(0, 100);
+    b->do_move(first);
+    b->do_move(second);
+    Searcher::trans_table().store(b->key(), 300, 10, BOUND_EXACT, pass);
+    b->do_move(pass);
+    Searcher::trans_table().store(b->key(), 200, -10, BOUND_EXACT, usi(*b, "2h2f"));
+    b->undo_move();
+    b->undo_move();
+    b->undo_move();
+    line.clear();
+    extract_pv(*b, line);
+    EXPECT_EQ(line.size(), 2u) << line_to_csa(b->side(), line);
     EXPECT_EQ(b->ply(), 0);
 }
 

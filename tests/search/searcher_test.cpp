@@ -149,13 +149,15 @@ TEST_F(SearcherTest, ZeroBudgetAnswersWithoutLine) {
     move_list pv;
     pv.push_back(0x777);
     testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     searcher->search(board, -50, pv);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "warning: max_logp has been rounded to 0\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: max_logp has been rounded to 0\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a tool's results stay apart from warnings";
     EXPECT_TRUE(pv.empty());
     EXPECT_EQ(board.ply(), 0);
-    testing::internal::CaptureStdout();
+    testing::internal::CaptureStderr();
     searcher->search(board, 0, pv);
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "a multiple of 100 is not rounded";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a multiple of 100 is not rounded";
 }
 
 TEST_F(SearcherTest, ZeroBudgetIsTheEvaluationFromTheFirstPlayersSide) {

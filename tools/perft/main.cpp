@@ -61,9 +61,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "perft: bad SFEN: %s\n", error.c_str());
         return 2;
     }
-    auto board = std::make_unique<shogiban>();
+    std::unique_ptr<shogiban> board;
     try {
-        board->set_position(list, side, true);
+        board = std::make_unique<shogiban>(list, side, false);  // counting moves needs no evaluation
     } catch (const hayateban_error& e) {
         std::fprintf(stderr, "perft: %s\n", e.what());
         return 2;
