@@ -1,8 +1,10 @@
 #pragma once
 // Comma- and blank-separated text.
+#include <charconv>
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 // Reads the text file line by line (CR LF or LF), skips lines that begin with '#', splits every other line
@@ -17,6 +19,18 @@ bool SplitStringBy(const std::string& text, const std::string& separator, std::v
 // The decimal number at the start of text as strtol reads it (leading white space, an optional sign, digits;
 // 0 without digits), saturated to the range of int: outside input never overflows an int.
 int LeadingInt(std::string_view text);
+// Reads the whole text as a decimal integer in [low, high] into out (command-line values); false, with out
+// unchanged, for anything else.
+template <typename Int>
+bool ParseIntInRange(std::string_view text, std::type_identity_t<Int> low, std::type_identity_t<Int> high, Int& out) {
+    Int value{};
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || value < low || value > high)
+        return false;
+    out = value;
+    return true;
+}
 // Replaces numbers with the blank-separated numbers of text, each read as "%d" does (0 when a piece does not
 // start with a number; values beyond int are clamped).
 void ParseNumberList(const std::string& text, std::vector<int>& numbers);

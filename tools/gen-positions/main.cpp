@@ -25,6 +25,7 @@
 #include "game/usi_engine.h"
 #include "platform/file_io.h"
 #include "search/position_file.h"
+#include "platform/string_utils.h"
 
 namespace {
 
@@ -33,14 +34,6 @@ int usage() {
                  "                     [--chunks N] [--games-per-chunk N] [--worker W --workers K] [--seed S]\n"
                  "                     [--max-plies N]\n";
     return 2;
-}
-
-bool parse_int(const char* text, int low, int high, int& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < low || v > high) return false;
-    out = static_cast<int>(v);
-    return true;
 }
 
 struct player {
@@ -177,12 +170,12 @@ int main(int argc, char** argv) {
             }
         } else if (arg == "--go" && ok && !players.empty()) players.back()->go = value;
         else if (arg == "--out" && ok) out = value;
-        else if (arg == "--chunks" && ok) ok = parse_int(value, 1, 100000000, chunks);
-        else if (arg == "--games-per-chunk" && ok) ok = parse_int(value, 1, 100000, per_chunk);
-        else if (arg == "--worker" && ok) ok = parse_int(value, 0, 1000, worker);
-        else if (arg == "--workers" && ok) ok = parse_int(value, 1, 1000, workers);
-        else if (arg == "--seed" && ok) ok = parse_int(value, 0, 1000000, seed);
-        else if (arg == "--max-plies" && ok) ok = parse_int(value, 20, 1000, max_plies);
+        else if (arg == "--chunks" && ok) ok = ParseIntInRange(value, 1, 100000000, chunks);
+        else if (arg == "--games-per-chunk" && ok) ok = ParseIntInRange(value, 1, 100000, per_chunk);
+        else if (arg == "--worker" && ok) ok = ParseIntInRange(value, 0, 1000, worker);
+        else if (arg == "--workers" && ok) ok = ParseIntInRange(value, 1, 1000, workers);
+        else if (arg == "--seed" && ok) ok = ParseIntInRange(value, 0, 1000000, seed);
+        else if (arg == "--max-plies" && ok) ok = ParseIntInRange(value, 20, 1000, max_plies);
         else return usage();
         if (!ok) return usage();
         ++i;

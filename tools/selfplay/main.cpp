@@ -29,6 +29,7 @@
 #include "core/shogiban.h"
 #include "game/usi_engine.h"
 #include "search/position_file.h"
+#include "platform/string_utils.h"
 
 #include "game/headless_view.h"
 #include "game/levels.h"
@@ -65,14 +66,6 @@ int usage() {
                  "  <n>                    the serial port /dev/ttyS<n-1> (1200 baud 8N1, XON/XOFF)\n"
                  "  /dev/<device>          that serial device\n";
     return 2;
-}
-
-bool parse_int(const char* text, int low, int high, int& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < low || v > high) return false;
-    out = static_cast<int>(v);
-    return true;
 }
 
 // The moves of a record's main line.
@@ -164,24 +157,24 @@ int main(int argc, char** argv) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = value != nullptr;
-        if (arg == "-n" && ok) ok = parse_int(value, 1, 1000000, games);
+        if (arg == "-n" && ok) ok = ParseIntInRange(value, 1, 1000000, games);
         else if (arg == "--level" && ok) {
-            ok = parse_int(value, 0, kLevelCount - 1, options.level[0]);
+            ok = ParseIntInRange(value, 0, kLevelCount - 1, options.level[0]);
             options.level[1] = options.level[0];
         } else if (arg == "--levels" && ok) {
             const std::string text = value;
             const auto comma = text.find(',');
             ok = comma != std::string::npos &&
-                 parse_int(text.substr(0, comma).c_str(), 0, kLevelCount - 1, options.level[0]) &&
-                 parse_int(text.substr(comma + 1).c_str(), 0, kLevelCount - 1, options.level[1]);
-        } else if (arg == "--threads" && ok) ok = parse_int(value, 0, 8, threads);
-        else if (arg == "--time" && ok) ok = parse_int(value, 1, 3600000, options.move_ms);
-        else if (arg == "--max-moves" && ok) ok = parse_int(value, 1, 2000, options.max_moves);
-        else if (arg == "--seed" && ok) ok = parse_int(value, 0, 2147483647, seed);
-        else if (arg == "--table-entries" && ok) ok = parse_int(value, 0, 2000000000, table_entries);
+                 ParseIntInRange(text.substr(0, comma).c_str(), 0, kLevelCount - 1, options.level[0]) &&
+                 ParseIntInRange(text.substr(comma + 1).c_str(), 0, kLevelCount - 1, options.level[1]);
+        } else if (arg == "--threads" && ok) ok = ParseIntInRange(value, 0, 8, threads);
+        else if (arg == "--time" && ok) ok = ParseIntInRange(value, 1, 3600000, options.move_ms);
+        else if (arg == "--max-moves" && ok) ok = ParseIntInRange(value, 1, 2000, options.max_moves);
+        else if (arg == "--seed" && ok) ok = ParseIntInRange(value, 0, 2147483647, seed);
+        else if (arg == "--table-entries" && ok) ok = ParseIntInRange(value, 0, 2000000000, table_entries);
         else if (arg == "--book" && ok) book = value;
         else if (arg == "--out" && ok) out = value;
-        else if (arg == "--random-plies" && ok) ok = parse_int(value, 0, 40, random_plies);
+        else if (arg == "--random-plies" && ok) ok = ParseIntInRange(value, 0, 40, random_plies);
         else if (arg == "--opponent" && ok) {
             opponent = value;
             ok = opponent.rfind("usi:", 0) == 0;

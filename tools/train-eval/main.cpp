@@ -32,6 +32,7 @@
 #include "search/eval_training.h"
 #include "search/position_file.h"
 #include "search/searcher.h"
+#include "platform/string_utils.h"
 
 namespace {
 
@@ -46,14 +47,6 @@ bool parse_double(const char* text, double low, double high, double& out) {
     char* end = nullptr;
     const double v = std::strtod(text, &end);
     if (end == text || *end != '\0' || !(v >= low && v <= high)) return false;
-    out = v;
-    return true;
-}
-
-bool parse_int(const char* text, long low, long high, long& out) {
-    char* end = nullptr;
-    const long v = std::strtol(text, &end, 10);
-    if (end == text || *end != '\0' || v < low || v > high) return false;
     out = v;
     return true;
 }
@@ -118,12 +111,12 @@ int main(int argc, char** argv) {
         else if (arg == "--l2" && ok) ok = parse_double(value, 0, 1e3, options.l2);
         else if (arg == "--lr" && ok) ok = parse_double(value, 1e-6, 1e4, options.learning_rate);
         else if (arg == "--max-score" && ok) ok = parse_double(value, 1, 1e6, max_score);
-        else if (arg == "--batch" && ok && (ok = parse_int(value, 1, 10000000, n))) options.batch = static_cast<int>(n);
-        else if (arg == "--passes" && ok && (ok = parse_int(value, 1, 100000, n))) options.max_passes = static_cast<int>(n);
-        else if (arg == "--threads" && ok) ok = parse_int(value, 1, 64, threads);
-        else if (arg == "--hold-back" && ok) ok = parse_int(value, 0, 1000000, hold_back);
-        else if (arg == "--max-positions" && ok) ok = parse_int(value, 1, 1000000000, max_positions);
-        else if (arg == "--seed" && ok) ok = parse_int(value, 0, 1000000000, seed);
+        else if (arg == "--batch" && ok && (ok = ParseIntInRange(value, 1, 10000000, n))) options.batch = static_cast<int>(n);
+        else if (arg == "--passes" && ok && (ok = ParseIntInRange(value, 1, 100000, n))) options.max_passes = static_cast<int>(n);
+        else if (arg == "--threads" && ok) ok = ParseIntInRange(value, 1, 64, threads);
+        else if (arg == "--hold-back" && ok) ok = ParseIntInRange(value, 0, 1000000, hold_back);
+        else if (arg == "--max-positions" && ok) ok = ParseIntInRange(value, 1, 1000000000, max_positions);
+        else if (arg == "--seed" && ok) ok = ParseIntInRange(value, 0, 1000000000, seed);
         else if (arg == "--freeze-pairs") {
             freeze_pairs = true;
             continue;
