@@ -9,6 +9,7 @@
 #include "display/kifu_frame.h"
 #include "display/replay.h"
 #include "platform/folders.h"
+#include "play/game_loop_rules.h"
 #include "viewing/kifu_kansyo_dialog.h"
 
 #include <QTimer>
@@ -89,9 +90,9 @@ void CHayaView::ShowReplayPly(int ply) {
 
 void CHayaView::PlayReplayPieceSound() {
     if (!Settings().sound.komaoto) return;
-    const char* name = ReplayPieceSound(m_painter.MoveSoundKind());
-    if (*name == 0) return;
-    m_sound.Play(GetProgramFolder() + VoiceFolder() + name, 1);
+    const std::string_view name = PieceSoundName(m_painter.MoveSoundKind());
+    if (name.empty()) return;
+    m_sound.Play(GetProgramFolder() + VoiceFolder() + std::string(name), 1);
     // The sound starts before the board moves on.
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }

@@ -24,11 +24,6 @@ const char* ReplaySideWord(bool both_kings, int handicap, bool first_moved) {
     return first_moved ? "shitate.wav" : "uwate.wav";
 }
 
-const char* ReplayPieceSound(int kind) {
-    static const char* const names[] = {"", "koma_s1.wav", "koma_s2.wav", "koma_b1.wav", "koma_b2.wav"};
-    return kind >= 0 && kind <= 4 ? names[kind] : "";
-}
-
 bool ReplayRun::Start(bool forward, int speed, Steps steps) {
     if (m_running) return false;
     m_running = true;

@@ -16,8 +16,6 @@ int ReplayPace(int speed, bool forward);
 // The side word read before a move: "semekata.wav"/"gyokukata.wav" when the position lacks a king (a mate
 // problem), else "sente.wav"/"gote.wav" in an even game, "shitate.wav"/"uwate.wav" with a handicap.
 const char* ReplaySideWord(bool both_kings, int handicap, bool first_moved);
-// The piece sound of a move sound kind 1..4 ("koma_s1.wav" .. "koma_b2.wav"); "" for 0 or outside the table.
-const char* ReplayPieceSound(int kind);
 
 // Where the pauses come from: the GUI's single-shot timer, or a test's hand-driven clock.
 class ReplayTicks {

@@ -76,9 +76,6 @@ TEST(ReplayRules, PaceAndWords) {
     EXPECT_EQ(ReplayPace(100, true), 5100);
     EXPECT_EQ(ReplayPace(0, false), 500);
     EXPECT_EQ(ReplayPace(100, false), 2500);
-    EXPECT_STREQ(ReplayPieceSound(4), "koma_b2.wav");
-    EXPECT_STREQ(ReplayPieceSound(0), "");
-    EXPECT_STREQ(ReplayPieceSound(5), "");
     for (int mode : {0, 14, 15}) EXPECT_TRUE(ReplayRunAllowed(mode));
     for (int mode : {1, 2, 3, 4, 5, 9, 12, 13}) EXPECT_FALSE(ReplayRunAllowed(mode)) << mode;
 }
