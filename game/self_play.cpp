@@ -7,6 +7,7 @@
 #include "game/game_setup.h"
 #include "game/headless_view.h"
 #include "game/levels.h"
+#include "game/repetition.h"
 #include "game/think_controller.h"
 
 namespace {
@@ -22,20 +23,21 @@ bool FourfoldRepetition(const kifu_tree& record, int& loser, int& reason) {
     const kifu_node* last = &record.root();
     while (last->next() != nullptr) last = last->next();
     if (last == &record.root() || last->kind != node_move) return false;
-    int count = 0;
-    bool mover_checks = true, other_checks = true;
-    int distance = 0;
-    for (const kifu_node* p = last; p != nullptr && p != &record.root(); p = p->prev(), ++distance) {
-        if (!p->check) (distance % 2 == 0 ? mover_checks : other_checks) = false;
-        if (p->key == last->key && ++count == 4) {
-            const int mover = last->move.to.owner();
-            if (mover_checks) loser = mover, reason = kReasonPerpetualCheck;
-            else if (other_checks) loser = ~mover, reason = kReasonPerpetualCheck;
-            else loser = kDrawLoser, reason = kReasonRepetition;
-            return true;
-        }
+    const int mover = last->move.to.owner();
+    switch (DetectRepetition(RepetitionLine(record))) {
+    case repetition_result::none:
+        return false;
+    case repetition_result::mover_loses:
+        loser = mover, reason = kReasonPerpetualCheck;
+        break;
+    case repetition_result::side_to_move_loses:
+        loser = ~mover, reason = kReasonPerpetualCheck;
+        break;
+    case repetition_result::draw:
+        loser = kDrawLoser, reason = kReasonRepetition;
+        break;
     }
-    return false;
+    return true;
 }
 
 SelfPlayResult PlayEngineGame(ThinkController& controller, HeadlessView& view, const SelfPlayOptions& options) {
