@@ -102,11 +102,8 @@ SelfPlayResult PlayLinkGame(ThinkController& controller, HeadlessView& view, Lin
         }
         case UM_MOVE_MADE: {
             ++result.moves;
-            int loser = 0, reason = 0;
-            if (m.lparam != 0) send_message(view.handle(), UM_GAME_OVER, controller.board().side(), kReasonMate);
-            else if (FourfoldRepetition(controller.record(), loser, reason))
-                send_message(view.handle(), UM_GAME_OVER, loser, reason);
-            else if (result.moves >= options.max_moves) running = false;
+            if (EndGameAfterMove(controller, view, m.lparam)) break;
+            if (result.moves >= options.max_moves) running = false;
             else {
                 host.mode = 1;
                 running = controller.StartThink(options.move_ms);
@@ -114,9 +111,7 @@ SelfPlayResult PlayLinkGame(ThinkController& controller, HeadlessView& view, Lin
             break;
         }
         case UM_GAME_OVER:
-            result.game_over = true;
-            result.loser = static_cast<int>(m.wparam);
-            result.reason = static_cast<int>(m.lparam);
+            TakeGameOver(m, result);
             running = false;
             break;
         default:

@@ -88,19 +88,13 @@ SelfPlayResult PlayEngineGame(ThinkController& controller, HeadlessView& view, c
             break;
         case UM_MOVE_MADE: {
             ++result.moves;
-            // The game loop ends a game by sending UM_GAME_OVER to its own view.
-            int loser = 0, reason = 0;
-            if (m.lparam != 0) send_message(view.handle(), UM_GAME_OVER, controller.board().side(), kReasonMate);
-            else if (FourfoldRepetition(controller.record(), loser, reason))
-                send_message(view.handle(), UM_GAME_OVER, loser, reason);
-            else if (result.moves >= options.max_moves) running = false;
+            if (EndGameAfterMove(controller, view, m.lparam)) break;
+            if (result.moves >= options.max_moves) running = false;
             else running = start_turn();
             break;
         }
         case UM_GAME_OVER:
-            result.game_over = true;
-            result.loser = static_cast<int>(m.wparam);
-            result.reason = static_cast<int>(m.lparam);
+            TakeGameOver(m, result);
             running = false;
             break;
         default:
@@ -109,6 +103,22 @@ SelfPlayResult PlayEngineGame(ThinkController& controller, HeadlessView& view, c
     }
     FinishHeadlessGame(controller, result);
     return result;
+}
+
+bool EndGameAfterMove(ThinkController& controller, HeadlessView& view, lparam_t mate) {
+    // The game loop ends a game by sending UM_GAME_OVER to its own view.
+    int loser = 0, reason = 0;
+    if (mate != 0) send_message(view.handle(), UM_GAME_OVER, controller.board().side(), kReasonMate);
+    else if (FourfoldRepetition(controller.record(), loser, reason))
+        send_message(view.handle(), UM_GAME_OVER, loser, reason);
+    else return false;
+    return true;
+}
+
+void TakeGameOver(const view_message& m, SelfPlayResult& result) {
+    result.game_over = true;
+    result.loser = static_cast<int>(m.wparam);
+    result.reason = static_cast<int>(m.lparam);
 }
 
 void FinishHeadlessGame(ThinkController& controller, SelfPlayResult& result) {

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "core/types.h"
+#include "game/headless_view.h"
 #include "records/kifu_tree.h"
 
-class HeadlessView;
 class ThinkController;
 class shogiban;
 
@@ -44,6 +44,12 @@ struct SelfPlayResult {
 // and reason of UM_GAME_OVER: the side that gave check with every move of the cycle (reason 5), else a draw
 // (999, 3).
 bool FourfoldRepetition(const kifu_tree& record, int& loser, int& reason);
+
+// The headless loops' share of the game loop. After UM_MOVE_MADE (its lparam set on a mate): sends
+// UM_GAME_OVER to the view on a mate or a four-fold repetition and says whether it did. On UM_GAME_OVER: takes
+// its loser and reason into the result.
+bool EndGameAfterMove(ThinkController& controller, HeadlessView& view, lparam_t mate);
+void TakeGameOver(const view_message& m, SelfPlayResult& result);
 
 // Ends a game run without a window: the result code from UM_GAME_OVER's loser (a draw is 千日手, a loss 投了)
 // when the game ended so, and the result node appended to the controller's record as the game end does.
