@@ -5,17 +5,13 @@
 #include "analysis/joseki_dialog.h"
 #include "analysis/kento_frame.h"
 #include "analysis/side_window_layout.h"
-#include "app/app_globals.h"
-#include "app/haya_app.h"
-#include "app/haya_view.h"
-#include "app/main_frame.h"
+#include "board_window_fixture.h"
 #include "display/ban_layout.h"
 #include "display/kifu_frame.h"
 #include "display/kifu_frame_layout.h"
 #include "game/user_ini.h"
 #include "platform/gui/side_window.h"
 #include "training/kouza_frame.h"
-#include "view_test_env.h"
 #include "viewing/kifu_kansyo_dialog.h"
 
 #include <gtest/gtest.h>
@@ -29,16 +25,6 @@
 #include <memory>
 
 namespace {
-
-std::string output_path(const std::string& name) {
-    std::filesystem::create_directories(HAYATEBAN_TEST_OUTPUT);
-    return std::string(HAYATEBAN_TEST_OUTPUT) + name;
-}
-
-void settle() {
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-}
 
 // Every rectangle the board is drawn into at one size: squares, both hands and their slots, the piece box and
 // its cells, the face and both clock panels.
@@ -61,37 +47,7 @@ std::vector<BanRect> layout_rectangles(const BanLayout& l) {
     return rects;
 }
 
-struct window_fixture : ::testing::Test {
-    QApplication& qt = qt_display_test_app(); // before the environment builds the application
-    view_test_env env;
-    screen_size saved_screen = g_screen_size;
-    std::unique_ptr<CHayaApp> app;
-    std::unique_ptr<CMainFrame> frame;
-
-    void SetUp() override {
-        if (QGuiApplication::platformName() != "xcb")
-            GTEST_SKIP() << "needs a display (run under xvfb-run)";
-        QSize screen = QGuiApplication::primaryScreen()->size();
-        g_screen_size = {screen.width(), screen.height()};
-        env.program.file("original.hjs", 9981628);
-        // The pictures the build drew, so the screenshots show the board beside the side windows.
-        std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + "bmp", env.program.path / "bmp");
-    }
-    void TearDown() override {
-        frame.reset();
-        app.reset();
-        g_screen_size = saved_screen;
-    }
-    CHayaView* start() {
-        app = std::make_unique<CHayaApp>();
-        frame = std::make_unique<CMainFrame>();
-        frame->show();
-        frame->View()->StartInitialGame();
-        frame->View()->ShowKifuWindow();
-        settle();
-        return frame->View();
-    }
-};
+using window_fixture = board_fixture;
 
 TEST_F(window_fixture, EachBoardSizeGivesTheFrameItsSizeAndTheSideWindowsTheirPlaces) {
     for (int size = 0; size < 4; ++size) {
