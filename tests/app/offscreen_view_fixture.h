@@ -16,13 +16,16 @@ struct offscreen_view_fixture : ::testing::Test {
     std::unique_ptr<CMainFrame> frame;
     CHayaView* view = nullptr;
 
-    // Files the program folder needs beside the book go in before the frame is built.
-    void build_frame() {
+    offscreen_view_fixture() {
         g_screen_size = {1280, 1024};
         env.program.file("original.hjs", 9981628);
+    }
+    // A test changes the screen, user.ini or the files beside the book before it builds the frame.
+    CHayaView* build_frame() {
         app = std::make_unique<CHayaApp>();
         frame = std::make_unique<CMainFrame>();
         view = frame->View();
+        return view;
     }
     void TearDown() override {
         frame.reset();

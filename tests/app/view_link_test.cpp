@@ -9,7 +9,7 @@
 #include "game/link_referee.h"
 #include "game/user_ini.h"
 #include "platform/debug_log.h"
-#include "view_test_env.h"
+#include "offscreen_view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -20,27 +20,14 @@
 
 namespace {
 
-struct view_link_fixture : ::testing::Test {
-    view_test_env env;
-    screen_size saved_screen = g_screen_size;
-    std::unique_ptr<CHayaApp> app;
-    std::unique_ptr<CMainFrame> frame;
-
-    void SetUp() override {
-        g_screen_size = {1280, 1024};
-        env.program.file("original.hjs", 9981628);
-    }
+struct view_link_fixture : offscreen_view_fixture {
     void TearDown() override {
-        frame.reset();
-        app.reset();
-        g_screen_size = saved_screen;
+        offscreen_view_fixture::TearDown();
         g_link_enabled = false;
     }
     CHayaView* make(const std::string& serialio) {
         WriteIniString("normal", "serialio", serialio, env.ini());
-        app = std::make_unique<CHayaApp>();
-        frame = std::make_unique<CMainFrame>();
-        return frame->View();
+        return build_frame();
     }
 };
 

@@ -17,7 +17,7 @@
 #include "platform/string_utils.h"
 #include "res/command_table.h"
 #include "training/kouza_frame.h"
-#include "view_test_env.h"
+#include "offscreen_view_fixture.h"
 
 #include <gtest/gtest.h>
 
@@ -31,26 +31,8 @@
 
 namespace {
 
-struct view_fixture : ::testing::Test {
-    view_test_env env;
-    screen_size saved_screen = g_screen_size;
-    std::unique_ptr<CHayaApp> app;
-    std::unique_ptr<CMainFrame> frame;
-
-    void SetUp() override {
-        g_screen_size = {1280, 1024};
-        env.program.file("original.hjs", 9981628);
-    }
-    void TearDown() override {
-        frame.reset();
-        app.reset();
-        g_screen_size = saved_screen;
-    }
-    CHayaView* make() {
-        app = std::make_unique<CHayaApp>();
-        frame = std::make_unique<CMainFrame>();
-        return frame->View();
-    }
+struct view_fixture : offscreen_view_fixture {
+    CHayaView* make() { return build_frame(); }
     std::string ini(const char* section, const char* key) { return ReadIniString(section, key, "<none>", env.ini()); }
 };
 
