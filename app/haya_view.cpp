@@ -49,7 +49,6 @@ int CHayaView::OnCreate() {
         m_flipped = false;
         m_dragging = false;
         m_print.page_count = -1;
-        m_kokose = 0;
 
         // The settings sheet loads its pages first: the controller reads the engine page while it runs.
         Sheet();

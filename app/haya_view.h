@@ -175,7 +175,6 @@ private:
     QImage m_back_buffer;
     int m_mode = 0;
     bool m_flipped = false;
-    int m_kokose = 0;
     int m_board_size = 0;
     std::string m_kifu_file_name;
     std::string m_last_kifu_dir;
@@ -195,7 +194,6 @@ private:
     PrintState m_print;
     bool m_dragging = false;
     bool m_button_down = false;
-    int m_clock_tick_stamp = 0;
     bool m_replay_stop = false;
     int m_viewing_kind = 0;
     std::unique_ptr<SavedGame> m_saved_game;

@@ -62,7 +62,6 @@ public:
     }
     void ShowEdit(const BanEditResult&) override { Redraw(); }
     void RunClockOnce() override {
-        v.m_clock_tick_stamp = 0;
         if (v.m_clock_tick_hook) v.m_clock_tick_hook();
     }
     void KillClockTimer() override { kill_timer(v.handle(), timer_game_clock); }
