@@ -57,6 +57,8 @@ int CHayaView::OnCreate() {
         env.view = handle();
         env.settings = &Settings().computer;
         env.view_state = &m_think_state;
+        // The think threads read the stored play styles of [kifuu1] and [kifuu2] from here.
+        env.ini_path = UserIniPath();
         env.table_entries = g_engine_table_entries;
         m_think = std::make_unique<ThinkController>(env);
 
@@ -168,6 +170,8 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
     case WM_TIMER:
         OnTimer(static_cast<unsigned>(wparam));
         return 0;
+    case UM_RESIGN_CHALLENGE:
+        return OnResignChallenge(wparam, lparam);
     default:
         return 0;
     }

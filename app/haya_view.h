@@ -396,6 +396,32 @@ private:
     class view_link_host;
     std::unique_ptr<LinkSession> m_link;
     link_hooks m_link_hooks;
+// ---- character and teaching games, trophies, play on from a resignation position (view_chara.cpp) ----
+public:
+    // 40150: a game against a character (its dialog each time; the game end runs it again).
+    void OnCharacterGame(int id);
+    // 40104: a teaching game.
+    void OnTeachingGame(int id);
+    // UM_RESIGN_CHALLENGE: in modes 0 and 15, the user takes the side that made the last move of the shown
+    // record against the engine at 七段. Returns 0.
+    lresult_t OnResignChallenge(wparam_t wparam, lparam_t lparam);
+    // The award window for a trophy level and text, modal.
+    void ShowTrophy(int level, const std::string& text);
+    // A trophy the game end shows after its result box (the problem modes set it in their bookkeeping).
+    void SetDueTrophy(int level, const std::string& text) { m_due_trophy = {level, text}; }
+
+private:
+    // The game loop's options as its host reads them.
+    game_loop_options GameOptions();
+    // The game end's steps of these modes (the game loop's host forwards them).
+    void CharaModeResult(std::string& text);
+    void ShowDueTrophy();
+    void ContinueCharacterGame();
+    void CharaRunNextGame(const game_mode_flags& ended);
+    // The character game is over or did not start: the flag down and the view's book back.
+    void EndCharacterGame();
+    std::pair<int, std::string> m_due_trophy{0, std::string()};
+
 // ---- board editing (view_board_edit.cpp) ----
 public:
     // Layout code 0..12 (0..9 handicaps, 10 the shown position, 11 mate problem, 12 all in the box): in mode 0

@@ -42,6 +42,8 @@ constexpr view_command view_commands[] = {
     {40032, &CHayaView::OnResume},
     {40038, &CHayaView::OnTakeBack},
     {40095, &CHayaView::OnKokose},
+    {40150, &CHayaView::OnCharacterGame}, // キャラクターと対局
+    {40104, &CHayaView::OnTeachingGame},  // 指導対局
     {cmd::settings_sheet, &CHayaView::OnSettingsCommand},
     {cmd::copy_kifu_text, &CHayaView::OnCopyKifuText},
     {cmd::copy_game_result, &CHayaView::OnCopyGameResult},

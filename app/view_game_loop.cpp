@@ -179,6 +179,11 @@ public:
     void SpeakAfterEngineMove() override { v.SpeakAfterEngineMove(); }
     void SpeakGameEnd() override { v.SpeakGameEnd(); }
     void RunNormalGameFromShownPosition() override { v.OnNormalGame(40035); }
+    // Character games, trophies and the resignation challenge (view_chara.cpp).
+    void ModeResult(int, int, std::string& text) override { v.CharaModeResult(text); }
+    void AfterResultBox() override { v.ShowDueTrophy(); }
+    void ContinueCharacterGame() override { v.ContinueCharacterGame(); }
+    void RunNextGame(const game_mode_flags& ended) override { v.CharaRunNextGame(ended); }
     void PrepareClose() override {
         if (CDebugDialog* dialog = GetDebugWindow())
             dialog->hide();

@@ -19,5 +19,7 @@ ThinkViewState MakeThinkViewState(int view_mode, const ViewModeFlags& flags, boo
     state.master_dojo_mate = flags.master_dojo_mate.active;
     state.branching = branching;
     state.user_book = user_book;
+    state.character_game = flags.character_game.active;
+    state.character_style = flags.character_game.style;
     return state;
 }

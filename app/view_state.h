@@ -72,11 +72,15 @@ struct ViewModeFlags {
     struct resign_challenge_state {
         bool active = false;
         int game = -1;
+        int winner_side = 0;  // side word of the viewed game's winner, the side the user takes
         int numbers[2] = {0, 1};
         std::string texts[2];
     } resign_challenge;
     struct character_game_state {
         bool active = false;
+        bool continue_game = false;  // the next start goes on from the shown position with the style kept
+        PlayStyle style;             // the character's style on its side (side word in style.side)
+        std::string saved_book;      // the view's book before the game, opened again at its end
     } character_game;
 
     // The game end: every mode flag down (the modes' numbers stay for the next run of their command).

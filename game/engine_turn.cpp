@@ -34,3 +34,8 @@ bool ResignsByMove(const shogiban& board, move_word first) {
     if (piece >= 0 && is_pin_or_line(board, piece, to)) return true;
     return board.kind_at(from) == KING && board.count_attackers(to, ~board.side()) > 0;
 }
+
+PlayStyle TurnPlayStyle(const ThinkViewState& view, int side_word, const std::string& ini_path) {
+    if (view.character_game && view.character_style.side == side_word) return view.character_style;
+    return ini_path.empty() ? PlayStyle(side_word) : LoadPlayStyle(side_word, ini_path);
+}

@@ -25,6 +25,10 @@ struct TurnContext {
 std::string ThinkBookPath(const ThinkViewState& view, const TurnContext& turn, const std::string& style_book,
                           const std::string& program_folder);
 
+// The play style of a side (side word) for a turn: the character's in a character game, else the side's stored
+// section of ini_path (the defaults when ini_path is empty).
+PlayStyle TurnPlayStyle(const ThinkViewState& view, int side_word, const std::string& ini_path);
+
 // The search's style weights: the style's own in a running game that is no teaching, dojo or rated game;
 // 64 each otherwise.
 std::array<int, 4> TurnStyleWeights(const ThinkViewState& view, const TurnContext& turn, const PlayStyle& style);

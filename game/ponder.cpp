@@ -14,7 +14,7 @@ void ThinkController::PonderMain() {
     const ThinkViewState& view = *env_.view_state;
     if (teaching_ || view.master_dojo_mate) return;
     const int e = board_.side() + 1;  // the engine's side index: the human is to move
-    const PlayStyle style = env_.ini_path.empty() ? PlayStyle(-e) : LoadPlayStyle(-e, env_.ini_path);
+    const PlayStyle style = TurnPlayStyle(view, -e, env_.ini_path);
     const std::string style_book = style.GetBookFileName(view.user_book);
     const TurnContext turn = Context(e);
     OpenBook(ThinkBookPath(view, turn, style_book, env_.program_folder));

@@ -297,7 +297,7 @@ void ThinkController::ThinkMain() {
     const bool learning = env_.settings != nullptr ? env_.settings->learn.load() != 0 : true;
     const bool pondering = ponder_;
     // 1-2. The style of the side and its book.
-    const PlayStyle style = env_.ini_path.empty() ? PlayStyle(-s) : LoadPlayStyle(-s, env_.ini_path);
+    const PlayStyle style = TurnPlayStyle(view, -s, env_.ini_path);
     const std::string style_book = style.GetBookFileName(view.user_book);
     const TurnContext turn = Context(s);
     OpenBook(ThinkBookPath(view, turn, style_book, env_.program_folder));

@@ -14,6 +14,7 @@
 #include "game/engine_turn.h"
 #include "game/game_clock.h"
 #include "game/game_setup.h"
+#include "game/play_style.h"
 #include "platform/gui/window_messages.h"
 #include "records/kifu_tree.h"
 #include "search/analysis_cache.h"
@@ -40,6 +41,10 @@ struct ThinkViewState {
     bool master_dojo_mate = false;
     bool branching = false;        // [kifu] "bunki": a restart keeps the following moves as a line
     std::string user_book;         // the user's book, book choice 0 of a play style
+    // A character game: the character's play style, taken by the think and ponder threads in place of the
+    // stored section of its side, which stays the user's own.
+    bool character_game = false;
+    PlayStyle character_style;
 };
 
 // Where the controller finds its files and settings.

@@ -405,7 +405,10 @@ void GameLoop::OnGameOver(int loser, int reason) {
         PlayFile(folder + s.name, s.mode);
     }
     host_.SetStatusText("");
-    message_box(GameOverText(loser, reason, host_.PainterPly(), names), kGameOverCaption);
+    std::string text = GameOverText(loser, reason, host_.PainterPly(), names);
+    host_.ModeResult(loser, reason, text);
+    message_box(text, kGameOverCaption);
+    host_.AfterResultBox();
 
     host_.UpdateGraph(false);
     host_.UpdateGraph(true);
@@ -425,18 +428,19 @@ void GameLoop::OnGameOver(int loser, int reason) {
     }
     const bool teaching = controller_.teaching();
     const game_mode_flags ending = host_.ModeFlags();
-    OfferReview(ending, teaching);
+    if (OfferReview(ending, teaching)) return;
     if (teaching) host_.SpeakGameEnd();
     host_.ClearModeFlags();
+    host_.RunNextGame(ending);
 }
 
-void GameLoop::OfferReview(const game_mode_flags& f, bool teaching) {
-    if (human[0] && human[1]) return;
-    if (host_.PainterPly() <= 0) return;
+bool GameLoop::OfferReview(const game_mode_flags& f, bool teaching) {
+    if (human[0] && human[1]) return false;
+    if (host_.PainterPly() <= 0) return false;
     if ((f.dojo && f.dojo_problem >= 0) || f.next_move_battle_answering || f.mate_battle || f.rokudan ||
         f.hundred_levels || f.opening_quiz || f.master_dojo_next_move || f.master_dojo_mate || f.mate_rating ||
         f.next_move_machine || f.resignation_challenge)
-        return;
+        return false;
     // One row per move of the line: the engine's values only (a human's move has none).
     std::vector<GraphRow> rows;
     std::vector<const kifu_node*> nodes{&controller_.record().root()};
@@ -451,13 +455,18 @@ void GameLoop::OfferReview(const game_mode_flags& f, bool teaching) {
     const int n = LosingMovePly(ComputeGraphMarks(graph_evaluation, GraphRowsWithStart(graph_evaluation, rows, 0)));
     if (n <= 0 || n >= static_cast<int>(nodes.size()) || !host_.Options().review || f.rated || teaching || f.dojo ||
         f.rokudan)
-        return;
+        return false;
     host_.GotoPly(n - 1);
     const std::vector<std::string>& line = nodes[n - 1]->evals[0].pv;
     const std::string text = ReviewQuestionText(n, nodes[n]->notation, line.empty() ? std::string() : line.front());
-    if (message_box(text, kReviewCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
+    if (message_box(text, kReviewCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
     host_.GotoPly(n - 1);
+    if (f.character_game) {
+        host_.ContinueCharacterGame();
+        return true;
+    }
     host_.RunNormalGameFromShownPosition();
+    return false;
 }
 
 void GameLoop::OnResign() {

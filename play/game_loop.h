@@ -205,6 +205,15 @@ public:
     virtual void UpdateCandidates(const analysis_record&) {}
     virtual void HideConsideration() {}
     virtual void ModeGameOver(int /*loser*/, int /*reason*/) {}
+    // A mode's bookkeeping before the result box, which may add to its text (the record holds the result).
+    virtual void ModeResult(int /*loser*/, int /*reason*/, std::string& /*text*/) {}
+    // After the result box: an award that became due (a trophy).
+    virtual void AfterResultBox() {}
+    // The review's offer to go on was taken in a character game: the game goes on from the shown position with
+    // the character's state kept.
+    virtual void ContinueCharacterGame() {}
+    // After the mode flags were cleared: the next game of the mode that ended (the flags as they were).
+    virtual void RunNextGame(const game_mode_flags& /*ended*/) {}
 };
 
 // One game's start as a starter describes it after its dialog; StartGame carries out the steps every mode
@@ -276,7 +285,8 @@ private:
     void PlayFile(const std::string& relative, int mode);
     bool HumanToMove();
     // The post-game review: the evaluation graph, and the question about the losing move it marks.
-    void OfferReview(const game_mode_flags& ended_flags, bool teaching);
+    // Returns true when a character game went on from before the losing move (its state stays as it is).
+    bool OfferReview(const game_mode_flags& ended_flags, bool teaching);
 
     game_loop_host& host_;
     ThinkController& controller_;

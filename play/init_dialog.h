@@ -2,9 +2,13 @@
 // The base of the game dialogs: controls carry their dialog item numbers, and OnInitDialog runs once when the
 // dialog is first shown, after its caller has set it up.
 #include <QDialog>
+#include <QLineEdit>
 #include <QString>
 
+#include <algorithm>
 #include <string>
+
+#include "platform/text_encoding.h"
 
 class CInitDialog : public QDialog {
 public:
@@ -36,3 +40,12 @@ Widget* dialog_item(Widget* widget, int id) {
 
 inline QString qs(const std::string& text) { return QString::fromStdString(text); }
 inline QString qs(const char* text) { return QString::fromUtf8(text); }
+
+// Keeps a name edit within `width` bytes of CP932 text (call on every edit; the cursor stays where it was).
+inline void LimitSjisWidth(QLineEdit* edit, int width) {
+    const std::string text = edit->text().toStdString();
+    if (sjis_width(text) <= width) return;
+    const int cursor = edit->cursorPosition();
+    edit->setText(qs(sjis_truncate(text, width)));
+    edit->setCursorPosition(std::min(cursor, static_cast<int>(edit->text().size())));
+}

@@ -19,6 +19,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/text_encoding.h"
 #include "play/create_com_dialog.h"
+#include "play/game_dialog_parts.h"
 
 namespace {
 
@@ -32,19 +33,7 @@ constexpr side_ids kIds[2] = {
 };
 constexpr int kNameWidth = 20;  // bytes of the stored (CP932) text
 
-
-QComboBox* drop_list(int id) {
-    auto* combo = dialog_item(new QComboBox, id);
-    combo->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    return combo;
-}
-
-// The main-time edit's number; nullopt when it holds none.
-std::optional<int> edit_number(const QLineEdit* edit) {
-    bool ok = false;
-    const int value = edit->text().trimmed().toInt(&ok);
-    return ok ? std::optional<int>(value) : std::nullopt;
-}
+QComboBox* drop_list(int id) { return DropList(id); }
 
 }  // namespace
 
@@ -55,36 +44,19 @@ CPlayDialog::CPlayDialog(PlaySettings* settings, std::string ini_path, QWidget* 
     sides->addWidget(BuildSide(0));
     sides->addWidget(BuildSide(1));
 
-    auto* start_group = new QGroupBox(qs("開始局面"));
-    m_initial = dialog_item(new QRadioButton(qs("初期局面")), 1023);
-    m_current = dialog_item(new QRadioButton(qs("現在局面")), 1024);
-    auto* radios = new QButtonGroup(this);
-    radios->addButton(m_initial, 0);
-    radios->addButton(m_current, 1);
-    m_handicap = drop_list(1017);
-    for (const char* handicap : kHandicapNames) m_handicap->addItem(qs(handicap));
-    auto* start_layout = new QGridLayout(start_group);
-    start_layout->addWidget(m_initial, 0, 0);
-    start_layout->addWidget(m_current, 1, 0);
-    start_layout->addWidget(new QLabel(qs("手合い")), 0, 1);
-    start_layout->addWidget(m_handicap, 0, 2);
-    start_layout->setColumnStretch(3, 1);
-
-    m_ok = dialog_item(new QPushButton(qs("対局開始")), 1);
-    m_ok->setDefault(true);
-    m_cancel = dialog_item(new QPushButton(qs("キャンセル")), 2);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(m_ok);
-    buttons->addWidget(m_cancel);
+    const start_controls start = start_controls::Make(this);
+    m_initial = start.initial;
+    m_current = start.current;
+    m_handicap = start.handicap;
+    const start_buttons buttons = start_buttons::Make(this);
+    m_ok = buttons.ok;
+    m_cancel = buttons.cancel;
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(sides);
-    layout->addWidget(start_group);
-    layout->addLayout(buttons);
+    layout->addWidget(start.group);
+    layout->addLayout(buttons.row);
 
-    connect(m_ok, &QPushButton::clicked, this, &CPlayDialog::accept);
-    connect(m_cancel, &QPushButton::clicked, this, &CPlayDialog::reject);
     connect(m_handicap, &QComboBox::activated, this, [this] { OnHandicapChanged(); });
     connect(m_initial, &QRadioButton::clicked, this, [this] { OnStartRadio(); });
     connect(m_current, &QRadioButton::clicked, this, [this] { OnStartRadio(); });
@@ -103,11 +75,7 @@ QGroupBox* CPlayDialog::BuildSide(int side) {
     c.style_button = dialog_item(new QPushButton(qs(side == 0 ? "棋風(&S)...." : "棋風(&G)....")), id.style_button);
     c.style_button->setAutoDefault(false);
     c.name = dialog_item(new QLineEdit, id.name);
-    c.limit = dialog_item(new QCheckBox(qs("時間制限をする")), id.limit);
-    c.mochi = dialog_item(new QLineEdit, id.mochi);
-    c.mochi->setMaximumWidth(60);
-    c.kouryo = drop_list(id.kouryo);
-    c.byouyomi = drop_list(id.byouyomi);
+    c.clock = time_controls::Make(this, id.limit, id.mochi, id.kouryo, id.byouyomi);
 
     // The lists are fixed: they are filled here so that the layout sizes them to their texts.
     for (const char* kind : kPlayerKindNames) c.player->addItem(qs(kind));
@@ -115,8 +83,6 @@ QGroupBox* CPlayDialog::BuildSide(int side) {
         c.strength->addItem(qs(std::string(LevelName(row + kStrengthLevelOffset))));
     for (const char* opening : kOpeningStyleNames) c.opening->addItem(qs(opening));
     for (const play_style_row& style : kPlayStyles) c.style->addItem(qs(style.display));
-    for (int count = 0; count <= 10; ++count) c.kouryo->addItem(QString::number(count));
-    for (int index = 0; index <= 6; ++index) c.byouyomi->addItem(QString::number(index * 10));
     // Twenty bytes are ten full-width characters.
     c.name->setMinimumWidth(c.name->fontMetrics().horizontalAdvance(qs("疾風<清瀬沙耶> Pro+10")) + 12);
 
@@ -133,10 +99,10 @@ QGroupBox* CPlayDialog::BuildSide(int side) {
     add_row("棋風", c.style, c.style_button);
     add_row("戦型", c.opening, nullptr);
     add_row("名前", c.name, nullptr);
-    grid->addWidget(c.limit, row++, 0, 1, 3);
-    add_row("持ち時間", c.mochi, new QLabel(qs("分")));
-    add_row("考慮時間", c.kouryo, new QLabel(qs("回")));
-    add_row("秒読み", c.byouyomi, new QLabel(qs("秒")));
+    grid->addWidget(c.clock.limit, row++, 0, 1, 3);
+    add_row("持ち時間", c.clock.mochi, new QLabel(qs("分")));
+    add_row("考慮時間", c.clock.kouryo, new QLabel(qs("回")));
+    add_row("秒読み", c.clock.byouyomi, new QLabel(qs("秒")));
     grid->setColumnStretch(2, 1);
 
     connect(c.player, &QComboBox::activated, this, [this, side] { OnPlayerChanged(side); });
@@ -146,10 +112,6 @@ QGroupBox* CPlayDialog::BuildSide(int side) {
     connect(c.style_button, &QPushButton::clicked, this, [this, side] { OnStyleButton(side); });
     connect(c.name, &QLineEdit::textEdited, this, [this, side] { OnNameEdited(side); });
     connect(c.name, &QLineEdit::editingFinished, this, [this, side] { OnNameKillFocus(side); });
-    connect(c.limit, &QCheckBox::clicked, this, [this, side] { OnLimitCheck(side); });
-    connect(c.mochi, &QLineEdit::textEdited, this, [this, side] { OnMainTimeChanged(side); });
-    connect(c.kouryo, &QComboBox::activated, this, [this, side] { OnConsiderationChanged(side); });
-    connect(c.byouyomi, &QComboBox::activated, this, [this, side] { OnByoyomiChanged(side); });
     return c.group;
 }
 
@@ -165,11 +127,8 @@ void CPlayDialog::OnInitDialog() {
         c.style->setCurrentIndex(s.kifuu[side]);
         c.strength->setCurrentIndex(s.level[side]);
         c.name->setText(qs(s.name[side]));
-        c.mochi->setText(QString::number(s.mochi[side]));
-        c.kouryo->setCurrentIndex(s.kouryo[side]);
-        c.byouyomi->setCurrentIndex(s.byouyomi[side]);
+        c.clock.Show(s.limit[side], s.mochi[side], s.kouryo[side], s.byouyomi[side]);
         c.opening->setCurrentIndex(s.senkei[side]);
-        c.limit->setChecked(s.limit[side] == 1);
     }
     m_handicap->setCurrentIndex(s.teai);
     (s.from_current == 1 ? m_current : m_initial)->setChecked(true);
@@ -181,7 +140,7 @@ void CPlayDialog::OnInitDialog() {
     OnPlayerChanged(1);
     for (int side = 0; side < 2; ++side) {
         ShowNameSlot(side);
-        OnLimitCheck(side);
+        m_side[side].clock.OnLimitCheck();
     }
     OnStartRadio();
 }
@@ -247,49 +206,12 @@ void CPlayDialog::OnStartRadio() {
 }
 
 void CPlayDialog::OnNameEdited(int side) {
-    QLineEdit* edit = m_side[side].name;
-    const std::string text = edit->text().toStdString();
-    if (sjis_width(text) <= kNameWidth) return;
-    const int cursor = edit->cursorPosition();
-    edit->setText(qs(sjis_truncate(text, kNameWidth)));
-    edit->setCursorPosition(std::min(cursor, static_cast<int>(edit->text().size())));
+    LimitSjisWidth(m_side[side].name, kNameWidth);
 }
 
 void CPlayDialog::OnNameKillFocus(int side) {
     const int kind = m_side[side].player->currentIndex() == GameSetup::kHuman ? 1 : 0;
     m_settings->tmp_name[kind] = m_side[side].name->text().toStdString();
-}
-
-void CPlayDialog::OnLimitCheck(int side) {
-    side_controls& c = m_side[side];
-    const bool on = c.limit->isChecked();
-    c.mochi->setEnabled(on);
-    c.kouryo->setEnabled(on);
-    c.byouyomi->setEnabled(on);
-}
-
-void CPlayDialog::OnConsiderationChanged(int side) {
-    side_controls& c = m_side[side];
-    if (c.kouryo->currentIndex() > 0 && c.byouyomi->currentIndex() == 0) c.byouyomi->setCurrentIndex(1);
-}
-
-void CPlayDialog::OnByoyomiChanged(int side) {
-    side_controls& c = m_side[side];
-    if (c.byouyomi->currentIndex() != 0) return;
-    c.kouryo->setCurrentIndex(0);
-    if (edit_number(c.mochi) == 0) c.mochi->setText("1");
-}
-
-void CPlayDialog::OnMainTimeChanged(int side) {
-    side_controls& c = m_side[side];
-    const std::optional<int> minutes = edit_number(c.mochi);
-    if (!minutes) return;  // not a number (yet): the start button asks for one
-    if (*minutes < 0)
-        c.mochi->setText("1");
-    else if (*minutes >= 1000)
-        c.mochi->setText("999");
-    else if (*minutes == 0 && c.byouyomi->currentIndex() == 0)
-        c.byouyomi->setCurrentIndex(1);
 }
 
 void CPlayDialog::OnStyleButton(int side) {
@@ -300,12 +222,7 @@ void CPlayDialog::OnStyleButton(int side) {
 void CPlayDialog::accept() {
     // Every field is checked before any is taken, so a refused start leaves the settings as they were.
     for (int side = 0; side < 2; ++side) {
-        if (!edit_number(m_side[side].mochi)) {
-            message_box("整数を入力してください。", app_title, MB_OK | MB_ICONWARNING);
-            m_side[side].mochi->setFocus();
-            m_side[side].mochi->selectAll();
-            return;
-        }
+        if (!m_side[side].clock.CheckMinutes()) return;
     }
     PlaySettings& s = *m_settings;
     for (int side = 0; side < 2; ++side) {
@@ -314,11 +231,11 @@ void CPlayDialog::accept() {
         s.kifuu[side] = c.style->currentIndex();
         s.level[side] = c.strength->currentIndex();
         s.name[side] = c.name->text().toStdString();
-        s.mochi[side] = std::clamp(*edit_number(c.mochi), 0, 999);
-        s.kouryo[side] = c.kouryo->currentIndex();
-        s.byouyomi[side] = c.byouyomi->currentIndex();
+        s.mochi[side] = std::clamp(*c.clock.Minutes(), 0, 999);
+        s.kouryo[side] = c.clock.kouryo->currentIndex();
+        s.byouyomi[side] = c.clock.byouyomi->currentIndex();
         s.senkei[side] = c.opening->currentIndex();
-        s.limit[side] = c.limit->isChecked() ? 1 : 0;
+        s.limit[side] = c.clock.limit->isChecked() ? 1 : 0;
     }
     s.teai = m_handicap->currentIndex();
     s.from_current = m_current->isChecked() ? 1 : 0;

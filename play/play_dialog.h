@@ -9,6 +9,7 @@
 
 #include "play/init_dialog.h"
 #include "play/play_settings.h"
+#include "play/time_controls.h"
 
 class QButtonGroup;
 class QCheckBox;
@@ -48,10 +49,7 @@ private:
         QComboBox* opening;
         QPushButton* style_button;
         QLineEdit* name;
-        QCheckBox* limit;
-        QLineEdit* mochi;
-        QComboBox* kouryo;
-        QComboBox* byouyomi;
+        time_controls clock;
     };
 
     QGroupBox* BuildSide(int side);
@@ -61,10 +59,6 @@ private:
     void OnStartRadio();
     void OnNameKillFocus(int side);
     void OnNameEdited(int side);
-    void OnLimitCheck(int side);
-    void OnConsiderationChanged(int side);
-    void OnByoyomiChanged(int side);
-    void OnMainTimeChanged(int side);
     void OnStyleButton(int side);
     void ShowNameSlot(int side);
     bool IsComputer(int side) const;

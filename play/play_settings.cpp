@@ -90,15 +90,7 @@ GameSetup MakeGameSetup(const PlaySettings& s, const game_setup_context& context
         setup.opening_mask[i] = s.senkei[i] == 1 || s.senkei[i] == 2 ? s.senkei[i] : 0;
         const int level = s.IsLongThink(i) ? kLongThinkLevel : s.level[i] + kStrengthLevelOffset;
         setup.strength[i] = LevelRating(level);
-        if (s.limit[i] == 1) {
-            setup.main_time[i] = s.mochi[i] * 60;
-            setup.byoyomi[i] = s.byouyomi[i] * 10;
-            setup.consideration[i] = s.kouryo[i];
-        } else {
-            setup.main_time[i] = -1;
-            setup.byoyomi[i] = 0;
-            setup.consideration[i] = 0;
-        }
+        SetSideTime(setup, i, s.limit[i] == 1, s.mochi[i], s.byouyomi[i], s.kouryo[i]);
         setup.player_book[i] = computer ? s.kifuu[i] : 0;
         if (computer && s.kifuu[i] != 0) setup.style_key = kPlayStyles[s.kifuu[i]].key;
     }
@@ -116,7 +108,17 @@ std::string StartMessageText(const PlaySettings& s, int handicap, const std::arr
         if (s.player[i] == GameSetup::kComputer && !style_texts[i].empty())
             shown[i] += " (棋風：" + style_texts[i] + ") ";
     }
+    return StartMessageText(shown, handicap);
+}
+
+std::string StartMessageText(const std::array<std::string, 2>& names, int handicap) {
     const bool even = handicap == 0;
-    return std::string(even ? "先手 " : "下手 ") + shown[0] + "\n\n           vs \n\n" + (even ? "後手 " : "上手 ") +
-           shown[1] + "\n\nの対局を始めます";
+    return std::string(even ? "先手 " : "下手 ") + names[0] + "\n\n           vs \n\n" + (even ? "後手 " : "上手 ") +
+           names[1] + "\n\nの対局を始めます";
+}
+
+void SetSideTime(GameSetup& setup, int side, bool limit, int mochi, int byouyomi, int kouryo) {
+    setup.main_time[side] = limit ? mochi * 60 : -1;
+    setup.byoyomi[side] = limit ? byouyomi * 10 : 0;
+    setup.consideration[side] = limit ? kouryo : 0;
 }

@@ -73,8 +73,13 @@ struct game_setup_context {
 
 // The GameSetup of a normal game from the settings.
 GameSetup MakeGameSetup(const PlaySettings& settings, const game_setup_context& context);
+// One side's time control in a GameSetup: with the limit on, main time mochi x 60 s, byo-yomi row x 10 s and
+// the consideration count; off: untimed.
+void SetSideTime(GameSetup& setup, int side, bool limit, int mochi, int byouyomi, int kouryo);
 
 // The start message of a normal game: "先手 A\n\n           vs \n\n後手 B\n\nの対局を始めます", or with 下手/上手
 // when the handicap is not 0. Each name carries "（長考）" for a long-think side and, for a computer side with
 // a style text, " (棋風：" + text + ") ".
 std::string StartMessageText(const PlaySettings& settings, int handicap, const std::array<std::string, 2>& style_texts);
+// The same for two names as they are.
+std::string StartMessageText(const std::array<std::string, 2>& names, int handicap);
