@@ -1,8 +1,10 @@
 // make-pictures <folder>: draws every picture the board window loads, with QPainter, into <folder>: the boards
 // and piece boxes of the four sizes in two styles, five piece sets (pieces, masks, shadows, red promoted
-// variants) and the faces of the play styles' opponents. Needs the IPA fonts; exits 1 with a message without them.
+// variants), the faces of the play styles' opponents and of the characters, the teachers' portraits and the
+// trophies. Needs the IPA fonts; exits 1 with a message without them.
 #include "display/ban_layout.h"
 #include "display/ban_pictures.h"
+#include "tools/make-pictures/characters.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -509,6 +511,8 @@ int main(int argc, char** argv) {
                 if (!MakeFace(folder, size, key, digit))
                     return 1;
     }
+    if (!MakeCharacterPictures(folder) || !MakeTeacherPictures(folder) || !MakeTrophyPictures(folder))
+        return 1;
     std::printf("make-pictures: %s in %lld ms\n", argv[1], static_cast<long long>(clock.elapsed()));
     return 0;
 }
