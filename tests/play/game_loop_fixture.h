@@ -55,6 +55,11 @@ public:
     std::vector<int> questions;  // the save questions asked
     bool answer_save = true;
     game_mode_flags flags;
+    std::string title;
+    int eval_graph_windows = 0;
+    int character_continued = 0;
+    std::vector<game_mode_flags> next_games;  // the flags of each game whose mode's next game was asked for
+    std::string result_suffix;                // what the mode's bookkeeping adds to the result box
 
     game_loop_options Options() override { return options; }
     game_mode_flags ModeFlags() override { return flags; }
@@ -101,6 +106,11 @@ public:
     void ShowEvalGraph(const std::vector<GraphRow>&, int) override { ++review_graphs; }
     void UpdateCandidates(const analysis_record&) override { ++candidate_updates; }
     void RunNormalGameFromShownPosition() override { continued = true; }
+    void SetTitle(const std::string& t) override { title = t; }
+    void ShowEvalGraphWindow() override { ++eval_graph_windows; }
+    void ModeResult(int, int, std::string& text) override { text += result_suffix; }
+    void ContinueCharacterGame() override { ++character_continued; }
+    void RunNextGame(const game_mode_flags& ended) override { next_games.push_back(ended); }
 
     int LineMoves() const {
         int n = 0;

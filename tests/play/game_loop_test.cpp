@@ -326,3 +326,110 @@ TEST(GameLoopOptions, FromTheSettingsPages) {
 }
 
 }  // namespace
+
+namespace {
+
+// The start every mode describes: the user second against the engine, untimed.
+game_start UserSecond() {
+    game_start start;
+    start.setup.player_kind = {GameSetup::kComputer, GameSetup::kHuman};
+    start.setup.name = {"疾風", "あなた"};
+    start.setup.strength = {0, 0};
+    start.start_message = "message";
+    return start;
+}
+
+}  // namespace
+
+TEST_F(GameLoopTest, StartsTheWayEachModeDescribes) {
+    struct start_case {
+        const char* what;
+        bool no_help;
+        bool greet;
+        std::string greeting_after;
+        std::string title;
+        bool eval_graph;
+        std::vector<std::string> sounds;
+    } const cases[] = {
+        {"a mode with help", false, true, "", "", false, {"wav/voice/start.wav:3"}},
+        {"a teacher's greeting after the start voice", false, true, "wav/suzuran/s062.wav", "", true,
+         {"wav/voice/start.wav:3", "wav/suzuran/s062.wav:0"}},
+        {"the resignation challenge", true, true, "", "投了局面からチャレンジ - 疾風16", false, {"wav/voice/start.wav:3"}},
+        {"no greeting (a character game)", false, false, "", "", false, {}},
+    };
+    for (const start_case& c : cases) {
+        host.enabled.clear();
+        host.sounds.clear();
+        host.title.clear();
+        host.eval_graph_windows = 0;
+        g_boxes.clear();
+        game_start start = UserSecond();
+        start.no_help = c.no_help;
+        start.greet = c.greet;
+        start.greeting_after = c.greeting_after;
+        start.title = c.title;
+        start.show_eval_graph = c.eval_graph;
+        ASSERT_TRUE(loop->StartGame(start)) << c.what;
+        EXPECT_EQ(host.mode, 1) << c.what;
+        EXPECT_EQ(host.sounds, c.sounds) << c.what;
+        EXPECT_EQ(host.title, c.title) << c.what;
+        EXPECT_EQ(host.eval_graph_windows, c.eval_graph ? 1 : 0) << c.what;
+        ASSERT_EQ(g_boxes.size(), 1u) << c.what;
+        EXPECT_EQ(g_boxes[0].text, "message");
+        EXPECT_EQ(host.enabled[game_cmd::hint], !c.no_help) << c.what;
+        EXPECT_EQ(host.enabled[game_cmd::take_back], !c.no_help) << c.what;
+        EXPECT_EQ(host.enabled[game_cmd::suspend], !c.no_help) << c.what;
+        // The user plays second: resignation waits for the user's turn.
+        if (c.no_help)
+            EXPECT_EQ(host.enabled.count(game_cmd::resign), 0u) << "left as the game's menu set made it";
+        else
+            EXPECT_FALSE(host.enabled[game_cmd::resign]);
+        controller->AbortThink();
+        host.SetMode(0);
+    }
+}
+
+TEST_F(GameLoopTest, TheChallengeAsksNothingBeforeItStarts) {
+    ASSERT_TRUE(loop->StartNormalGame(Players(1, 1)));
+    HumanPlays("7g7f");
+    loop->OnSuspend();
+    host.GotoPly(0);  // a record with a move, shown from before it
+    host.questions.clear();
+    game_start start = UserSecond();
+    start.from_current = true;
+    start.ask_save = false;
+    ASSERT_TRUE(loop->StartGame(start));
+    EXPECT_TRUE(host.questions.empty());
+    EXPECT_EQ(host.LineMoves(), 0) << "the game goes on from the shown position";
+}
+
+TEST_F(GameLoopTest, TheModesBookkeepingAddsToTheResultAndItsNextGameFollows) {
+    ASSERT_TRUE(loop->StartNormalGame(Players(1, 0)));
+    host.flags.resignation_challenge = true;
+    host.result_suffix = "\n\nwon";
+    g_boxes.clear();
+    loop->OnGameOver(SECOND, reason_resign);
+    ASSERT_FALSE(g_boxes.empty());
+    EXPECT_EQ(g_boxes[0].text, "疾風B が投了しました\n\n0 手をもちまして あなた の勝ちです\n\nwon");
+    ASSERT_EQ(host.next_games.size(), 1u);
+    EXPECT_TRUE(host.next_games[0].resignation_challenge);
+    EXPECT_FALSE(host.flags.resignation_challenge) << "cleared before the next game";
+}
+
+TEST_F(GameLoopTest, ACharacterGameGoesOnFromBeforeItsLosingMoveWithItsStateKept) {
+    host.flags.character_game = true;
+    LoseWithAMarkedMove(IDYES);
+    EXPECT_EQ(host.character_continued, 1);
+    EXPECT_FALSE(host.continued) << "not as a normal game";
+    EXPECT_TRUE(host.flags.character_game) << "the flag stays for the continued game";
+    EXPECT_TRUE(host.next_games.empty());
+}
+
+TEST_F(GameLoopTest, ACharacterGameDeclinedAtTheReviewRunsItsNextGame) {
+    host.flags.character_game = true;
+    LoseWithAMarkedMove(IDNO);
+    EXPECT_EQ(host.character_continued, 0);
+    ASSERT_EQ(host.next_games.size(), 1u);
+    EXPECT_TRUE(host.next_games[0].character_game);
+    EXPECT_FALSE(host.flags.character_game);
+}
