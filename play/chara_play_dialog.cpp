@@ -22,7 +22,7 @@
 namespace {
 
 constexpr int kNameWidth = 20;                  // bytes of the stored (CP932) text
-constexpr QSize kPictureSize(240, 330);
+constexpr QSize kPictureSize(250, 381);
 
 QComboBox* drop_list(int id) { return DropList(id); }
 

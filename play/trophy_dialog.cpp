@@ -24,6 +24,8 @@ CTrophyDialog::CTrophyDialog(int level, std::string award_text, std::string prog
     m_award = dialog_item(new QLabel, 1263);
     m_list = dialog_item(new QComboBox, 1231);
     m_list->setSizeAdjustPolicy(QComboBox::AdjustToContents);
+    // The names up to the level earned, in ladder order; the last is selected when the dialog opens.
+    for (int n = 1; n <= m_level; ++n) m_list->addItem(qs(kTrophyNames[n - 1]));
     m_ok = dialog_item(new QPushButton(qs("OK")), 1);
     m_ok->setDefault(true);
     auto* bottom = new QHBoxLayout;
@@ -42,7 +44,6 @@ void CTrophyDialog::OnInitDialog() {
     m_award->setText(qs(m_text));
     {
         const QSignalBlocker quiet(m_list);
-        for (int n = 1; n <= m_level; ++n) m_list->addItem(qs(kTrophyNames[n - 1]));
         m_list->setCurrentIndex(m_level - 1);
     }
     ShowSelected();
