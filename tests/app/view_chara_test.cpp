@@ -19,30 +19,6 @@ namespace {
 
 using namespace view_game_support;
 
-// Runs `act` on the dialog of type D once it is shown (then it is closed by the button `act` presses).
-template <class D>
-void when_shown(std::function<void(D&)> act) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, act] {
-        auto* dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        act(*dialog);
-    });
-    poll->start(10);
-}
-
-template <class D>
-void press_in(int button, int* shown = nullptr) {
-    when_shown<D>([button, shown](D& d) {
-        if (shown)
-            ++*shown;
-        static_cast<QPushButton*>(d.Item(button))->click();
-    });
-}
-
 // The text of one section of "user.ini" as stored, from its header to the next one.
 std::string section_bytes(const std::string& path, const std::string& name) {
     std::string bytes;

@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -50,6 +51,31 @@ inline void press_when_shown(int button) {
         static_cast<QPushButton*>(dialog->Item(button))->click();
     });
     poll->start(10);
+}
+
+// Runs `act` on the modal dialog of type D once it is shown (`act` closes it).
+template <class D>
+void when_shown(std::function<void(D&)> act) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, act] {
+        auto* dialog = dynamic_cast<D*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        act(*dialog);
+    });
+    poll->start(10);
+}
+
+// Presses a button of the dialog of type D once it is shown, counting the showing in `shown`.
+template <class D>
+void press_in(int button, int* shown = nullptr) {
+    when_shown<D>([button, shown](D& d) {
+        if (shown)
+            ++*shown;
+        static_cast<QPushButton*>(d.Item(button))->click();
+    });
 }
 
 // The first of the moves (USI) that is legal now, played as the board input plays the user's move: the clock
