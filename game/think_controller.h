@@ -44,7 +44,7 @@ struct ThinkViewState {
     // A character game: the character's play style, taken by the think and ponder threads in place of the
     // stored section of its side, which stays the user's own.
     bool character_game = false;
-    PlayStyle character_style;
+    PlayStyle character_style = PlayStyle(0);
 };
 
 // Where the controller finds its files and settings.
