@@ -45,7 +45,12 @@ struct chara_walk : game_window_fixture {
 TEST_F(chara_walk, ACharacterGameThenATeachingGameFromTheMenu) {
     ASSERT_TRUE(frame->IsCommandEnabled(40150));
     ASSERT_TRUE(frame->IsCommandEnabled(40104));
-    press_in<CCharaPlayDialog>(1);
+    const auto grab_then_start = [this](QDialog& d, const char* name) {
+        settle();
+        EXPECT_TRUE(d.grab().toImage().save(QString::fromStdString((out / name).string())));
+        static_cast<QPushButton*>(d.findChild<QWidget*>("1"))->click();
+    };
+    when_shown<CCharaPlayDialog>([&](CCharaPlayDialog& d) { grab_then_start(d, "chara_walk_dialog.png"); });
     frame->MenuAction(40150)->trigger();
     settle();
     ASSERT_EQ(view->Mode(), 1);
@@ -56,7 +61,7 @@ TEST_F(chara_walk, ACharacterGameThenATeachingGameFromTheMenu) {
     ASSERT_TRUE(pump_until([&] { return again == 1 && view->Mode() == 0; }, 10000)) << "the dialog came back";
 
     app->ask_to_save = false;  // the finished game is not to be saved first
-    press_in<CShidouDialog>(1);
+    when_shown<CShidouDialog>([&](CShidouDialog& d) { grab_then_start(d, "teaching_walk_dialog.png"); });
     frame->MenuAction(40104)->trigger();
     settle();
     ASSERT_EQ(view->Mode(), 1);
