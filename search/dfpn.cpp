@@ -30,6 +30,9 @@ constexpr std::uint32_t WIDEN_FROM = 256;
 // and a defender's move named by a proof, not searched again, when the mate still to go is this long.
 constexpr int FOLLOW_PROOFS_FROM = 99;
 constexpr int FOLLOW_NAMED_FROM = 24;
+// Mates found this short are searched again for a shorter line, and their line is extracted within the plies
+// of the shortest found; for longer ones that costs more than it gains.
+constexpr int SHORTEN_BELOW = 25;
 
 // One child of a node. `looked` is clear until the first walk reads the child's table record.
 struct dfpn_child {
@@ -332,6 +335,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
                 repetition = true;
                 continue;
             }
+            table_.prefetch(child);
             add_child(children, n.move, child, ply, false);
         }
     }
@@ -504,6 +508,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             // attacker's hand, escapes on this path only.
             if (dfpn_repetition(attacker_, ply, path_keys_, child) != 0) return disproved(pn, dn, PATH_DEPENDENT);
             const int to = move_to(n.move);
+            table_.prefetch(child);
             add_child(children, n.move, child, ply,
                       is_drop(n.move) && b.squares[to].count[a] > b.squares[to].count[d]);
         }
@@ -723,7 +728,8 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         std::fprintf(stderr, "warning: dfpn returning an illegal move\n");
         result = MATE_NOT_SETTLED;
     }
-    if (result >= 0 && extract && result < FOLLOW_PROOFS_FROM) {
+    const bool shorten = result >= 0 && extract && result < SHORTEN_BELOW;
+    if (shorten) {
         // df-pn proves some mate, not the shortest: searches bounded below the length found look for a
         // shorter one while a part of the budget lasts.
         solver.counter = std::min(budget, std::max<long long>(2 * (budget - left), 100'000));
@@ -793,7 +799,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
             if (exclusion != nullptr && !is_stop_requested())
                 for (const position_key& x : *exclusion) solver.store_disproof(x, true);
             // A short mate's line is looked for within the plies its length leaves, then without bound.
-            for (const bool bounded : {!follow, false}) {
+            for (const bool bounded : {shorten, false}) {
                 solver.reset_path(board, played);
                 if (bounded) solver.limit_plies(result - played + 1);
                 work.clear();

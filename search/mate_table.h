@@ -70,6 +70,14 @@ public:
     // `min_depth` deep without a result. Returns false when nothing applies (result -999, move untouched).
     bool lookup_result(const position_key& key, int s, int min_depth, int& result, move_word& move) const;
 
+    // Asks the processor to bring the key's home slot and its lock into the cache ahead of a lookup.
+    void prefetch(const position_key& key) const {
+        const std::uint32_t d = key.table_index(n_);
+        __builtin_prefetch(&entries_[d]);
+        __builtin_prefetch(&locks_[d / BLOCK_SLOTS]);
+        __builtin_prefetch(&bits_[d / 16]);
+    }
+
     std::uint32_t size() const { return n_; }
     // Slots claimed since the last clearing.
     int used_count() const;

@@ -100,7 +100,6 @@ struct deriver {
         if (x < 0) return false;
         const int x_to = list[x].square;
         const int x_kind = list[x].kind;
-        if (x_to == d_to) return false;
         const int shape = pick(4);
         if (shape == 0 && !is_promoted_kind(x_kind)) {
             list[x].square = 1;  // a drop
@@ -235,6 +234,7 @@ int derive_longer_mates(mate_table& table, const std::string& seed_sfen, int see
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     int failures = 0;
+    long long replayed = 0;
     while (elapsed() < minutes * 60) {
         piece_list next = chain.back();
         move_word check = 0, reply = 0;
@@ -250,6 +250,7 @@ int derive_longer_mates(mate_table& table, const std::string& seed_sfen, int see
         }
         shogiban b;
         b.set_position(next, FIRST, false);
+        ++replayed;
         if (!test.holds(b, FIRST, check, reply)) continue;
         failures = 0;
         chain.push_back(next);
@@ -260,6 +261,6 @@ int derive_longer_mates(mate_table& table, const std::string& seed_sfen, int see
             std::fflush(stdout);
         }
     }
-    std::fprintf(stderr, "%lld changes tried, %d steps back at most\n", tries, best);
+    std::fprintf(stderr, "%lld changes tried, %lld replayed, %d steps back at most\n", tries, replayed, best);
     return 0;
 }
