@@ -747,7 +747,6 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
             result = r;
             line.assign(shorter);
         }
-        table.clear();
     }
     if (result >= 0 && extract) {
         // The line is completed by searches from where it breaks off. A search from a cleared table tends to

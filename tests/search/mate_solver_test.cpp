@@ -320,6 +320,19 @@ TEST_F(MateSolvers, NoMatePositionsWithChecksGetNoLength) {
     }
 }
 
+TEST_F(MateSolvers, ExtractionLooksForAShorterLineThanTheFirstProof) {
+    // The first proof here mates in 13 plies; the shortest mate takes 7.
+    auto b = sfen_board("9/2kn5/9/1P7/4+R4/9/9/9/9 b RBb4g4s3n4l17p 1");
+    move_list line(0);
+    const int first = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false);
+    table.clear();
+    const int extracted = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
+    EXPECT_LT(extracted, first);
+    EXPECT_GE(extracted, 7);
+    EXPECT_EQ(static_cast<int>(line.size()), extracted);
+    EXPECT_TRUE(is_mating_line(*b, line));
+}
+
 TEST_F(MateSolvers, TheShortestMateSolverFindsTheWalkedMateOrStaysUnknown) {
     auto b = sfen_board(WALKED_MATE);
     move_list line(0);
