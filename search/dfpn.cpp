@@ -732,7 +732,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
     if (shorten) {
         // df-pn proves some mate, not the shortest: searches bounded below the length found look for a
         // shorter one while a part of the budget lasts.
-        solver.counter = std::min(budget, std::max<long long>(2 * (budget - left), 100'000));
+        solver.counter = std::min(budget, std::max<long long>(2 * (budget - left), 20'000));
         while (result > 1 && solver.counter > 0 && !is_stop_requested()) {
             table.clear();
             if (exclusion != nullptr)
