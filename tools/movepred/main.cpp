@@ -24,9 +24,7 @@
 #include "core/sfen.h"
 #include "platform/file_io.h"
 #include "platform/string_utils.h"
-#include "records/kifu_tree.h"
-#include "records/record_loading.h"
-#include "core/movegen.h"
+#include "analysis/record_positions.h"
 #include "search/move_model.h"
 #include "search/move_samples.h"
 #include "search/position_file.h"
@@ -47,74 +45,8 @@ int usage() {
     return 2;
 }
 
-struct selection {
-    int every = 1;
-    int max_positions = 0x7fffffff;
-    int skip_plies = 0;
-};
-
-// Calls visit(board before the move, recorded move, previous move) for the selected positions of every
-// record; false with a message for a record that cannot be read.
-using position_visit = std::function<void(shogiban&, move_word, move_word)>;
-
-bool walk_records(const std::vector<std::string>& files, const selection& s, const position_visit& visit) {
-    long long seen = 0;
-    int used = 0;
-    auto offer = [&](shogiban& board, int ply, move_word m, move_word prev) {
-        if (ply < s.skip_plies || used >= s.max_positions) return;
-        if (seen++ % s.every != 0) return;
-        ++used;
-        visit(board, m, prev);
-    };
-    for (const std::string& path : files) {
-        if (used >= s.max_positions) break;
-        std::string error;
-        if (path.size() > 5 && path.compare(path.size() - 5, 5, ".hpos") == 0) {
-            std::vector<position_game> games;
-            if (!read_position_file(path, games, error)) {
-                std::cerr << "movepred: " << error << "\n";
-                return false;
-            }
-            for (const position_game& g : games) {
-                move_word prev = 0;
-                const bool ok = replay_game(
-                    g,
-                    [&](shogiban& board, int ply, std::int16_t score) {
-                        const move_word m = legal_usi_move(board, decode_usi_move(g.moves[ply]));
-                        if (score != kNoScore) offer(board, ply, m, prev);
-                        prev = m;
-                    },
-                    error);
-                if (!ok) std::cerr << "movepred: " << path << ": " << error << " (rest of the game skipped)\n";
-            }
-            continue;
-        }
-        kifu_tree tree;
-        kifu_node* shown = nullptr;
-        if (read_record_file(path, tree, shown, error) == kifu_format::none) {
-            std::cerr << "movepred: " << path << ": " << error << "\n";
-            return false;
-        }
-        shogiban board;
-        if (!tree.set_up_board(board)) {
-            std::cerr << "movepred: " << path << ": the position cannot be set up\n";
-            return false;
-        }
-        move_word prev = 0;
-        int ply = 0;
-        for (const kifu_node* n = tree.root().next(); n && n->kind == node_move; n = n->next(), ++ply) {
-            const move_word m = n->engine_move();
-            if (m == 0 || !is_fully_legal(board, m)) break;
-            offer(board, ply, m, prev);
-            board.do_move(m);
-            prev = m;
-        }
-    }
-    return true;
-}
-
 // Reads --every/--max-positions/--skip-plies at argv[i]; true when it was one of them.
-bool selection_option(int argc, char** argv, int& i, selection& s, bool& bad) {
+bool selection_option(int argc, char** argv, int& i, record_selection& s, bool& bad) {
     const std::string a = argv[i];
     int* target = a == "--every" ? &s.every : a == "--max-positions" ? &s.max_positions
                                             : a == "--skip-plies"   ? &s.skip_plies
@@ -132,7 +64,7 @@ bool read_number(const char* text, double& out) {
 }
 
 int train(int argc, char** argv) {
-    selection s;
+    record_selection s;
     std::string out;
     double l1 = 0, sigma = 0;
     int heldout = 0;
@@ -160,9 +92,9 @@ int train(int argc, char** argv) {
     const auto start = std::chrono::steady_clock::now();
     maxent_float_model model;
     movepred_sampler sampler;
-    if (!walk_records(files, s, [&](shogiban& board, move_word m, move_word prev) {
+    if (!walk_record_positions(files, s, [&](shogiban& board, move_word m, move_word prev) {
             sampler.collect(model, board, m, prev);
-        }))
+        }, std::cerr))
         return 1;
     const auto collected = std::chrono::steady_clock::now();
     std::printf("positions %d missed %d samples %zu (%.1f s)\n", sampler.positions(), sampler.missed(),
@@ -182,7 +114,7 @@ int train(int argc, char** argv) {
 }
 
 int accuracy(int argc, char** argv) {
-    selection s;
+    record_selection s;
     std::string pm;
     bool hand = false, quiet = false;
     std::vector<std::string> files;
@@ -209,10 +141,10 @@ int accuracy(int argc, char** argv) {
     movepred_accuracy stats;
     std::ostringstream sink;
     std::ostream& lines = quiet ? static_cast<std::ostream&>(sink) : std::cout;
-    if (!walk_records(files, s, [&](shogiban& board, move_word m, move_word prev) {
+    if (!walk_record_positions(files, s, [&](shogiban& board, move_word m, move_word prev) {
             stats.add(hand ? nullptr : &model, board, m, prev, lines);
             sink.str("");
-        }))
+        }, std::cerr))
         return 1;
     stats.report(std::cout);
     const int n = stats.positions();
