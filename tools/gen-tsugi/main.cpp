@@ -1,6 +1,6 @@
 // gen-tsugi: makes next-move problems (a quiet position where one move is much better than the others), or
 // checks a folder of built problems.
-//   gen-tsugi [--level L | --mlogp N] [--type 0|1|2] [-n N] [--seed S] [--plies N] [--deep N] [--log]
+//   gen-tsugi (--level L | --mlogp N) [--type 0|1|2] [-n N] [--seed S] [--plies N] [--deep N] [--log]
 //   gen-tsugi --check DIR
 // One problem a line on the standard output: SFEN, the answer in USI, the score, V0 and V1 (the answer's
 // value and the best other move's, side to move's view), separated by tabs. --level L searches at
@@ -23,7 +23,7 @@ namespace {
 constexpr std::uint32_t TABLE_ENTRIES = 1u << 21;
 
 int usage() {
-    std::cerr << "usage: gen-tsugi [--level L | --mlogp N] [--type 0|1|2] [-n N] [--seed S] [--plies N] [--deep N]"
+    std::cerr << "usage: gen-tsugi (--level L | --mlogp N) [--type 0|1|2] [-n N] [--seed S] [--plies N] [--deep N]"
                  " [--log]\n"
                  "       gen-tsugi --check DIR\n";
     return 2;
@@ -35,7 +35,7 @@ int main(int argc, char** argv) {
     tsugi_settings settings;
     int count = 1, level = 0;
     unsigned seed = 1;
-    bool log = false;
+    bool log = false, have_budget = false;
     std::string check;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -48,8 +48,10 @@ int main(int argc, char** argv) {
         if (a == "--level") {
             ok = ParseIntInRange<int>(value, -3, 20, level);
             settings.mlogp = (level + 5) * 100;
+            have_budget = true;
         } else if (a == "--mlogp") {
             ok = ParseIntInRange<int>(value, 200, 3000, settings.mlogp);
+            have_budget = true;
         } else if (a == "--type") {
             int type = 0;
             ok = ParseIntInRange<int>(value, 0, 2, type);
@@ -71,6 +73,7 @@ int main(int argc, char** argv) {
         if (!ok) return usage();
         ++i;
     }
+    if (check.empty() && !have_budget) return usage();
     try {
         if (!check.empty()) return check_problem_folder(check, std::cout) ? 0 : 1;
         Searcher searcher(TABLE_ENTRIES);

@@ -1,5 +1,5 @@
 // gen-tsume: makes mate problems of a level (df-pn proves each with about 8 x 2^x nodes).
-//   gen-tsume [--level X] [-n N] [--seed S] [--log]
+//   gen-tsume --level X [-n N] [--seed S] [--log]
 // One problem a line on the standard output: SFEN (first player to move), the answer line in USI moves
 // separated by blanks (the shortest mate with the longest defence), the achieved level, the proof's nodes,
 // separated by tabs. --log writes the generator's own log to the standard error stream; the seconds each
@@ -21,7 +21,7 @@ namespace {
 constexpr std::uint32_t TABLE_ENTRIES = 1u << 20;
 
 int usage() {
-    std::cerr << "usage: gen-tsume [--level X] [-n N] [--seed S] [--log]\n";
+    std::cerr << "usage: gen-tsume --level X [-n N] [--seed S] [--log]\n";
     return 2;
 }
 
@@ -31,7 +31,7 @@ int main(int argc, char** argv) {
     double level = 0;
     int count = 1;
     unsigned seed = 1;
-    bool log = false;
+    bool log = false, have_level = false;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : "";
@@ -42,6 +42,7 @@ int main(int argc, char** argv) {
                 std::cerr << "gen-tsume: --level takes a number from -3 to 14\n";
                 return 2;
             }
+            have_level = true;
             ++i;
         } else if (a == "-n") {
             if (!ParseIntInRange<int>(value, 1, 1'000'000, count)) return usage();
@@ -55,6 +56,7 @@ int main(int argc, char** argv) {
             return usage();
         }
     }
+    if (!have_level) return usage();
     try {
         Searcher searcher(TABLE_ENTRIES);
         std::mt19937 random(seed);
