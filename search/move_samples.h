@@ -25,8 +25,8 @@ class movepred_sampler {
 public:
     // Adds the position's candidates with the recorded move as the label. A recorded move that is not among
     // the candidates adds nothing (its label would name the wrong move): it is counted as missed and
-    // "missed ratio = M / N = r" goes to `log`. Throws std::logic_error when a complete move-prediction
-    // model is in use (the candidates must not depend on it).
+    // "missed ratio = M / N = r" goes to `log`. The candidates never depend on a loaded model: they are
+    // ordered without one.
     void collect(maxent_float_model& model, shogiban& board, move_word recorded, move_word prev,
                  std::ostream* log = nullptr);
     int positions() const { return m_positions; }
