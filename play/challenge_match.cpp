@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "game/levels.h"
 #include "game/user_ini.h"
 
 namespace {
@@ -225,4 +226,30 @@ ChallengeGameOutcome ChallengeRecords::RecordGameResult(int professional_index, 
         }
     }
     return outcome;
+}
+
+GameSetup ChallengeRecords::MakeGameSetup(bool ponder, int search_threads) const {
+    GameSetup setup;
+    setup.handicap = kChallengeHandicaps[handicap].code;
+    const int user = UserSide() == 0 ? 0 : 1;
+    const int pro = 1 - user;
+    setup.player_kind[user] = GameSetup::kHuman;
+    setup.name[user] = "あなた";
+    setup.player_kind[pro] = GameSetup::kComputer;
+    setup.strength[pro] = LevelRating(OpponentLevel());
+    setup.opening_mask[pro] = -1;
+    setup.name[pro] = kChallengeProfessionals[professional].name;
+    setup.main_time = {900, 900};
+    setup.byoyomi = {30, 30};
+    setup.consideration = {10, 10};
+    setup.ponder = ponder;
+    setup.style_key = kChallengeProfessionals[professional].key;
+    setup.search_threads = search_threads;
+    return setup;
+}
+
+std::string MatchStartMessage(const std::array<std::string, 2>& names, int handicap) {
+    const bool even = handicap == 0;
+    return "“" + names[0] + (even ? "（先手） vs " : "（下手） vs ") + names[1] + (even ? "（後手）” " : "（上手）” ") +
+           "\n\nの対局を始めます";
 }

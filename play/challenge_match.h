@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "game/game_setup.h"
+
 // The two professionals (index = ini "kishi"): style, voice and picture key, and the name shown.
 struct ChallengeProfessional {
     const char* key;
@@ -63,6 +65,10 @@ std::string ChallengeMarks(const std::vector<int>& results);
 std::string ChallengePicturePath(const std::string& program_folder, const std::string& professional_key,
                                  const std::string& score_key);
 
+// The start box of a match game: "“A（先手） vs B（後手）” \n\nの対局を始めます", with 下手 and 上手 when
+// handicap (the game's handicap code) is not 0.
+std::string MatchStartMessage(const std::array<std::string, 2>& names, int handicap);
+
 // What a finished game did to the match.
 struct ChallengeGameOutcome {
     int appended = 2;            // the result appended
@@ -106,6 +112,10 @@ public:
     int professional = 0;
     int handicap = 3;
     std::array<std::array<ChallengeMatch, kChallengeHandicapCount>, kChallengeProfessionalCount> records{};
+
+    // The game against the professional: the user (kind human, "あなた") on UserSide, the professional at
+    // OpponentLevel's strength with every opening, both clocks 900 s, 30 s byo-yomi, 10 consideration counts.
+    GameSetup MakeGameSetup(bool ponder, int search_threads) const;
 
 private:
     int Draw() const;

@@ -283,3 +283,30 @@ int Rating::RateGame(int r, kifu_array& record) {
     rec.review = review;
     return std::abs(delta[RATING_OVERALL]);
 }
+
+GameSetup Rating::MakeGameSetup(bool ponder, int search_threads) const {
+    const RatingGame& game = next[current];
+    const RatingTimeControl& time = kRatingTimeControls[current];
+    GameSetup setup;
+    setup.handicap = 0;
+    const int user = game.side == 0 ? 0 : 1;
+    const int engine = 1 - user;
+    setup.player_kind[user] = GameSetup::kHuman;
+    setup.name[user] = "あなた（" + std::to_string(records[current].ratings[RATING_OVERALL]) + "点）";
+    setup.player_kind[engine] = GameSetup::kComputer;
+    setup.strength[engine] = LevelRating(game.opponent_rating / 100);
+    setup.opening_mask[engine] = game.style >= 0 && game.style <= 2 ? game.style : 0;
+    setup.name[engine] = game.opponent;
+    setup.main_time = {time.main_seconds, time.main_seconds};
+    setup.byoyomi = {time.byoyomi_seconds, time.byoyomi_seconds};
+    setup.consideration = {time.consideration_counts, time.consideration_counts};
+    setup.ponder = ponder;
+    setup.search_threads = search_threads;
+    return setup;
+}
+
+int Rating::ResultForUser(int winner) const {
+    if (winner != 1 && winner != 2) return 0;
+    const int winner_side = winner == 1 ? 0 : -1;
+    return winner_side == next[current].side ? 1 : -1;
+}

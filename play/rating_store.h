@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "game/game_setup.h"
+
 class kifu_array;
 class kifu_tree;
 
@@ -84,6 +86,13 @@ public:
     // start, the last entry the result) to score the six skills, moves the ratings and writes the review.
     // Returns the size of the change of the overall rating.
     int RateGame(int r, kifu_array& record);
+
+    // The next game of the current profile: an even game, the user "あなた（%d点）" on the next game's side, the
+    // engine at the opponent's level with its opening style, both clocks by the profile's time control.
+    GameSetup MakeGameSetup(bool ponder, int search_threads) const;
+    // The change after a game with the record's winner (1 first player, 2 second, other none) for the user on
+    // the next game's side: 1 won, -1 lost, 0 neither.
+    int ResultForUser(int winner) const;
 
     int current = 0;
     bool rated = false;

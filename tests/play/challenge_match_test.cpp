@@ -4,6 +4,7 @@
 
 #include <filesystem>
 
+#include "game/levels.h"
 #include "platform/file_io.h"
 
 namespace {
@@ -162,6 +163,33 @@ TEST(ChallengeMatch, ChatLinesAndPictures) {
     EXPECT_EQ(ChallengeMarks({0, 1, 2}), "今回　　　　○●＝");
     EXPECT_EQ(ChallengePicturePath("/p/", "suzuran", "2-1x"), "/p/bmp/suzuran/challenge/2_1x.bmp");
     EXPECT_EQ(ChallengePicturePath("/p/", "ajisai", "n-4"), "/p/bmp/ajisai/challenge/n_4.bmp");
+}
+
+TEST(ChallengeMatch, GameSetupAndStartMessage) {
+    ChallengeRecords r(zero_bit);
+    r.professional = 1;
+    r.handicap = 0;
+    r.Current().first = 1;  // the user moves second in the first even game
+    GameSetup even = r.MakeGameSetup(true, 2);
+    EXPECT_EQ(even.handicap, 0);
+    EXPECT_EQ(even.player_kind, (std::array<int, 2>{GameSetup::kComputer, GameSetup::kHuman}));
+    EXPECT_EQ(even.name, (std::array<std::string, 2>{"北岡里緒", "あなた"}));
+    EXPECT_EQ(even.strength[0], LevelRating(27));
+    EXPECT_EQ(even.opening_mask, (std::array<int, 2>{-1, 0}));
+    EXPECT_EQ(even.main_time, (std::array<int, 2>{900, 900}));
+    EXPECT_EQ(even.byoyomi, (std::array<int, 2>{30, 30}));
+    EXPECT_EQ(even.consideration, (std::array<int, 2>{10, 10}));
+    EXPECT_EQ(even.style_key, "ajisai");
+    EXPECT_TRUE(even.ponder);
+    EXPECT_EQ(MatchStartMessage(even.name, even.handicap), "“北岡里緒（先手） vs あなた（後手）” \n\nの対局を始めます");
+
+    r.handicap = 3;
+    r.Current().results = {0, 0, 0};
+    GameSetup two_pieces = r.MakeGameSetup(false, 1);
+    EXPECT_EQ(two_pieces.handicap, 5);
+    EXPECT_EQ(two_pieces.name[0], "あなた");
+    EXPECT_EQ(two_pieces.strength[1], LevelRating(30));
+    EXPECT_EQ(MatchStartMessage(two_pieces.name, 5), "“あなた（下手） vs 北岡里緒（上手）” \n\nの対局を始めます");
 }
 
 }  // namespace

@@ -171,6 +171,30 @@ TEST(RatingOpponent, LevelAroundTheOverallRating) {
     }
 }
 
+TEST(RatingOpponent, GameSetupFollowsTheProfile) {
+    Rating r;
+    for (int p = 0; p < 3; ++p) r.SetUpProfile(p, 1500);
+    r.current = 2;
+    r.next[2].opponent = "疾風<振飛車>　初段";
+    r.next[2].opponent_rating = 1600;
+    r.next[2].style = 2;
+    r.next[2].side = SECOND;
+    const GameSetup s = r.MakeGameSetup(true, 3);
+    EXPECT_EQ(s.handicap, 0);
+    EXPECT_EQ(s.player_kind, (std::array<int, 2>{GameSetup::kComputer, GameSetup::kHuman}));
+    EXPECT_EQ(s.name, (std::array<std::string, 2>{"疾風<振飛車>　初段", "あなた（1500点）"}));
+    EXPECT_EQ(s.strength[0], LevelRating(16));
+    EXPECT_EQ(s.opening_mask, (std::array<int, 2>{2, 0}));
+    EXPECT_EQ(s.main_time, (std::array<int, 2>{1500, 1500}));  // 切れ負け: no byo-yomi
+    EXPECT_EQ(s.byoyomi, (std::array<int, 2>{0, 0}));
+    EXPECT_EQ(s.consideration, (std::array<int, 2>{0, 0}));
+    EXPECT_EQ(r.ResultForUser(2), 1);
+    EXPECT_EQ(r.ResultForUser(1), -1);
+    EXPECT_EQ(r.ResultForUser(3), 0);
+    r.current = 1;
+    EXPECT_EQ(r.MakeGameSetup(true, 3).byoyomi, (std::array<int, 2>{30, 30}));
+}
+
 TEST(RatingChange, ScoreAndOpponentDistance) {
     const struct {
         double s;
