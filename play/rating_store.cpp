@@ -4,6 +4,8 @@
 #include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 
@@ -309,4 +311,84 @@ int Rating::ResultForUser(int winner) const {
     if (winner != 1 && winner != 2) return 0;
     const int winner_side = winner == 1 ? 0 : -1;
     return winner_side == next[current].side ? 1 : -1;
+}
+
+namespace {
+
+struct win_count {
+    int won = 0, lost = 0, drawn = 0;
+    void add(int result) { (result > 0 ? won : result < 0 ? lost : drawn)++; }
+    double rate() const { return won + lost > 0 ? static_cast<double>(won) / (won + lost) : 0.0; }
+    std::string text() const {
+        char t[96];
+        std::snprintf(t, sizeof t, "%3d勝 %3d敗 %2d分 (勝率 %5.3f)", won, lost, drawn, rate());
+        return t;
+    }
+};
+
+std::string points_and_level(int rating) {
+    return std::to_string(rating) + "点（" + std::string(LevelName((rating + 50) / 100)) + "）";
+}
+
+std::string streak_text(const char* title, const char* unit, int best, bool continuing) {
+    if (best < 2) return std::string(title) + "  なし";
+    return std::string(title) + "  " + std::to_string(best) + unit + (continuing ? "（継続中）" : "");
+}
+
+}  // namespace
+
+RatingDialogTexts BuildRatingDialogTexts(const Rating& rating) {
+    RatingDialogTexts t;
+    const int p = rating.current;
+    const std::vector<RatingGame>& games = rating.history[p];
+    const int overall = rating.records[p].ratings[RATING_OVERALL];
+    t.current = points_and_level(overall);
+    t.next = rating.next[p].opponent + "  " + std::to_string(rating.next[p].opponent_rating) + "点";
+
+    win_count total;
+    std::array<win_count, 14> by_opening{};
+    std::array<bool, 14> opening_seen{};
+    std::map<int, win_count, std::greater<int>> by_opponent;
+    int best = overall;
+    int run_kind = 0, run = 0, best_win = 0, best_loss = 0;
+    for (const RatingGame& g : games) {
+        char date[16];
+        std::snprintf(date, sizeof date, "%d/%d", g.date / 100, g.date % 100);
+        t.games.push_back({date, std::to_string(g.ratings.ratings[RATING_OVERALL]), opening_type_name(g.opening),
+                           g.opponent, std::to_string(g.opponent_rating),
+                           g.result > 0 ? "○" : g.result < 0 ? "●" : "△"});
+        total.add(g.result);
+        if (g.opening >= 0 && g.opening < 14) {
+            by_opening[g.opening].add(g.result);
+            opening_seen[g.opening] = true;
+        }
+        by_opponent[g.opponent_rating].add(g.result);
+        best = std::max(best, g.ratings.ratings[RATING_OVERALL]);
+        // Runs of equal results; a draw only ends a run.
+        if (g.result != 0 && g.result == run_kind) {
+            ++run;
+            continue;
+        }
+        if (run_kind > 0) best_win = std::max(best_win, run);
+        if (run_kind < 0) best_loss = std::max(best_loss, run);
+        run_kind = g.result;
+        run = g.result != 0 ? 1 : 0;
+    }
+    const bool win_goes_on = run_kind > 0 && run >= best_win;
+    if (win_goes_on) best_win = run;
+    const bool loss_goes_on = run_kind < 0 && run >= best_loss;
+    if (loss_goes_on) best_loss = run;
+
+    t.best = points_and_level(best);
+    char text[128];
+    std::snprintf(text, sizeof text, "対局結果　　%d勝 %d敗 %d分 (勝率 %5.3f)", total.won, total.lost, total.drawn,
+                  total.rate());
+    t.results = text;
+    t.win_streak = streak_text("連勝記録", "連勝", best_win, win_goes_on);
+    t.loss_streak = streak_text("連敗記録", "連敗", best_loss, loss_goes_on);
+    for (int i = 0; i < 14; ++i)
+        if (opening_seen[i]) t.by_opening.push_back({opening_type_name(i), by_opening[i].text()});
+    for (const auto& [opponent, count] : by_opponent)
+        t.by_opponent.push_back({std::string(LevelName((opponent + 50) / 100)), count.text()});
+    return t;
 }

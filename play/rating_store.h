@@ -108,6 +108,23 @@ private:
     bool LoadProfile(int profile);
 };
 
+// The texts of the rated-game dialog for the current profile.
+struct RatingDialogTexts {
+    std::string current;      // "%d点（%s）" with the overall rating and its level
+    std::string next;         // "%s  %d点" with the next opponent
+    std::string best;         // "%d点（%s）" with the best overall rating
+    std::string results;      // "対局結果　　%d勝 %d敗 %d分 (勝率 %5.3f)"
+    std::string win_streak;   // "連勝記録  なし", "連勝記録  %d連勝", "連勝記録  %d連勝（継続中）"
+    std::string loss_streak;
+    // One row per game, oldest first: date, rating before, opening type, opponent, opponent rating, ○ ● △.
+    std::vector<std::array<std::string, 6>> games;
+    // Name and "%3d勝 %3d敗 %2d分 (勝率 %5.3f)": per opening type that occurs (0..13), per opponent rating that
+    // occurs (the highest first).
+    std::vector<std::array<std::string, 2>> by_opening;
+    std::vector<std::array<std::string, 2>> by_opponent;
+};
+RatingDialogTexts BuildRatingDialogTexts(const Rating& rating);
+
 // q(x) = (e^x - 1) / (e^x + 1), the squashing of a phase's gain into (-1, 1).
 double RatingSquash(double x);
 // The rating change for a score s (-2: no score, no change) against an opponent rated opponent - rating.

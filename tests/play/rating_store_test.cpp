@@ -195,6 +195,62 @@ TEST(RatingOpponent, GameSetupFollowsTheProfile) {
     EXPECT_EQ(r.MakeGameSetup(true, 3).byoyomi, (std::array<int, 2>{30, 30}));
 }
 
+TEST(RatingDialogTexts, StreaksCountsAndRows) {
+    auto with_results = [](std::vector<int> results) {
+        Rating r;
+        r.SetUpProfile(0, 1500);
+        int i = 0;
+        for (int result : results) {
+            RatingGame g = r.next[0];
+            g.ratings = RatingRecord(1500 + 10 * i);
+            g.result = result;
+            g.opponent_rating = i % 2 ? 1600 : 1500;
+            g.opening = i % 3 == 0 ? 4 : 13;
+            g.date = 1201 + i++;
+            r.history[0].push_back(g);
+        }
+        return BuildRatingDialogTexts(r);
+    };
+    const RatingDialogTexts none = with_results({});
+    EXPECT_EQ(none.results, "対局結果　　0勝 0敗 0分 (勝率 0.000)");
+    EXPECT_EQ(none.win_streak, "連勝記録  なし");
+    EXPECT_EQ(none.loss_streak, "連敗記録  なし");
+    EXPECT_TRUE(none.games.empty() && none.by_opening.empty() && none.by_opponent.empty());
+
+    const struct {
+        std::vector<int> results;
+        const char* win;
+        const char* loss;
+    } streaks[] = {
+        {{1}, "連勝記録  なし", "連敗記録  なし"},
+        {{-1, 1, 1}, "連勝記録  2連勝（継続中）", "連敗記録  なし"},
+        {{1, 1, 1, -1, -1, 0, 1}, "連勝記録  3連勝", "連敗記録  2連敗"},
+        {{1, 1, 0, 1, 1}, "連勝記録  2連勝（継続中）", "連敗記録  なし"},  // a draw ends the run
+        {{-1, -1, 1, -1, -1, -1}, "連勝記録  なし", "連敗記録  3連敗（継続中）"},
+    };
+    for (const auto& c : streaks) {
+        const RatingDialogTexts t = with_results(c.results);
+        EXPECT_EQ(t.win_streak, c.win) << ::testing::PrintToString(c.results);
+        EXPECT_EQ(t.loss_streak, c.loss) << ::testing::PrintToString(c.results);
+    }
+
+    const RatingDialogTexts t = with_results({1, -1, 0, 1});
+    EXPECT_EQ(t.results, "対局結果　　2勝 1敗 1分 (勝率 0.667)");
+    EXPECT_EQ(t.current, "1500点（" + std::string(LevelName(15)) + "）");
+    EXPECT_EQ(t.best, "1530点（" + std::string(LevelName(15)) + "）");  // the best recorded before a game
+    ASSERT_EQ(t.games.size(), 4u);
+    EXPECT_EQ(t.games[1], (std::array<std::string, 6>{"12/2", "1510", "その他", t.games[1][3], "1600", "●"}));
+    EXPECT_EQ(t.games[2][5], "△");
+    // One row per opponent rating, the highest first; one per opening type in type order.
+    ASSERT_EQ(t.by_opponent.size(), 2u);
+    EXPECT_EQ(t.by_opponent[0][0], std::string(LevelName(16)));
+    EXPECT_EQ(t.by_opponent[0][1], "  1勝   1敗  0分 (勝率 0.500)");
+    EXPECT_EQ(t.by_opponent[1][1], "  1勝   0敗  1分 (勝率 1.000)");
+    ASSERT_EQ(t.by_opening.size(), 2u);
+    EXPECT_EQ(t.by_opening[0][0], "四間飛車");
+    EXPECT_EQ(t.by_opening[1][0], "その他");
+}
+
 TEST(RatingChange, ScoreAndOpponentDistance) {
     const struct {
         double s;
