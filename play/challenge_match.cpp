@@ -10,10 +10,8 @@
 
 namespace {
 
-constexpr const char* kScoreKeys[] = {"0-0",  "1-0",  "2-0",  "3-0",  "0-1",  "0-2",  "0-3",  "1-1",  "2-2",
-                                      "3-3",  "1-2x", "1-3x", "2-3x", "1-2o", "1-3o", "2-3o", "2-1x", "3-1x",
-                                      "3-2x", "2-1o", "3-1o", "3-2o", "4-0",  "4-n",  "n-4"};
-constexpr int kLinesPerSet = 25;
+constexpr const auto& kScoreKeys = kChallengeScoreKeys;
+constexpr int kLinesPerSet = kChallengeScoreKeyCount;
 
 struct chat_set {
     const char* key;

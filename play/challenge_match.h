@@ -25,6 +25,13 @@ struct ChallengeHandicap {
 inline constexpr ChallengeHandicap kChallengeHandicaps[] = {{"平手", 0}, {"角落ち", 2}, {"飛車落ち", 3}, {"二枚落ち", 5}};
 inline constexpr int kChallengeHandicapCount = 4;
 
+// Every score key, one chat line and one picture each.
+inline constexpr const char* kChallengeScoreKeys[] = {"0-0",  "1-0",  "2-0",  "3-0",  "0-1",  "0-2",  "0-3",
+                                                      "1-1",  "2-2",  "3-3",  "1-2x", "1-3x", "2-3x", "1-2o",
+                                                      "1-3o", "2-3o", "2-1x", "3-1x", "3-2x", "2-1o", "3-1o",
+                                                      "3-2o", "4-0",  "4-n",  "n-4"};
+inline constexpr int kChallengeScoreKeyCount = 25;
+
 // One professional and handicap: finished matches (forfeits included), matches the user won, the random bit
 // that fixes who moves first in the even game, and the games of the running match (0 the user won, 1 the
 // professional won, 2 neither).

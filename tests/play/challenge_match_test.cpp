@@ -149,11 +149,8 @@ TEST(ChallengeMatch, IniRoundTripAndMalformedValues) {
 }
 
 TEST(ChallengeMatch, ChatLinesAndPictures) {
-    const char* keys[] = {"0-0",  "1-0",  "2-0",  "3-0",  "0-1",  "0-2",  "0-3",  "1-1",  "2-2",
-                          "3-3",  "1-2x", "1-3x", "2-3x", "1-2o", "1-3o", "2-3o", "2-1x", "3-1x",
-                          "3-2x", "2-1o", "3-1o", "3-2o", "4-0",  "4-n",  "n-4"};
     EXPECT_EQ(ChallengeChatLines().size(), 75u);
-    for (const char* key : keys)
+    for (const char* key : kChallengeScoreKeys)
         for (const ChallengeProfessional& p : kChallengeProfessionals) {
             const std::string line = ChallengeChatLine(p.key, key);
             EXPECT_FALSE(line.empty()) << p.key << key;
