@@ -93,10 +93,17 @@ TEST_F(view_rating_fixture, AChallengeGameCountsItsResultAndTheDialogComesBack) 
     EXPECT_FALSE(frame->IsCommandEnabled(40037)) << "a match game is not suspended";
 
     bool back = false;
-    press_in<CChallengeDialog>(2, {}, &back);
+    QImage shown;
+    press_in<CChallengeDialog>(2, [&](CChallengeDialog& d) { shown = d.grab().toImage(); }, &back);
     ASSERT_TRUE(view->OnCommand(40036));
     ASSERT_TRUE(pump_until([&] { return back; }, 10000)) << "the dialog came back after the game";
     EXPECT_EQ(ReadIniString("challenge", "results00", "", env.ini()), "0 0 0 1-");
+    // The professional's picture for "1-0" in the corner.
+    const QImage picture(QString::fromStdString(std::string(HAYATEBAN_PROGRAM_FOLDER) + "bmp/suzuran/challenge/1_0.bmp"));
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(shown.pixelColor(100, 100), picture.pixelColor(100, 100));
+    std::filesystem::create_directories(HAYATEBAN_TEST_OUTPUT);
+    shown.save(HAYATEBAN_TEST_OUTPUT "challenge_dialog_after_game.png");
     EXPECT_EQ(view->Mode(), 0);
 }
 
