@@ -370,6 +370,7 @@ TEST(RatingRateGame, MateFoundAfterTheUsersCheck) {
     game.set_start(pieces, FIRST);
     game.append_move(make_drop(make_square(5, 2), GOLD));
     game.set_check(1);
+    game.set_value(0, 95000);  // stored only when the engine played it
     game.append_move(make_move(make_square(5, 1), make_square(5, 2), KING, false));
     game.set_value(0, 95000);  // the engine sees its own mate coming
     game.append_move(0);
@@ -377,6 +378,12 @@ TEST(RatingRateGame, MateFoundAfterTheUsersCheck) {
     r.RateGame(1, game);
     EXPECT_EQ(r.records[0].ratings[RATING_MATE], 1520);  // +16 + t
     EXPECT_NE(r.records[0].review.find("　● 相手玉の詰み筋を発見しました~~~~"), std::string::npos);
+
+    // The same game with the engine first: its checking move foresees the user's mate, and the user lost.
+    Rating mated = rating_at(1500, 1600, SECOND);
+    mated.RateGame(-1, game);
+    EXPECT_EQ(mated.records[0].ratings[RATING_MATE], 1488);  // -16 + t
+    EXPECT_NE(mated.records[0].review.find("　● 相手に詰まされました~~~~"), std::string::npos);
 }
 
 TEST(RatingRateGame, IllegalMoveStopsTheReplay) {
