@@ -17,6 +17,7 @@
 #include "platform/gui/qt_window.h"
 #include "play/game_loop.h"
 #include "play/play_settings.h"
+#include "play/rating_store.h"
 
 #include <QImage>
 #include <QWidget>
@@ -437,6 +438,22 @@ private:
     void PlayReplayPieceSound();
     std::unique_ptr<ReplayTicks> m_replay_ticks;
     std::unique_ptr<ReplayRun> m_replay;
+
+// ---- seven-game challenge and rated games (view_rated_games.cpp) ----
+public:
+    // 40120: the challenge dialog, then a match game against the chosen professional; 40052: the rated-game
+    // dialog (the initial strength first when a profile is missing), then the game against the next opponent.
+    void OnChallengeMatch(int id);
+    void OnRatingGame(int id);
+    Rating& RatingStore() { return m_rating; }
+    // The game end's bookkeeping of the two modes (nothing unless the game was theirs).
+    void ChallengeGameOver();
+    void RatedGameOver();
+    // The game end's per-mode steps (view_game_end.cpp).
+    void ModeGameOver(int loser, int reason);
+
+private:
+    Rating m_rating;
 };
 
 // Shows one toolbar button grey (indeterminate) or normal.

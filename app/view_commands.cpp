@@ -69,6 +69,8 @@ constexpr view_command view_commands[] = {
     {40092, &CHayaView::OnReplayPlay},       // 連続再生
     {40087, &CHayaView::OnReplayReverse},    // 連続逆再生
     {40090, &CHayaView::OnReplayStop},       // 停止
+    {40120, &CHayaView::OnChallengeMatch},   // 女流と七番勝負
+    {40052, &CHayaView::OnRatingGame},       // レーティング戦
 };
 
 const view_command* find_command(int id) {

@@ -48,6 +48,7 @@ public:
         g.character_game = f.character_game.active;
         return g;
     }
+    void ModeGameOver(int loser, int reason) override { v.ModeGameOver(loser, reason); }
     void ClearModeFlags() override {
         v.m_flags.ClearFlags();
         v.SyncThinkViewState();
