@@ -411,6 +411,23 @@ public:
     // Tests: answers the side-to-move question (0, -1, or BOARD_EDIT_ASK for cancel) in place of the dialog.
     static void SetSideQuestionForTest(std::function<int(bool handicap_labels)> question);
 
+// ---- training modes: mate problems and levels (view_training.cpp) ----
+public:
+    // 40140 実戦詰将棋道場.
+    void OnTsumeDojo(int id);
+    // The game's end: the active training mode records the outcome and may replace the result text; after the
+    // result box, its trophy and the mode's command again (posted, so the game's end finishes first).
+    void TrainingResultText(std::string& text);
+    void TrainingGameOver();
+    // Starts a training game with the view's common steps (the start message of the training modes).
+    void StartTrainingGame(const GameSetup& setup);
+
+private:
+    friend class view_training_host;
+    int m_training_rerun = 0;          // the command to run again after the game's end
+    std::string m_training_trophy;     // the award text to show after the result, with its count
+    int m_training_trophy_count = 0;
+
 // ---- replay (view_replay.cpp) ----
 public:
     // 40086 first, 40089 back, 40091 forward, 40093 last: a ply through OnGotoPly, not in modes 1, 3, 4, 11.

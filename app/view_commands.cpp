@@ -69,6 +69,7 @@ constexpr view_command view_commands[] = {
     {40092, &CHayaView::OnReplayPlay},       // 連続再生
     {40087, &CHayaView::OnReplayReverse},    // 連続逆再生
     {40090, &CHayaView::OnReplayStop},       // 停止
+    {40140, &CHayaView::OnTsumeDojo},        // 実戦詰将棋道場
 };
 
 const view_command* find_command(int id) {

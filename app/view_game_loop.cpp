@@ -174,6 +174,8 @@ public:
     void SpeakAfterEngineMove() override { v.SpeakAfterEngineMove(); }
     void SpeakGameEnd() override { v.SpeakGameEnd(); }
     void RunNormalGameFromShownPosition() override { v.OnNormalGame(40035); }
+    void ModeResultText(int, int, std::string& text) override { v.TrainingResultText(text); }
+    void ModeGameOver(int, int) override { v.TrainingGameOver(); }
     void PrepareClose() override {
         if (CDebugDialog* dialog = GetDebugWindow())
             dialog->hide();

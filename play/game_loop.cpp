@@ -370,7 +370,9 @@ void GameLoop::OnGameOver(int loser, int reason) {
         PlayFile(folder + s.name, s.mode);
     }
     host_.SetStatusText("");
-    message_box(GameOverText(loser, reason, host_.PainterPly(), names), kGameOverCaption);
+    std::string result_text = GameOverText(loser, reason, host_.PainterPly(), names);
+    host_.ModeResultText(loser, reason, result_text);
+    message_box(result_text, kGameOverCaption);
 
     host_.UpdateGraph(false);
     host_.UpdateGraph(true);

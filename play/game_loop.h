@@ -202,6 +202,8 @@ public:
     virtual void UpdateCandidates(const analysis_record&) {}
     virtual void HideConsideration() {}
     virtual void ModeGameOver(int /*loser*/, int /*reason*/) {}
+    // The modes' bookkeeping before the result box: they record the outcome and may replace the result text.
+    virtual void ModeResultText(int /*loser*/, int /*reason*/, std::string& /*text*/) {}
 };
 
 class GameLoop {
