@@ -10,6 +10,8 @@
 #include <QPainter>
 #include <QPen>
 
+#include <algorithm>
+
 namespace {
 
 // Point sizes at the scale's own dots per inch (the scale is the mean of 1 and dpi / 96).
@@ -92,12 +94,18 @@ QImage DrawBoardDiagram(double scale, const kifu_position& position, const kifu_
         }
     }
 
-    p.setFont(hand_font);
-    const int line = QFontMetrics(hand_font).height();
     for (int side : {0, -1}) {
         const std::string* name = names ? &(*names)[side == 0 ? 0 : 1] : nullptr;
         const std::vector<std::string> units = DiagramUnits(DiagramHandText(position, side, name, handicap));
         const int n = static_cast<int>(units.size());
+        // A column longer than the board and its top margin gets a smaller font, so a full hand stays readable
+        // inside the picture.
+        QFont column_font = hand_font;
+        const int room = T + 9 * H;
+        if (n * QFontMetrics(column_font).height() > room)
+            column_font.setPixelSize(std::max(1, hand_font.pixelSize() * room / (n * QFontMetrics(hand_font).height())));
+        p.setFont(column_font);
+        const int line = QFontMetrics(column_font).height();
         if (side == 0) {
             const int x = static_cast<int>(L + 9 * W + 10 * scale);
             int y = T + 9 * H - n * line;

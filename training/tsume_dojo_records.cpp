@@ -1,6 +1,7 @@
 #include "training/tsume_dojo_records.h"
 
 #include "platform/file_io.h"
+#include "records/kifu_tree.h"
 #include "training/progress_file.h"
 
 #include <algorithm>
@@ -125,4 +126,33 @@ std::string TsumeDojoNextGradeText(int total) {
 
 std::string RemainingProblemsText(int solved, int problems) {
     return "完全制覇まであと " + std::to_string(problems - solved) + " 問。";
+}
+
+bool TsumeDojoSolved(const kifu_tree& record) {
+    const kifu_node* end = const_cast<kifu_tree&>(record).root().line_end();
+    if (!end || end->result_winner() != 1)
+        return false;
+    int back = 1;
+    for (const kifu_node* node = end; node && node != &record.root(); node = node->prev(), ++back)
+        if (back % 2 == 0 && (node->kind != node_move || !node->check))
+            return false;
+    return true;
+}
+
+tsume_dojo_outcome TsumeDojoGameOver(const kifu_tree& record, int problem, const std::string& user_folder,
+                                     const std::string& program_folder) {
+    tsume_dojo_records records(user_folder, program_folder);
+    tsume_dojo_outcome out;
+    if (!TsumeDojoSolved(record)) {
+        records.UpdateResult(problem, false);
+        out.text = "不正解です";
+        return out;
+    }
+    const int gain = records.UpdateResult(problem, true);
+    out.text = "正解です！";
+    if (gain > 0) {
+        out.text += "（+" + std::to_string(gain) + "点）";
+        out.trophy = TrophyAfterGame(gain, records.Solved());
+    }
+    return out;
 }

@@ -1,8 +1,13 @@
 #pragma once
 // The mate-problem dojo's progress: 1000 problems with their difficulty, hints used, last date and best score,
 // kept in "tsumedojo.dat" of the per-user folder; the points, grades and hint rules. Qt-free.
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "training/trophies.h"
+
+class kifu_tree;
 
 struct TsumeDojoEntry {
     int difficulty = 0;
@@ -59,3 +64,15 @@ const char* TsumeDojoGradeName(int total);
 // Texts of the dojo.
 inline constexpr const char* kHintRefusedText = "あと少しです。自力でがんばりましょう！";
 inline constexpr const char* kAnswerRefusedText = "正解前は解答は表示できません";
+
+// Whether the game on `record`'s line solved the problem: the first player won and every first-player move
+// (the 2nd, 4th ... node back from the line's end) gave check.
+bool TsumeDojoSolved(const kifu_tree& record);
+
+struct tsume_dojo_outcome {
+    std::string text;                     // "正解です！（+10点）", "不正解です"
+    std::optional<trophy_award> trophy;   // the award to show after the result
+};
+// Records the game of `problem` in a fresh progress object and returns the result text and trophy.
+tsume_dojo_outcome TsumeDojoGameOver(const kifu_tree& record, int problem, const std::string& user_folder,
+                                     const std::string& program_folder);

@@ -1,0 +1,333 @@
+// make-mode-data: the training modes' data.
+//   make-mode-data lists --seed N --count N [--max-plies N] OUT   mate problems found by our solvers, one a line
+//   make-mode-data build LISTS PROGRAM                           the lists expanded into the program folder
+// A list line is "SFEN<TAB>solution (USI moves, blank-separated)<TAB>difficulty". The build step re-proves every
+// mate with df-pn and checks its solution replays to a mate with a check at every attacker move; one failure
+// fails the build.
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <map>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/movegen.h"
+#include "core/sfen.h"
+#include "core/shogiban.h"
+#include "platform/file_io.h"
+#include "platform/string_utils.h"
+#include "platform/text_encoding.h"
+#include "records/csa_filter.h"
+#include "records/kifu_tree.h"
+#include "search/dfpn.h"
+#include "search/mate_solver.h"
+#include "search/mate_table.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr long long kProofNodes = 2'000'000;
+
+struct problem_line {
+    std::string sfen;
+    std::vector<std::string> moves;
+    int difficulty = 0;
+};
+
+// The legal move of `board` whose USI text is `text`; 0 when none.
+move_word find_usi_move(shogiban& board, const std::string& text) {
+    move_list moves;
+    generate_legal_moves(board, moves);
+    for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
+        if (move_to_usi(p->move) == text)
+            return p->move;
+    return 0;
+}
+
+// ---- lists: random mate problems around the second player's king ----
+
+struct generator {
+    std::mt19937 rng;
+    explicit generator(unsigned seed) : rng(seed) {}
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+
+    // A position with the second player's king near the top edge, a few attackers and defenders around it,
+    // the first player's king far below and every other piece in the second player's hand. Empty when the draw
+    // broke a rule (two pawns on a file, a piece that cannot move, a side in check).
+    std::string position() {
+        char grid[10][10] = {};
+        std::map<char, int> left = {{'R', 2}, {'B', 2}, {'G', 4}, {'S', 4}, {'N', 4}, {'L', 4}, {'P', 18}};
+        const int kf = pick(1, 9), kr = pick(1, 3);
+        grid[kf][kr] = 'k';
+        grid[pick(1, 9)][9] = 'K';
+        std::string board_text[10][10];
+        auto put = [&](char base, bool promoted, bool first, int f, int r) {
+            if (f < 1 || f > 9 || r < 1 || r > 9 || grid[f][r] || left[base] == 0)
+                return false;
+            const int edge = first ? r : 10 - r;  // 1 = the far rank for the mover
+            if (!promoted && ((base == 'P' || base == 'L') && edge == 1))
+                return false;
+            if (!promoted && base == 'N' && edge <= 2)
+                return false;
+            if (base == 'P' && !promoted)
+                for (int rr = 1; rr <= 9; ++rr)
+                    if (grid[f][rr] == (first ? 'P' : 'p') && board_text[f][rr].empty())
+                        return false;
+            grid[f][r] = first ? base : static_cast<char>(base + 32);
+            if (promoted)
+                board_text[f][r] = std::string("+") + grid[f][r];
+            --left[base];
+            return true;
+        };
+        static const char kinds[] = "RBGSNLP";
+        const int attackers = pick(1, 4), defenders = pick(0, 3);
+        for (int i = 0; i < attackers; ++i) {
+            const char base = kinds[pick(0, 6)];
+            const bool promoted = base != 'G' && pick(0, 3) == 0;
+            put(base, promoted, true, kf + pick(-2, 2), kr + pick(0, 3));
+        }
+        for (int i = 0; i < defenders; ++i) {
+            const char base = kinds[pick(2, 6)];
+            put(base, false, false, kf + pick(-2, 2), kr + pick(-1, 2));
+        }
+        std::map<char, int> first_hand;
+        for (int i = pick(0, 2); i > 0; --i) {
+            const char base = kinds[pick(0, 6)];
+            if (left[base] > 0) {
+                --left[base];
+                ++first_hand[base];
+            }
+        }
+        std::string sfen;
+        for (int r = 1; r <= 9; ++r) {
+            int empty = 0;
+            for (int f = 9; f >= 1; --f) {
+                if (!grid[f][r]) {
+                    ++empty;
+                    continue;
+                }
+                if (empty)
+                    sfen += std::to_string(empty);
+                empty = 0;
+                sfen += board_text[f][r].empty() ? std::string(1, grid[f][r]) : board_text[f][r];
+            }
+            if (empty)
+                sfen += std::to_string(empty);
+            if (r < 9)
+                sfen += '/';
+        }
+        std::string hands;
+        for (const char base : std::string("RBGSNLP")) {
+            if (const int n = first_hand[base]) hands += (n > 1 ? std::to_string(n) : "") + base;
+        }
+        for (const char base : std::string("RBGSNLP")) {
+            if (const int n = left[base]) hands += (n > 1 ? std::to_string(n) : "") + static_cast<char>(base + 32);
+        }
+        return sfen + " b " + (hands.empty() ? "-" : hands) + " 1";
+    }
+};
+
+int make_lists(unsigned seed, int count, int max_plies, const std::string& out_path) {
+    generator gen(seed);
+    mate_table table(1u << 18);
+    // Shares of the mate lengths 1, 3, 5, 7, 9 (the longer ones as far as the draws find them).
+    std::map<int, int> wanted;
+    const int lengths = (max_plies + 1) / 2;
+    for (int i = 0; i < lengths; ++i)
+        wanted[2 * i + 1] = count / lengths + (i < count % lengths ? 1 : 0);
+    std::map<int, std::vector<std::string>> found;
+    long long tries = 0;
+    int total = 0;
+    while (total < count && tries < 4'000'000) {
+        ++tries;
+        const std::string sfen = gen.position();
+        piece_list list;
+        int side = FIRST;
+        if (!parse_sfen(sfen, list, side) || !shogiban::is_valid_piece_list(list))
+            continue;
+        shogiban board(list, SECOND);
+        if (board.in_check())
+            continue;
+        board.set_position(list, FIRST);
+        if (board.in_check())
+            continue;
+        table.clear();
+        move_list line(0);
+        const int plies = solve_mate(table, 0, board, FIRST, line, 20'000);
+        if (plies < 1 || plies > max_plies || !mating_line_fault(board, FIRST, line).empty())
+            continue;
+        int want = plies;
+        // Lengths whose share is full give their place to the longest still missing.
+        if (static_cast<int>(found[want].size()) >= wanted[want])
+            continue;
+        std::string moves;
+        for (const list_node& n : line)
+            moves += (moves.empty() ? "" : " ") + move_to_usi(n.move);
+        found[want].push_back(sfen + "\t" + moves + "\t" + std::to_string(plies + 4));
+        ++total;
+        // After many tries, shares the long mates cannot fill go to the short ones.
+        if (tries % 200'000 == 0) {
+            int missing = 0;
+            for (auto& [len, n] : wanted)
+                if (len >= 7 && static_cast<int>(found[len].size()) < n) {
+                    missing += n - static_cast<int>(found[len].size()) - (n - static_cast<int>(found[len].size())) / 2;
+                    n -= (n - static_cast<int>(found[len].size()) + 1) / 2;
+                }
+            wanted[3] += missing;
+        }
+    }
+    std::ofstream out(out_path, std::ios::binary);
+    for (const auto& [len, lines] : found)
+        for (const std::string& l : lines)
+            out << l << "\n";
+    std::fprintf(stderr, "%d problems after %lld draws:", total, tries);
+    for (const auto& [len, lines] : found)
+        std::fprintf(stderr, " %zu of %d plies;", lines.size(), len);
+    std::fprintf(stderr, "\n");
+    return out ? 0 : 1;
+}
+
+// ---- build: the lists into the program folder ----
+
+bool read_list(const std::string& path, std::vector<problem_line>& problems, std::string& error) {
+    std::ifstream in(path);
+    if (!in) {
+        error = "cannot read " + path;
+        return false;
+    }
+    std::string text;
+    int number = 0;
+    while (std::getline(in, text)) {
+        ++number;
+        if (text.empty() || text[0] == '#')
+            continue;
+        std::vector<std::string> fields;
+        std::istringstream cells(text);
+        for (std::string cell; std::getline(cells, cell, '\t');)
+            fields.push_back(cell);
+        problem_line p;
+        if (fields.size() != 3 || !ParseIntInRange(fields[2], 0, 999, p.difficulty)) {
+            error = path + ":" + std::to_string(number) + ": not SFEN, solution and difficulty";
+            return false;
+        }
+        p.sfen = fields[0];
+        std::istringstream words(fields[1]);
+        for (std::string w; words >> w;)
+            p.moves.push_back(w);
+        problems.push_back(std::move(p));
+    }
+    return true;
+}
+
+// The CSA file of a mate problem: the difficulty line, the position and the solution; empty with a reason in
+// `error` when the solution does not mate or df-pn does not prove the position.
+std::string mate_problem_csa(const problem_line& p, mate_table& table, std::string& error) {
+    piece_list list;
+    int side = FIRST;
+    if (!parse_sfen(p.sfen, list, side, &error))
+        return {};
+    shogiban board(list, side);
+    move_list line(0);
+    for (const std::string& text : p.moves) {
+        const move_word m = find_usi_move(board, text);
+        if (!m) {
+            error = "the solution's move " + text + " is not legal";
+            return {};
+        }
+        line.push_back(m);
+        board.do_move(m);
+    }
+    for (std::size_t i = 0; i < p.moves.size(); ++i)
+        board.undo_move();
+    if (const std::string fault = mating_line_fault(board, side, line); !fault.empty()) {
+        error = "the solution does not mate: " + fault;
+        return {};
+    }
+    table.clear();
+    move_list proof(0);
+    if (dfpn(table, 0, kProofNodes, board, position_key::from_board(board), side, proof, false) < 0) {
+        error = "df-pn does not prove the mate";
+        return {};
+    }
+    kifu_tree tree;
+    tree.reset(list, side);
+    kifu_position position(tree);
+    kifu_node* node = &tree.root();
+    int previous_to = 0;
+    for (const list_node& n : line) {
+        kifu_node* child = node->add_child(kifu_node_data::from_move(n.move, position), true);
+        child->make_notation(position, previous_to);
+        position.make_move(*child);
+        previous_to = move_to(n.move);
+        node = child;
+    }
+    std::string text;
+    csa_filter filter;
+    if (!filter.write(text, tree, &tree.root())) {
+        error = "the record could not be written";
+        return {};
+    }
+    return "'difficulty " + std::to_string(p.difficulty) + "\n" + text;
+}
+
+int build(const std::string& lists, const std::string& program) {
+    std::vector<problem_line> dojo;
+    std::string error;
+    if (!read_list(lists + "/tsumedojo.txt", dojo, error)) {
+        std::fprintf(stderr, "make-mode-data: %s\n", error.c_str());
+        return 1;
+    }
+    mate_table table(1u << 18);
+    const fs::path folder = fs::path(program) / "tsumedojo";
+    fs::create_directories(folder);
+    for (std::size_t i = 0; i < dojo.size(); ++i) {
+        const std::string csa = mate_problem_csa(dojo[i], table, error);
+        char name[32];
+        std::snprintf(name, sizeof name, "%04zu.csa", i + 1);
+        if (csa.empty() || !write_file_atomic((folder / name).string(), utf8_to_cp932(to_crlf(csa)))) {
+            std::fprintf(stderr, "make-mode-data: tsumedojo line %zu: %s\n", i + 1,
+                         csa.empty() ? error.c_str() : "cannot write the problem");
+            return 1;
+        }
+    }
+    std::printf("tsumedojo: %zu problems\n", dojo.size());
+    return 0;
+}
+
+int usage() {
+    std::fprintf(stderr, "usage: make-mode-data lists --seed N --count N [--max-plies N] OUT\n"
+                         "       make-mode-data build LISTS_FOLDER PROGRAM_FOLDER\n");
+    return 2;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return usage();
+    const std::string command = argv[1];
+    if (command == "build" && argc == 4)
+        return build(argv[2], argv[3]);
+    if (command == "lists") {
+        unsigned seed = 1;
+        int count = 1000, max_plies = 9;
+        std::string out;
+        for (int i = 2; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a == "--seed" && i + 1 < argc && ParseIntInRange(argv[++i], 0u, 0xffffffffu, seed)) continue;
+            if (a == "--count" && i + 1 < argc && ParseIntInRange(argv[++i], 1, 100000, count)) continue;
+            if (a == "--max-plies" && i + 1 < argc && ParseIntInRange(argv[++i], 1, 99, max_plies)) continue;
+            if (out.empty() && a[0] != '-') {
+                out = a;
+                continue;
+            }
+            return usage();
+        }
+        return out.empty() ? usage() : make_lists(seed, count, max_plies, out);
+    }
+    return usage();
+}
