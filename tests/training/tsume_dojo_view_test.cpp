@@ -1,0 +1,104 @@
+// The mate-problem dojo from the menu in the real board view: the dialog, the game from the problem, the user's
+// mating move, the result with its points in the progress file, and the dialog shown again for the next problem.
+#include "../app/view_game_support.h"
+#include "platform/file_io.h"
+#include "training/progress_file.h"
+#include "training/tsume_dojo_dialog.h"
+
+#include <gtest/gtest.h>
+
+#include <QPushButton>
+#include <QTimer>
+
+#include <ctime>
+#include <filesystem>
+
+namespace {
+
+using namespace view_game_support;
+
+std::time_t march_14() {
+    std::tm t{};
+    t.tm_year = 126;
+    t.tm_mon = 2;
+    t.tm_mday = 14;
+    t.tm_hour = 12;
+    t.tm_isdst = -1;
+    return std::mktime(&t);
+}
+
+// Presses a button of the next dojo dialog shown; counts the dialogs seen.
+int g_dialogs = 0;
+void press_in_dojo_dialog(int button) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, button] {
+        auto* dialog = dynamic_cast<CTsumeDojoDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        ++g_dialogs;
+        if (button == IDOK) {
+            const std::filesystem::path out = std::string(HAYATEBAN_TEST_OUTPUT) + "training/";
+            std::filesystem::create_directories(out);
+            dialog->grab().save(QString::fromStdString((out / "tsume_dojo_from_menu.png").string()));
+        }
+        static_cast<QPushButton*>(dialog->Item(button))->click();
+    });
+    poll->start(10);
+}
+
+struct dojo_view_fixture : game_window_fixture {
+    void SetUp() override {
+        const std::filesystem::path problems = env.program.path / "tsumedojo";
+        std::filesystem::create_directories(problems);
+        for (const char* name : {"0001.csa", "0002.csa"})
+            std::filesystem::copy_file(std::string(HAYATEBAN_TEST_DATA) + "training/tsumedojo/" + name, problems / name);
+        SetProgressClockForTest(march_14);
+        make({1280, 1024}, false);
+        g_dialogs = 0;
+    }
+    void TearDown() override {
+        SetProgressClockForTest(nullptr);
+        game_window_fixture::TearDown();
+    }
+};
+
+TEST_F(dojo_view_fixture, AOneMoveProblemSolvedFromTheMenu) {
+    ASSERT_TRUE(frame->IsCommandEnabled(40140));
+    press_in_dojo_dialog(IDOK);
+    ASSERT_TRUE(view->OnCommand(40140));
+    ASSERT_EQ(g_dialogs, 1);
+    ASSERT_EQ(view->Mode(), 1);
+    EXPECT_TRUE(box_said("対局開始", "“あなた（先手） vs 対戦相手（後手）” \n\nの対局を始めます"));
+    EXPECT_EQ(frame->MessageText(), "あなたの手番です");
+    EXPECT_FALSE(frame->IsCommandEnabled(40098)) << "the graphs stay away during a problem";
+
+    g_boxes.clear();
+    press_in_dojo_dialog(IDCANCEL);  // the dialog that comes back for the next problem
+    ASSERT_EQ(view_game_support::user_plays(*view, {"1c2b+"}), "1c2b+");
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && g_dialogs == 2; }, 20000));
+    EXPECT_TRUE(box_said("対局終了", "正解です！（+10点）"));
+    std::string bytes;
+    ASSERT_TRUE(read_whole_file(env.user.folder() + "tsumedojo.dat", bytes));
+    EXPECT_EQ(bytes.substr(0, 15), "1 0 03/14 10\r\n5") << "the line of problem 1, then problem 2's";
+    EXPECT_TRUE(frame->IsCommandEnabled(40098));
+    frame->show();
+    const std::filesystem::path out = std::string(HAYATEBAN_TEST_OUTPUT) + "training/";
+    EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((out / "tsume_dojo_solved.png").string())));
+}
+
+TEST_F(dojo_view_fixture, AMoveWithoutCheckFailsTheProblem) {
+    press_in_dojo_dialog(IDOK);
+    ASSERT_TRUE(view->OnCommand(40140));
+    g_boxes.clear();
+    press_in_dojo_dialog(IDCANCEL);
+    ASSERT_FALSE(view_game_support::user_plays(*view, {"5i4i", "5i6i", "5i4h"}).empty());
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && g_dialogs == 2; }, 20000));
+    EXPECT_TRUE(box_said("対局終了", "不正解です"));
+    std::string bytes;
+    ASSERT_TRUE(read_whole_file(env.user.folder() + "tsumedojo.dat", bytes));
+    EXPECT_EQ(bytes.substr(0, 12), "1 0 03/14 0\r");
+}
+
+} // namespace
