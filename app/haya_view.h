@@ -413,8 +413,9 @@ public:
 
 // ---- training modes: mate problems and levels (view_training.cpp) ----
 public:
-    // 40140 実戦詰将棋道場.
+    // 40140 実戦詰将棋道場, 40203 100段階チャレンジ.
     void OnTsumeDojo(int id);
+    void On100LevelsChallenge(int id);
     // The game's end: the active training mode records the outcome and may replace the result text; after the
     // result box, its trophy and the mode's command again (posted, so the game's end finishes first).
     void TrainingResultText(std::string& text);

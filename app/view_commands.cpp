@@ -70,6 +70,7 @@ constexpr view_command view_commands[] = {
     {40087, &CHayaView::OnReplayReverse},    // 連続逆再生
     {40090, &CHayaView::OnReplayStop},       // 停止
     {40140, &CHayaView::OnTsumeDojo},        // 実戦詰将棋道場
+    {40203, &CHayaView::On100LevelsChallenge}, // 100段階チャレンジ
 };
 
 const view_command* find_command(int id) {

@@ -46,6 +46,7 @@ struct ViewModeFlags {
         bool active = false;
         int level = -1;
         int problem = -1;
+        int user_side = 0;   // the human's side word
     } hundred_levels;
     struct opening_quiz_state {
         bool active = false;

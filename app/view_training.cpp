@@ -12,7 +12,7 @@
 #include "training/board_diagram.h"
 #include "training/training_host.h"
 #include "training/trophy_hook.h"
-#include "training/tsume_dojo_mode.h"
+#include "training/training_modes.h"
 #include "res/command_table.h"
 
 #include <QScreen>
@@ -52,6 +52,20 @@ void CHayaView::OnTsumeDojo(int) {
     m_flags.dojo.active = true;
     m_flags.dojo.problem = row;
     m_flags.dojo.problem_kind = 1;
+    SyncThinkViewState();
+}
+
+void CHayaView::On100LevelsChallenge(int) {
+    if (!m_think || m_mode != 0)
+        return;
+    view_training_host host(*this);
+    int side = 0;
+    const int level = RunHundredLevels(host, &side);
+    if (level <= 0)
+        return;
+    m_flags.hundred_levels.active = true;
+    m_flags.hundred_levels.level = level;
+    m_flags.hundred_levels.user_side = side;
     SyncThinkViewState();
 }
 
@@ -130,6 +144,15 @@ void CHayaView::TrainingResultText(std::string& text) {
             m_training_trophy_count = out.trophy->count;
         }
         m_training_rerun = 40140;
+    }
+    if (m_flags.hundred_levels.active && m_flags.hundred_levels.level >= 1) {
+        const int level = m_flags.hundred_levels.level;
+        const int outcome =
+            HundredLevelsOutcome(m_think->record().root().line_end()->result_winner(), m_flags.hundred_levels.user_side);
+        hundred_levels_records(GetUserFolder()).UpdateResult(level, outcome);
+        if (outcome > 0)
+            text = "疾風<レベル" + std::to_string(level) + ">に勝利しました！";
+        m_training_rerun = 40203;
     }
 }
 

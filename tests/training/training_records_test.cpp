@@ -4,8 +4,9 @@
 #include "records/kifu_tree.h"
 #include "training/diagram_text.h"
 #include "training/progress_file.h"
+#include "training/hundred_levels_records.h"
 #include "training/trophies.h"
-#include "training/tsume_dojo_mode.h"
+#include "training/training_modes.h"
 #include "training/tsume_dojo_records.h"
 
 #include "../app/test_files.h"
@@ -205,6 +206,47 @@ TEST(diagram_text, HandColumnsAndLabels) {
     for (int i = 0; i < 7; ++i)
         EXPECT_EQ(KanjiCount(numbers[i]), counts[i]);
     EXPECT_EQ(DiagramUnits("▲AB12歩十八"), (std::vector<std::string>{"▲", "AB12", "歩", "十", "八"}));
+}
+
+} // namespace
+
+namespace {
+
+TEST(hundred_levels, StrengthsNumbersAndOutcomes) {
+    struct { int level, strength; const char* number; } cases[] = {
+        {1, 101, "  1"}, {9, 209, "  9"}, {10, 222, " 10"}, {99, 1427, " 99"}, {100, 1441, "100"}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(HundredLevelsStrength(c.level), c.strength) << c.level;
+        EXPECT_EQ(HundredLevelsNumber(c.level), c.number);
+    }
+    EXPECT_EQ(HundredLevelsRowLabel(5), "　　  5");
+    EXPECT_EQ(HundredLevelsHighestText(0), "なし");
+    struct { int winner, side, outcome; } outcomes[] = {
+        {1, 0, 1}, {2, -1, 1}, {2, 0, -1}, {1, -1, -1}, {3, 0, 0}, {4, -1, 0}, {0, 0, 0}};
+    for (const auto& o : outcomes)
+        EXPECT_EQ(HundredLevelsOutcome(o.winner, o.side), o.outcome) << o.winner << " " << o.side;
+}
+
+TEST(hundred_levels, FileRoundTripAndUpdates) {
+    scratch_folder user;
+    hundred_levels_records records(user.folder());
+    std::string bytes;
+    ASSERT_TRUE(read_whole_file(records.FilePath(), bytes));
+    EXPECT_EQ(bytes.size(), 100u * 7) << "100 lines of \"0 0 0\\r\\n\"";
+    records.UpdateResult(100, 1);
+    records.UpdateResult(100, 0);
+    records.UpdateResult(3, -1);
+    records.UpdateResult(101, 1);  // no such level: nothing
+    hundred_levels_records again(user.folder());
+    EXPECT_EQ(HundredLevelsScore(again.entries()[99]), "1勝 0敗 1分");
+    EXPECT_EQ(HundredLevelsScore(again.entries()[2]), "0勝 1敗 0分");
+    EXPECT_EQ(HundredLevelsHighestText(again.HighestWon()), "100");
+    ASSERT_TRUE(read_whole_file(records.FilePath(), bytes));
+    ASSERT_TRUE(again.SaveRecords());
+    std::string after;
+    ASSERT_TRUE(read_whole_file(records.FilePath(), after));
+    EXPECT_EQ(after, bytes);
+    EXPECT_EQ(after.substr(after.size() - 7), "1 0 1\r\n");
 }
 
 } // namespace

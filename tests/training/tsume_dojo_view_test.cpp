@@ -3,6 +3,7 @@
 #include "../app/view_game_support.h"
 #include "platform/file_io.h"
 #include "training/progress_file.h"
+#include "training/hundred_levels_dialog.h"
 #include "training/tsume_dojo_dialog.h"
 
 #include <gtest/gtest.h>
@@ -99,6 +100,47 @@ TEST_F(dojo_view_fixture, AMoveWithoutCheckFailsTheProblem) {
     std::string bytes;
     ASSERT_TRUE(read_whole_file(env.user.folder() + "tsumedojo.dat", bytes));
     EXPECT_EQ(bytes.substr(0, 12), "1 0 03/14 0\r");
+}
+
+} // namespace
+
+namespace {
+
+// Presses a button of the next 100 levels dialog shown.
+int g_level_dialogs = 0;
+void press_in_levels_dialog(int button, int row) {
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [poll, button, row] {
+        auto* dialog = dynamic_cast<C100LevelsDialog*>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        poll->stop();
+        poll->deleteLater();
+        ++g_level_dialogs;
+        dialog->SelectRow(row);
+        static_cast<QPushButton*>(dialog->Item(button))->click();
+    });
+    poll->start(10);
+}
+
+TEST_F(dojo_view_fixture, AHundredLevelsGameLostByResignationCountsALoss) {
+    g_level_dialogs = 0;
+    press_in_levels_dialog(IDOK, 0);
+    ASSERT_TRUE(view->OnCommand(40203));
+    ASSERT_EQ(view->Mode(), 1);
+    const std::array<std::string, 2>& names = view->Game().names;
+    const int human = names[0] == "あなた" ? 0 : 1;
+    EXPECT_EQ(names[1 - human], "疾風<レベル1>");
+    EXPECT_EQ(view->Flipped(), human == 1) << "the human's side at the bottom";
+    // The engine moves first when the human plays second.
+    ASSERT_TRUE(pump_until([&] { return view->Controller()->side_index_of_turn() == human && view->Mode() == 1; }, 60000));
+    g_boxes.clear();
+    press_in_levels_dialog(IDCANCEL, 0);
+    ASSERT_TRUE(view->OnCommand(40036));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && g_level_dialogs == 2; }, 20000));
+    hundred_levels_records records(env.user.folder());
+    EXPECT_EQ(HundredLevelsScore(records.entries()[0]), "0勝 1敗 0分");
+    EXPECT_EQ(ReadIniInt("100levels", "problem", -1, env.ini()), 0);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
-#include "training/tsume_dojo_mode.h"
+#include "training/training_modes.h"
 
 #include "game/levels.h"
 #include "records/kifu_tree.h"
 #include "training/training_host.h"
+#include "training/hundred_levels_dialog.h"
 #include "training/tsume_dojo_dialog.h"
+
+#include <cstdlib>
 #include "training/tsume_dojo_records.h"
 
 std::string TrainingStartText(const std::string& first, const std::string& second) {
@@ -37,4 +40,30 @@ int RunTsumeDojo(training_host& host) {
     setup.search_threads = host.SearchThreads();
     host.StartProblemGame(setup);
     return row;
+}
+
+int RunHundredLevels(training_host& host, int* human_side) {
+    if (host.ViewMode() != 0)
+        return 0;
+    C100LevelsDialog dialog(host.UserFolder(), host.DialogParent());
+    if (dialog.exec() != QDialog::Accepted)
+        return 0;
+    const int level = dialog.SelectedRow() + 1;
+    if (!host.AskSaveBeforeProblem())
+        return 0;
+    const int human = std::rand() % 2 == 1 ? 1 : 0;  // side index
+    const int engine = 1 - human;
+    GameSetup setup;
+    setup.handicap = 0;
+    setup.player_kind[human] = GameSetup::kHuman;
+    setup.player_kind[engine] = GameSetup::kComputer;
+    setup.strength[engine] = HundredLevelsStrength(level);
+    setup.name[human] = "あなた";
+    setup.name[engine] = "疾風<レベル" + std::to_string(level) + ">";
+    setup.main_time = {-1, -1};
+    setup.ponder = host.Ponder();
+    setup.search_threads = host.SearchThreads();
+    host.StartProblemGame(setup);
+    *human_side = human == 0 ? 0 : -1;
+    return level;
 }
