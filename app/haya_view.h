@@ -416,6 +416,13 @@ public:
     // 40140 実戦詰将棋道場, 40203 100段階チャレンジ.
     void OnTsumeDojo(int id);
     void On100LevelsChallenge(int id);
+    // 40223 書籍追加: a ".tsb" archive chosen in a file dialog is installed into the user's "books/"; 40220 書籍データ
+    // 作成: the folder of a chosen "bookinfo.txt" is packed into "<folder>.tsb" beside it.
+    void OnAddBook(int id);
+    void OnMakeBookArchive(int id);
+    // Installs an archive (after a question when `ask`: a file that arrived from outside the dialog) and reports
+    // the outcome captioned "メッセージ".
+    void InstallBook(const std::string& path, bool ask);
     // The game's end: the active training mode records the outcome and may replace the result text; after the
     // result box, its trophy and the mode's command again (posted, so the game's end finishes first).
     void TrainingResultText(std::string& text);

@@ -15,6 +15,9 @@
 #include "training/training_modes.h"
 #include "res/command_table.h"
 
+#include "training/book_archive.h"
+
+#include <QFileDialog>
 #include <QScreen>
 #include <QTimer>
 
@@ -166,4 +169,41 @@ void CHayaView::TrainingGameOver() {
         m_training_rerun = 0;
         QTimer::singleShot(0, this, [this, command] { OnCommand(command); });
     }
+}
+
+void CHayaView::InstallBook(const std::string& path, bool ask) {
+    if (ask && message_box("書籍データ " + path + " を追加しますか？", "書籍追加", MB_YESNO | MB_ICONQUESTION, handle()) != IDYES)
+        return;
+    std::string error;
+    if (InstallBookArchive(path, GetUserFolder() + "books/", error))
+        message_box(path + " を読み込みました。", "メッセージ", MB_OK, handle());
+    else
+        message_box(path + " を読み込めませんでした。\n" + error, "メッセージ", MB_OK | MB_ICONWARNING, handle());
+}
+
+void CHayaView::OnAddBook(int) {
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(m_last_kifu_dir),
+                                                        QString::fromUtf8("書籍ファイル (*.tsb)"));
+    if (chosen.isEmpty())
+        return;
+    const std::string path = chosen.toStdString();
+    m_last_kifu_dir = DirectoryPartOf(path);
+    InstallBook(path, false);
+}
+
+void CHayaView::OnMakeBookArchive(int) {
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(m_last_kifu_dir),
+                                                        QString::fromUtf8("書籍情報ファイル(bookinfo.txt) (*.txt)"));
+    if (chosen.isEmpty())
+        return;
+    std::string folder = DirectoryPartOf(chosen.toStdString());
+    m_last_kifu_dir = folder;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const std::string archive = folder + ".tsb";
+    std::string error;
+    if (MakeBookArchive(folder, archive, error))
+        message_box(archive + " を生成しました。", "メッセージ", MB_OK, handle());
+    else
+        message_box(archive + " を生成できませんでした。\n" + error, "メッセージ", MB_OK | MB_ICONWARNING, handle());
 }

@@ -11,6 +11,8 @@
 
 #include "../app/test_files.h"
 
+#include "fixed_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <ctime>
@@ -19,16 +21,6 @@ namespace {
 
 const std::string kData = std::string(HAYATEBAN_TEST_DATA) + "training/";
 
-// 14 March, noon local time: the dates of these tests read "03/14".
-std::time_t march_14() {
-    std::tm t{};
-    t.tm_year = 126;
-    t.tm_mon = 2;
-    t.tm_mday = 14;
-    t.tm_hour = 12;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
-}
 
 struct dojo_fixture : ::testing::Test {
     scratch_folder user;

@@ -6,6 +6,8 @@
 #include "training/hundred_levels_dialog.h"
 #include "training/tsume_dojo_dialog.h"
 
+#include "fixed_clock.h"
+
 #include <gtest/gtest.h>
 
 #include <QPushButton>
@@ -18,35 +20,35 @@ namespace {
 
 using namespace view_game_support;
 
-std::time_t march_14() {
-    std::tm t{};
-    t.tm_year = 126;
-    t.tm_mon = 2;
-    t.tm_mday = 14;
-    t.tm_hour = 12;
-    t.tm_isdst = -1;
-    return std::mktime(&t);
-}
 
-// Presses a button of the next dojo dialog shown; counts the dialogs seen.
-int g_dialogs = 0;
-void press_in_dojo_dialog(int button) {
+// Presses a button of the next dialog of type Dialog shown, after `on_shown` (may be empty) saw it; counts the
+// dialogs in *seen.
+template <class Dialog>
+void press_in_dialog(int button, int* seen, std::function<void(Dialog&)> on_shown = {}) {
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, button] {
-        auto* dialog = dynamic_cast<CTsumeDojoDialog*>(QApplication::activeModalWidget());
+    QObject::connect(poll, &QTimer::timeout, [poll, button, seen, on_shown] {
+        auto* dialog = dynamic_cast<Dialog*>(QApplication::activeModalWidget());
         if (!dialog)
             return;
         poll->stop();
         poll->deleteLater();
-        ++g_dialogs;
-        if (button == IDOK) {
-            const std::filesystem::path out = std::string(HAYATEBAN_TEST_OUTPUT) + "training/";
-            std::filesystem::create_directories(out);
-            dialog->grab().save(QString::fromStdString((out / "tsume_dojo_from_menu.png").string()));
-        }
+        ++*seen;
+        if (on_shown)
+            on_shown(*dialog);
         static_cast<QPushButton*>(dialog->Item(button))->click();
     });
     poll->start(10);
+}
+
+int g_dialogs = 0;
+void press_in_dojo_dialog(int button) {
+    press_in_dialog<CTsumeDojoDialog>(button, &g_dialogs, [button](CTsumeDojoDialog& dialog) {
+        if (button != IDOK)
+            return;
+        const std::filesystem::path out = std::string(HAYATEBAN_TEST_OUTPUT) + "training/";
+        std::filesystem::create_directories(out);
+        dialog.grab().save(QString::fromStdString((out / "tsume_dojo_from_menu.png").string()));
+    });
 }
 
 struct dojo_view_fixture : game_window_fixture {
@@ -106,21 +108,13 @@ TEST_F(dojo_view_fixture, AMoveWithoutCheckFailsTheProblem) {
 
 namespace {
 
-// Presses a button of the next 100 levels dialog shown.
 int g_level_dialogs = 0;
 void press_in_levels_dialog(int button, int row) {
-    auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [poll, button, row] {
-        auto* dialog = dynamic_cast<C100LevelsDialog*>(QApplication::activeModalWidget());
-        if (!dialog)
-            return;
-        poll->stop();
-        poll->deleteLater();
-        ++g_level_dialogs;
-        dialog->SelectRow(row);
-        static_cast<QPushButton*>(dialog->Item(button))->click();
+    press_in_dialog<C100LevelsDialog>(button, &g_level_dialogs, [row](C100LevelsDialog& dialog) {
+        dialog.SelectRow(row);
+        const std::filesystem::path out = std::string(HAYATEBAN_TEST_OUTPUT) + "training/";
+        dialog.grab().save(QString::fromStdString((out / "hundred_levels_dialog.png").string()));
     });
-    poll->start(10);
 }
 
 TEST_F(dojo_view_fixture, AHundredLevelsGameLostByResignationCountsALoss) {
@@ -141,6 +135,20 @@ TEST_F(dojo_view_fixture, AHundredLevelsGameLostByResignationCountsALoss) {
     hundred_levels_records records(env.user.folder());
     EXPECT_EQ(HundredLevelsScore(records.entries()[0]), "0勝 1敗 0分");
     EXPECT_EQ(ReadIniInt("100levels", "problem", -1, env.ini()), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(dojo_view_fixture, ABookArchiveOpenedAsARecordIsInstalledAfterAQuestion) {
+    const std::string archive = env.user.folder() + "mybook.tsb";
+    std::filesystem::copy_file(std::string(HAYATEBAN_TEST_DATA) + "training/mybook.tsb", archive);
+    view->OpenKifuFile(archive);
+    EXPECT_TRUE(box_said("書籍追加", "書籍データ " + archive + " を追加しますか？"));
+    EXPECT_TRUE(box_said("メッセージ", archive + " を読み込みました。"));
+    EXPECT_TRUE(std::filesystem::is_regular_file(env.user.path / "books/mybook/bookinfo.txt"));
+    EXPECT_TRUE(std::filesystem::is_directory(env.user.path / "books/mybook/kif"));
 }
 
 } // namespace
