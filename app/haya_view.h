@@ -416,6 +416,8 @@ public:
     // 40140 実戦詰将棋道場, 40203 100段階チャレンジ.
     void OnTsumeDojo(int id);
     void On100LevelsChallenge(int id);
+    // 40175 七段を倒せ！実戦編.
+    void OnRokudanChallenge(int id);
     // 40223 書籍追加: a ".tsb" archive chosen in a file dialog is installed into the user's "books/"; 40220 書籍データ
     // 作成: the folder of a chosen "bookinfo.txt" is packed into "<folder>.tsb" beside it.
     void OnAddBook(int id);

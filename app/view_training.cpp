@@ -72,6 +72,18 @@ void CHayaView::On100LevelsChallenge(int) {
     SyncThinkViewState();
 }
 
+void CHayaView::OnRokudanChallenge(int) {
+    if (!m_think || m_mode != 0)
+        return;
+    view_training_host host(*this);
+    const int row = RunRokudan(host);
+    if (row < 0)
+        return;
+    m_flags.rokudan.active = true;
+    m_flags.rokudan.problem = row;
+    SyncThinkViewState();
+}
+
 void CHayaView::StartTrainingGame(const GameSetup& setup) {
     GameLoop& game = Game();
     const int human_side = setup.player_kind[0] == GameSetup::kHuman ? 0 : 1;
@@ -147,6 +159,19 @@ void CHayaView::TrainingResultText(std::string& text) {
             m_training_trophy_count = out.trophy->count;
         }
         m_training_rerun = 40140;
+    }
+    if (m_flags.rokudan.active && m_flags.rokudan.problem >= 0) {
+        const bool won = m_think->record().root().line_end()->result_winner() == 1;
+        rokudan_records records(GetUserFolder());
+        const int gain = records.UpdateResult(m_flags.rokudan.problem, won);
+        if (won) {
+            text = "疾風（七段）に勝利しました！";
+            if (const std::optional<trophy_award> trophy = TrophyAfterGame(gain, records.Won())) {
+                m_training_trophy = trophy->text;
+                m_training_trophy_count = trophy->count;
+            }
+        }
+        m_training_rerun = 40175;
     }
     if (m_flags.hundred_levels.active && m_flags.hundred_levels.level >= 1) {
         const int level = m_flags.hundred_levels.level;

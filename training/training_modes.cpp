@@ -4,6 +4,7 @@
 #include "records/kifu_tree.h"
 #include "training/training_host.h"
 #include "training/hundred_levels_dialog.h"
+#include "training/rokudan_dialog.h"
 #include "training/tsume_dojo_dialog.h"
 
 #include <cstdlib>
@@ -66,4 +67,27 @@ int RunHundredLevels(training_host& host, int* human_side) {
     host.StartProblemGame(setup);
     *human_side = human == 0 ? 0 : -1;
     return level;
+}
+
+int RunRokudan(training_host& host) {
+    if (host.ViewMode() != 0)
+        return -1;
+    CRokudanDialog dialog(host.UserFolder(), host.ProgramFolder(), host.DisplayScale(), host.DialogParent());
+    if (dialog.exec() != QDialog::Accepted)
+        return -1;
+    const int row = dialog.SelectedRow();
+    const kifu_tree problem(dialog.Problem());
+    if (!host.AskSaveBeforeProblem())
+        return -1;
+    host.SetRecord(problem, &problem.root());
+    GameSetup setup;
+    setup.handicap = GameSetup::kKeepPosition;
+    setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
+    setup.strength = {0, static_cast<double>(LevelRating(28))};
+    setup.name = {"あなた", "疾風<全戦型> 七段"};
+    setup.main_time = {-1, -1};
+    setup.ponder = host.Ponder();
+    setup.search_threads = host.SearchThreads();
+    host.StartProblemGame(setup);
+    return row;
 }

@@ -5,6 +5,7 @@
 #include "training/diagram_text.h"
 #include "training/progress_file.h"
 #include "training/hundred_levels_records.h"
+#include "training/rokudan_records.h"
 #include "training/trophies.h"
 #include "training/training_modes.h"
 #include "training/tsume_dojo_records.h"
@@ -239,6 +240,45 @@ TEST(hundred_levels, FileRoundTripAndUpdates) {
     ASSERT_TRUE(read_whole_file(records.FilePath(), after));
     EXPECT_EQ(after, bytes);
     EXPECT_EQ(after.substr(after.size() - 7), "1 0 1\r\n");
+}
+
+} // namespace
+
+namespace {
+
+TEST(rokudan, FreshLevelsUpdatesAndReset) {
+    SetProgressClockForTest(march_14);
+    scratch_folder user;
+    rokudan_records records(user.folder());
+    std::string bytes;
+    ASSERT_TRUE(read_whole_file(records.FilePath(), bytes));
+    EXPECT_EQ(bytes.substr(0, 9), "0  . 0\r\n0") << "level, two blanks, date, blank, score";
+    EXPECT_EQ(records.entries()[999].level, 9);
+    EXPECT_EQ(RokudanLevelName(records.entries()[0].level), "３級");
+    EXPECT_EQ(RokudanLevelName(9), "四段");
+    EXPECT_EQ(records.UpdateResult(250, true), 10);
+    EXPECT_EQ(records.UpdateResult(250, false), 0) << "a loss after a win keeps the points";
+    EXPECT_EQ(records.entries()[250].date, "03/14");
+    EXPECT_EQ(records.entries()[250].score, 10);
+    rokudan_records again(user.folder());
+    EXPECT_EQ(again.Total(), 10);
+    again.Reset();
+    EXPECT_EQ(again.entries()[250].level, 2) << "the reset keeps the levels";
+    EXPECT_EQ(again.Won(), 0);
+    SetProgressClockForTest(nullptr);
+}
+
+TEST(rokudan, GradeTexts) {
+    struct { int total; const char* grade; const char* next; } cases[] = {
+        {0, "あなたの棋力は 14級 （0点） です。", "昇級まであと 500点。"},
+        {500, "あなたの棋力は 13級 （500点） です。", "昇級まであと 500点。"},
+        {510, "あなたの棋力は 13級 （510点） です。", "昇級まであと 490点。"},
+        {10000, "あなたの棋力は 四段 （10000点） です。", "☆★☆　完全クリア　☆★☆"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(RokudanGradeText(c.total), c.grade);
+        EXPECT_EQ(RokudanNextGradeText(c.total), c.next);
+    }
 }
 
 } // namespace

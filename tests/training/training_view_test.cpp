@@ -4,6 +4,7 @@
 #include "platform/file_io.h"
 #include "training/progress_file.h"
 #include "training/hundred_levels_dialog.h"
+#include "training/rokudan_dialog.h"
 #include "training/tsume_dojo_dialog.h"
 
 #include "fixed_clock.h"
@@ -149,6 +150,33 @@ TEST_F(dojo_view_fixture, ABookArchiveOpenedAsARecordIsInstalledAfterAQuestion) 
     EXPECT_TRUE(box_said("メッセージ", archive + " を読み込みました。"));
     EXPECT_TRUE(std::filesystem::is_regular_file(env.user.path / "books/mybook/bookinfo.txt"));
     EXPECT_TRUE(std::filesystem::is_directory(env.user.path / "books/mybook/kif"));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(dojo_view_fixture, ARokudanGameFromTheMenuIsDatedAndOffersTheDialogAgain) {
+    const std::filesystem::path problems = env.program.path / "rokudan";
+    std::filesystem::create_directories(problems);
+    std::filesystem::copy_file(std::string(HAYATEBAN_TEST_DATA) + "training/rokudan/0001.csa", problems / "0001.csa");
+    int seen = 0;
+    press_in_dialog<CRokudanDialog>(IDOK, &seen, [](CRokudanDialog& dialog) {
+        const std::filesystem::path out = std::string(HAYATEBAN_TEST_OUTPUT) + "training/";
+        std::filesystem::create_directories(out);
+        dialog.grab().save(QString::fromStdString((out / "rokudan_dialog.png").string()));
+    });
+    ASSERT_TRUE(view->OnCommand(40175));
+    ASSERT_EQ(view->Mode(), 1);
+    EXPECT_EQ(view->Game().names[1], "疾風<全戦型> 七段");
+    EXPECT_TRUE(box_said("対局開始", "“あなた（先手） vs 疾風<全戦型> 七段（後手）” \n\nの対局を始めます"));
+    g_boxes.clear();
+    press_in_dialog<CRokudanDialog>(IDCANCEL, &seen);
+    ASSERT_TRUE(view->OnCommand(40036));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && seen == 2; }, 20000));
+    rokudan_records records(env.user.folder());
+    EXPECT_EQ(records.entries()[0].date, "03/14");
+    EXPECT_EQ(records.entries()[0].score, 0);
 }
 
 } // namespace

@@ -1,9 +1,11 @@
 // make-mode-data: the training modes' data.
 //   make-mode-data lists --seed N --count N [--max-plies N] OUT   mate problems found by our solvers, one a line
+//   make-mode-data positions --seed N --count N OUT             positions of engine games, first player ahead
 //   make-mode-data build LISTS PROGRAM                           the lists expanded into the program folder
 // A list line is "SFEN<TAB>solution (USI moves, blank-separated)<TAB>difficulty". The build step re-proves every
 // mate with df-pn and checks its solution replays to a mate with a check at every attacker move; one failure
 // fails the build.
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -25,6 +27,7 @@
 #include "search/dfpn.h"
 #include "search/mate_solver.h"
 #include "search/mate_table.h"
+#include "search/searcher.h"
 
 namespace {
 
@@ -191,6 +194,63 @@ int make_lists(unsigned seed, int count, int max_plies, const std::string& out_p
     return out ? 0 : 1;
 }
 
+// ---- lists: positions of engine games with the first player ahead ----
+
+// Games of the engine against itself from random first plies; from ply 40 on, every 12th position with the
+// first player to move, not in check, is scored by a deeper search and kept when the first player leads by
+// 300 to 3000. The kept positions are spread over the values: `count` of them, largest lead first.
+int make_position_list(unsigned seed, int count, const std::string& out_path) {
+    std::mt19937 rng(seed);
+    Searcher searcher(1u << 18);
+    struct scored {
+        int value;
+        std::string sfen;
+    };
+    std::vector<scored> found;
+    int games = 0;
+    while (static_cast<int>(found.size()) < count + count / 4 && games < 20 * count) {
+        ++games;
+        shogiban board;
+        searcher.new_game();
+        for (int ply = 0; ply < 160; ++ply) {
+            move_list moves;
+            if (generate_legal_moves(board, moves) == 0)
+                break;
+            move_word m = 0;
+            if (ply < 6 + static_cast<int>(rng() % 8)) {
+                int pick = static_cast<int>(rng() % moves.size());
+                for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
+                    if (pick-- == 0)
+                        m = p->move;
+            } else {
+                move_list pv(0);
+                searcher.new_search();
+                searcher.search(board, 300 + 100 * static_cast<int>(rng() % 3), pv);
+                if (pv.size() == 0)
+                    break;
+                m = pv.first()->move;
+                if (ply >= 40 && ply % 12 == 0 && board.side() == FIRST && !board.in_check()) {
+                    move_list deep(0);
+                    searcher.new_search();
+                    const int value = searcher.search(board, 700, deep);
+                    if (value >= 300 && value <= 3000)
+                        found.push_back({value, to_sfen(board)});
+                }
+            }
+            board.do_move(m);
+        }
+    }
+    std::sort(found.begin(), found.end(), [](const scored& a, const scored& b) { return a.value > b.value; });
+    std::ofstream out(out_path, std::ios::binary);
+    const int n = static_cast<int>(found.size());
+    for (int i = 0; i < count && n > 0; ++i) {
+        const scored& s = found[static_cast<long long>(i) * n / count];
+        out << s.sfen << "\t\t" << s.value << "\n";
+    }
+    std::fprintf(stderr, "%d positions from %d games, %d kept\n", n, games, std::min(n, count));
+    return out && n >= count ? 0 : 1;
+}
+
 // ---- build: the lists into the program folder ----
 
 bool read_list(const std::string& path, std::vector<problem_line>& problems, std::string& error) {
@@ -210,7 +270,7 @@ bool read_list(const std::string& path, std::vector<problem_line>& problems, std
         for (std::string cell; std::getline(cells, cell, '\t');)
             fields.push_back(cell);
         problem_line p;
-        if (fields.size() != 3 || !ParseIntInRange(fields[2], 0, 999, p.difficulty)) {
+        if (fields.size() != 3 || !ParseIntInRange(fields[2], -1000000, 1000000, p.difficulty)) {
             error = path + ":" + std::to_string(number) + ": not SFEN, solution and difficulty";
             return false;
         }
@@ -221,6 +281,29 @@ bool read_list(const std::string& path, std::vector<problem_line>& problems, std
         problems.push_back(std::move(p));
     }
     return true;
+}
+
+// The CSA record of a position and a line of moves from it; empty with a reason when it cannot be written.
+std::string record_csa(const piece_list& list, int side, const move_list& line, std::string& error) {
+    kifu_tree tree;
+    tree.reset(list, side);
+    kifu_position position(tree);
+    kifu_node* node = &tree.root();
+    int previous_to = 0;
+    for (const list_node& n : line) {
+        kifu_node* child = node->add_child(kifu_node_data::from_move(n.move, position), true);
+        child->make_notation(position, previous_to);
+        position.make_move(*child);
+        previous_to = move_to(n.move);
+        node = child;
+    }
+    std::string text;
+    csa_filter filter;
+    if (!filter.write(text, tree, &tree.root())) {
+        error = "the record could not be written";
+        return {};
+    }
+    return text;
 }
 
 // The CSA file of a mate problem: the difficulty line, the position and the solution; empty with a reason in
@@ -253,24 +336,9 @@ std::string mate_problem_csa(const problem_line& p, mate_table& table, std::stri
         error = "df-pn does not prove the mate";
         return {};
     }
-    kifu_tree tree;
-    tree.reset(list, side);
-    kifu_position position(tree);
-    kifu_node* node = &tree.root();
-    int previous_to = 0;
-    for (const list_node& n : line) {
-        kifu_node* child = node->add_child(kifu_node_data::from_move(n.move, position), true);
-        child->make_notation(position, previous_to);
-        position.make_move(*child);
-        previous_to = move_to(n.move);
-        node = child;
-    }
-    std::string text;
-    csa_filter filter;
-    if (!filter.write(text, tree, &tree.root())) {
-        error = "the record could not be written";
+    const std::string text = record_csa(list, side, line, error);
+    if (text.empty())
         return {};
-    }
     return "'difficulty " + std::to_string(p.difficulty) + "\n" + text;
 }
 
@@ -295,11 +363,35 @@ int build(const std::string& lists, const std::string& program) {
         }
     }
     std::printf("tsumedojo: %zu problems\n", dojo.size());
+
+    std::vector<problem_line> positions;
+    if (!read_list(lists + "/rokudan.txt", positions, error)) {
+        std::fprintf(stderr, "make-mode-data: %s\n", error.c_str());
+        return 1;
+    }
+    const fs::path rokudan = fs::path(program) / "rokudan";
+    fs::create_directories(rokudan);
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        piece_list list;
+        int side = FIRST;
+        std::string csa;
+        if (parse_sfen(positions[i].sfen, list, side, &error))
+            csa = record_csa(list, side, move_list(0), error);
+        char name[32];
+        std::snprintf(name, sizeof name, "%04zu.csa", i + 1);
+        if (csa.empty() || !write_file_atomic((rokudan / name).string(), utf8_to_cp932(to_crlf(csa)))) {
+            std::fprintf(stderr, "make-mode-data: rokudan line %zu: %s\n", i + 1,
+                         csa.empty() ? error.c_str() : "cannot write the position");
+            return 1;
+        }
+    }
+    std::printf("rokudan: %zu positions\n", positions.size());
     return 0;
 }
 
 int usage() {
     std::fprintf(stderr, "usage: make-mode-data lists --seed N --count N [--max-plies N] OUT\n"
+                         "       make-mode-data positions --seed N --count N OUT\n"
                          "       make-mode-data build LISTS_FOLDER PROGRAM_FOLDER\n");
     return 2;
 }
@@ -328,6 +420,13 @@ int main(int argc, char** argv) {
             return usage();
         }
         return out.empty() ? usage() : make_lists(seed, count, max_plies, out);
+    }
+    if (command == "positions" && argc == 7 && std::string(argv[2]) == "--seed" && std::string(argv[4]) == "--count") {
+        unsigned seed = 1;
+        int count = 1000;
+        if (!ParseIntInRange(argv[3], 0u, 0xffffffffu, seed) || !ParseIntInRange(argv[5], 1, 100000, count))
+            return usage();
+        return make_position_list(seed, count, argv[6]);
     }
     return usage();
 }
