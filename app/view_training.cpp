@@ -1,21 +1,15 @@
-// CHayaView: the training modes' side of the board view - their commands, the common start of a training game
-// and their bookkeeping at the game's end.
-#include "app/haya_app.h"
+// CHayaView: the training modes' side of the board view - their commands, the start of a training game through
+// the game loop, their bookkeeping at the game's end, and the problem-book archives.
 #include "app/haya_view.h"
 #include "app/main_frame.h"
-#include "display/kifu_frame.h"
 #include "display/record_files.h"
 #include "platform/folders.h"
-#include "platform/gui/gui_services.h"
 #include "platform/gui/message_box.h"
-#include "play/move_voice.h"
 #include "training/board_diagram.h"
-#include "training/training_host.h"
-#include "training/trophy_hook.h"
-#include "training/training_modes.h"
-#include "res/command_table.h"
-
 #include "training/book_archive.h"
+#include "training/training_host.h"
+#include "training/training_modes.h"
+#include "training/trophy_hook.h"
 
 #include <QFileDialog>
 #include <QScreen>
@@ -31,6 +25,26 @@ public:
         v.ShowLoadedRecord();
     }
     void StartProblemGame(const GameSetup& setup) override { v.StartTrainingGame(setup); }
+    void RecordModeState(training_mode mode, int index, int side) override {
+        ViewModeFlags& f = v.m_flags;
+        switch (mode) {
+        case training_mode::tsume_dojo:
+            f.dojo.active = true;
+            f.dojo.problem = index;
+            f.dojo.problem_kind = 1;
+            break;
+        case training_mode::rokudan:
+            f.rokudan.active = true;
+            f.rokudan.problem = index;
+            break;
+        case training_mode::hundred_levels:
+            f.hundred_levels.active = true;
+            f.hundred_levels.level = index;
+            f.hundred_levels.user_side = side;
+            break;
+        }
+        v.SyncThinkViewState();
+    }
     std::string UserFolder() override { return GetUserFolder(); }
     std::string ProgramFolder() override { return GetProgramFolder(); }
     double DisplayScale() override {
@@ -49,13 +63,7 @@ void CHayaView::OnTsumeDojo(int) {
     if (!m_think || m_mode != 0)
         return;
     view_training_host host(*this);
-    const int row = RunTsumeDojo(host);
-    if (row < 0)
-        return;
-    m_flags.dojo.active = true;
-    m_flags.dojo.problem = row;
-    m_flags.dojo.problem_kind = 1;
-    SyncThinkViewState();
+    RunTsumeDojo(host);
 }
 
 void CHayaView::On100LevelsChallenge(int) {
@@ -63,87 +71,33 @@ void CHayaView::On100LevelsChallenge(int) {
         return;
     view_training_host host(*this);
     int side = 0;
-    const int level = RunHundredLevels(host, &side);
-    if (level <= 0)
-        return;
-    m_flags.hundred_levels.active = true;
-    m_flags.hundred_levels.level = level;
-    m_flags.hundred_levels.user_side = side;
-    SyncThinkViewState();
+    RunHundredLevels(host, &side);
 }
 
 void CHayaView::OnRokudanChallenge(int) {
     if (!m_think || m_mode != 0)
         return;
     view_training_host host(*this);
-    const int row = RunRokudan(host);
-    if (row < 0)
-        return;
-    m_flags.rokudan.active = true;
-    m_flags.rokudan.problem = row;
-    SyncThinkViewState();
+    RunRokudan(host);
 }
 
 void CHayaView::StartTrainingGame(const GameSetup& setup) {
-    GameLoop& game = Game();
-    const int human_side = setup.player_kind[0] == GameSetup::kHuman ? 0 : 1;
-    if (CHayaApp* app = CHayaApp::Instance())
-        app->ask_to_save = true;
-    // The human's side at the bottom.
-    if ((human_side == 1) != m_flipped)
-        OnFlipBoard(cmd::view_flip);
-    m_think->SetPlayers(setup);
-    game.names = setup.name;
-    game.play_kinds = setup.player_kind;
-    game.human = {setup.player_kind[0] == GameSetup::kHuman, setup.player_kind[1] == GameSetup::kHuman};
-    game.style_key = setup.style_key;
-    game.ended = false;
-    game.kokose = 0;
-    SetMode(1);
-    m_painter.SetMode(1);
-    m_dragging = false;
-    if (setup.handicap == GameSetup::kKeepPosition) {
-        m_think->Reset(GameSetup::kKeepPosition, true);
-    } else {
-        m_think->Reset(setup.handicap, true);
-        m_painter.GotoPly(0);
-    }
-    m_painter.ResetToCurrentPly();
-    m_painter.SetNames(setup.name[0], setup.name[1]);
-    m_painter.SetPlayerKinds(setup.player_kind[0], setup.player_kind[1]);
-    m_painter.Redraw();
-    update();
-    repaint_now(handle());
-
+    game_start start;
+    start.setup = setup;
+    start.from_current = setup.handicap == GameSetup::kKeepPosition;
+    start.teai = start.from_current ? 0 : setup.handicap;
+    start.check_king = false;   // the problem was checked when it was chosen
+    start.ask_save = false;     // asked before the problem replaced the record
+    start.title = "新規棋譜 - 疾風16";
+    start.start_message = TrainingStartText(setup.name[0], setup.name[1]);
+    // The thinking and graph windows stay away while a problem is played.
     DismissEvalGraph();
     DismissAnalysisGraph();
-    if (KifuFrame())
-        KifuFrame()->TruncateAfter(m_painter.Ply());
-    EnableMenuSet(false);
-    if (m_frame) {
-        for (int id : {game_cmd::resign, game_cmd::jishogi})
-            m_frame->EnableCommand(id, setup.player_kind[0] == GameSetup::kHuman);
-        for (int id : {game_cmd::hint, game_cmd::take_back, game_cmd::kokose, game_cmd::resume})
-            m_frame->EnableCommand(id, false);
-        m_frame->EnableCommand(game_cmd::suspend, false);
+    if (!Game().StartGame(start))
+        return;
+    if (m_frame)
         for (int id : {game_cmd::window_commands, game_cmd::eval_graph, game_cmd::analysis_graph})
             m_frame->EnableCommand(id, false);
-        for (int id : game_cmd::book_commands)
-            m_frame->EnableCommand(id, false);
-    }
-    SetToolbarIndeterminate(true);
-    const SetteiSettings& s = Settings();
-    if (s.sound.aisatsu != 0 && setup.player_kind[0] != setup.player_kind[1])
-        m_sound.Play(GetProgramFolder() + CharacterVoiceSubfolder(setup.style_key, VoiceFolder()) + "start.wav", 3);
-    if (m_frame)
-        m_frame->setWindowTitle(QString::fromUtf8("新規棋譜 - 疾風16"));
-    message_box(TrainingStartText(setup.name[0], setup.name[1]), "対局開始");
-    UpdateTurnPane();
-    const bool human_to_move = m_think->side_index_of_turn() == human_side;
-    SetStatusText(human_to_move ? kYourTurnText : kEngineThinkingText);
-    game.tick_stamp = 0;
-    m_think->StartThink(Settings().computer.GetMaxSearchTimeMs());
-    set_timer(handle(), TIMER_GAME_CLOCK, 100);
 }
 
 void CHayaView::TrainingResultText(std::string& text) {

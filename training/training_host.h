@@ -9,6 +9,9 @@ class QWidget;
 class kifu_node;
 class kifu_tree;
 
+// The modes whose state the view keeps while their game runs.
+enum class training_mode { tsume_dojo, rokudan, hundred_levels };
+
 class training_host {
 public:
     virtual ~training_host() = default;
@@ -21,6 +24,9 @@ public:
     // Starts a game with `setup` (its handicap 10 keeps the shown position, 0 starts from the even setup) and the
     // training start message; the human's side is turned to the bottom first.
     virtual void StartProblemGame(const GameSetup& setup) = 0;
+    // Records the mode's state in the view before its game starts: the problem row or level, and for 100 levels
+    // the human's side word.
+    virtual void RecordModeState(training_mode mode, int index, int side) = 0;
     // The per-user and program folders (ending with '/') and the display scale of the diagrams.
     virtual std::string UserFolder() = 0;
     virtual std::string ProgramFolder() = 0;

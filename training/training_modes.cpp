@@ -39,6 +39,7 @@ int RunTsumeDojo(training_host& host) {
     setup.main_time = {-1, -1};
     setup.ponder = host.Ponder();
     setup.search_threads = host.SearchThreads();
+    host.RecordModeState(training_mode::tsume_dojo, row, 0);
     host.StartProblemGame(setup);
     return row;
 }
@@ -64,8 +65,9 @@ int RunHundredLevels(training_host& host, int* human_side) {
     setup.main_time = {-1, -1};
     setup.ponder = host.Ponder();
     setup.search_threads = host.SearchThreads();
-    host.StartProblemGame(setup);
     *human_side = human == 0 ? 0 : -1;
+    host.RecordModeState(training_mode::hundred_levels, level, *human_side);
+    host.StartProblemGame(setup);
     return level;
 }
 
@@ -88,6 +90,7 @@ int RunRokudan(training_host& host) {
     setup.main_time = {-1, -1};
     setup.ponder = host.Ponder();
     setup.search_threads = host.SearchThreads();
+    host.RecordModeState(training_mode::rokudan, row, 0);
     host.StartProblemGame(setup);
     return row;
 }
