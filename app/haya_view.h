@@ -429,14 +429,21 @@ public:
     // result box, its trophy and the mode's command again (posted, so the game's end finishes first).
     void TrainingResultText(std::string& text);
     void TrainingGameOver();
-    // Starts a training game with the view's common steps (the start message of the training modes).
-    void StartTrainingGame(const GameSetup& setup);
+    // Starts a training game through the game loop (the start message of the training modes).
+    void StartTrainingGame(const GameSetup& setup, const std::string& start_message = std::string());
+    // 40154 詰棋バトル.
+    void OnTsumeBattle(int id);
+    // The mate problems' rules in the game: a game past the problem's length is lost; the defender's replies
+    // come from the answer record.
+    std::optional<game_over> TrainingMoveRule();
+    void TrainingGivenMove();
 
 private:
     friend class view_training_host;
     int m_training_rerun = 0;          // the command to run again after the game's end
     std::string m_training_trophy;     // the award text to show after the result, with its count
     int m_training_trophy_count = 0;
+    kifu_tree m_mate_answer;           // the answer record of the mate problem being played
 
 // ---- replay (view_replay.cpp) ----
 public:

@@ -181,6 +181,8 @@ public:
     void RunNormalGameFromShownPosition() override { v.OnNormalGame(40035); }
     void ModeResultText(int, int, std::string& text) override { v.TrainingResultText(text); }
     void ModeGameOver(int, int) override { v.TrainingGameOver(); }
+    std::optional<game_over> ModeRuleBeforeRepetition() override { return v.TrainingMoveRule(); }
+    void StartGivenMove() override { v.TrainingGivenMove(); }
     void PrepareClose() override {
         if (CDebugDialog* dialog = GetDebugWindow())
             dialog->hide();

@@ -9,6 +9,13 @@
 #include "training/book_archive.h"
 #include "training/training_host.h"
 #include "training/training_modes.h"
+#include "training/tsume_battle_dialog.h"
+#include "training/kaisetsu_dialogs.h"
+#include "display/kifu_frame.h"
+#include "app/haya_app.h"
+#include "game/levels.h"
+#include "res/command_table.h"
+#include "game/user_ini.h"
 #include "training/trophy_hook.h"
 
 #include <QFileDialog>
@@ -81,7 +88,7 @@ void CHayaView::OnRokudanChallenge(int) {
     RunRokudan(host);
 }
 
-void CHayaView::StartTrainingGame(const GameSetup& setup) {
+void CHayaView::StartTrainingGame(const GameSetup& setup, const std::string& start_message) {
     game_start start;
     start.setup = setup;
     start.from_current = setup.handicap == GameSetup::kKeepPosition;
@@ -89,7 +96,7 @@ void CHayaView::StartTrainingGame(const GameSetup& setup) {
     start.check_king = false;   // the problem was checked when it was chosen
     start.ask_save = false;     // asked before the problem replaced the record
     start.title = "新規棋譜 - 疾風16";
-    start.start_message = TrainingStartText(setup.name[0], setup.name[1]);
+    start.start_message = start_message.empty() ? TrainingStartText(setup.name[0], setup.name[1]) : start_message;
     // The thinking and graph windows stay away while a problem is played.
     DismissEvalGraph();
     DismissAnalysisGraph();
@@ -100,10 +107,73 @@ void CHayaView::StartTrainingGame(const GameSetup& setup) {
             m_frame->EnableCommand(id, false);
 }
 
+void CHayaView::OnTsumeBattle(int) {
+    if (!m_think || m_mode != 0)
+        return;
+    CTsumeBattleDialog dialog(GetProgramFolder(), UserIniPath(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!AskBeforeDiscard(kifu_text_ask_save))
+        return;
+    const kifu_tree problem(dialog.ProblemRecord());
+    m_painter.SetKifu(problem, &problem.root());
+    if (m_flipped)
+        OnFlipBoard(cmd::view_flip);
+    if (dialog.ShowAnswer()) {
+        if (KifuFrame())
+            KifuFrame()->Rebuild();
+        ShowLoadedRecord();
+        CKaisetsuDispDialog commentary(this);
+        commentary.SetText(problem.root().comment);
+        if (commentary.exec() == QDialog::Accepted)
+            OnCommand(40092);
+        QTimer::singleShot(0, this, [this] { OnCommand(40154); });
+        return;
+    }
+    ShowLoadedRecord();
+    m_flags.mate_battle.active = true;
+    m_flags.mate_battle.ply_limit = dialog.MateLength();
+    m_mate_answer = dialog.AnswerRecord();
+    SyncThinkViewState();
+    GameSetup setup;
+    setup.handicap = GameSetup::kKeepPosition;
+    setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
+    setup.strength = {0, static_cast<double>(LevelRating(13))};
+    setup.name = {"あなた", "対戦相手 (" + std::to_string(dialog.MateLength()) + "手詰)"};
+    setup.main_time = {-1, -1};
+    setup.ponder = Settings().computer.yosouyomi != 0;
+    setup.search_threads = Settings().computer.search_parallel_num;
+    StartTrainingGame(setup, "詰棋バトルの対局を始めます");
+}
+
+std::optional<game_over> CHayaView::TrainingMoveRule() {
+    if (m_flags.mate_battle.active && m_think->record().ply_of(m_think->current_node()) > m_flags.mate_battle.ply_limit)
+        return game_over{FIRST, reason_resign};
+    return std::nullopt;
+}
+
+void CHayaView::TrainingGivenMove() { m_think->PlayGivenMove(&m_mate_answer); }
+
 void CHayaView::TrainingResultText(std::string& text) {
     m_training_rerun = 0;
     m_training_trophy.clear();
     m_training_trophy_count = 0;
+    if (m_flags.mate_battle.active) {
+        const kifu_node* end = m_think->record().root().line_end();
+        const bool won = end->result_winner() == 1;
+        int plies = 0;
+        for (const kifu_node* n = m_think->record().root().next(); n && n->kind == node_move; n = n->next())
+            ++plies;
+        text = TsumeBattleResultText(won, plies, m_flags.mate_battle.ply_limit);
+        CTsumeBattleDialog progress(GetProgramFolder(), UserIniPath());
+        if (won)
+            progress.RecordSolved();
+        else
+            progress.RecordFailure();
+        if (CHayaApp* app = CHayaApp::Instance())
+            app->ask_to_save = false;
+        m_training_rerun = 40154;
+    }
     if (m_flags.dojo.active && m_flags.dojo.problem >= 0 && m_flags.dojo.problem_kind == 1) {
         const tsume_dojo_outcome out =
             TsumeDojoGameOver(m_think->record(), m_flags.dojo.problem, GetUserFolder(), GetProgramFolder());

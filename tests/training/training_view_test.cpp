@@ -5,6 +5,7 @@
 #include "training/progress_file.h"
 #include "training/hundred_levels_dialog.h"
 #include "training/rokudan_dialog.h"
+#include "training/tsume_battle_dialog.h"
 #include "training/tsume_dojo_dialog.h"
 
 #include "fixed_clock.h"
@@ -177,6 +178,36 @@ TEST_F(dojo_view_fixture, ARokudanGameFromTheMenuIsDatedAndOffersTheDialogAgain)
     rokudan_records records(env.user.folder());
     EXPECT_EQ(records.entries()[0].date, "03/14");
     EXPECT_EQ(records.entries()[0].score, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(dojo_view_fixture, ABattleProblemSolvedFromTheMenuRevealsItsCell) {
+    std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + "tsumebattle",
+                                              env.program.path / "tsumebattle");
+    const kifu_tree problem = LoadTsumeBattleProblem(env.program.folder(), 0, 0);
+    ASSERT_EQ(TsumeBattleMateLength(problem), 1) << "level 1 holds mates in one";
+    const std::string answer = move_to_usi(problem.root().next()->engine_move());
+    const std::filesystem::path out = std::string(HAYATEBAN_TEST_OUTPUT) + "training/";
+    std::filesystem::create_directories(out);
+
+    int seen = 0;
+    press_in_dialog<CTsumeBattleDialog>(IDOK, &seen, [](CTsumeBattleDialog& dialog) { dialog.ClickPanel(10, 10); });
+    ASSERT_TRUE(view->OnCommand(40154));
+    ASSERT_EQ(view->Mode(), 1);
+    EXPECT_TRUE(box_said("対局開始", "詰棋バトルの対局を始めます"));
+    EXPECT_EQ(view->Game().names[1], "対戦相手 (1手詰)");
+    g_boxes.clear();
+    press_in_dialog<CTsumeBattleDialog>(IDCANCEL, &seen, [&](CTsumeBattleDialog& dialog) {
+        dialog.grab().save(QString::fromStdString((out / "tsume_battle_solved.png").string()));
+    });
+    ASSERT_EQ(view_game_support::user_plays(*view, {answer}), answer);
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && seen == 2; }, 20000));
+    EXPECT_TRUE(box_said("対局終了", "正解です！"));
+    EXPECT_EQ(ReadIniString("tsumebattle", "solved", "", env.ini()), "100000000");
+    EXPECT_EQ(ReadIniString("tsumebattle", "touched", "", env.ini()).substr(0, 2), "10");
 }
 
 } // namespace

@@ -23,6 +23,8 @@
 #include "platform/string_utils.h"
 #include "platform/text_encoding.h"
 #include "records/csa_filter.h"
+#include "records/kaki_kifu_filter.h"
+#include "pictures.h"
 #include "records/kifu_tree.h"
 #include "search/dfpn.h"
 #include "search/mate_solver.h"
@@ -283,8 +285,8 @@ bool read_list(const std::string& path, std::vector<problem_line>& problems, std
     return true;
 }
 
-// The CSA record of a position and a line of moves from it; empty with a reason when it cannot be written.
-std::string record_csa(const piece_list& list, int side, const move_list& line, std::string& error) {
+// The record of a position and a line of moves from it, with the moves' notations.
+kifu_tree record_tree(const piece_list& list, int side, const move_list& line) {
     kifu_tree tree;
     tree.reset(list, side);
     kifu_position position(tree);
@@ -297,8 +299,12 @@ std::string record_csa(const piece_list& list, int side, const move_list& line, 
         previous_to = move_to(n.move);
         node = child;
     }
+    return tree;
+}
+
+// The text of a record in a filter's format; empty with a reason when it cannot be written.
+std::string record_text(kifu_filter& filter, const kifu_tree& tree, std::string& error) {
     std::string text;
-    csa_filter filter;
     if (!filter.write(text, tree, &tree.root())) {
         error = "the record could not be written";
         return {};
@@ -306,20 +312,18 @@ std::string record_csa(const piece_list& list, int side, const move_list& line, 
     return text;
 }
 
-// The CSA file of a mate problem: the difficulty line, the position and the solution; empty with a reason in
-// `error` when the solution does not mate or df-pn does not prove the position.
-std::string mate_problem_csa(const problem_line& p, mate_table& table, std::string& error) {
-    piece_list list;
-    int side = FIRST;
+// A mate problem's position and solution, checked: every move legal, the solution a mate with a check at each
+// attacking move, and the mate proved again by df-pn. False with a reason.
+bool checked_mate(const problem_line& p, mate_table& table, piece_list& list, int& side, move_list& line,
+                  std::string& error) {
     if (!parse_sfen(p.sfen, list, side, &error))
-        return {};
+        return false;
     shogiban board(list, side);
-    move_list line(0);
     for (const std::string& text : p.moves) {
         const move_word m = find_usi_move(board, text);
         if (!m) {
             error = "the solution's move " + text + " is not legal";
-            return {};
+            return false;
         }
         line.push_back(m);
         board.do_move(m);
@@ -328,27 +332,72 @@ std::string mate_problem_csa(const problem_line& p, mate_table& table, std::stri
         board.undo_move();
     if (const std::string fault = mating_line_fault(board, side, line); !fault.empty()) {
         error = "the solution does not mate: " + fault;
-        return {};
+        return false;
     }
     table.clear();
     move_list proof(0);
     if (dfpn(table, 0, kProofNodes, board, position_key::from_board(board), side, proof, false) < 0) {
         error = "df-pn does not prove the mate";
-        return {};
+        return false;
     }
-    const std::string text = record_csa(list, side, line, error);
-    if (text.empty())
+    return true;
+}
+
+// The CSA file of a dojo problem: the difficulty line, the position and the solution.
+std::string mate_problem_csa(const problem_line& p, mate_table& table, std::string& error) {
+    piece_list list;
+    int side = FIRST;
+    move_list line(0);
+    if (!checked_mate(p, table, list, side, line, error))
         return {};
-    return "'difficulty " + std::to_string(p.difficulty) + "\n" + text;
+    csa_filter filter;
+    const std::string text = record_text(filter, record_tree(list, side, line), error);
+    return text.empty() ? text : "'difficulty " + std::to_string(p.difficulty) + "\n" + text;
+}
+
+// The KIF record of a battle problem, the root comment our commentary.
+std::string battle_problem_kif(const problem_line& p, mate_table& table, std::string& error) {
+    piece_list list;
+    int side = FIRST;
+    move_list line(0);
+    if (!checked_mate(p, table, list, side, line, error))
+        return {};
+    kifu_tree tree = record_tree(list, side, line);
+    std::string moves;
+    for (const kifu_node* n = tree.root().next(); n; n = n->next())
+        moves += n->notation;
+    const int n = static_cast<int>(line.size());
+    tree.root().comment = std::to_string(n) + "手詰の問題です。\n正解手順は " + moves + " まで。\n" +
+                          (n == 1 ? "一手で玉を詰ませる形を見つけましょう。"
+                                  : "王手の連続で、玉方の最善の応手にも詰みが続くことを確かめましょう。");
+    kaki_kifu_filter filter;
+    return record_text(filter, tree, error);
+}
+
+// Writes a record's text as CP932 with CR LF ends; an empty text (its reason in `error`) or a failed write is
+// reported with `what` and gives false.
+bool write_record(const fs::path& path, const std::string& text, const std::string& what, const std::string& error) {
+    if (!text.empty() && write_file_atomic(path.string(), utf8_to_cp932(to_crlf(text))))
+        return true;
+    std::fprintf(stderr, "make-mode-data: %s: %s\n", what.c_str(), text.empty() ? error.c_str() : "cannot write");
+    return false;
+}
+
+// A list of the lists folder, a failure reported.
+bool read_list_reported(const std::string& path, std::vector<problem_line>& out) {
+    std::string error;
+    if (read_list(path, out, error))
+        return true;
+    std::fprintf(stderr, "make-mode-data: %s\n", error.c_str());
+    return false;
 }
 
 int build(const std::string& lists, const std::string& program) {
-    std::vector<problem_line> dojo;
-    std::string error;
-    if (!read_list(lists + "/tsumedojo.txt", dojo, error)) {
-        std::fprintf(stderr, "make-mode-data: %s\n", error.c_str());
+    std::vector<problem_line> dojo, positions, battle;
+    if (!read_list_reported(lists + "/tsumedojo.txt", dojo) || !read_list_reported(lists + "/rokudan.txt", positions) ||
+        !read_list_reported(lists + "/tsumebattle.txt", battle))
         return 1;
-    }
+    std::string error;
     mate_table table(1u << 18);
     const fs::path folder = fs::path(program) / "tsumedojo";
     fs::create_directories(folder);
@@ -356,36 +405,55 @@ int build(const std::string& lists, const std::string& program) {
         const std::string csa = mate_problem_csa(dojo[i], table, error);
         char name[32];
         std::snprintf(name, sizeof name, "%04zu.csa", i + 1);
-        if (csa.empty() || !write_file_atomic((folder / name).string(), utf8_to_cp932(to_crlf(csa)))) {
-            std::fprintf(stderr, "make-mode-data: tsumedojo line %zu: %s\n", i + 1,
-                         csa.empty() ? error.c_str() : "cannot write the problem");
+        if (!write_record(folder / name, csa, "tsumedojo line " + std::to_string(i + 1), error))
             return 1;
-        }
     }
     std::printf("tsumedojo: %zu problems\n", dojo.size());
 
-    std::vector<problem_line> positions;
-    if (!read_list(lists + "/rokudan.txt", positions, error)) {
-        std::fprintf(stderr, "make-mode-data: %s\n", error.c_str());
-        return 1;
-    }
     const fs::path rokudan = fs::path(program) / "rokudan";
     fs::create_directories(rokudan);
     for (std::size_t i = 0; i < positions.size(); ++i) {
         piece_list list;
         int side = FIRST;
         std::string csa;
+        csa_filter filter;
         if (parse_sfen(positions[i].sfen, list, side, &error))
-            csa = record_csa(list, side, move_list(0), error);
+            csa = record_text(filter, record_tree(list, side, move_list(0)), error);
         char name[32];
         std::snprintf(name, sizeof name, "%04zu.csa", i + 1);
-        if (csa.empty() || !write_file_atomic((rokudan / name).string(), utf8_to_cp932(to_crlf(csa)))) {
-            std::fprintf(stderr, "make-mode-data: rokudan line %zu: %s\n", i + 1,
-                         csa.empty() ? error.c_str() : "cannot write the position");
+        if (!write_record(rokudan / name, csa, "rokudan line " + std::to_string(i + 1), error))
             return 1;
-        }
     }
     std::printf("rokudan: %zu positions\n", positions.size());
+
+    // The battle: 24 levels of nine problems, the mate length rising from 1 to 9 plies; the list holds the
+    // problems of each length in order.
+    const fs::path battle_folder = fs::path(program) / "tsumebattle";
+    fs::create_directories(battle_folder);
+    std::map<int, std::vector<const problem_line*>> by_length;
+    for (const problem_line& p : battle)
+        by_length[static_cast<int>(p.moves.size())].push_back(&p);
+    std::map<int, std::size_t> used;
+    for (int level = 0; level < 24; ++level) {
+        const int length = 2 * (level * 5 / 24) + 1;
+        for (int n = 0; n < 9; ++n) {
+            const std::size_t k = used[length]++;
+            if (k >= by_length[length].size()) {
+                std::fprintf(stderr, "make-mode-data: tsumebattle: too few problems of %d plies\n", length);
+                return 1;
+            }
+            const std::string kif = battle_problem_kif(*by_length[length][k], table, error);
+            const fs::path path = battle_folder / (std::to_string(level + 1) + "-" + std::to_string(n + 1) + ".kif");
+            if (!write_record(path, kif, path.string(), error))
+                return 1;
+        }
+    }
+    if (!write_file_atomic((battle_folder / "qs.dat").string(), "") ||
+        !MakeBattlePictures(battle_folder.string() + "/", 24, error)) {
+        std::fprintf(stderr, "make-mode-data: tsumebattle: %s\n", error.empty() ? "cannot write qs.dat" : error.c_str());
+        return 1;
+    }
+    std::printf("tsumebattle: 216 problems, 24 pictures\n");
     return 0;
 }
 
