@@ -161,10 +161,7 @@ void CHayaView::TrainingResultText(std::string& text) {
     if (m_flags.mate_battle.active) {
         const kifu_node* end = m_think->record().root().line_end();
         const bool won = end->result_winner() == 1;
-        int plies = 0;
-        for (const kifu_node* n = m_think->record().root().next(); n && n->kind == node_move; n = n->next())
-            ++plies;
-        text = TsumeBattleResultText(won, plies, m_flags.mate_battle.ply_limit);
+        text = TsumeBattleResultText(won, LineLength(m_think->record()), m_flags.mate_battle.ply_limit);
         CTsumeBattleDialog progress(GetProgramFolder(), UserIniPath());
         if (won)
             progress.RecordSolved();

@@ -3,6 +3,7 @@
 #include "platform/gui/message_box.h"
 #include "records/csa_filter.h"
 #include "training/board_diagram.h"
+#include "training/problem_grid.h"
 #include "training/trophies.h"
 #include "training/trophy_hook.h"
 
@@ -16,13 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-int line_plies(const kifu_tree& tree) {
-    int n = 0;
-    for (const kifu_node* node = tree.root().next(); node && node->kind == node_move; node = node->next())
-        ++n;
-    return n;
-}
 
 std::string line_texts(const kifu_tree& tree, int plies) {
     std::string text;
@@ -114,7 +108,7 @@ bool CTsumeDojoDialog::ReadProblem(int row) {
     m_tree = kifu_tree();
     kifu_node* shown = nullptr;
     csa_filter filter;
-    m_read = row >= 0 && filter.read_file(m_records.ProblemPath(row), m_tree, shown) && line_plies(m_tree) > 0;
+    m_read = row >= 0 && filter.read_file(m_records.ProblemPath(row), m_tree, shown) && LineLength(m_tree) > 0;
     return m_read;
 }
 
@@ -139,12 +133,12 @@ void CTsumeDojoDialog::Refresh() {
         return;
     }
     if (m_answer)
-        m_text->setPlainText(qs("[解答例] " + line_texts(m_tree, line_plies(m_tree))));
+        m_text->setPlainText(qs("[解答例] " + line_texts(m_tree, LineLength(m_tree))));
     else if (e.hints > 0)
         m_text->setPlainText(qs("[ヒント] " + line_texts(m_tree, 2 * e.hints)));
     else
         m_text->clear();
-    const int shown_plies = std::min(2 * e.hints, line_plies(m_tree));
+    const int shown_plies = std::min(2 * e.hints, LineLength(m_tree));
     const kifu_node* node = shown_plies > 0 ? m_tree.step(&m_tree.root(), shown_plies) : nullptr;
     kifu_position position(m_tree);
     if (node)
@@ -158,7 +152,7 @@ void CTsumeDojoDialog::OnHint() {
     if (row < 0 || !ReadProblem(row))
         return;
     m_answer = false;
-    if (m_records.GrantHint(row, line_plies(m_tree))) {
+    if (m_records.GrantHint(row, LineLength(m_tree))) {
         SetCell(row, 2, std::to_string(m_records.entries()[row].hints));
         Refresh();
     } else {
@@ -210,7 +204,7 @@ void CTsumeDojoDialog::accept() {
 void CTsumeDojoDialog::BeforeClose(int row) {
     // The game starts after the revealed hint moves.
     const int hints = m_records.entries()[row].hints;
-    if (kifu_node* node = m_tree.step(&m_tree.root(), std::min(2 * hints, line_plies(m_tree))))
+    if (kifu_node* node = m_tree.step(&m_tree.root(), std::min(2 * hints, LineLength(m_tree))))
         m_tree.cut_after(node);
     else
         m_tree.cut_after(&m_tree.root());

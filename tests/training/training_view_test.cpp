@@ -188,7 +188,7 @@ TEST_F(dojo_view_fixture, ABattleProblemSolvedFromTheMenuRevealsItsCell) {
     std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + "tsumebattle",
                                               env.program.path / "tsumebattle");
     const kifu_tree problem = LoadTsumeBattleProblem(env.program.folder(), 0, 0);
-    ASSERT_EQ(TsumeBattleMateLength(problem), 1) << "level 1 holds mates in one";
+    ASSERT_EQ(LineLength(problem), 1) << "level 1 holds mates in one";
     const std::string answer = move_to_usi(problem.root().next()->engine_move());
     const std::filesystem::path out = std::string(HAYATEBAN_TEST_OUTPUT) + "training/";
     std::filesystem::create_directories(out);

@@ -91,8 +91,8 @@ TEST(tsume_battle, TheLineShownIsTheFirstMoveCommentedRight) {
     const kifu_tree tree = LoadTsumeBattleProblem(std::string(HAYATEBAN_TEST_DATA) + "training/", 8, 8);
     ASSERT_NE(tree.root().next(), nullptr);
     EXPECT_NE(tree.root().next()->comment.find("正解"), std::string::npos);
-    EXPECT_EQ(TsumeBattleMateLength(tree), 1);
-    EXPECT_EQ(TsumeBattleMateLength(LoadTsumeBattleProblem("/nonexistent/", 0, 0)), 0) << "unreadable: empty";
+    EXPECT_EQ(LineLength(tree), 1);
+    EXPECT_EQ(LineLength(LoadTsumeBattleProblem("/nonexistent/", 0, 0)), 0) << "unreadable: empty";
     EXPECT_EQ(TsumeBattleResultText(true, 1, 1), "正解です！");
     EXPECT_EQ(TsumeBattleResultText(false, 4, 3), "最短手数で詰みませんでした");
     EXPECT_EQ(TsumeBattleResultText(false, 2, 3), "詰みませんでした");
