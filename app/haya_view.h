@@ -38,6 +38,7 @@ class CKifuKansyoDialog;
 class CKifuKansyoJuniDialog;
 class CKifusyuDispDialog;
 class CKouzaFrame;
+class CProblemGridDialog;
 class QMenuBar;
 class QPrintPreviewDialog;
 class QToolBar;
@@ -430,9 +431,15 @@ public:
     void TrainingResultText(std::string& text);
     void TrainingGameOver();
     // Starts a training game through the game loop (the start message of the training modes).
-    void StartTrainingGame(const GameSetup& setup, const std::string& start_message = std::string());
-    // 40154 詰棋バトル.
+    void StartTrainingGame(const GameSetup& setup, const std::string& start_message = std::string(),
+                           const std::string& start_caption = "対局開始");
+    // The chosen problem of the battle or a book: its solution with the commentary, or a game against the
+    // solution's defence.
+    void PlayMateProblem(const CProblemGridDialog& dialog, bool book);
+    // 40154 詰棋バトル; 40217 書籍選択 and 40219 続きから of the problem books.
     void OnTsumeBattle(int id);
+    void OnTsumeBookSelect(int id);
+    void OnTsumeBookContinue(int id);
     // The mate problems' rules in the game: a game past the problem's length is lost; the defender's replies
     // come from the answer record.
     std::optional<game_over> TrainingMoveRule();

@@ -73,6 +73,8 @@ constexpr view_command view_commands[] = {
     {40203, &CHayaView::On100LevelsChallenge}, // 100段階チャレンジ
     {40175, &CHayaView::OnRokudanChallenge}, // 七段を倒せ！実戦編
     {40154, &CHayaView::OnTsumeBattle},      // 詰棋バトル
+    {40217, &CHayaView::OnTsumeBookSelect},  // 書籍選択
+    {40219, &CHayaView::OnTsumeBookContinue}, // 続きから
     {40223, &CHayaView::OnAddBook},          // 書籍追加
     {40220, &CHayaView::OnMakeBookArchive},  // 書籍データ作成
 };

@@ -10,6 +10,7 @@
 #include "training/training_host.h"
 #include "training/training_modes.h"
 #include "training/tsume_battle_dialog.h"
+#include "training/tsume_book_dialogs.h"
 #include "training/kaisetsu_dialogs.h"
 #include "display/kifu_frame.h"
 #include "app/haya_app.h"
@@ -88,7 +89,8 @@ void CHayaView::OnRokudanChallenge(int) {
     RunRokudan(host);
 }
 
-void CHayaView::StartTrainingGame(const GameSetup& setup, const std::string& start_message) {
+void CHayaView::StartTrainingGame(const GameSetup& setup, const std::string& start_message,
+                                  const std::string& start_caption) {
     game_start start;
     start.setup = setup;
     start.from_current = setup.handicap == GameSetup::kKeepPosition;
@@ -97,6 +99,7 @@ void CHayaView::StartTrainingGame(const GameSetup& setup, const std::string& sta
     start.ask_save = false;     // asked before the problem replaced the record
     start.title = "新規棋譜 - 疾風16";
     start.start_message = start_message.empty() ? TrainingStartText(setup.name[0], setup.name[1]) : start_message;
+    start.start_caption = start_caption;
     // The thinking and graph windows stay away while a problem is played.
     DismissEvalGraph();
     DismissAnalysisGraph();
@@ -107,12 +110,49 @@ void CHayaView::StartTrainingGame(const GameSetup& setup, const std::string& sta
             m_frame->EnableCommand(id, false);
 }
 
+namespace {
+
+book_folders BookFolders() { return {GetProgramFolder(), GetUserFolder()}; }
+
+} // namespace
+
 void CHayaView::OnTsumeBattle(int) {
     if (!m_think || m_mode != 0)
         return;
     CTsumeBattleDialog dialog(GetProgramFolder(), UserIniPath(), this);
-    if (dialog.exec() != QDialog::Accepted)
+    if (dialog.exec() == QDialog::Accepted)
+        PlayMateProblem(dialog, false);
+}
+
+void CHayaView::OnTsumeBookSelect(int) {
+    if (!m_think || m_mode != 0)
         return;
+    CBookSelectDialog chooser(BookFolders(), true, this);
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    std::tie(m_flags.problem_book[0], m_flags.problem_book[1]) = chooser.GetSelectedBook();
+    OnCommand(40219);
+}
+
+void CHayaView::OnTsumeBookContinue(int) {
+    if (!m_think || m_mode != 0)
+        return;
+    if (m_flags.problem_book[0].empty()) {
+        CBookSelectDialog chooser(BookFolders(), false, this);
+        std::tie(m_flags.problem_book[0], m_flags.problem_book[1]) = chooser.GetSelectedBook();
+        if (m_flags.problem_book[0].empty()) {
+            // No book yet: the chooser, with OK grey, says so.
+            chooser.exec();
+            return;
+        }
+    }
+    CTsumeBookDialog dialog(BookFolders(), m_flags.problem_book[0], m_flags.problem_book[1], this);
+    if (dialog.exec() == QDialog::Accepted)
+        PlayMateProblem(dialog, true);
+}
+
+void CHayaView::PlayMateProblem(const CProblemGridDialog& dialog, bool book) {
+    const int again = book ? 40219 : 40154;
     if (!AskBeforeDiscard(kifu_text_ask_save))
         return;
     const kifu_tree problem(dialog.ProblemRecord());
@@ -127,11 +167,12 @@ void CHayaView::OnTsumeBattle(int) {
         commentary.SetText(problem.root().comment);
         if (commentary.exec() == QDialog::Accepted)
             OnCommand(40092);
-        QTimer::singleShot(0, this, [this] { OnCommand(40154); });
+        QTimer::singleShot(0, this, [this, again] { OnCommand(again); });
         return;
     }
     ShowLoadedRecord();
     m_flags.mate_battle.active = true;
+    m_flags.mate_battle.book = book;
     m_flags.mate_battle.ply_limit = dialog.MateLength();
     m_mate_answer = dialog.AnswerRecord();
     SyncThinkViewState();
@@ -143,7 +184,7 @@ void CHayaView::OnTsumeBattle(int) {
     setup.main_time = {-1, -1};
     setup.ponder = Settings().computer.yosouyomi != 0;
     setup.search_threads = Settings().computer.search_parallel_num;
-    StartTrainingGame(setup, "詰棋バトルの対局を始めます");
+    StartTrainingGame(setup, book ? "詰将棋を始めます" : "詰棋バトルの対局を始めます", book ? "開始" : "対局開始");
 }
 
 std::optional<game_over> CHayaView::TrainingMoveRule() {
@@ -162,14 +203,18 @@ void CHayaView::TrainingResultText(std::string& text) {
         const kifu_node* end = m_think->record().root().line_end();
         const bool won = end->result_winner() == 1;
         text = TsumeBattleResultText(won, LineLength(m_think->record()), m_flags.mate_battle.ply_limit);
-        CTsumeBattleDialog progress(GetProgramFolder(), UserIniPath());
-        if (won)
-            progress.RecordSolved();
+        std::unique_ptr<CProblemGridDialog> progress;
+        if (m_flags.mate_battle.book)
+            progress = std::make_unique<CTsumeBookDialog>(BookFolders(), m_flags.problem_book[0], m_flags.problem_book[1]);
         else
-            progress.RecordFailure();
+            progress = std::make_unique<CTsumeBattleDialog>(GetProgramFolder(), UserIniPath());
+        if (won)
+            progress->RecordSolved();
+        else
+            progress->RecordFailure();
         if (CHayaApp* app = CHayaApp::Instance())
             app->ask_to_save = false;
-        m_training_rerun = 40154;
+        m_training_rerun = m_flags.mate_battle.book ? 40219 : 40154;
     }
     if (m_flags.dojo.active && m_flags.dojo.problem >= 0 && m_flags.dojo.problem_kind == 1) {
         const tsume_dojo_outcome out =

@@ -147,7 +147,7 @@ bool GameLoop::StartGame(const game_start& start) {
         host_.SetTitleForGame(from_current);
     else
         host_.SetTitle(start.title);
-    message_box(start.start_message, "対局開始");
+    message_box(start.start_message, start.start_caption);
     if (start.show_eval_graph) host_.ShowEvalGraphWindow();
 
     host_.BeginWaitCursor();

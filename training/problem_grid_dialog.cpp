@@ -35,6 +35,7 @@ CProblemGridDialog::CProblemGridDialog(std::unique_ptr<problem_grid_progress> pr
     m_chapters = new QComboBox(this);
     m_panel = new grid_panel(*this, panel);
     m_figures = new QLabel(qs("あと　問"), this);
+    m_figures->setMinimumWidth(220);
     m_info = new QLabel(this);
     m_hint = new QLabel(this);
     m_hint->setWordWrap(true);

@@ -22,6 +22,7 @@ public:
                        QWidget* parent);
 
     problem_grid_progress& Progress() { return *m_progress; }
+    const problem_grid_progress& Progress() const { return *m_progress; }
     // The post-game updates, saved at once.
     void RecordSolved();
     void RecordFailure();

@@ -6,6 +6,8 @@
 #include "training/hundred_levels_dialog.h"
 #include "training/rokudan_dialog.h"
 #include "training/tsume_battle_dialog.h"
+#include "training/tsume_book_dialogs.h"
+#include "training/book_archive.h"
 #include "training/tsume_dojo_dialog.h"
 
 #include "fixed_clock.h"
@@ -208,6 +210,71 @@ TEST_F(dojo_view_fixture, ABattleProblemSolvedFromTheMenuRevealsItsCell) {
     EXPECT_TRUE(box_said("対局終了", "正解です！"));
     EXPECT_EQ(ReadIniString("tsumebattle", "solved", "", env.ini()), "100000000");
     EXPECT_EQ(ReadIniString("tsumebattle", "touched", "", env.ini()).substr(0, 2), "10");
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(dojo_view_fixture, AnInstalledBookIsChosenAndItsProblemSolved) {
+    // A one-problem book packed, opened as a record and installed.
+    const std::filesystem::path book = env.user.path / "work" / "mine";
+    std::filesystem::create_directories(book / "kif");
+    std::filesystem::copy_file(std::string(HAYATEBAN_PROGRAM_FOLDER) + "tsumebattle/1-1.kif", book / "kif" / "1-1.kif");
+    ASSERT_TRUE(WriteProgressLines((book / "bookinfo.txt").string(), {"私の本"}));
+    std::string error;
+    const std::string archive = (env.user.path / "work" / "mine.tsb").string();
+    ASSERT_TRUE(MakeBookArchive(book.string(), archive, error)) << error;
+    view->OpenKifuFile(archive);
+    ASSERT_TRUE(std::filesystem::exists(env.user.path / "books" / "mine" / "kif" / "1-1.kif"));
+
+    const book_folders where{env.program.folder(), env.user.folder()};
+    const kifu_tree problem = LoadBookProblem(where, "mine", 0, 0);
+    const std::string answer = move_to_usi(problem.root().next()->engine_move());
+    const std::filesystem::path out = std::string(HAYATEBAN_TEST_OUTPUT) + "training/";
+    std::filesystem::create_directories(out);
+    int chosen = 0, shown = 0;
+    press_in_dialog<CBookSelectDialog>(IDOK, &chosen, [&](CBookSelectDialog& dialog) {
+        EXPECT_EQ(dialog.Books().size(), 1u);
+        dialog.grab().save(QString::fromStdString((out / "book_select.png").string()));
+        press_in_dialog<CTsumeBookDialog>(IDOK, &shown, [](CTsumeBookDialog& d) { d.ClickPanel(5, 5); });
+    });
+    g_boxes.clear();
+    ASSERT_TRUE(view->OnCommand(40217));
+    ASSERT_EQ(shown, 1);
+    ASSERT_EQ(view->Mode(), 1);
+    EXPECT_TRUE(box_said("開始", "詰将棋を始めます"));
+    g_boxes.clear();
+    press_in_dialog<CTsumeBookDialog>(IDCANCEL, &shown, [&](CTsumeBookDialog& d) {
+        d.grab().save(QString::fromStdString((out / "book_solved.png").string()));
+    });
+    ASSERT_EQ(view_game_support::user_plays(*view, {answer}), answer);
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && shown == 2; }, 20000));
+    EXPECT_TRUE(box_said("対局終了", "正解です！"));
+    EXPECT_EQ(ReadIniString("tsumebook", "touched", "", where.SaveIniPath("mine")).substr(0, 1), "1");
+    EXPECT_EQ(ReadIniString("tsumebattle", "touched", "", env.ini()), "") << "the battle is untouched";
+}
+
+} // namespace
+
+namespace {
+
+TEST(sample_book, TheBuiltBookHas53ProblemsInThreeChapters) {
+    qt_test_app();
+    scratch_folder user;
+    const book_folders where{HAYATEBAN_PROGRAM_FOLDER, user.folder()};
+    const std::vector<BookEntry> books = BuildBookIndex(where);
+    ASSERT_EQ(books.size(), 1u);
+    EXPECT_EQ(books[0].title, "疾風 詰将棋練習帳");
+    EXPECT_EQ(books[0].problems, 53);
+    CTsumeBookDialog dialog(where, books[0].folder, books[0].title);
+    EXPECT_EQ(dialog.Progress().chapters, 3);
+    dialog.show();
+    dialog.ClickPanel(80, 70);
+    const std::filesystem::path out = std::string(HAYATEBAN_TEST_OUTPUT) + "training/";
+    std::filesystem::create_directories(out);
+    EXPECT_TRUE(dialog.grab().save(QString::fromStdString((out / "sample_book.png").string())));
+    EXPECT_EQ(LineLength(LoadBookProblem(where, books[0].folder, 2, 2)), 7) << "the third chapter's mates in 7";
 }
 
 } // namespace

@@ -454,6 +454,29 @@ int build(const std::string& lists, const std::string& program) {
         return 1;
     }
     std::printf("tsumebattle: 216 problems, 24 pictures\n");
+
+    // The sample problem book: 53 problems in chapters of 25, 25 and 3 (mates in 3, 5 and 7 of the dojo's
+    // list), with its chapter pictures and cover.
+    const std::string book = (fs::path(program) / "books" / "renshu").string() + "/";
+    const std::string title = "疾風 詰将棋練習帳";
+    fs::create_directories(book + "kif");
+    fs::create_directories(book + "panel");
+    const std::size_t firsts[] = {350, 550, 750};
+    const int sizes[] = {25, 25, 3};
+    for (int chapter = 0; chapter < 3; ++chapter)
+        for (int n = 0; n < sizes[chapter]; ++n) {
+            const std::size_t k = firsts[chapter] + n;
+            const std::string kif = k < dojo.size() ? battle_problem_kif(dojo[k], table, error) : std::string();
+            const std::string path = book + "kif/" + std::to_string(chapter + 1) + "-" + std::to_string(n + 1) + ".kif";
+            if (!write_record(path, kif, path, k < dojo.size() ? error : "the dojo list is too short"))
+                return 1;
+        }
+    if (!write_file_atomic(book + "bookinfo.txt", utf8_to_cp932(title + "\r\n")) ||
+        !MakeBattlePictures(book + "panel/", 3, error) || !MakeCoverPicture(book + "cover.bmp", title, error)) {
+        std::fprintf(stderr, "make-mode-data: books: %s\n", error.empty() ? "cannot write bookinfo.txt" : error.c_str());
+        return 1;
+    }
+    std::printf("books: renshu, 53 problems\n");
     return 0;
 }
 

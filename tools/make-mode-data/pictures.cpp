@@ -12,11 +12,43 @@
 
 #include <cmath>
 
+namespace {
+
+QGuiApplication& gui() {
+    static int argc = 1;
+    static char name[] = "make-mode-data";
+    static char* argv[] = {name, nullptr};
+    static QGuiApplication* app = new QGuiApplication(argc, argv);
+    return *app;
+}
+
+} // namespace
+
+bool MakeCoverPicture(const std::string& path, const std::string& title, std::string& error) {
+    gui();
+    QImage image(240, 320, QImage::Format_RGB32);
+    QPainter p(&image);
+    p.setRenderHint(QPainter::Antialiasing);
+    QLinearGradient paper(0, 0, 240, 320);
+    paper.setColorAt(0, QColor(250, 244, 228));
+    paper.setColorAt(1, QColor(226, 206, 160));
+    p.fillRect(image.rect(), paper);
+    p.setPen(QPen(QColor(120, 60, 30), 6));
+    p.drawRect(image.rect().adjusted(10, 10, -10, -10));
+    QFont font(QStringLiteral("IPAMincho"));
+    font.setPixelSize(26);
+    p.setFont(font);
+    p.setPen(QColor(60, 30, 10));
+    p.drawText(QRect(20, 40, 200, 240), Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, QString::fromStdString(title));
+    p.end();
+    if (image.save(QString::fromStdString(path), "BMP"))
+        return true;
+    error = "cannot write " + path;
+    return false;
+}
+
 bool MakeBattlePictures(const std::string& folder, int levels, std::string& error) {
-    int argc = 1;
-    char name[] = "make-mode-data";
-    char* argv[] = {name, nullptr};
-    QGuiApplication app(argc, argv);
+    gui();
     for (int level = 1; level <= levels; ++level) {
         QImage image(330, 300, QImage::Format_RGB32);
         QPainter p(&image);
