@@ -7,6 +7,9 @@
 #include "training/hundred_levels_records.h"
 #include "training/rokudan_records.h"
 #include "training/trophies.h"
+#include "training/tsume_machine_records.h"
+
+#include <filesystem>
 #include "training/training_modes.h"
 #include "training/tsume_dojo_records.h"
 
@@ -279,6 +282,41 @@ TEST(rokudan, GradeTexts) {
         EXPECT_EQ(RokudanGradeText(c.total), c.grade);
         EXPECT_EQ(RokudanNextGradeText(c.total), c.next);
     }
+}
+
+} // namespace
+
+namespace {
+
+TEST(tsume_machine, RatingChangesLevelsAndTargets) {
+    scratch_folder user;
+    tsume_machine_records fresh(user.folder());
+    EXPECT_EQ(TsumeMachineRatingText(fresh.stats.rating), "1000点（６級）");
+    EXPECT_EQ(TsumeMachineRatioText(0, 0), "0 / 0 = 0.000");
+    EXPECT_FALSE(std::filesystem::exists(fresh.FilePath())) << "nothing written before the first change";
+    struct { int rating; double level; bool solved; int change; } cases[] = {
+        {1000, 1000, true, 16}, {1000, 1000, false, -16}, {1000, 1400, true, 32},
+        {1000, 1400, false, -1}, {1400, 600, true, 1}, {1400, 600, false, -48},
+    };
+    for (const auto& c : cases) {
+        tsume_machine_records r(user.folder());
+        r.stats = TsumeMachineStats{c.rating, c.rating, 0, 1, 0};
+        EXPECT_EQ(r.UpdateResult(c.level, c.solved), c.change) << c.rating << " " << c.level;
+    }
+    std::string bytes;
+    ASSERT_TRUE(read_whole_file(fresh.FilePath(), bytes));
+    EXPECT_EQ(bytes, "1352\r\n1400\r\n0\r\n1\r\n1\r\n");
+    EXPECT_EQ(tsume_machine_records(user.folder()).stats.rating, 1352) << "read back";
+    EXPECT_EQ(TsumeMachineTarget(600, 0), 0.0) << "easier than the lowest: limited to 0";
+    EXPECT_EQ(TsumeMachineTarget(3000, 2), 11.0);
+    EXPECT_EQ(TsumeMachineTarget(1000, 1), 2.0);
+    EXPECT_EQ(TsumeMachineLevelValue(2.26), 1100);
+    struct { int rating; const char* name; } names[] = {{600, "10級"}, {1600, "初段"}, {2200, "四段"}};
+    for (const auto& n : names)
+        EXPECT_EQ(RatingLevelName(n.rating), n.name);
+    fresh.Reset(8);
+    EXPECT_EQ(fresh.stats.rating, 2200);
+    EXPECT_EQ(fresh.stats.creation_level, 1);
 }
 
 } // namespace
