@@ -440,6 +440,8 @@ public:
     void OnTsumeBattle(int id);
     void OnTsumeBookSelect(int id);
     void OnTsumeBookContinue(int id);
+    // 40196 詰将棋レーティング戦.
+    void OnTsumeMachine(int id);
     // The mate problems' rules in the game: a game past the problem's length is lost; the defender's replies
     // come from the answer record.
     std::optional<game_over> TrainingMoveRule();
@@ -450,6 +452,7 @@ private:
     int m_training_rerun = 0;          // the command to run again after the game's end
     std::string m_training_trophy;     // the award text to show after the result, with its count
     int m_training_trophy_count = 0;
+    bool m_training_rating = false;    // the rating's change is shown after the result
     kifu_tree m_mate_answer;           // the answer record of the mate problem being played
 
 // ---- replay (view_replay.cpp) ----

@@ -75,6 +75,7 @@ constexpr view_command view_commands[] = {
     {40154, &CHayaView::OnTsumeBattle},      // 詰棋バトル
     {40217, &CHayaView::OnTsumeBookSelect},  // 書籍選択
     {40219, &CHayaView::OnTsumeBookContinue}, // 続きから
+    {40196, &CHayaView::OnTsumeMachine},     // 詰将棋レーティング戦
     {40223, &CHayaView::OnAddBook},          // 書籍追加
     {40220, &CHayaView::OnMakeBookArchive},  // 書籍データ作成
 };

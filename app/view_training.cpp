@@ -11,6 +11,11 @@
 #include "training/training_modes.h"
 #include "training/tsume_battle_dialog.h"
 #include "training/tsume_book_dialogs.h"
+#include "training/tsume_machine_dialog.h"
+#include "platform/gui/gui_services.h"
+#include "search/searcher.h"
+
+#include <random>
 #include "training/kaisetsu_dialogs.h"
 #include "display/kifu_frame.h"
 #include "app/haya_app.h"
@@ -187,18 +192,66 @@ void CHayaView::PlayMateProblem(const CProblemGridDialog& dialog, bool book) {
     StartTrainingGame(setup, book ? "詰将棋を始めます" : "詰棋バトルの対局を始めます", book ? "開始" : "対局開始");
 }
 
+void CHayaView::OnTsumeMachine(int) {
+    if (!m_think || m_mode != 0)
+        return;
+    CTsumeMachineDialog dialog(GetUserFolder(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!AskBeforeDiscard(kifu_text_ask_save))
+        return;
+    const TsumeMachineStats& stats = dialog.Records().stats;
+    kifu_tree problem;
+    double lv;
+    {
+        wait_cursor busy;
+        lv = PickRatingProblem(GetProgramFolder(), TsumeMachineTarget(stats.rating, stats.creation_level),
+                               std::random_device{}(), problem);
+    }
+    if (lv < 0) {
+        message_box("問題を作成できませんでした。");
+        return;
+    }
+    const int level_value = TsumeMachineLevelValue(lv);
+    m_painter.SetKifu(problem, &problem.root());
+    if (m_flipped)
+        OnFlipBoard(cmd::view_flip);
+    ShowLoadedRecord();
+    m_flags.mate_rating.active = true;
+    m_flags.mate_rating.value = level_value;
+    SyncThinkViewState();
+    GameSetup setup;
+    setup.handicap = GameSetup::kKeepPosition;
+    setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
+    setup.strength = {0, static_cast<double>(LevelRating(13))};
+    setup.name = {"あなた", "詰将棋（" + RatingLevelName(level_value) + "レベル）"};
+    setup.main_time = {600, -1};
+    setup.ponder = Settings().computer.yosouyomi != 0;
+    setup.search_threads = Settings().computer.search_parallel_num;
+    StartTrainingGame(setup, "問題（" + RatingLevelName(level_value) + "レベル）に挑戦します");
+}
+
 std::optional<game_over> CHayaView::TrainingMoveRule() {
     if (m_flags.mate_battle.active && m_think->record().ply_of(m_think->current_node()) > m_flags.mate_battle.ply_limit)
         return game_over{FIRST, reason_resign};
     return std::nullopt;
 }
 
-void CHayaView::TrainingGivenMove() { m_think->PlayGivenMove(&m_mate_answer); }
+void CHayaView::TrainingGivenMove() {
+    // The rating's problems have no answer record: the mate solvers' defence answers.
+    m_think->PlayGivenMove(m_flags.mate_rating.active ? nullptr : &m_mate_answer);
+}
 
 void CHayaView::TrainingResultText(std::string& text) {
     m_training_rerun = 0;
     m_training_trophy.clear();
     m_training_trophy_count = 0;
+    m_training_rating = false;
+    if (m_flags.mate_rating.active) {
+        text = m_think->record().root().line_end()->result_winner() == 1 ? "正解です！" : "不正解です";
+        m_training_rating = true;
+        m_training_rerun = 40196;
+    }
     if (m_flags.mate_battle.active) {
         const kifu_node* end = m_think->record().root().line_end();
         const bool won = end->result_winner() == 1;
@@ -256,6 +309,15 @@ void CHayaView::TrainingGameOver() {
     if (m_frame)
         for (int id : {game_cmd::window_commands, game_cmd::eval_graph, game_cmd::analysis_graph})
             m_frame->EnableCommand(id, true);
+    if (m_training_rating) {
+        m_training_rating = false;
+        const bool won = m_think->record().root().line_end()->result_winner() == 1;
+        tsume_machine_records records(GetUserFolder());
+        const int change = records.UpdateResult(m_flags.mate_rating.value, won);
+        const std::string rating = std::to_string(records.stats.rating);
+        message_box(change > 0 ? "詰将棋レーティングが" + rating + "(+" + std::to_string(change) + ")点に上がりました"
+                               : "詰将棋レーティングが" + rating + "(" + std::to_string(change) + ")点に下がりました");
+    }
     if (const int command = m_training_rerun) {
         m_training_rerun = 0;
         QTimer::singleShot(0, this, [this, command] { OnCommand(command); });

@@ -1,6 +1,7 @@
 #include "training/hundred_levels_dialog.h"
 
 #include "platform/gui/message_box.h"
+#include "training/dialog_buttons.h"
 
 #include <QGridLayout>
 #include <QLabel>
@@ -12,12 +13,8 @@ C100LevelsDialog::C100LevelsDialog(const std::string& user_folder, QWidget* pare
     setWindowTitle(qs("100段階チャレンジ"));
     m_highest = dialog_item(new QLabel(this), 1285);
     auto* reset = dialog_item(new QPushButton(qs("リセット"), this), 1206);
-    auto* ok = dialog_item(new QPushButton(qs("挑戦"), this), IDOK);
-    auto* cancel = dialog_item(new QPushButton(qs("キャンセル"), this), IDCANCEL);
-    ok->setDefault(true);
+    auto [ok, cancel] = MakeOkCancel(this, "挑戦", "キャンセル");
     connect(reset, &QPushButton::clicked, this, [this] { OnReset(); });
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     auto* layout = new QGridLayout(this);
     List()->setMinimumSize(220, 320);
     layout->addWidget(List(), 0, 0, 1, 3);

@@ -1,6 +1,7 @@
 #include "training/rokudan_dialog.h"
 
 #include "platform/gui/message_box.h"
+#include "training/dialog_buttons.h"
 #include "records/csa_filter.h"
 #include "training/board_diagram.h"
 #include "training/trophies.h"
@@ -28,13 +29,9 @@ CRokudanDialog::CRokudanDialog(const std::string& user_folder, const std::string
     m_remaining = dialog_item(new QLabel(this), 1265);
     auto* reset = dialog_item(new QPushButton(qs("リセット"), this), 1260);
     m_trophies = dialog_item(new QPushButton(qs("獲得トロフィー"), this), 1264);
-    auto* ok = dialog_item(new QPushButton(qs("挑戦"), this), IDOK);
-    auto* cancel = dialog_item(new QPushButton(qs("キャンセル"), this), IDCANCEL);
-    ok->setDefault(true);
+    auto [ok, cancel] = MakeOkCancel(this, "挑戦", "キャンセル");
     connect(reset, &QPushButton::clicked, this, [this] { OnReset(); });
     connect(m_trophies, &QPushButton::clicked, this, [this] { OnTrophies(); });
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* right = new QVBoxLayout;
     for (QWidget* w : {static_cast<QWidget*>(m_total), static_cast<QWidget*>(m_next),

@@ -1,6 +1,7 @@
 #include "training/tsume_battle_dialog.h"
 
 #include "platform/gui/message_box.h"
+#include "training/dialog_buttons.h"
 #include "training/kaisetsu_dialogs.h"
 
 #include <QComboBox>
@@ -27,12 +28,8 @@ CTsumeBattleDialog::CTsumeBattleDialog(const std::string& program_folder, const 
     dialog_item(m_figures, 1042);
     dialog_item(m_info, 1043);
     dialog_item(m_hint, 1253);
-    auto* ok = dialog_item(new QPushButton(qs("挑戦"), this), IDOK);
+    auto [ok, cancel] = MakeOkCancel(this, "挑戦", "終了");
     auto* reset = dialog_item(new QPushButton(qs("記録リセット"), this), 1235);
-    auto* cancel = dialog_item(new QPushButton(qs("終了"), this), IDCANCEL);
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(reset, &QPushButton::clicked, this, [this] { OnReset(); });
 
     auto* layout = new QGridLayout(this);

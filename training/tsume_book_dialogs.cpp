@@ -2,6 +2,7 @@
 
 #include "game/user_ini.h"
 #include "platform/gui/message_box.h"
+#include "training/dialog_buttons.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -58,13 +59,9 @@ CBookSelectDialog::CBookSelectDialog(const book_folders& where, bool rebuild, QW
     m_list->setMinimumWidth(260);
     m_cover_area = dialog_item(new cover_area(this, &m_cover), 1296);
     m_show = dialog_item(new QCheckBox(qs("起動時にこの画面を表示する"), this), 1278);
-    auto* ok = dialog_item(new QPushButton(qs("OK"), this), IDOK);
-    auto* cancel = dialog_item(new QPushButton(qs("キャンセル"), this), IDCANCEL);
-    ok->setDefault(true);
+    auto [ok, cancel] = MakeOkCancel(this, "OK", "キャンセル");
     // Nothing to choose: OK stays grey.
     ok->setEnabled(!m_books.empty());
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_list, &QListWidget::currentRowChanged, this, [this](int row) { OnBookChange(row); });
     connect(m_show, &QCheckBox::toggled, this, [this](bool on) {
         if (static_cast<int>(on) != m_show_at_start) {
@@ -132,15 +129,11 @@ CTsumeBookDialog::CTsumeBookDialog(const book_folders& where, const std::string&
     dialog_item(m_figures, 1294);
     dialog_item(m_info, 1293);
     dialog_item(m_hint, 1295);
-    auto* ok = dialog_item(new QPushButton(qs("挑戦"), this), IDOK);
+    auto [ok, cancel] = MakeOkCancel(this, "挑戦", "終了");
     auto* reset = dialog_item(new QPushButton(qs("記録リセット"), this), 1292);
     auto* answer = dialog_item(new QPushButton(qs("正解を見る"), this), 1296);
-    auto* cancel = dialog_item(new QPushButton(qs("終了"), this), IDCANCEL);
     m_ok = ok;
     m_answer_button = answer;
-    ok->setDefault(true);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(reset, &QPushButton::clicked, this, [this] { OnReset(); });
     connect(answer, &QPushButton::clicked, this, [this] { OnShowAnswer(); });
     auto* layout = new QGridLayout(this);

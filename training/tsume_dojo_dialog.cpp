@@ -1,6 +1,7 @@
 #include "training/tsume_dojo_dialog.h"
 
 #include "platform/gui/message_box.h"
+#include "training/dialog_buttons.h"
 #include "records/csa_filter.h"
 #include "training/board_diagram.h"
 #include "training/problem_grid.h"
@@ -47,15 +48,11 @@ CTsumeDojoDialog::CTsumeDojoDialog(const std::string& user_folder, const std::st
     m_answer_button = dialog_item(new QPushButton(qs("解答例"), this), 1207);
     auto* reset = dialog_item(new QPushButton(qs("リセット"), this), 1227);
     m_trophies = dialog_item(new QPushButton(qs("獲得トロフィー"), this), 1264);
-    auto* ok = dialog_item(new QPushButton(qs("挑戦"), this), IDOK);
-    auto* cancel = dialog_item(new QPushButton(qs("キャンセル"), this), IDCANCEL);
-    ok->setDefault(true);
+    auto [ok, cancel] = MakeOkCancel(this, "挑戦", "キャンセル");
     connect(hint, &QPushButton::clicked, this, [this] { OnHint(); });
     connect(m_answer_button, &QPushButton::clicked, this, [this] { OnShowAnswer(); });
     connect(reset, &QPushButton::clicked, this, [this] { OnReset(); });
     connect(m_trophies, &QPushButton::clicked, this, [this] { OnTrophies(); });
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     auto* right = new QVBoxLayout;
     right->addWidget(m_total);

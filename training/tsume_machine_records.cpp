@@ -2,6 +2,11 @@
 
 #include "game/levels.h"
 #include "training/progress_file.h"
+#include "records/csa_filter.h"
+#include "records/kifu_tree.h"
+#include "search/dfpn.h"
+
+#include <random>
 
 #include <algorithm>
 #include <cmath>
@@ -71,4 +76,35 @@ std::string TsumeMachineRatioText(int solved, int attempts) {
     std::snprintf(text, sizeof text, "%d / %d = %5.3f", solved, attempts,
                   attempts < 1 ? 0.0 : static_cast<double>(solved) / attempts);
     return text;
+}
+
+double PickRatingProblem(const std::string& program_folder, double x, unsigned seed, kifu_tree& problem, int tries) {
+    std::mt19937 rng(seed);
+    mate_table table(1u << 16);
+    double best_level = -1, best_distance = 1e9;
+    for (int t = 0; t < tries; ++t) {
+        char name[40];
+        std::snprintf(name, sizeof name, "tsumedojo/%04d.csa", static_cast<int>(rng() % 1000) + 1);
+        kifu_tree tree;
+        kifu_node* shown = nullptr;
+        csa_filter filter;
+        if (!filter.read_file(program_folder + name, tree, shown))
+            continue;
+        shogiban board;
+        if (!tree.set_up_board(board))
+            continue;
+        table.clear();
+        move_list line(0);
+        long long nodes = 0;
+        if (dfpn(table, 0, 200000, board, position_key::from_board(board), board.side(), line, false, &nodes) < 0)
+            continue;
+        const double level = std::log2(std::max(8.0, static_cast<double>(nodes)) / 8.0);
+        if (std::abs(level - (x - 1)) < best_distance) {
+            best_distance = std::abs(level - (x - 1));
+            best_level = level;
+            problem = kifu_tree();
+            problem.reset(tree.start().pieces(), tree.start().side());
+        }
+    }
+    return best_level < 0 ? -1 : best_level + 1;
 }

@@ -39,3 +39,11 @@ int TsumeMachineLevelValue(double lv);
 // The dialog's texts: "%d点（%s）", "%d問" and "%d / %d = %5.3f".
 std::string TsumeMachineRatingText(int rating);
 std::string TsumeMachineRatioText(int solved, int attempts);
+
+class kifu_tree;
+
+// A problem for a target level x (0..11): until the mate-problem generator is wired here, the dojo's problem
+// whose df-pn proof size, as the level log2(nodes / 8), is nearest to x - 1 among `tries` drawn at random.
+// Returns the achieved level + 1 (the generator's convention) with the problem's position in `problem`, or a
+// negative value when no problem could be read.
+double PickRatingProblem(const std::string& program_folder, double x, unsigned seed, kifu_tree& problem, int tries = 24);

@@ -7,6 +7,9 @@
 #include "training/rokudan_dialog.h"
 #include "training/tsume_battle_dialog.h"
 #include "training/tsume_book_dialogs.h"
+#include "training/tsume_machine_dialog.h"
+
+#include <QLabel>
 #include "training/book_archive.h"
 #include "training/tsume_dojo_dialog.h"
 
@@ -275,6 +278,39 @@ TEST(sample_book, TheBuiltBookHas53ProblemsInThreeChapters) {
     std::filesystem::create_directories(out);
     EXPECT_TRUE(dialog.grab().save(QString::fromStdString((out / "sample_book.png").string())));
     EXPECT_EQ(LineLength(LoadBookProblem(where, books[0].folder, 2, 2)), 7) << "the third chapter's mates in 7";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(dojo_view_fixture, ARatingProblemResignedLowersTheRating) {
+    std::filesystem::remove_all(env.program.path / "tsumedojo");
+    std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + "tsumedojo",
+                                              env.program.path / "tsumedojo");
+    int seen = 0;
+    press_in_dialog<CTsumeMachineDialog>(IDOK, &seen, [](CTsumeMachineDialog& dialog) {
+        EXPECT_EQ(static_cast<QLabel*>(dialog.Item(1281))->text().toStdString(), "1000点（６級）");
+        EXPECT_EQ(static_cast<QLabel*>(dialog.Item(1283))->text().toStdString(), "0 / 0 = 0.000");
+        const std::filesystem::path out = std::string(HAYATEBAN_TEST_OUTPUT) + "training/";
+        std::filesystem::create_directories(out);
+        dialog.grab().save(QString::fromStdString((out / "tsume_machine_dialog.png").string()));
+    });
+    ASSERT_TRUE(view->OnCommand(40196));
+    ASSERT_EQ(view->Mode(), 1);
+    const std::string opponent = view->Game().names[1];
+    EXPECT_EQ(opponent.rfind("詰将棋（", 0), 0u) << opponent;
+    g_boxes.clear();
+    press_in_dialog<CTsumeMachineDialog>(IDCANCEL, &seen);
+    ASSERT_TRUE(view->OnCommand(40036));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && seen == 2; }, 20000));
+    EXPECT_TRUE(box_said("対局終了", "不正解です"));
+    const tsume_machine_records records(env.user.folder());
+    EXPECT_EQ(records.stats.attempts, 1);
+    EXPECT_LT(records.stats.rating, 1000);
+    EXPECT_TRUE(std::any_of(g_boxes.begin(), g_boxes.end(), [](const message_box_request& b) {
+        return b.text.rfind("詰将棋レーティングが", 0) == 0 && b.text.find("点に下がりました") != std::string::npos;
+    }));
 }
 
 } // namespace
