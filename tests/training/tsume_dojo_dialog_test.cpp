@@ -4,7 +4,10 @@
 #include "platform/folders.h"
 #include "platform/gui/message_box.h"
 #include "training/progress_file.h"
+#include "training/kaisetsu_dialogs.h"
 #include "training/tsume_dojo_dialog.h"
+
+#include <algorithm>
 
 #include "../app/test_files.h"
 
@@ -120,6 +123,31 @@ TEST_F(dojo_dialog_fixture, UnreadableProblemsAndNoRowAreRefused) {
 TEST_F(dojo_dialog_fixture, AStoredRowPastTheListSelectsTheLast) {
     auto d = open(5000);
     EXPECT_EQ(d->SelectedRow(), 999);
+}
+
+} // namespace
+
+namespace {
+
+TEST(quiz_dialogs, ShuffledAnswersKeepTheRightOneKnown) {
+    qt_test_app();
+    int seen[3] = {0, 0, 0};
+    for (unsigned seed = 0; seed < 60; ++seed) {
+        std::array<int, 3> order = ShuffleOrder(seed);
+        std::array<int, 3> sorted = order;
+        std::sort(sorted.begin(), sorted.end());
+        ASSERT_EQ(sorted, (std::array<int, 3>{0, 1, 2})) << seed;
+        ++seen[std::find(order.begin(), order.end(), 0) - order.begin()];
+    }
+    EXPECT_GT(seen[0], 0);
+    EXPECT_GT(seen[1], 0);
+    EXPECT_GT(seen[2], 0) << "the right answer lands in every place";
+    CQuizQuestionDialog dialog;
+    dialog.SetQuestion({"Q", {"right", "b", "c"}, "e"}, {2, 0, 1});
+    dialog.show();
+    EXPECT_EQ(static_cast<QPushButton*>(dialog.Item(1207))->text().toStdString(), "right");
+    static_cast<QPushButton*>(dialog.Item(1207))->click();
+    EXPECT_TRUE(dialog.Right());
 }
 
 } // namespace
