@@ -8,6 +8,9 @@
 #include "training/tsume_battle_dialog.h"
 #include "training/tsume_book_dialogs.h"
 #include "training/tsume_machine_dialog.h"
+#include "training/kaisetsu_dialogs.h"
+
+#include <QPlainTextEdit>
 
 #include <QLabel>
 #include "training/book_archive.h"
@@ -311,6 +314,33 @@ TEST_F(dojo_view_fixture, ARatingProblemResignedLowersTheRating) {
     EXPECT_TRUE(std::any_of(g_boxes.begin(), g_boxes.end(), [](const message_box_request& b) {
         return b.text.rfind("詰将棋レーティングが", 0) == 0 && b.text.find("点に下がりました") != std::string::npos;
     }));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(dojo_view_fixture, ASolvedBattleProblemShowsItsSolutionAndCommentary) {
+    std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + "tsumebattle",
+                                              env.program.path / "tsumebattle");
+    WriteIniStrings("tsumebattle", {{"solved", "100000000"}, {"touched", "1"}}, env.ini());
+    int battles = 0, choices = 0, commentaries = 0;
+    std::string commentary;
+    press_in_dialog<CTsumeBattleDialog>(IDOK, &battles, [&](CTsumeBattleDialog& dialog) {
+        dialog.ClickPanel(10, 10);
+        press_in_dialog<CSelectABDialog>(1243, &choices);  // 正解確認
+        press_in_dialog<CKaisetsuDispDialog>(IDCANCEL, &commentaries, [&](CKaisetsuDispDialog& d) {
+            commentary = static_cast<QPlainTextEdit*>(d.Item(1248))->toPlainText().toStdString();
+            press_in_dialog<CTsumeBattleDialog>(IDCANCEL, &battles);  // the battle dialog comes back
+        });
+    });
+    ASSERT_TRUE(view->OnCommand(40154));
+    ASSERT_TRUE(pump_until([&] { return battles == 2; }, 20000));
+    EXPECT_EQ(choices, 1);
+    EXPECT_EQ(commentaries, 1);
+    EXPECT_EQ(commentary.rfind("1手詰の問題です。", 0), 0u) << commentary;
+    EXPECT_EQ(view->Mode(), 0) << "the solution is shown, not played";
+    EXPECT_EQ(line_moves(), 1) << "the record holds the solution";
 }
 
 } // namespace
