@@ -39,6 +39,7 @@ class CKifuKansyoDialog;
 class CKifuKansyoJuniDialog;
 class CKifusyuDispDialog;
 class CKouzaFrame;
+class CProblemGridDialog;
 class QMenuBar;
 class QPrintPreviewDialog;
 class QToolBar;
@@ -411,6 +412,49 @@ public:
     void OnBoardEditEnd(int id);
     // Tests: answers the side-to-move question (0, -1, or BOARD_EDIT_ASK for cancel) in place of the dialog.
     static void SetSideQuestionForTest(std::function<int(bool handicap_labels)> question);
+
+// ---- training modes: mate problems and levels (view_training.cpp) ----
+public:
+    // 40140 実戦詰将棋道場, 40203 100段階チャレンジ.
+    void OnTsumeDojo(int id);
+    void On100LevelsChallenge(int id);
+    // 40175 七段を倒せ！実戦編.
+    void OnRokudanChallenge(int id);
+    // 40223 書籍追加: a ".tsb" archive chosen in a file dialog is installed into the user's "books/"; 40220 書籍データ
+    // 作成: the folder of a chosen "bookinfo.txt" is packed into "<folder>.tsb" beside it.
+    void OnAddBook(int id);
+    void OnMakeBookArchive(int id);
+    // Installs an archive (after a question when `ask`: a file that arrived from outside the dialog) and reports
+    // the outcome captioned "メッセージ".
+    void InstallBook(const std::string& path, bool ask);
+    // The game's end: the active training mode records the outcome and may replace the result text; after the
+    // result box, its trophy and the mode's command again (posted, so the game's end finishes first).
+    void TrainingResultText(std::string& text);
+    void TrainingGameOver();
+    // Starts a training game through the game loop (the start message of the training modes).
+    void StartTrainingGame(const GameSetup& setup, const std::string& start_message = std::string(),
+                           const std::string& start_caption = "対局開始");
+    // The chosen problem of the battle or a book: its solution with the commentary, or a game against the
+    // solution's defence.
+    void PlayMateProblem(const CProblemGridDialog& dialog, bool book);
+    // 40154 詰棋バトル; 40217 書籍選択 and 40219 続きから of the problem books.
+    void OnTsumeBattle(int id);
+    void OnTsumeBookSelect(int id);
+    void OnTsumeBookContinue(int id);
+    // 40196 詰将棋レーティング戦.
+    void OnTsumeMachine(int id);
+    // The mate problems' rules in the game: a game past the problem's length is lost; the defender's replies
+    // come from the answer record.
+    std::optional<game_over> TrainingMoveRule();
+    void TrainingGivenMove();
+
+private:
+    friend class view_training_host;
+    int m_training_rerun = 0;          // the command to run again after the game's end
+    std::string m_training_trophy;     // the award text to show after the result, with its count
+    int m_training_trophy_count = 0;
+    bool m_training_rating = false;    // the rating's change is shown after the result
+    kifu_tree m_mate_answer;           // the answer record of the mate problem being played
 
 // ---- replay (view_replay.cpp) ----
 public:

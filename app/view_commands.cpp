@@ -71,6 +71,15 @@ constexpr view_command view_commands[] = {
     {40090, &CHayaView::OnReplayStop},       // 停止
     {40120, &CHayaView::OnChallengeMatch},   // 女流と七番勝負
     {40052, &CHayaView::OnRatingGame},       // レーティング戦
+    {40140, &CHayaView::OnTsumeDojo},        // 実戦詰将棋道場
+    {40203, &CHayaView::On100LevelsChallenge}, // 100段階チャレンジ
+    {40175, &CHayaView::OnRokudanChallenge}, // 七段を倒せ！実戦編
+    {40154, &CHayaView::OnTsumeBattle},      // 詰棋バトル
+    {40217, &CHayaView::OnTsumeBookSelect},  // 書籍選択
+    {40219, &CHayaView::OnTsumeBookContinue}, // 続きから
+    {40196, &CHayaView::OnTsumeMachine},     // 詰将棋レーティング戦
+    {40223, &CHayaView::OnAddBook},          // 書籍追加
+    {40220, &CHayaView::OnMakeBookArchive},  // 書籍データ作成
 };
 
 const view_command* find_command(int id) {

@@ -39,4 +39,5 @@ void CHayaView::OnKokose(int) {
 void CHayaView::ModeGameOver(int, int) {
     ChallengeGameOver();
     RatedGameOver();
+    TrainingGameOver();
 }

@@ -180,6 +180,9 @@ public:
     void SpeakAfterEngineMove() override { v.SpeakAfterEngineMove(); }
     void SpeakGameEnd() override { v.SpeakGameEnd(); }
     void RunNormalGameFromShownPosition() override { v.OnNormalGame(40035); }
+    void ModeResultText(int, int, std::string& text) override { v.TrainingResultText(text); }
+    std::optional<game_over> ModeRuleBeforeRepetition() override { return v.TrainingMoveRule(); }
+    void StartGivenMove() override { v.TrainingGivenMove(); }
     void PrepareClose() override {
         if (CDebugDialog* dialog = GetDebugWindow())
             dialog->hide();

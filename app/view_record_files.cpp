@@ -70,6 +70,11 @@ bool CHayaView::AskSaveKifu(const std::string& question) {
 void CHayaView::OpenKifuFile(const std::string& given_path) {
     if (!given_path.empty()) m_last_opened = given_path;
     if (m_mode != 0 || !m_painter_ready) return;
+    // A problem-book archive is installed, not read as a record: the shown record stays.
+    if (is_book_archive_path(given_path)) {
+        InstallBook(given_path, true);
+        return;
+    }
     if (!AskBeforeDiscard(kifu_text_ask_save)) return;
     std::string path = given_path;
     if (path.empty()) {
@@ -78,8 +83,7 @@ void CHayaView::OpenKifuFile(const std::string& given_path) {
     }
     m_last_opened = path;
     if (is_book_archive_path(path)) {
-        // Problem-book archives are installed by the problem books; until they come, the file is not a record.
-        message_box(kifu_text_read_failed, kifu_caption_read_failed, MB_OK | MB_ICONWARNING, handle());
+        InstallBook(path, false);
         return;
     }
     bool read = false;
