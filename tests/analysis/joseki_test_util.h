@@ -3,20 +3,13 @@
 // CSA text.
 #include "../search/book_test_util.h"
 #include "analysis/joseki_editor.h"
-#include "core/movegen.h"
 #include "core/shogiban.h"
 #include "records/csa_filter.h"
 
 #include <numeric>
 
 // The legal move of the board whose CSA text ("+7776FU") is given; 0 when there is none.
-inline move_word csa_move(shogiban& board, const std::string& text) {
-    move_list moves;
-    generate_legal_moves(board, moves);
-    for (const auto& node : moves)
-        if (move_to_csa(node.move, board.side()) == text) return move_body(node.move);
-    return 0;
-}
+inline move_word csa_move(shogiban& board, const std::string& text) { return csa_text_move(board, text); }
 
 // The sum of the adopted weights of a position's entries.
 inline int adopted_sum(const std::vector<joseki_move_pair>& entries) {

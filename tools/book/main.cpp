@@ -18,7 +18,6 @@
 #include <vector>
 
 #include "analysis/joseki_commands.h"
-#include "core/movegen.h"
 #include "core/shogiban.h"
 #include "platform/folders.h"
 #include "records/csa_filter.h"
@@ -192,15 +191,6 @@ int merge(const std::string& a, const std::string& b, const std::string& out, co
     return 1;
 }
 
-// The legal move of the board with the CSA text ("+7776FU"); 0 when there is none.
-move_word find_csa_move(shogiban& board, const std::string& text) {
-    move_list moves;
-    generate_legal_moves(board, moves);
-    for (const auto& node : moves)
-        if (move_to_csa(node.move, board.side()) == text) return move_body(node.move);
-    return 0;
-}
-
 int edit(const std::string& path) {
     joseki_file book;
     if (!book.open(path, 1)) {
@@ -222,7 +212,7 @@ int edit(const std::string& path) {
         if (op == "store") {
             board = std::make_unique<shogiban>();
             for (std::string text; ok && words >> text;) {
-                const move_word move = find_csa_move(*board, text);
+                const move_word move = csa_text_move(*board, text);
                 ok = move != 0;
                 if (!ok) break;
                 editor.ShowPosition(*board);
