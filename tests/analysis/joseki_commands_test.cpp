@@ -105,7 +105,7 @@ TEST_F(joseki_commands_test, edits_left_open_are_rolled_back_byte_for_byte_on_no
     ASSERT_TRUE(book_.reopen(0));
     editor_.MergeChangeFlags();
     EXPECT_NE(read_bytes(folders_.work_book()), committed);
-    EXPECT_TRUE(SettleBookEdits(session_, [] { return commit_answer::no; }));
+    EXPECT_TRUE(editor_.SettleEdits([] { return commit_answer::no; }));
     EXPECT_EQ(read_bytes(folders_.work_book()), committed);
     EXPECT_FALSE(book_.is_update());
     EXPECT_FALSE(editor_.BookChanged());
