@@ -72,28 +72,12 @@ std::string WorkBookPath(const std::string& fname, const book_folders& folders) 
     return IsStandardBook(fname, folders) ? folders.work_book() : fname;
 }
 
-bool SettleBookEdits(book_session& s, const std::function<commit_answer()>& ask) {
-    joseki_editor& editor = s.editor;
-    if (!editor.BookChanged()) return true;
-    joseki_file& book = s.book();
-    // No book open: its journal went with it, nothing is left to keep or undo.
-    if (!book.is_open()) {
-        editor.ClearChangeFlags();
-        return true;
-    }
-    const bool was_update = book.is_update();
-    if (!was_update && !book.reopen(1)) return false;
-    const bool settled = editor.AskCommit(ask);
-    if (!was_update) book.reopen(0);
-    return settled;
-}
-
 book_step PrepareWorkBook(book_session& s, const std::function<bool()>& copy_ok,
                           const std::function<commit_answer()>& ask) {
     joseki_file& book = s.book();
     const std::string work = WorkBookPath(s.fname, s.folders);
     const bool switching = !book.is_open() || !SameBookFile(work, book.path());
-    if (switching && !SettleBookEdits(s, ask)) return {};
+    if (switching && !s.editor.SettleEdits(ask)) return {};
     if (!FileExists(work)) {
         if (!copy_ok()) return {notice("定跡の編集はできません")};
         if (!joseki_copy_file(s.folders.standard_book(), work)) return {notice("領域の確保に失敗しました")};
@@ -115,7 +99,7 @@ book_step PrepareWorkBook(book_session& s, const std::function<bool()>& copy_ok,
 
 book_step NewBookFile(book_session& s, int code, const std::string& path, const std::function<commit_answer()>& ask) {
     if (IsStandardBook(path, s.folders)) return {notice(text_standard_refused)};
-    if (!SettleBookEdits(s, ask)) return {};
+    if (!s.editor.SettleEdits(ask)) return {};
     joseki_file& book = s.book();
     const std::string previous = book.path();
     if (book.is_open()) book.close();
@@ -181,7 +165,7 @@ book_step OpenBookFile(book_session& s, const std::string& path) {
 book_step CopyBookFile(book_session& s, const std::string& target, const std::function<commit_answer()>& ask) {
     if (SameBookFile(target, s.fname))
         return {notice("現在使用している定跡ファイルです", "定跡コピー", book_notice::warning)};
-    if (!SettleBookEdits(s, ask)) return {};
+    if (!s.editor.SettleEdits(ask)) return {};
     joseki_file& book = s.book();
     ReopenNamedBook(s);
     if (!book.is_open() || !joseki_copy_file(book.path(), target)) return {write_failed()};
@@ -230,7 +214,7 @@ void book_merge_run::ReopenPrevious() {
 
 book_step book_merge_run::Begin(const std::string& book1, const std::string& book2, const std::string& output, int v,
                                 const std::function<commit_answer()>& ask) {
-    if (!SettleBookEdits(m_s, ask)) return {};
+    if (!m_s.editor.SettleEdits(ask)) return {};
     joseki_file& book = m_s.book();
     m_previous = book.path();
     if (book.is_open()) book.close();

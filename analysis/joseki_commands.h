@@ -42,10 +42,6 @@ bool IsStandardBook(const std::string& path, const book_folders& folders);
 // The book that editing writes: "fname", or the work book when "fname" is the standard book.
 std::string WorkBookPath(const std::string& fname, const book_folders& folders);
 
-// Before the book in use is closed or replaced: with edits not yet kept, opens it for update, asks, and
-// opens it read-only again. False when the user cancelled (or keeping failed).
-bool SettleBookEdits(book_session& s, const std::function<commit_answer()>& ask);
-
 // The result of a command's file step: the box to show and whether the command went through.
 struct book_step {
     book_notice notice;

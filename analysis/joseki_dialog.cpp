@@ -254,7 +254,7 @@ commit_answer CJosekiDialog::AskKeepEdits(hwnd owner) {
 
 bool CJosekiDialog::AskCommit() {
     commit_answer given = commit_answer::cancel;
-    const bool ok = m_editor.AskCommit([&] { return given = AskKeepEdits(m_view); });
+    const bool ok = m_editor.SettleEdits([&] { return given = AskKeepEdits(m_view); });
     // A commit or rollback that failed keeps the question open: say so rather than go on over it.
     if (!ok && given != commit_answer::cancel)
         message_box("ファイルの書き込みに失敗しました", "定跡セーブ失敗", MB_OK | MB_ICONWARNING, m_view);

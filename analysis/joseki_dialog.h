@@ -63,7 +63,8 @@ public:
     void OnLeftClick(int row, int column);
 
     // With edits not yet kept: "定跡が更新されています\n保存しますか？" Yes keeps (commit), No drops (rollback),
-    // Cancel returns false. The caller opens the book for update first. True when nothing was changed.
+    // Cancel returns false; the book is opened for update for it and read-only again afterwards. True when
+    // nothing was changed.
     bool AskCommit();
     // That question on its own: Yes, No or Cancel.
     static commit_answer AskKeepEdits(hwnd owner);

@@ -203,3 +203,17 @@ bool joseki_editor::AskCommit(const std::function<commit_answer()>& ask) {
     m_book_changed = false;
     return true;
 }
+
+bool joseki_editor::SettleEdits(const std::function<commit_answer()>& ask) {
+    if (!m_book_changed) return true;
+    // No book open: its journal went with it, nothing is left to keep or undo.
+    if (!m_book.is_open()) {
+        ClearChangeFlags();
+        return true;
+    }
+    const bool was_update = m_book.is_update();
+    if (!was_update && !m_book.reopen(1)) return false;
+    const bool settled = AskCommit(ask);
+    if (!was_update) m_book.reopen(0);
+    return settled;
+}

@@ -88,6 +88,9 @@ public:
     // With the book changed, asks: yes commits, no rolls back, each clearing the flag when it succeeds.
     // False on cancel or when the commit or rollback failed (the flag stays); true when nothing was changed.
     bool AskCommit(const std::function<commit_answer()>& ask);
+    // Before the book is closed or replaced: with edits not yet kept, opens it for update, asks as AskCommit
+    // does, and opens it read-only again when it was. False on cancel (or when keeping failed).
+    bool SettleEdits(const std::function<commit_answer()>& ask);
 
 private:
     joseki_file& m_book;

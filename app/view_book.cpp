@@ -204,9 +204,9 @@ void CHayaView::ResetBookFile(int id) {
 
 void CHayaView::OnBookOpen(int) {
     if (m_mode != 0 || !m_joseki_dialog) return;
+    if (!m_joseki_dialog->AskCommit()) return;
     book_session session = BookSession();
     const hwnd owner = handle();
-    if (!SettleBookEdits(session, [owner] { return CJosekiDialog::AskKeepEdits(owner); })) return;
     ReopenNamedBook(session);
     std::string path;
     if (!BookFileDialog(this, false, path)) return;
@@ -251,7 +251,5 @@ void CHayaView::OnBookMerge(int) {
 
 bool CHayaView::AskCommitBook() {
     if (!m_joseki_dialog) return true;
-    book_session session = BookSession();
-    const hwnd owner = handle();
-    return SettleBookEdits(session, [owner] { return CJosekiDialog::AskKeepEdits(owner); });
+    return m_joseki_dialog->AskCommit();
 }
