@@ -13,6 +13,7 @@
 #include <QMenu>
 #include <QSlider>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -298,6 +299,43 @@ TEST_F(book_view_fixture, MergeDialogAndTheMergeUnderItsProgressBox) {
     ASSERT_EQ(moves.size(), 2u);
     EXPECT_EQ(joseki_weight(moves[0].move), 256u);
     EXPECT_EQ(joseki_weight(moves[1].move), 256u);
+}
+
+TEST_F(book_view_fixture, MergeCommandRunsTheDialogsAndTakesTheNewBookIntoUse) {
+    joseki_file other;
+    const std::string second = env.user.folder() + "b.hjs", out = env.user.folder() + "m.hjs";
+    ASSERT_TRUE(other.create(second, 101));
+    ASSERT_TRUE(other.add_move(board().key(), {joseki_with_weight(csa(board(), "+2726FU"), 512), 0}));
+    ASSERT_TRUE(other.close());
+    // The merge dialog is filled and accepted as a user would, once it is up.
+    QTimer fill;
+    fill.setInterval(20);
+    QObject::connect(&fill, &QTimer::timeout, [&] {
+        auto* dialog = dynamic_cast<CJosekiMergeDialog*>(QApplication::activeModalWidget());
+        if (!dialog) return;
+        dialog->findChild<QLineEdit*>("1144")->setText(QString::fromStdString(standard_book()));
+        dialog->findChild<QLineEdit*>("1145")->setText(QString::fromStdString(second));
+        dialog->findChild<QLineEdit*>("1149")->setText(QString::fromStdString(out));
+        dialog->findChild<QSlider*>("1148")->setValue(100);  // book 2 only where both hold the position
+        dialog->accept();
+    });
+    fill.start();
+    g_boxes.clear();
+    g_answers["定跡ファイル結合完了"] = IDYES;
+    g_answers["定跡ファイル読み込み完了"] = IDNO;
+    view->OnCommand(40114);
+    fill.stop();
+    ASSERT_TRUE(asked("定跡ファイル結合完了"));
+    ASSERT_TRUE(asked("定跡ファイル読み込み完了"));
+    EXPECT_EQ(view->BookFileName(), out);
+    EXPECT_EQ(view->Controller()->CurrentBookName(), out);
+    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
+    std::vector<joseki_move_pair> moves;
+    ASSERT_TRUE(view->Controller()->GetBook().find_moves(board().key(), moves));
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_EQ(joseki_weight(moves[0].move), 1u);  // 7776FU, book 1's only, keeps its minimum
+    EXPECT_EQ(joseki_weight(moves[1].move), 511u);
 }
 
 } // namespace
