@@ -180,6 +180,9 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
     case WM_TIMER:
         OnTimer(static_cast<unsigned>(wparam));
         return 0;
+    case UM_BOOK_LIST_CLICK:
+        OnBookListClick(wparam, lparam);
+        return 0;
     default:
         return 0;
     }

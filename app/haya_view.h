@@ -33,6 +33,9 @@ class CMainFrame;
 class LinkSession;
 class CGraphFrame;
 class CJosekiDialog;
+struct book_session;
+struct book_step;
+enum class commit_answer;
 class CKentoFrame;
 class CKifuFrame;
 class CKifuKansyoDialog;
@@ -498,6 +501,38 @@ public:
 
 private:
     Rating m_rating;
+    // ---- opening-book editing and the book commands (view_book.cpp) ----
+public:
+    // Start code 0..9 (a handicap start) or 10 (the shown position): in mode 0, after the save question, the
+    // work book in use for update, the book window shown, view mode 5.
+    void StartBookEdit(int code);
+    // 40028 現在局面, 40018..40027 the handicaps.
+    void OnBookEditCommand(int id);
+    // 40017 (also the book window's close box): mode 5 ends, the book read-only with its edits pending.
+    void OnBookEditEnd(int id);
+    // 40083: the shown position's book moves as they were.
+    void OnBookUndo(int id);
+    // UM_BOOK_LIST_CLICK: wparam 1 steps back one ply, 0 plays the book window's chosen move (lparam 1: slide).
+    void OnBookListClick(wparam_t wparam, lparam_t lparam);
+    // 40116 / 40117 新規作成, 40096 / 40118 初期化, 40106 開く, 40105 コピー, 40119 情報, 40114 結合.
+    void NewBookFile(int id);
+    void ResetBookFile(int id);
+    void OnBookOpen(int id);
+    void OnBookCopy(int id);
+    void OnBookInfo(int id);
+    void OnBookMerge(int id);
+    // Before the program closes: edits not yet kept are kept or dropped as the user answers; false on Cancel.
+    bool AskCommitBook();
+
+private:
+    // Back to mode 0's menus and toolbar after editing ends or cannot start.
+    void RestoreBookMenus();
+    // The book in use, its window's rules and "fname", for the book commands' file steps.
+    book_session BookSession();
+    // A command on the path of the book save dialog: its file step under the wait cursor, then its box.
+    using book_save_step = std::function<book_step(book_session&, const std::string& path,
+                                                   const std::function<commit_answer()>& ask)>;
+    void RunBookSaveCommand(const book_save_step& step);
 };
 
 // Shows one toolbar button grey (indeterminate) or normal.

@@ -155,6 +155,7 @@ public:
     bool AskSaveKifu(int string) override {
         return v.AskBeforeDiscard(string == 5 ? kifu_text_ask_save_rest : kifu_text_ask_save);
     }
+    bool AskCommitBook() override { return v.AskCommitBook(); }
 
     void UpdateGraph(bool analysis) override { v.UpdateGraph(analysis); }
     void HideGraphs() override {

@@ -2,6 +2,8 @@
 // its dialogs, saving the position, reading a record from the clipboard - and showing a ply of the record.
 #include "app/haya_view.h"
 
+#include "analysis/joseki_dialog.h"
+
 #include "analysis/graph_frame.h"
 #include "app/haya_app.h"
 #include "app/main_frame.h"
@@ -198,6 +200,8 @@ void CHayaView::OnGotoPly(int ply, int source) {
         if (m_kansyo_juni_dialog) m_kansyo_juni_dialog->ShowComment();
     }
     if (plan.kifu_window && m_kifu_frame) m_kifu_frame->SelectPly(ply);
+    // Book editing lists the moves of the position now shown.
+    if (m_mode == 5 && m_joseki_dialog) m_joseki_dialog->ShowPosition(m_think->board());
     if (plan.eval_graph && m_eval_graph) m_eval_graph->SetCurrentPly(ply);
     if (plan.analysis_graph && m_analysis_graph) m_analysis_graph->SetCurrentPly(ply);
 }
