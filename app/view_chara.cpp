@@ -13,6 +13,7 @@
 #include "play/shidou_dialog.h"
 #include "play/teaching.h"
 #include "play/trophy_dialog.h"
+#include "training/trophy_hook.h"
 #include "viewing/toryo_fight.h"
 
 namespace {
@@ -161,16 +162,16 @@ void CHayaView::CharaModeResult(std::string& text) {
         message_box(kToryoFightSaveFailed);
 }
 
-void CHayaView::ShowDueTrophy() {
-    const auto [level, text] = m_due_trophy;
-    m_due_trophy = {0, std::string()};
-    if (level > 0)
-        ShowTrophy(level, text);
-}
-
 void CHayaView::ShowTrophy(int level, const std::string& text) {
     CTrophyDialog dialog(level, text, GetProgramFolder(), this);
     dialog.exec();
+}
+
+void CHayaView::InstallTrophyWindow() {
+    SetTrophyShower([](int count, const std::string& text, QWidget* parent) {
+        CTrophyDialog dialog(count, text, GetProgramFolder(), parent);
+        dialog.exec();
+    });
 }
 
 void CHayaView::CharaRunNextGame(const game_mode_flags& ended) {

@@ -48,6 +48,7 @@ public:
         g.character_game = f.character_game.active;
         return g;
     }
+    void ModeGameOver(int loser, int reason) override { v.ModeGameOver(loser, reason); }
     void ClearModeFlags() override {
         v.m_flags.ClearFlags();
         v.SyncThinkViewState();
@@ -154,6 +155,7 @@ public:
     bool AskSaveKifu(int string) override {
         return v.AskBeforeDiscard(string == 5 ? kifu_text_ask_save_rest : kifu_text_ask_save);
     }
+    bool AskCommitBook() override { return v.AskCommitBook(); }
 
     void UpdateGraph(bool analysis) override { v.UpdateGraph(analysis); }
     void HideGraphs() override {
@@ -179,9 +181,13 @@ public:
     void SpeakAfterEngineMove() override { v.SpeakAfterEngineMove(); }
     void SpeakGameEnd() override { v.SpeakGameEnd(); }
     void RunNormalGameFromShownPosition() override { v.OnNormalGame(40035); }
-    // Character games, trophies and the resignation challenge (view_chara.cpp).
-    void ModeResult(int, int, std::string& text) override { v.CharaModeResult(text); }
-    void AfterResultBox() override { v.ShowDueTrophy(); }
+    void ModeResultText(int, int, std::string& text) override {
+        v.TrainingResultText(text);
+        v.CharaModeResult(text);
+    }
+    std::optional<game_over> ModeRuleBeforeRepetition() override { return v.TrainingMoveRule(); }
+    void StartGivenMove() override { v.TrainingGivenMove(); }
+    // Character games and the resignation challenge (view_chara.cpp).
     void ContinueCharacterGame() override { v.ContinueCharacterGame(); }
     void RunNextGame(const game_mode_flags& ended) override { v.CharaRunNextGame(ended); }
     void PrepareClose() override {

@@ -205,10 +205,8 @@ public:
     virtual void UpdateCandidates(const analysis_record&) {}
     virtual void HideConsideration() {}
     virtual void ModeGameOver(int /*loser*/, int /*reason*/) {}
-    // A mode's bookkeeping before the result box, which may add to its text (the record holds the result).
-    virtual void ModeResult(int /*loser*/, int /*reason*/, std::string& /*text*/) {}
-    // After the result box: an award that became due (a trophy).
-    virtual void AfterResultBox() {}
+    // The modes' bookkeeping before the result box: they record the outcome and may replace the result text.
+    virtual void ModeResultText(int /*loser*/, int /*reason*/, std::string& /*text*/) {}
     // The review's offer to go on was taken in a character game: the game goes on from the shown position with
     // the character's state kept.
     virtual void ContinueCharacterGame() {}
@@ -230,7 +228,8 @@ struct game_start {
     bool greet = true;
     std::string greeting_after;
     std::string title;                // the main window's title; "" the record's by from_current
-    std::string start_message;        // the "対局開始" box
+    std::string start_message;        // the start box, captioned start_caption
+    std::string start_caption = "対局開始";
     bool show_eval_graph = false;     // show the evaluation graph window after the start message
     // The resignation challenge's menus: no hint, take-back, kokose or suspend at all.
     bool no_help = false;

@@ -1,8 +1,7 @@
 #pragma once
-// The trophy ladder of the problem modes: one trophy for every hundred problems solved, ten in all, and the
-// rule by which the award window scales a trophy's picture to the screen.
+// The trophy ladder of the problem modes (one trophy for every hundred problems solved, ten in all; the award
+// rule is the training modes'), and the rule by which the award window scales a trophy's picture to the screen.
 #include <array>
-#include <optional>
 #include <string>
 
 inline constexpr std::array<const char*, 10> kTrophyNames = {
@@ -12,15 +11,6 @@ inline constexpr std::array<const char*, 10> kTrophyNames = {
 int ClampTrophyLevel(int level);
 // The picture of level n: program folder + "bmp/trophy/" + n + ".bmp".
 std::string TrophyPicturePath(const std::string& program_folder, int level);
-
-// A trophy earned: its level and the award text.
-struct trophy_award {
-    int level = 1;
-    std::string text;
-    friend bool operator==(const trophy_award&, const trophy_award&) = default;
-};
-// The trophy due when `solved` problems have a score: every full hundred (above 0) gives one; none otherwise.
-std::optional<trophy_award> TrophyForSolved(int solved);
 
 // The size a picture is drawn at for the screen's logical dots per inch: the width grows by half the
 // resolution's growth (w x (dpi_x / 96 + 1) / 2), the height by all of it (h x dpi_y / 96), cut to whole pixels.

@@ -140,21 +140,7 @@ TEST(Teaching, SettingsSetupAndTexts) {
     EXPECT_EQ(QuotedStartMessage({"A", "B"}, 2), "“A（下手） vs B（上手）” \n\nの対局を始めます");
 }
 
-TEST(Trophies, AwardsAndScale) {
-    struct award_case {
-        int solved;
-        std::optional<int> level;
-    } cases[] = {{0, std::nullopt}, {99, std::nullopt}, {100, 1}, {150, std::nullopt}, {900, 9},
-                 {1000, 10}, {1100, 10}};
-    for (const award_case& c : cases) {
-        const std::optional<trophy_award> a = TrophyForSolved(c.solved);
-        ASSERT_EQ(a.has_value(), c.level.has_value()) << c.solved;
-        if (a) {
-            EXPECT_EQ(a->level, *c.level) << c.solved;
-        }
-    }
-    EXPECT_EQ(TrophyForSolved(100)->text, "　100問解答しました。おめでとうございます！");
-    EXPECT_EQ(TrophyForSolved(1000)->text, "　1000問すべて解答しました。おめでとうございます！");
+TEST(Trophies, LadderAndScale) {
     EXPECT_EQ(ClampTrophyLevel(0), 1);
     EXPECT_EQ(ClampTrophyLevel(11), 10);
     EXPECT_EQ(TrophyPicturePath("/p/", 12), "/p/bmp/trophy/10.bmp");

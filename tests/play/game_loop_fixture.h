@@ -108,7 +108,7 @@ public:
     void RunNormalGameFromShownPosition() override { continued = true; }
     void SetTitle(const std::string& t) override { title = t; }
     void ShowEvalGraphWindow() override { ++eval_graph_windows; }
-    void ModeResult(int, int, std::string& text) override { text += result_suffix; }
+    void ModeResultText(int, int, std::string& text) override { text += result_suffix; }
     void ContinueCharacterGame() override { ++character_continued; }
     void RunNextGame(const game_mode_flags& ended) override { next_games.push_back(ended); }
 

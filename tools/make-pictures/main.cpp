@@ -4,6 +4,7 @@
 // trophies. Needs the IPA fonts; exits 1 with a message without them.
 #include "display/ban_layout.h"
 #include "display/ban_pictures.h"
+#include "challenge_pictures.h"
 #include "tools/make-pictures/characters.h"
 
 #include <QDir>
@@ -511,7 +512,8 @@ int main(int argc, char** argv) {
                 if (!MakeFace(folder, size, key, digit))
                     return 1;
     }
-    if (!MakeCharacterPictures(folder) || !MakeTeacherPictures(folder) || !MakeTrophyPictures(folder))
+    if (!MakeChallengePictures(folder) || !MakeCharacterPictures(folder) || !MakeTeacherPictures(folder) ||
+        !MakeTrophyPictures(folder))
         return 1;
     std::printf("make-pictures: %s in %lld ms\n", argv[1], static_cast<long long>(clock.elapsed()));
     return 0;
