@@ -2,6 +2,7 @@
 
 #include "analysis/graph_frame.h"
 #include "analysis/kento_frame.h"
+#include "display/chudan_dialog.h"
 #include "app/app_globals.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
@@ -164,6 +165,12 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
         return 0;
     case UM_GAME_OVER:
         OnGameOver(static_cast<int>(wparam), static_cast<int>(lparam));
+        return 0;
+    case UM_ANALYZE_STOP:
+        OnAnalyzeStop();
+        return 0;
+    case UM_MATE_RESULT:
+        OnMateResult();
         return 0;
     case WM_TIMER:
         OnTimer(static_cast<unsigned>(wparam));

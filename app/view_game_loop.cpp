@@ -174,6 +174,7 @@ public:
     void SpeakAfterEngineMove() override { v.SpeakAfterEngineMove(); }
     void SpeakGameEnd() override { v.SpeakGameEnd(); }
     void RunNormalGameFromShownPosition() override { v.OnNormalGame(40035); }
+    void OnHintDone() override { v.OnHintDone(); }
     void PrepareClose() override {
         if (CDebugDialog* dialog = GetDebugWindow())
             dialog->hide();
