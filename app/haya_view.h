@@ -468,7 +468,8 @@ public:
 private:
     void AnalysisStep(const std::vector<std::string>& line);
     void EndAnalysis(bool complete);
-    void RestoreAfterThink();
+    // Puts the snapshot back after a think; a game goes on (its restart keeps the position or not).
+    void RestoreAfterThink(bool keep_position);
     HintSnapshot m_hint;
     AnalysisRun m_analysis;
     std::unique_ptr<CChudanDialog> m_chudan;

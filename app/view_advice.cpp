@@ -85,7 +85,7 @@ void CHayaView::OnNextMoveHint(int) {
             RestoreHintRecord(*m_think, m_hint);
             EndAnalysis(false);
         } else {
-            RestoreAfterThink();
+            RestoreAfterThink(true);
         }
         return;
     }
@@ -106,13 +106,14 @@ void CHayaView::OnHintDone() {
     }
     SetStatusText("");
     ShowHintBox(line);
-    RestoreAfterThink();
+    RestoreAfterThink(true);
+    if (m_hint.return_mode == 5) m_think->ReopenBookWritable();
 }
 
-void CHayaView::RestoreAfterThink() {
+void CHayaView::RestoreAfterThink(bool keep_position) {
     const int mode = m_hint.return_mode;
     SetMode(mode);
-    if (mode == 1) m_think->Reset(GameSetup::kKeepPosition, true);
+    if (mode == 1) m_think->Reset(GameSetup::kKeepPosition, keep_position);
     RestoreHintPlayers(*m_think, m_hint);
     RestoreHintRecord(*m_think, m_hint);
     if (mode == 1) {
@@ -121,8 +122,6 @@ void CHayaView::RestoreAfterThink() {
         Game().OnTimer(TIMER_GAME_CLOCK);
         set_timer(handle(), TIMER_GAME_CLOCK, 100);
         m_think->StartThink(Settings().computer.GetMaxSearchTimeMs());
-    } else if (mode == 5) {
-        m_think->ReopenBookWritable();
     }
 }
 
@@ -265,7 +264,7 @@ void CHayaView::RunMateCheck(int attacker, bool shortest) {
     SetMode(1);
     m_mate = {attacker, shortest};
     if (!m_think->StartMateSearch(attacker, shortest ? 1 : 0)) {
-        RestoreAfterThink();
+        RestoreAfterThink(false);
         return;
     }
     if (Chudan().ShowMessage("詰みチェック中", "詰みチェックを実行中です") != 1) m_think->AbortThink();
@@ -297,18 +296,8 @@ void CHayaView::OnMateResult() {
         }
         add = dialog.AddRequested() && result.add_allowed;
     }
-    const int mode = m_hint.return_mode;
-    SetMode(mode);
-    if (mode == 1) m_think->Reset(GameSetup::kKeepPosition, false);
-    RestoreHintPlayers(*m_think, m_hint);
-    RestoreHintRecord(*m_think, m_hint);
-    if (mode == 1) {
-        Game().tick_stamp = 0;
-        Game().OnTimer(TIMER_GAME_CLOCK);
-        set_timer(handle(), TIMER_GAME_CLOCK, 100);
-        m_think->StartThink(Settings().computer.GetMaxSearchTimeMs());
-        return;
-    }
+    RestoreAfterThink(false);
+    if (m_hint.return_mode == 1) return;
     if (!add) return;
 
     wait_cursor wait;
