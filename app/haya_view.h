@@ -461,6 +461,17 @@ public:
     void OnMateResult();
     // Whether the current line holds evaluations (kind 0 first, 1 second after the root, else second).
     bool HasRecordEvaluations(int kind) const;
+    // 40097 検討モード: both sides the user's, the engine's candidates for the shown position in the
+    // consideration window (view_kento.cpp).
+    void OnKento(int id);
+    // UM_KENTO_LIST_CLICK: the candidate of the row is played (an existing continuation is followed).
+    void OnKentoListClick(int row);
+    // The move-made handler in mode 10: the analysis restarts on the new position.
+    void ResumeConsideration(int mover);
+    // 中断 in consideration: the analysis stops and the window hides.
+    void HideConsideration();
+    // A consideration move from the board or the list; made even when no analysis runs.
+    void ConsiderationMove(move_word move);
     // The view's one interrupt box "中断".
     CChudanDialog& Chudan();
     const HintSnapshot& Snapshot() const { return m_hint; }
@@ -470,6 +481,8 @@ private:
     void EndAnalysis(bool complete);
     // Puts the snapshot back after a think; a game goes on (its restart keeps the position or not).
     void RestoreAfterThink(bool keep_position);
+    // The analysis for the shown position: requested, and started when the position can be analysed.
+    void RestartConsideration();
     HintSnapshot m_hint;
     AnalysisRun m_analysis;
     std::unique_ptr<CChudanDialog> m_chudan;

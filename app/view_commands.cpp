@@ -76,6 +76,7 @@ constexpr view_command view_commands[] = {
     {40060, &CHayaView::OnMateCheckCommand}, // 最短手順・先手玉
     {40061, &CHayaView::OnMateCheckCommand}, // 最短手順・後手玉
     {40039, &CHayaView::OnMateCheckCommand}, // 相手玉の詰みチェック (toolbar)
+    {40097, &CHayaView::OnKento},            // 対局検討モード
 };
 
 const view_command* find_command(int id) {

@@ -4,6 +4,7 @@
 #include "app/haya_view.h"
 #include "app/main_frame.h"
 #include "analysis/graph_frame.h"
+#include "analysis/kento_frame.h"
 #include "app/debug_dialog.h"
 #include "display/kifu_frame.h"
 #include "display/record_files.h"
@@ -175,6 +176,11 @@ public:
     void SpeakGameEnd() override { v.SpeakGameEnd(); }
     void RunNormalGameFromShownPosition() override { v.OnNormalGame(40035); }
     void OnHintDone() override { v.OnHintDone(); }
+    void ResumeConsideration(int mover) override { v.ResumeConsideration(mover); }
+    void UpdateCandidates(const analysis_record& record) override {
+        if (v.KentoFrame()) v.KentoFrame()->UpdateCandidates(record);
+    }
+    void HideConsideration() override { v.HideConsideration(); }
     void PrepareClose() override {
         if (CDebugDialog* dialog = GetDebugWindow())
             dialog->hide();

@@ -3,6 +3,7 @@
 #include "app/haya_view.h"
 
 #include "analysis/graph_frame.h"
+#include "analysis/kento_frame.h"
 #include "app/haya_app.h"
 #include "app/main_frame.h"
 #include "display/ban_input.h"
@@ -184,6 +185,7 @@ void CHayaView::OnGotoPly(int ply, int source) {
     update();
     if (plan.restart_analysis) {
         // The analysis runs again only on a position the rules accept.
+        if (m_kento_frame) m_kento_frame->ClearCandidates();
         const bool can_analyse = CheckPosition(m_painter.Position(), false);
         kento_table::instance().request_restart(can_analyse);
         if (can_analyse) m_think->StartAnalysis();

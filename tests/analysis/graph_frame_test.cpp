@@ -1,6 +1,7 @@
 // The evaluation graphs as windows: the curve against golden images, clicks on the curve and the list, and the
 // list's texts.
 #include "analysis/graph_frame.h"
+#include "analysis/kento_frame.h"
 #include "game/headless_view.h"
 #include "gui_support/qt_test_app.h"
 
@@ -8,6 +9,7 @@
 
 #include <QImage>
 #include <QTest>
+#include <QLayout>
 #include <QTreeWidget>
 
 #include <filesystem>
@@ -102,6 +104,59 @@ TEST_F(graph_fixture, ClicksChooseAPlyOnceAndPostItToTheView) {
     EXPECT_EQ(posted().size(), 1u);
     frame.SetCurrentPly(2);
     EXPECT_TRUE(posted().empty()) << "the program's own selection posts nothing";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(graph_fixture, TheConsiderationPanelAndList) {
+    kento_table& table = kento_table::instance();
+    table.book_use = 1;
+    table.analysable = true;
+    table.done = false;
+    table.shown_depth = 16;
+    CKentoFrame frame(nullptr, view.handle());
+    analysis_record record;
+    record.line_count = 2;
+    record.lines[0].text1 = "▲７六歩";
+    record.lines[0].text2 = "△３四歩▲２六歩";
+    record.lines[0].value = 12000;
+    record.lines[1].text1 = "▲２六歩";
+    record.lines[1].text2 = "----";
+    record.lines[1].book_mark = 0;
+    record.lines[1].book_weight = 40;
+    record.tail2 = MATE_STATUS_THREAT;
+    frame.UpdateCandidates(record);
+    QTreeWidget* list = frame.CandidateList();
+    ASSERT_EQ(list->topLevelItemCount(), 2);
+    EXPECT_EQ(list->topLevelItem(0)->text(6).toStdString(), "先手勝勢 ( 12000)");
+    EXPECT_EQ(list->topLevelItem(1)->text(0).toStdString(), "定跡手");
+    EXPECT_EQ(list->columnWidth(2), 60) << "book use on: プロ間 and 疾風定跡 are shown";
+    EXPECT_EQ(list->columnWidth(3), 0) << "最近10年 stays collapsed";
+
+    CKeiseiView* panel = frame.Panel();
+    frame.show();
+    frame.resize(300, 520);
+    for (int i = 0; i < 5; ++i) QApplication::processEvents();
+    const QImage image = panel->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const std::filesystem::path out = std::filesystem::path(HAYATEBAN_TEST_OUTPUT) / "graphs";
+    std::filesystem::create_directories(out);
+    image.save(QString::fromStdString((out / "kento_panel.png").string()));
+    const QImage golden(QString::fromStdString(std::string(HAYATEBAN_TEST_DATA) + "graphs/kento_panel.png"));
+    ASSERT_FALSE(golden.isNull());
+    EXPECT_EQ(image, golden.convertToFormat(QImage::Format_RGB32));
+
+    record.line_count = 1;
+    frame.UpdateCandidates(record);
+    EXPECT_EQ(list->topLevelItemCount(), 1) << "rows beyond the filled count go";
+    table.analysable = false;
+    frame.UpdateCandidates(record);
+    EXPECT_EQ(list->topLevelItemCount(), 0) << "an unanalysable position shows no candidates";
+    table.book_use = 0;
+    frame.UpdateCandidates(record);
+    EXPECT_EQ(list->columnWidth(2), 0);
+    EXPECT_EQ(list->columnWidth(4), 0);
 }
 
 } // namespace

@@ -4,10 +4,14 @@
 
 #include "analysis/analyze_dialogs.h"
 #include "analysis/graph_frame.h"
+#include "analysis/kento_frame.h"
+#include "game/kento_table.h"
 #include "analysis/tsumi_disp_dialog.h"
 #include "display/chudan_dialog.h"
 
+#include <QComboBox>
 #include <QPushButton>
+#include <QTreeWidget>
 
 #include <filesystem>
 #include <fstream>
@@ -257,6 +261,83 @@ TEST_F(view_advice_fixture, AnotherSolutionOfAThreeMoveMateIsNotFoundAndASolutio
     EXPECT_EQ(last->notation, "▲１二金打");
     EXPECT_EQ(view->Painter().Ply(), 1) << "the board ends on the solution's last move";
     EXPECT_TRUE(app->ask_to_save);
+}
+
+} // namespace
+
+namespace {
+
+using namespace view_game_support;
+
+struct view_kento_fixture : view_advice_fixture {
+    void TearDown() override {
+        if (view && view->Mode() == 9) view->OnCommand(40037);
+        view_advice_fixture::TearDown();
+    }
+    int rows() { return view->KentoFrame()->CandidateList()->topLevelItemCount(); }
+};
+
+TEST_F(view_kento_fixture, ConsiderationListsCandidatesAndTakesTheCountChoice) {
+    ASSERT_TRUE(view->OnCommand(40097));
+    EXPECT_EQ(view->Mode(), 9);
+    EXPECT_TRUE(view->KentoFrame()->isVisible());
+    EXPECT_TRUE(app->ask_to_save);
+    ASSERT_TRUE(pump_until([&] { return rows() >= 2; }, 60000)) << "the analysis fills the list";
+    EXPECT_EQ(view->KentoFrame()->CandidateList()->topLevelItem(0)->text(0).toStdString(), "最善手");
+
+    QComboBox* count = view->KentoFrame()->findChildren<QComboBox*>().front();
+    count->setCurrentIndex(9);
+    view->KentoFrame()->OnSettingChanged();
+    EXPECT_EQ(kento_table::instance().wanted_count, 10);
+    EXPECT_EQ(view->Settings().computer.kento, 9) << "\"10手\" is the setting 9";
+    save_window(*view->KentoFrame(), "view_advice_kento.png");
+
+    view->OnCommand(40037);
+    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_FALSE(view->KentoFrame()->isVisible());
+    EXPECT_FALSE(view->Controller()->busy()) << "the analysis stopped";
+}
+
+TEST_F(view_kento_fixture, AClickOnTheRecordsOwnContinuationMovesWithoutTheEngine) {
+    load("PI\n+\n+7776FU\n-3334FU\n");
+    view->OnGotoPly(0, 3);
+    ASSERT_TRUE(view->OnCommand(40097));
+    view->Controller()->StopAnalysis();
+    const move_word next = view->Controller()->record().root().next()->engine_move();
+    {
+        kento_table& table = kento_table::instance();
+        std::lock_guard lock(table.lock);
+        table.record.line_count = 1;
+        table.record.lines[0].move = next;
+    }
+    view->OnKentoListClick(0);
+    EXPECT_EQ(view->Mode(), 9);
+    EXPECT_EQ(view->Painter().Ply(), 1);
+    EXPECT_EQ(line_moves(), 2) << "the record keeps its line";
+    EXPECT_EQ(view->Painter().Position().player_kinds[0], GameSetup::kHuman);
+    EXPECT_EQ(view->Painter().Position().player_kinds[1], GameSetup::kHuman);
+}
+
+TEST_F(view_kento_fixture, AMoveOnAnUnanalysablePositionReturnsToConsideration) {
+    // The first player has no king: nothing is analysed, yet a move is made.
+    load("P1 *  *  *  *  *  *  *  * -OU\nP2 *  *  *  *  *  *  *  *  * \nP3 *  *  *  *  *  *  *  *  * \n"
+         "P4 *  *  *  *  *  *  *  *  * \nP5 *  *  *  *  *  *  *  *  * \nP6 *  *  *  *  *  *  *  *  * \n"
+         "P7 *  *  *  *  *  *  *  *  * \nP8 *  *  *  *  *  *  *  *  * \nP9 *  *  *  *  *  *  *  *  * \n"
+         "P+00KI\nP-00AL\n+\n");
+    ASSERT_TRUE(view->OnCommand(40097));
+    ASSERT_EQ(view->Mode(), 9);
+    settle();
+    EXPECT_EQ(rows(), 0);
+    EXPECT_FALSE(kento_table::instance().analysable);
+    shogiban copy(view->Controller()->board());
+    move_list moves;
+    generate_legal_moves(copy, moves);
+    ASSERT_NE(moves.first(), moves.sentinel());
+    view->SetMode(10);  // as the board input does before it hands the move over
+    view->ConsiderationMove(moves.first()->move);
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 9; }, 10000)) << "not stuck in mode 10";
+    EXPECT_EQ(line_moves(), 1);
+    EXPECT_EQ(view->Painter().Ply(), 1);
 }
 
 } // namespace
