@@ -139,6 +139,7 @@ TEST_F(view_advice_fixture, AOneMoveRecordIsAnalysedInTwoStepsAndEndsWithTheEsti
     QString estimate;
     when_shown<CAnalyzeKifuResultDialog>([&estimate](CAnalyzeKifuResultDialog& d) {
         estimate = d.Text(0, 0) + "|" + d.Text(1, 0) + "|" + d.Text(1, 3);
+        save_window(d, "view_advice_estimate.png");
         d.accept();
     });
     app->ask_to_save = false;
