@@ -30,13 +30,6 @@ bool& ask_to_save_flag() {
     return app ? app->ask_to_save : fallback;
 }
 
-// Whether a move of the current line carries an evaluation of that kind (0 the game's, 1 record analysis).
-bool has_record_evaluations(const kifu_tree& record, int which) {
-    for (const kifu_node* n = record.root().next(); n; n = n->next())
-        if (n->kind == node_move && n->evals[which].value != kifu_no_value) return true;
-    return false;
-}
-
 struct wait_cursor {
     wait_cursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
     ~wait_cursor() { QApplication::restoreOverrideCursor(); }
@@ -110,9 +103,9 @@ void CHayaView::OpenKifuFile(const std::string& given_path) {
 void CHayaView::ShowLoadedRecord() {
     // Both graphs are refilled and come back only when the record has their evaluations.
     UpdateGraph(false);
-    if (has_record_evaluations(m_think->record(), 0)) ShowEvalGraph();
+    if (HasRecordEvaluations(0)) ShowEvalGraph();
     UpdateGraph(true);
-    if (has_record_evaluations(m_think->record(), 1)) ShowAnalysisGraph();
+    if (HasRecordEvaluations(1)) ShowAnalysisGraph();
     UpdateTurnPane();
     m_painter.Redraw();
     update();
