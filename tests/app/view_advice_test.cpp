@@ -264,6 +264,29 @@ TEST_F(view_advice_fixture, AnotherSolutionOfAThreeMoveMateIsNotFoundAndASolutio
     EXPECT_TRUE(app->ask_to_save);
 }
 
+TEST_F(view_advice_fixture, AMateCheckDuringAGameOffersNoAddingAndTheGameGoesOn) {
+    load(kMateInOne);
+    press_when_shown(1);
+    ASSERT_TRUE(view->OnCommand(40035));
+    ASSERT_EQ(view->Mode(), 1);
+    bool add_enabled = true;
+    std::string text;
+    when_shown<CTsumiDispDialog>([&](CTsumiDispDialog& d) {
+        text = d.Text().toStdString();
+        add_enabled = d.AddButton()->isEnabled();
+        d.accept();
+    });
+    ASSERT_TRUE(view->OnCommand(40039));
+    EXPECT_EQ(text.rfind("1手詰みです", 0), 0u) << text;
+    EXPECT_FALSE(add_enabled) << "a game's record takes no solution";
+    EXPECT_EQ(view->Mode(), 1);
+    EXPECT_EQ(line_moves(), 0);
+    EXPECT_TRUE(view->Controller()->busy()) << "the human's turn runs again";
+    g_boxes.clear();
+    ASSERT_TRUE(view->OnCommand(40036));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }, 10000));
+}
+
 } // namespace
 
 namespace {
