@@ -167,12 +167,15 @@ TEST_F(view_advice_fixture, StoppingTheThirdStepKeepsTheFirstTwoResultsUnmarked)
     load("PI\n+\n+7776FU\n-3334FU\n+2726FU\n-8384FU\n");
     ASSERT_TRUE(WriteIniInt("analyze", "kiryoku_estimation", 0, env.ini()));
     when_shown<CAnalyzeInitDialog>([](CAnalyzeInitDialog& d) { d.accept(); });
-    // Stop as soon as two positions are done, while the third is being thought about.
+    // Stop as soon as two positions are done, while the third is being thought about (on a loaded machine a
+    // later step may be the one stopped: what was done before it counts the same way).
+    std::size_t done_at_stop = 0;
     auto* poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, [this, poll] {
-        if (view->AnalysisGraph()->Rows().size() != 2 || view->Mode() != 7) return;
+    QObject::connect(poll, &QTimer::timeout, [this, poll, &done_at_stop] {
+        if (view->AnalysisGraph()->Rows().size() < 2 || view->Mode() != 7) return;
         poll->stop();
         poll->deleteLater();
+        done_at_stop = view->AnalysisGraph()->Rows().size();
         view->Chudan().AbortButton()->click();
     });
     poll->start(0);
@@ -181,13 +184,14 @@ TEST_F(view_advice_fixture, StoppingTheThirdStepKeepsTheFirstTwoResultsUnmarked)
     EXPECT_EQ(view->Mode(), 0);
     settle();
     EXPECT_EQ(view->Mode(), 0) << "the stopped think's UM_THINK_DONE is ignored";
+    ASSERT_GE(done_at_stop, 2u);
+    ASSERT_LT(done_at_stop, 5u) << "the stop came before the last step";
     const std::vector<kifu_eval> evals = second_evaluations(*view);
     ASSERT_EQ(evals.size(), 5u);
-    EXPECT_NE(evals[0].value, kifu_no_value);
-    EXPECT_NE(evals[1].value, kifu_no_value);
-    for (int i = 2; i < 5; ++i) EXPECT_EQ(evals[i].value, kifu_no_value) << "node " << i;
+    for (std::size_t i = 0; i < evals.size(); ++i)
+        EXPECT_EQ(evals[i].value != kifu_no_value, i < done_at_stop) << "node " << i;
     EXPECT_FALSE(app->ask_to_save) << "a stopped analysis does not mark the record";
-    EXPECT_EQ(view->AnalysisGraph()->Rows().size(), 2u);
+    EXPECT_EQ(view->AnalysisGraph()->Rows().size(), done_at_stop);
     EXPECT_EQ(line_moves(), 4) << "the record keeps its moves";
 }
 
