@@ -1,6 +1,6 @@
 #include "analysis/tsumi_disp_dialog.h"
 
-#include <QFontDatabase>
+#include <QFont>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -12,6 +12,10 @@ CTsumiDispDialog::CTsumiDispDialog(QWidget* parent)
       m_add(new QPushButton(QString::fromUtf8("結果を棋譜に追加"), this)) {
     setWindowTitle(QString::fromUtf8("詰み探索結果"));
     m_edit->setReadOnly(true);
+    // The sequence is laid out in two columns by character widths: a fixed-width face keeps them lined up.
+    QFont font(QStringLiteral("IPAGothic"));
+    font.setPointSize(10);
+    m_edit->setFont(font);
     m_edit->setMinimumSize(320, 200);
     auto* close = new QPushButton(QString::fromUtf8("閉じる"), this);
     close->setDefault(true);

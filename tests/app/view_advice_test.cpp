@@ -227,6 +227,7 @@ TEST_F(view_advice_fixture, MateChecksShowTheirResults) {
         when_shown<CTsumiDispDialog>([&](CTsumiDispDialog& d) {
             text = d.Text().toStdString();
             another = d.AnotherButton()->isEnabled();
+            if (c.command == 40061) save_window(d, "view_advice_mate3.png");
             d.accept();
         });
         ASSERT_TRUE(view->OnCommand(c.command));
