@@ -127,7 +127,19 @@ void CHayaView::SetMode(int mode) {
 }
 
 void CHayaView::SyncThinkViewState() {
-    m_think_state = MakeThinkViewState(m_mode, m_flags, Settings().saigen.bunki != 0, GetUserFolder() + "user.hjs");
+    // The ponder thread reads the state during the human's turn, when the board input changes the view mode:
+    // the book name (the one field it copies) is replaced only when it changes, so its text is never freed
+    // under the reader.
+    ThinkViewState state = MakeThinkViewState(m_mode, m_flags, Settings().saigen.bunki != 0, GetUserFolder() + "user.hjs");
+    if (state.user_book != m_think_state.user_book)
+        m_think_state.user_book = std::move(state.user_book);
+    m_think_state.view_mode = state.view_mode;
+    m_think_state.dojo = state.dojo;
+    m_think_state.dojo_opponent = state.dojo_opponent;
+    m_think_state.rated = state.rated;
+    m_think_state.next_move_battle = state.next_move_battle;
+    m_think_state.master_dojo_mate = state.master_dojo_mate;
+    m_think_state.branching = state.branching;
 }
 
 CHayaView::~CHayaView() {
@@ -179,6 +191,9 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
         return 0;
     case WM_TIMER:
         OnTimer(static_cast<unsigned>(wparam));
+        return 0;
+    case UM_BOOK_LIST_CLICK:
+        OnBookListClick(wparam, lparam);
         return 0;
     default:
         return 0;

@@ -18,6 +18,7 @@
 #include "platform/gui/qt_window.h"
 #include "play/game_loop.h"
 #include "play/play_settings.h"
+#include "play/rating_store.h"
 
 #include <QImage>
 #include <QWidget>
@@ -34,12 +35,16 @@ class CMainFrame;
 class LinkSession;
 class CGraphFrame;
 class CJosekiDialog;
+struct book_session;
+struct book_step;
+enum class commit_answer;
 class CKentoFrame;
 class CKifuFrame;
 class CKifuKansyoDialog;
 class CKifuKansyoJuniDialog;
 class CKifusyuDispDialog;
 class CKouzaFrame;
+class CProblemGridDialog;
 class QMenuBar;
 class QPrintPreviewDialog;
 class QToolBar;
@@ -411,6 +416,49 @@ public:
     // Tests: answers the side-to-move question (0, -1, or BOARD_EDIT_ASK for cancel) in place of the dialog.
     static void SetSideQuestionForTest(std::function<int(bool handicap_labels)> question);
 
+// ---- training modes: mate problems and levels (view_training.cpp) ----
+public:
+    // 40140 実戦詰将棋道場, 40203 100段階チャレンジ.
+    void OnTsumeDojo(int id);
+    void On100LevelsChallenge(int id);
+    // 40175 七段を倒せ！実戦編.
+    void OnRokudanChallenge(int id);
+    // 40223 書籍追加: a ".tsb" archive chosen in a file dialog is installed into the user's "books/"; 40220 書籍データ
+    // 作成: the folder of a chosen "bookinfo.txt" is packed into "<folder>.tsb" beside it.
+    void OnAddBook(int id);
+    void OnMakeBookArchive(int id);
+    // Installs an archive (after a question when `ask`: a file that arrived from outside the dialog) and reports
+    // the outcome captioned "メッセージ".
+    void InstallBook(const std::string& path, bool ask);
+    // The game's end: the active training mode records the outcome and may replace the result text; after the
+    // result box, its trophy and the mode's command again (posted, so the game's end finishes first).
+    void TrainingResultText(std::string& text);
+    void TrainingGameOver();
+    // Starts a training game through the game loop (the start message of the training modes).
+    void StartTrainingGame(const GameSetup& setup, const std::string& start_message = std::string(),
+                           const std::string& start_caption = "対局開始");
+    // The chosen problem of the battle or a book: its solution with the commentary, or a game against the
+    // solution's defence.
+    void PlayMateProblem(const CProblemGridDialog& dialog, bool book);
+    // 40154 詰棋バトル; 40217 書籍選択 and 40219 続きから of the problem books.
+    void OnTsumeBattle(int id);
+    void OnTsumeBookSelect(int id);
+    void OnTsumeBookContinue(int id);
+    // 40196 詰将棋レーティング戦.
+    void OnTsumeMachine(int id);
+    // The mate problems' rules in the game: a game past the problem's length is lost; the defender's replies
+    // come from the answer record.
+    std::optional<game_over> TrainingMoveRule();
+    void TrainingGivenMove();
+
+private:
+    friend class view_training_host;
+    int m_training_rerun = 0;          // the command to run again after the game's end
+    std::string m_training_trophy;     // the award text to show after the result, with its count
+    int m_training_trophy_count = 0;
+    bool m_training_rating = false;    // the rating's change is shown after the result
+    kifu_tree m_mate_answer;           // the answer record of the mate problem being played
+
 // ---- replay (view_replay.cpp) ----
 public:
     // 40086 first, 40089 back, 40091 forward, 40093 last: a ply through OnGotoPly, not in modes 1, 3, 4, 11.
@@ -490,6 +538,53 @@ private:
         int attacker = 0;
         bool shortest = false;
     } m_mate;
+// ---- seven-game challenge and rated games (view_rated_games.cpp) ----
+public:
+    // 40120: the challenge dialog, then a match game against the chosen professional; 40052: the rated-game
+    // dialog (the initial strength first when a profile is missing), then the game against the next opponent.
+    void OnChallengeMatch(int id);
+    void OnRatingGame(int id);
+    Rating& RatingStore() { return m_rating; }
+    // The game end's bookkeeping of the two modes (nothing unless the game was theirs).
+    void ChallengeGameOver();
+    void RatedGameOver();
+    // The game end's per-mode steps (view_game_end.cpp).
+    void ModeGameOver(int loser, int reason);
+
+private:
+    Rating m_rating;
+    // ---- opening-book editing and the book commands (view_book.cpp) ----
+public:
+    // Start code 0..9 (a handicap start) or 10 (the shown position): in mode 0, after the save question, the
+    // work book in use for update, the book window shown, view mode 5.
+    void StartBookEdit(int code);
+    // 40028 現在局面, 40018..40027 the handicaps.
+    void OnBookEditCommand(int id);
+    // 40017 (also the book window's close box): mode 5 ends, the book read-only with its edits pending.
+    void OnBookEditEnd(int id);
+    // 40083: the shown position's book moves as they were.
+    void OnBookUndo(int id);
+    // UM_BOOK_LIST_CLICK: wparam 1 steps back one ply, 0 plays the book window's chosen move (lparam 1: slide).
+    void OnBookListClick(wparam_t wparam, lparam_t lparam);
+    // 40116 / 40117 新規作成, 40096 / 40118 初期化, 40106 開く, 40105 コピー, 40119 情報, 40114 結合.
+    void NewBookFile(int id);
+    void ResetBookFile(int id);
+    void OnBookOpen(int id);
+    void OnBookCopy(int id);
+    void OnBookInfo(int id);
+    void OnBookMerge(int id);
+    // Before the program closes: edits not yet kept are kept or dropped as the user answers; false on Cancel.
+    bool AskCommitBook();
+
+private:
+    // Back to mode 0's menus and toolbar after editing ends or cannot start.
+    void RestoreBookMenus();
+    // The book in use, its window's rules and "fname", for the book commands' file steps.
+    book_session BookSession();
+    // A command on the path of the book save dialog: its file step under the wait cursor, then its box.
+    using book_save_step = std::function<book_step(book_session&, const std::string& path,
+                                                   const std::function<commit_answer()>& ask)>;
+    void RunBookSaveCommand(const book_save_step& step);
 };
 
 // Shows one toolbar button grey (indeterminate) or normal.

@@ -66,6 +66,8 @@ CMainFrame::CMainFrame()
     m_view->EnableMenuSet(true);
     for (int id : {40004, 40008, 40031, 40032, 40015, 40017})
         EnableCommand(id, false);
+    for (int id : {40083, 40096, 40118}) // book editing only
+        EnableCommand(id, false);
     for (int id : BoardEditOnlyCommands())
         EnableCommand(id, false);
     CheckCommand(cmd::view_kifu_window, true);

@@ -77,6 +77,39 @@ constexpr view_command view_commands[] = {
     {40061, &CHayaView::OnMateCheckCommand}, // 最短手順・後手玉
     {40039, &CHayaView::OnMateCheckCommand}, // 相手玉の詰みチェック (toolbar)
     {40097, &CHayaView::OnKento},            // 対局検討モード
+    {40120, &CHayaView::OnChallengeMatch},   // 女流と七番勝負
+    {40052, &CHayaView::OnRatingGame},       // レーティング戦
+    {40140, &CHayaView::OnTsumeDojo},        // 実戦詰将棋道場
+    {40203, &CHayaView::On100LevelsChallenge}, // 100段階チャレンジ
+    {40175, &CHayaView::OnRokudanChallenge}, // 七段を倒せ！実戦編
+    {40154, &CHayaView::OnTsumeBattle},      // 詰棋バトル
+    {40217, &CHayaView::OnTsumeBookSelect},  // 書籍選択
+    {40219, &CHayaView::OnTsumeBookContinue}, // 続きから
+    {40196, &CHayaView::OnTsumeMachine},     // 詰将棋レーティング戦
+    {40223, &CHayaView::OnAddBook},          // 書籍追加
+    {40220, &CHayaView::OnMakeBookArchive},  // 書籍データ作成
+    // Opening-book editing and the book files.
+    {40028, &CHayaView::OnBookEditCommand},  // 現在局面
+    {40018, &CHayaView::OnBookEditCommand},  // 平手 .. 十枚落ち
+    {40019, &CHayaView::OnBookEditCommand},
+    {40020, &CHayaView::OnBookEditCommand},
+    {40021, &CHayaView::OnBookEditCommand},
+    {40022, &CHayaView::OnBookEditCommand},
+    {40023, &CHayaView::OnBookEditCommand},
+    {40024, &CHayaView::OnBookEditCommand},
+    {40025, &CHayaView::OnBookEditCommand},
+    {40026, &CHayaView::OnBookEditCommand},
+    {40027, &CHayaView::OnBookEditCommand},
+    {40017, &CHayaView::OnBookEditEnd},      // 編集終了
+    {40083, &CHayaView::OnBookUndo},         // 元に戻す
+    {40116, &CHayaView::NewBookFile},        // 新規作成: 疾風標準定跡
+    {40117, &CHayaView::NewBookFile},        // 新規作成: 空の定跡
+    {40096, &CHayaView::ResetBookFile},      // 初期化: 疾風標準定跡
+    {40118, &CHayaView::ResetBookFile},      // 初期化: 空の定跡
+    {40106, &CHayaView::OnBookOpen},         // 定跡を開く
+    {40105, &CHayaView::OnBookCopy},         // 定跡を別名でコピー
+    {40119, &CHayaView::OnBookInfo},         // 使用中の定跡の情報
+    {40114, &CHayaView::OnBookMerge},        // 定跡の結合
 };
 
 const view_command* find_command(int id) {

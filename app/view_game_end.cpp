@@ -35,3 +35,9 @@ void CHayaView::OnKokose(int) {
     if (m_think)
         Game().OnKokose();
 }
+
+void CHayaView::ModeGameOver(int, int) {
+    ChallengeGameOver();
+    RatedGameOver();
+    TrainingGameOver();
+}

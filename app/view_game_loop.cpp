@@ -49,6 +49,7 @@ public:
         g.character_game = f.character_game.active;
         return g;
     }
+    void ModeGameOver(int loser, int reason) override { v.ModeGameOver(loser, reason); }
     void ClearModeFlags() override {
         v.m_flags.ClearFlags();
         v.SyncThinkViewState();
@@ -155,6 +156,7 @@ public:
     bool AskSaveKifu(int string) override {
         return v.AskBeforeDiscard(string == 5 ? kifu_text_ask_save_rest : kifu_text_ask_save);
     }
+    bool AskCommitBook() override { return v.AskCommitBook(); }
 
     void UpdateGraph(bool analysis) override { v.UpdateGraph(analysis); }
     void HideGraphs() override {
@@ -186,6 +188,9 @@ public:
         if (v.KentoFrame()) v.KentoFrame()->UpdateCandidates(record);
     }
     void HideConsideration() override { v.HideConsideration(); }
+    void ModeResultText(int, int, std::string& text) override { v.TrainingResultText(text); }
+    std::optional<game_over> ModeRuleBeforeRepetition() override { return v.TrainingMoveRule(); }
+    void StartGivenMove() override { v.TrainingGivenMove(); }
     void PrepareClose() override {
         if (CDebugDialog* dialog = GetDebugWindow())
             dialog->hide();

@@ -3,6 +3,8 @@
 // clocks, the promotion question and the game, consideration and lesson steps.
 #include "app/haya_view.h"
 
+#include "analysis/joseki_dialog.h"
+
 #include "app/haya_app.h"
 #include "display/ban_mouse_events.h"
 #include "display/ban_painter.h"
@@ -69,8 +71,10 @@ public:
     bool AskPromotion() override { return AskPromotionQuestion(); }
     bool IsChildMove(move_word m) override { return ::IsChildMove(v.m_think->current_node(), m); }
     void PlayMove(move_word m) override { v.m_think->OnOpponentMove(m, false); }
-    // Book editing adds the move through its window when that mode comes.
-    void AddBookMove(move_word) override {}
+    // The book window stores the move and hands it back to be played.
+    void AddBookMove(move_word m) override {
+        if (v.m_joseki_dialog) v.m_joseki_dialog->AddBookMove(m, v.m_think->board());
+    }
     void ConsiderMove(move_word m, BanMouseState& state) override {
         kifu_node* node = v.m_think->current_node();
         kifu_node* child = node ? node->find_child(m) : nullptr;

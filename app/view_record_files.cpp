@@ -2,6 +2,8 @@
 // its dialogs, saving the position, reading a record from the clipboard - and showing a ply of the record.
 #include "app/haya_view.h"
 
+#include "analysis/joseki_dialog.h"
+
 #include "analysis/graph_frame.h"
 #include "analysis/kento_frame.h"
 #include "app/haya_app.h"
@@ -64,6 +66,11 @@ bool CHayaView::AskSaveKifu(const std::string& question) {
 void CHayaView::OpenKifuFile(const std::string& given_path) {
     if (!given_path.empty()) m_last_opened = given_path;
     if (m_mode != 0 || !m_painter_ready) return;
+    // A problem-book archive is installed, not read as a record: the shown record stays.
+    if (is_book_archive_path(given_path)) {
+        InstallBook(given_path, true);
+        return;
+    }
     if (!AskBeforeDiscard(kifu_text_ask_save)) return;
     std::string path = given_path;
     if (path.empty()) {
@@ -72,8 +79,7 @@ void CHayaView::OpenKifuFile(const std::string& given_path) {
     }
     m_last_opened = path;
     if (is_book_archive_path(path)) {
-        // Problem-book archives are installed by the problem books; until they come, the file is not a record.
-        message_box(kifu_text_read_failed, kifu_caption_read_failed, MB_OK | MB_ICONWARNING, handle());
+        InstallBook(path, false);
         return;
     }
     bool read = false;
@@ -189,6 +195,8 @@ void CHayaView::OnGotoPly(int ply, int source) {
         if (m_kansyo_juni_dialog) m_kansyo_juni_dialog->ShowComment();
     }
     if (plan.kifu_window && m_kifu_frame) m_kifu_frame->SelectPly(ply);
+    // Book editing lists the moves of the position now shown.
+    if (m_mode == 5 && m_joseki_dialog) m_joseki_dialog->ShowPosition(m_think->board());
     if (plan.eval_graph && m_eval_graph) m_eval_graph->SetCurrentPly(ply);
     if (plan.analysis_graph && m_analysis_graph) m_analysis_graph->SetCurrentPly(ply);
 }

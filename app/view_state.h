@@ -46,6 +46,7 @@ struct ViewModeFlags {
         bool active = false;
         int level = -1;
         int problem = -1;
+        int user_side = 0;   // the human's side word
     } hundred_levels;
     struct opening_quiz_state {
         bool active = false;
@@ -58,6 +59,7 @@ struct ViewModeFlags {
     struct mate_battle_state {
         bool active = false;
         int ply_limit = -1;
+        bool book = false;   // the problem is a problem book's: its result goes to the book
     } mate_battle;
     std::string problem_book[2]; // the chosen problem book's name pair
     struct mate_rating_state {

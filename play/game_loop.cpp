@@ -147,7 +147,7 @@ bool GameLoop::StartGame(const game_start& start) {
         host_.SetTitleForGame(from_current);
     else
         host_.SetTitle(start.title);
-    message_box(start.start_message, "対局開始");
+    message_box(start.start_message, start.start_caption);
     if (start.show_eval_graph) host_.ShowEvalGraphWindow();
 
     host_.BeginWaitCursor();
@@ -405,7 +405,9 @@ void GameLoop::OnGameOver(int loser, int reason) {
         PlayFile(folder + s.name, s.mode);
     }
     host_.SetStatusText("");
-    message_box(GameOverText(loser, reason, host_.PainterPly(), names), kGameOverCaption);
+    std::string result_text = GameOverText(loser, reason, host_.PainterPly(), names);
+    host_.ModeResultText(loser, reason, result_text);
+    message_box(result_text, kGameOverCaption);
 
     host_.UpdateGraph(false);
     host_.UpdateGraph(true);

@@ -205,6 +205,8 @@ public:
     virtual void UpdateCandidates(const analysis_record&) {}
     virtual void HideConsideration() {}
     virtual void ModeGameOver(int /*loser*/, int /*reason*/) {}
+    // The modes' bookkeeping before the result box: they record the outcome and may replace the result text.
+    virtual void ModeResultText(int /*loser*/, int /*reason*/, std::string& /*text*/) {}
 };
 
 // One game's start as a starter describes it after its dialog; StartGame carries out the steps every mode
@@ -221,7 +223,8 @@ struct game_start {
     bool greet = true;
     std::string greeting_after;
     std::string title;                // the main window's title; "" the record's by from_current
-    std::string start_message;        // the "対局開始" box
+    std::string start_message;        // the start box, captioned start_caption
+    std::string start_caption = "対局開始";
     bool show_eval_graph = false;     // show the evaluation graph window after the start message
     // The resignation challenge's menus: no hint, take-back, kokose or suspend at all.
     bool no_help = false;

@@ -3,6 +3,8 @@
 #include <string_view>
 #include <vector>
 
+#include "core/movegen.h"
+#include "core/shogiban.h"
 #include "platform/string_utils.h"
 #include "records/kifu_array.h"
 #include "records/kifu_tree.h"
@@ -392,6 +394,14 @@ const char* csa_piece_code(int kind) { return piece_codes[kind & 15]; }
 int csa_special_move_code(std::string_view word) {
     for (const special_move& s : special_moves)
         if (word == s.word) return s.code;
+    return 0;
+}
+
+std::uint32_t csa_text_move(shogiban& board, std::string_view text) {
+    move_list moves;
+    generate_legal_moves(board, moves);
+    for (const auto& node : moves)
+        if (move_to_csa(node.move, board.side()) == text) return move_body(node.move);
     return 0;
 }
 

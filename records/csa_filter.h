@@ -10,6 +10,7 @@
 #include "records/kifu_position.h"
 
 class kifu_array;
+class shogiban;
 
 class csa_filter : public kifu_filter {
 public:
@@ -31,6 +32,8 @@ int csa_special_move_code(std::string_view word);
 
 // The seven-byte CSA move text of an engine move for a side word: "+7776FU", "-0055KA".
 std::string move_to_csa(std::uint32_t move, int side);
+// The legal move of the board (side to move's) whose CSA text is `text`; 0 when there is none.
+std::uint32_t csa_text_move(shogiban& board, std::string_view text);
 // Appends the position block (board, hands, side to move). Always true.
 bool write_csa_board(std::string& text_out, const kifu_position& position);
 // Appends the lines of one node: move and time, evaluations, comment. Always true.

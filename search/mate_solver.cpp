@@ -65,9 +65,11 @@ private:
 };
 
 int depth_solver::search_or(int ply, int max_ply, const position_key& key, shogiban& b, move_list& line) {
-    if (!count_node() || ply > max_ply) return MATE_NOT_SETTLED;
+    if (!count_node()) return MATE_NOT_SETTLED;
     const int defender = ~attacker_;
+    // An evasion that leaves the king attacked is no escape, also at the depth limit.
     if (king_attacked(b, defender, attacker_)) return ply;
+    if (ply > max_ply) return MATE_NOT_SETTLED;
     const int king = b.king_square(defender);
     if (king == 0) return MATE_NONE;
     move_word known = 0;

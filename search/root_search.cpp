@@ -462,3 +462,23 @@ int search_by_budget(shogiban& b, int max, move_list& pv) {
     }
     return value;
 }
+
+move_word threat_move(int thread, const shogiban& board) {
+    if (board.in_check()) return 0;
+    // The search reads the moves before it by ply: a copy at ply 0 makes the null move ply 0's.
+    shogiban copy(board);
+    move_list line(thread);
+    copy.do_move(0);
+    job_search(0, thread, nullptr, copy, false, 1, 0, 300, -FULL_WINDOW, FULL_WINDOW, 0, 0, -1, line,
+               NO_EXCLUDED_MOVE, nullptr);
+    copy.undo_move();
+    if (line.empty()) return 0;
+    const move_word t = move_body(line.first()->move);
+    if (is_null_move(t)) return 0;
+    // A threatening piece that can be taken with profit is no threat to answer.
+    const int from = move_from(t);
+    if (!is_drop(t) && board.count_attackers(from, board.side()) > 0 &&
+        see_sequence(board, from, board.side(), {}, false) > 0)
+        return 0;
+    return t;
+}

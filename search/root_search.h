@@ -73,3 +73,8 @@ void extract_pv(shogiban& board, move_list& list);
 // <= 0 the evaluation, up to 100 the one-ply search, up to 200 the frontier search, above that the threaded
 // root search with the line then read back from the table. Returns the value for the side to move.
 int search_by_budget(shogiban& board, int max, move_list& pv);
+// The opponent's threat in the position: what it would play if the side to move passed (the first move of a
+// job_search line at ply 1 with budget 300 after a null move). The null move when the side to move is in
+// check, when the line is empty, and when the threat is a board move from a square the side to move attacks
+// and wins material on.
+move_word threat_move(int thread, const shogiban& board);

@@ -72,7 +72,7 @@ TEST_F(frame_fixture, MenuSetSwitchesOnlyHandledCommandsOn) {
     view->EnableMenuSet(true);
     EXPECT_TRUE(frame.IsCommandEnabled(cmd::app_exit));
     EXPECT_TRUE(frame.IsCommandEnabled(cmd::file_open));
-    EXPECT_FALSE(frame.IsCommandEnabled(40052)) << "no handler yet: stays grey";
+    EXPECT_FALSE(frame.IsCommandEnabled(40214)) << "no handler yet: stays grey";
     view->SetToolbarIndeterminate(true);
     EXPECT_TRUE(frame.IsButtonIndeterminate(40093));
     view->SetToolbarIndeterminate(false);

@@ -92,6 +92,8 @@ TEST_F(view_fixture, EveryCommandHasAVisibleItemAndUnhandledOnesAreGrey) {
     }
     // Board editing's own commands (the layouts, 先後反転, 詰将棋, 編集終了) wait for editing.
     std::set<int> grey_at_start = {40032, 40015, 40017, 40090, 40112, 40082, 40080};
+    // So do book editing's 元に戻す and 初期化.
+    grey_at_start.insert({40083, 40096, 40118});
     for (int k = 0; k < 10; ++k)
         grey_at_start.insert(40064 + k);
     for (int id : commands) {

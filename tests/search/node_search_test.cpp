@@ -46,6 +46,25 @@ bool mates(shogiban& b, move_word m) {
     return mated;
 }
 
+// The threat is the opponent's reply to a pass, unless its piece can be taken with profit or the side to
+// move is in check.
+TEST_F(NodeSearch, ThreatMove) {
+    struct row {
+        const char* sfen;
+        const char* threat;
+    };
+    const row rows[] = {
+        {"4k4/9/9/9/S3r4/9/9/9/5K3 b - 1", "5e9e"},     // the rook takes the loose silver
+        {"4k4/9/9/9/S3r4/9/9/7B1/5K3 b - 1", "none"},  // the bishop wins the threatening rook
+        {"4k4/9/9/9/4r4/9/9/9/4K4 b - 1", "none"},     // in check
+    };
+    for (const row& r : rows) {
+        auto b = sfen_board(r.sfen);
+        EXPECT_EQ(move_to_usi(threat_move(0, *b)), r.threat) << r.sfen;
+        EXPECT_EQ(to_sfen(*b), r.sfen);
+    }
+}
+
 TEST_F(NodeSearch, ValueConventionsAndBudgetRules) {
     auto b = sfen_board("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
     move_list pv;

@@ -5,18 +5,34 @@
 //   book check PATH      walks every chain; exit code 1 when the book is broken
 //   book rebuild SRC DST N     the same positions and moves in a book of N buckets
 //   book fit SRC DST BYTES     the same, with the bucket count that makes the book exactly BYTES long
+//   book merge A B OUT SHARE   A and B merged into OUT as the merge command does; SHARE (0..100) is B's part
+//                              of the weight where both hold a position, as the merge dialog's slider
+//   book edit PATH             applies the book window's operations read from standard input, one a line:
+//       store M1 M2 ...   CSA moves from the start position, each stored in its position and played
+//       kind ROW K | raise ROW | delete ROW | mark ROW BIT | undo   on the position the last line reached
+//       commit | rollback
+//     edits not committed at the end are rolled back
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "analysis/joseki_commands.h"
+#include "core/shogiban.h"
+#include "platform/folders.h"
+#include "records/csa_filter.h"
 #include "search/joseki_file.h"
+
+#include <iostream>
+#include <memory>
+#include <sstream>
 
 namespace {
 
 int usage() {
     std::fputs("usage: book create N PATH | book info PATH | book dump PATH | book check PATH |\n"
-               "       book rebuild SRC DST N | book fit SRC DST BYTES\n", stderr);
+               "       book rebuild SRC DST N | book fit SRC DST BYTES | book merge A B OUT SHARE |\n"
+               "       book edit PATH < operations\n", stderr);
     return 2;
 }
 
@@ -142,6 +158,98 @@ int rebuild(const std::string& source_path, const std::string& path, const char*
     return write_book(&source, n, path);
 }
 
+int merge(const std::string& a, const std::string& b, const std::string& out, const char* share_text) {
+    char* end = nullptr;
+    const long share = std::strtol(share_text, &end, 10);
+    if (*share_text == '\0' || *end != '\0' || share < 0 || share > 100) {
+        std::fprintf(stderr, "book: bad share %s\n", share_text);
+        return 2;
+    }
+    joseki_file in_use;
+    joseki_editor editor(in_use);
+    std::string fname;
+    book_session session{editor, fname, {GetProgramFolder(), GetUserFolder()}};
+    book_step checked = CheckMergeInputs(a, b, out, session.folders);
+    // The tool's caller named the output: an existing one is replaced (by a rename) without asking.
+    if (!checked.done) {
+        std::fprintf(stderr, "book: %s\n", checked.notice.text.c_str());
+        return 1;
+    }
+    book_merge_run run(session);
+    book_step step = run.Begin(a, b, out, static_cast<int>(share), [] { return commit_answer::no; });
+    if (step.done) {
+        int rc;
+        while ((rc = run.Step()) == 1) {}
+        step = run.Finish();
+        if (step.done) {
+            run.UseOutput(false);
+            std::printf("merged %s and %s into %s\n", a.c_str(), b.c_str(), out.c_str());
+            return 0;
+        }
+    }
+    std::fprintf(stderr, "book: %s\n", step.notice.text.c_str());
+    return 1;
+}
+
+int edit(const std::string& path) {
+    joseki_file book;
+    if (!book.open(path, 1)) {
+        std::fprintf(stderr, "book: %s is not a writable opening book\n", path.c_str());
+        return 1;
+    }
+    joseki_editor editor(book);
+    auto board = std::make_unique<shogiban>();
+    editor.ShowPosition(*board);
+    std::string line;
+    int number = 0, rc = 0;
+    while (rc == 0 && std::getline(std::cin, line)) {
+        ++number;
+        std::istringstream words(line);
+        std::string op;
+        if (!(words >> op) || op[0] == '#') continue;
+        int row = 0, value = 0;
+        bool ok = true;
+        if (op == "store") {
+            board = std::make_unique<shogiban>();
+            for (std::string text; ok && words >> text;) {
+                const move_word move = csa_text_move(*board, text);
+                ok = move != 0;
+                if (!ok) break;
+                editor.ShowPosition(*board);
+                ok = editor.AddBookMove(move, *board) >= 0;
+                board->do_move(move);
+            }
+            editor.ShowPosition(*board);
+        } else if (op == "kind") {
+            ok = bool(words >> row >> value) && editor.SetMoveKind(row, value);
+        } else if (op == "raise") {
+            ok = bool(words >> row) && editor.RaiseWeight(row);
+        } else if (op == "delete") {
+            ok = bool(words >> row) && editor.DeleteMove(row);
+        } else if (op == "mark") {
+            ok = bool(words >> row >> value) && editor.ToggleStyleMark(row, value);
+        } else if (op == "undo") {
+            editor.Undo();
+            editor.ShowPosition(*board);
+        } else if (op == "commit" || op == "rollback") {
+            ok = op == "commit" ? book.commit() : book.rollback();
+            editor.ShowPosition(*board);
+        } else {
+            ok = false;
+        }
+        if (!ok) {
+            std::fprintf(stderr, "book: line %d: cannot apply: %s\n", number, line.c_str());
+            rc = 1;
+        }
+    }
+    // What was not committed does not stay.
+    if (!book.rollback() || !book.close()) {
+        std::fprintf(stderr, "book: cannot write %s\n", path.c_str());
+        return 1;
+    }
+    return rc;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -149,7 +257,9 @@ int main(int argc, char** argv) {
     std::string command = argv[1];
     if (command == "create" && argc == 4) return create(argv[2], argv[3]);
     if ((command == "rebuild" || command == "fit") && argc == 5) return rebuild(argv[2], argv[3], argv[4], command == "fit");
+    if (command == "merge" && argc == 6) return merge(argv[2], argv[3], argv[4], argv[5]);
     if (argc != 3) return usage();
+    if (command == "edit") return edit(argv[2]);
     if (command == "info") return info(argv[2]);
     if (command == "dump") return dump(argv[2]);
     if (command == "check") return check(argv[2]);

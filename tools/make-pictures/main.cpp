@@ -3,6 +3,7 @@
 // variants) and the faces of the play styles' opponents. Needs the IPA fonts; exits 1 with a message without them.
 #include "display/ban_layout.h"
 #include "display/ban_pictures.h"
+#include "challenge_pictures.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -509,6 +510,8 @@ int main(int argc, char** argv) {
                 if (!MakeFace(folder, size, key, digit))
                     return 1;
     }
+    if (!MakeChallengePictures(folder))
+        return 1;
     std::printf("make-pictures: %s in %lld ms\n", argv[1], static_cast<long long>(clock.elapsed()));
     return 0;
 }

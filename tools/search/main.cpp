@@ -1,7 +1,8 @@
 // search: searches a position to a budget and prints the best move, value, line, nodes and speed; or runs the
-// fixed benchmark set; or plays a self-search game and prints the position it reached.
+// fixed benchmark set; or plays a self-search game and prints the position it reached. --no-move-model
+// searches with the hand-set move costs even when a move-prediction model is loaded.
 //   search --sfen SFEN|--csa FILE [--budget N] [--threads T]
-//   search --bench [FILE] [--budget N] [--threads T]
+//   search --bench [FILE] [--budget N] [--threads T] [--no-move-model]
 //   search --selfplay PLIES [--seed S] [--budget N] [--threads T]
 #include <chrono>
 #include <cstdio>
@@ -17,6 +18,7 @@
 #include "core/movegen.h"
 #include "core/sfen.h"
 #include "platform/folders.h"
+#include "search/move_model.h"
 #include "search/move_text.h"
 #include "search/root_search.h"
 #include "search/search_rules.h"
@@ -164,7 +166,7 @@ void load_weights() {
 
 int usage() {
     std::cerr << "usage: search --sfen SFEN|--csa FILE [--budget N] [--threads T]\n"
-                 "       search --bench [FILE] [--budget N] [--threads T]\n"
+                 "       search --bench [FILE] [--budget N] [--threads T] [--no-move-model]\n"
                  "       search --selfplay PLIES [--seed S] [--budget N] [--threads T]\n";
     return 2;
 }
@@ -173,7 +175,7 @@ int usage() {
 
 int main(int argc, char** argv) {
     std::string sfen, csa, bench_file;
-    bool bench = false;
+    bool bench = false, no_model = false;
     int budget = 800, threads = 1, selfplay = 0;
     unsigned seed = 1;
     for (int i = 1; i < argc; ++i) {
@@ -185,6 +187,7 @@ int main(int argc, char** argv) {
         else if (a == "--threads") threads = std::atoi(value().c_str());
         else if (a == "--seed") seed = static_cast<unsigned>(std::atoi(value().c_str()));
         else if (a == "--selfplay") selfplay = std::atoi(value().c_str());
+        else if (a == "--no-move-model") no_model = true;
         else if (a == "--bench") {
             bench = true;
             if (i + 1 < argc && argv[i + 1][0] != '-') bench_file = argv[++i];
@@ -199,12 +202,14 @@ int main(int argc, char** argv) {
         load_weights();
         Searcher searcher(TABLE_ENTRIES);
         Searcher::set_worker_count(threads);
+        if (no_model) pred_move_model.w.clear();
         if (bench) {
             std::ifstream in(bench_file.empty() ? std::string(HAYATEBAN_BENCH_POSITIONS) : bench_file);
             if (!in) {
                 std::cerr << "search: cannot open the benchmark positions\n";
                 return 1;
             }
+            std::printf("move model %s\n", move_model_loaded(&pred_move_model) ? "loaded" : "none");
             std::string line;
             long long nodes = 0;
             double seconds = 0;

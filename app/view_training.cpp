@@ -1,0 +1,362 @@
+// CHayaView: the training modes' side of the board view - their commands, the start of a training game through
+// the game loop, their bookkeeping at the game's end, and the problem-book archives.
+#include "app/haya_view.h"
+#include "app/main_frame.h"
+#include "display/record_files.h"
+#include "platform/folders.h"
+#include "platform/gui/message_box.h"
+#include "training/board_diagram.h"
+#include "training/book_archive.h"
+#include "training/training_host.h"
+#include "training/training_modes.h"
+#include "training/tsume_battle_dialog.h"
+#include "training/tsume_book_dialogs.h"
+#include "training/tsume_machine_dialog.h"
+#include "platform/gui/gui_services.h"
+#include "search/searcher.h"
+
+#include <random>
+#include "training/kaisetsu_dialogs.h"
+#include "display/kifu_frame.h"
+#include "app/haya_app.h"
+#include "game/levels.h"
+#include "res/command_table.h"
+#include "game/user_ini.h"
+#include "training/trophy_hook.h"
+
+#include <QFileDialog>
+#include <QScreen>
+#include <QTimer>
+
+class view_training_host final : public training_host {
+public:
+    explicit view_training_host(CHayaView& view) : v(view) {}
+    int ViewMode() override { return v.Mode(); }
+    bool AskSaveBeforeProblem() override { return v.AskBeforeDiscard(kifu_text_ask_save); }
+    void SetRecord(const kifu_tree& record, const kifu_node* node) override {
+        v.m_painter.SetKifu(record, node);
+        v.ShowLoadedRecord();
+    }
+    void StartProblemGame(const GameSetup& setup) override { v.StartTrainingGame(setup); }
+    void RecordModeState(training_mode mode, int index, int side) override {
+        ViewModeFlags& f = v.m_flags;
+        switch (mode) {
+        case training_mode::tsume_dojo:
+            f.dojo.active = true;
+            f.dojo.problem = index;
+            f.dojo.problem_kind = 1;
+            break;
+        case training_mode::rokudan:
+            f.rokudan.active = true;
+            f.rokudan.problem = index;
+            break;
+        case training_mode::hundred_levels:
+            f.hundred_levels.active = true;
+            f.hundred_levels.level = index;
+            f.hundred_levels.user_side = side;
+            break;
+        }
+        v.SyncThinkViewState();
+    }
+    std::string UserFolder() override { return GetUserFolder(); }
+    std::string ProgramFolder() override { return GetProgramFolder(); }
+    double DisplayScale() override {
+        const QScreen* screen = v.screen();
+        return DiagramDisplayScale(screen ? screen->logicalDotsPerInchX() : 96.0);
+    }
+    QWidget* DialogParent() override { return &v; }
+    bool Ponder() override { return v.Settings().computer.yosouyomi != 0; }
+    int SearchThreads() override { return v.Settings().computer.search_parallel_num; }
+
+private:
+    CHayaView& v;
+};
+
+void CHayaView::OnTsumeDojo(int) {
+    if (!m_think || m_mode != 0)
+        return;
+    view_training_host host(*this);
+    RunTsumeDojo(host);
+}
+
+void CHayaView::On100LevelsChallenge(int) {
+    if (!m_think || m_mode != 0)
+        return;
+    view_training_host host(*this);
+    int side = 0;
+    RunHundredLevels(host, &side);
+}
+
+void CHayaView::OnRokudanChallenge(int) {
+    if (!m_think || m_mode != 0)
+        return;
+    view_training_host host(*this);
+    RunRokudan(host);
+}
+
+void CHayaView::StartTrainingGame(const GameSetup& setup, const std::string& start_message,
+                                  const std::string& start_caption) {
+    game_start start;
+    start.setup = setup;
+    start.from_current = setup.handicap == GameSetup::kKeepPosition;
+    start.teai = start.from_current ? 0 : setup.handicap;
+    start.check_king = false;   // the problem was checked when it was chosen
+    start.ask_save = false;     // asked before the problem replaced the record
+    start.title = "新規棋譜 - 疾風16";
+    start.start_message = start_message.empty() ? TrainingStartText(setup.name[0], setup.name[1]) : start_message;
+    start.start_caption = start_caption;
+    // The thinking and graph windows stay away while a problem is played.
+    DismissEvalGraph();
+    DismissAnalysisGraph();
+    if (!Game().StartGame(start))
+        return;
+    if (m_frame)
+        for (int id : {game_cmd::window_commands, game_cmd::eval_graph, game_cmd::analysis_graph})
+            m_frame->EnableCommand(id, false);
+}
+
+namespace {
+
+book_folders BookFolders() { return {GetProgramFolder(), GetUserFolder()}; }
+
+} // namespace
+
+void CHayaView::OnTsumeBattle(int) {
+    if (!m_think || m_mode != 0)
+        return;
+    CTsumeBattleDialog dialog(GetProgramFolder(), UserIniPath(), this);
+    if (dialog.exec() == QDialog::Accepted)
+        PlayMateProblem(dialog, false);
+}
+
+void CHayaView::OnTsumeBookSelect(int) {
+    if (!m_think || m_mode != 0)
+        return;
+    CBookSelectDialog chooser(BookFolders(), true, this);
+    if (chooser.exec() != QDialog::Accepted)
+        return;
+    std::tie(m_flags.problem_book[0], m_flags.problem_book[1]) = chooser.GetSelectedBook();
+    OnCommand(40219);
+}
+
+void CHayaView::OnTsumeBookContinue(int) {
+    if (!m_think || m_mode != 0)
+        return;
+    if (m_flags.problem_book[0].empty()) {
+        CBookSelectDialog chooser(BookFolders(), false, this);
+        std::tie(m_flags.problem_book[0], m_flags.problem_book[1]) = chooser.GetSelectedBook();
+        if (m_flags.problem_book[0].empty()) {
+            // No book yet: the chooser, with OK grey, says so.
+            chooser.exec();
+            return;
+        }
+    }
+    CTsumeBookDialog dialog(BookFolders(), m_flags.problem_book[0], m_flags.problem_book[1], this);
+    if (dialog.exec() == QDialog::Accepted)
+        PlayMateProblem(dialog, true);
+}
+
+void CHayaView::PlayMateProblem(const CProblemGridDialog& dialog, bool book) {
+    const int again = book ? 40219 : 40154;
+    if (!AskBeforeDiscard(kifu_text_ask_save))
+        return;
+    const kifu_tree problem(dialog.ProblemRecord());
+    m_painter.SetKifu(problem, &problem.root());
+    if (m_flipped)
+        OnFlipBoard(cmd::view_flip);
+    if (dialog.ShowAnswer()) {
+        if (KifuFrame())
+            KifuFrame()->Rebuild();
+        ShowLoadedRecord();
+        CKaisetsuDispDialog commentary(this);
+        commentary.SetText(problem.root().comment);
+        if (commentary.exec() == QDialog::Accepted)
+            OnCommand(40092);
+        QTimer::singleShot(0, this, [this, again] { OnCommand(again); });
+        return;
+    }
+    ShowLoadedRecord();
+    m_flags.mate_battle.active = true;
+    m_flags.mate_battle.book = book;
+    m_flags.mate_battle.ply_limit = dialog.MateLength();
+    m_mate_answer = dialog.AnswerRecord();
+    SyncThinkViewState();
+    GameSetup setup;
+    setup.handicap = GameSetup::kKeepPosition;
+    setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
+    setup.strength = {0, static_cast<double>(LevelRating(13))};
+    setup.name = {"あなた", "対戦相手 (" + std::to_string(dialog.MateLength()) + "手詰)"};
+    setup.main_time = {-1, -1};
+    setup.ponder = Settings().computer.yosouyomi != 0;
+    setup.search_threads = Settings().computer.search_parallel_num;
+    StartTrainingGame(setup, book ? "詰将棋を始めます" : "詰棋バトルの対局を始めます", book ? "開始" : "対局開始");
+}
+
+void CHayaView::OnTsumeMachine(int) {
+    if (!m_think || m_mode != 0)
+        return;
+    CTsumeMachineDialog dialog(GetUserFolder(), this);
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    if (!AskBeforeDiscard(kifu_text_ask_save))
+        return;
+    const TsumeMachineStats& stats = dialog.Records().stats;
+    kifu_tree problem;
+    double lv;
+    {
+        wait_cursor busy;
+        lv = PickRatingProblem(GetProgramFolder(), TsumeMachineTarget(stats.rating, stats.creation_level),
+                               std::random_device{}(), problem);
+    }
+    if (lv < 0) {
+        message_box("問題を作成できませんでした。");
+        return;
+    }
+    const int level_value = TsumeMachineLevelValue(lv);
+    m_painter.SetKifu(problem, &problem.root());
+    if (m_flipped)
+        OnFlipBoard(cmd::view_flip);
+    ShowLoadedRecord();
+    m_flags.mate_rating.active = true;
+    m_flags.mate_rating.value = level_value;
+    SyncThinkViewState();
+    GameSetup setup;
+    setup.handicap = GameSetup::kKeepPosition;
+    setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
+    setup.strength = {0, static_cast<double>(LevelRating(13))};
+    setup.name = {"あなた", "詰将棋（" + RatingLevelName(level_value) + "レベル）"};
+    setup.main_time = {600, -1};
+    setup.ponder = Settings().computer.yosouyomi != 0;
+    setup.search_threads = Settings().computer.search_parallel_num;
+    StartTrainingGame(setup, "問題（" + RatingLevelName(level_value) + "レベル）に挑戦します");
+}
+
+std::optional<game_over> CHayaView::TrainingMoveRule() {
+    if (m_flags.mate_battle.active && m_think->record().ply_of(m_think->current_node()) > m_flags.mate_battle.ply_limit)
+        return game_over{FIRST, reason_resign};
+    return std::nullopt;
+}
+
+void CHayaView::TrainingGivenMove() {
+    // The rating's problems have no answer record: the mate solvers' defence answers.
+    m_think->PlayGivenMove(m_flags.mate_rating.active ? nullptr : &m_mate_answer);
+}
+
+void CHayaView::TrainingResultText(std::string& text) {
+    m_training_rerun = 0;
+    m_training_trophy.clear();
+    m_training_trophy_count = 0;
+    m_training_rating = false;
+    if (m_flags.mate_rating.active) {
+        text = m_think->record().root().line_end()->result_winner() == 1 ? "正解です！" : "不正解です";
+        m_training_rating = true;
+        m_training_rerun = 40196;
+    }
+    if (m_flags.mate_battle.active) {
+        const kifu_node* end = m_think->record().root().line_end();
+        const bool won = end->result_winner() == 1;
+        text = TsumeBattleResultText(won, LineLength(m_think->record()), m_flags.mate_battle.ply_limit);
+        std::unique_ptr<CProblemGridDialog> progress;
+        if (m_flags.mate_battle.book)
+            progress = std::make_unique<CTsumeBookDialog>(BookFolders(), m_flags.problem_book[0], m_flags.problem_book[1]);
+        else
+            progress = std::make_unique<CTsumeBattleDialog>(GetProgramFolder(), UserIniPath());
+        if (won)
+            progress->RecordSolved();
+        else
+            progress->RecordFailure();
+        if (CHayaApp* app = CHayaApp::Instance())
+            app->ask_to_save = false;
+        m_training_rerun = m_flags.mate_battle.book ? 40219 : 40154;
+    }
+    if (m_flags.dojo.active && m_flags.dojo.problem >= 0 && m_flags.dojo.problem_kind == 1) {
+        const tsume_dojo_outcome out =
+            TsumeDojoGameOver(m_think->record(), m_flags.dojo.problem, GetUserFolder(), GetProgramFolder());
+        text = out.text;
+        if (out.trophy) {
+            m_training_trophy = out.trophy->text;
+            m_training_trophy_count = out.trophy->count;
+        }
+        m_training_rerun = 40140;
+    }
+    if (m_flags.rokudan.active && m_flags.rokudan.problem >= 0) {
+        const bool won = m_think->record().root().line_end()->result_winner() == 1;
+        rokudan_records records(GetUserFolder());
+        const int gain = records.UpdateResult(m_flags.rokudan.problem, won);
+        if (won) {
+            text = "疾風（七段）に勝利しました！";
+            if (const std::optional<trophy_award> trophy = TrophyAfterGame(gain, records.Won())) {
+                m_training_trophy = trophy->text;
+                m_training_trophy_count = trophy->count;
+            }
+        }
+        m_training_rerun = 40175;
+    }
+    if (m_flags.hundred_levels.active && m_flags.hundred_levels.level >= 1) {
+        const int level = m_flags.hundred_levels.level;
+        const int outcome =
+            HundredLevelsOutcome(m_think->record().root().line_end()->result_winner(), m_flags.hundred_levels.user_side);
+        hundred_levels_records(GetUserFolder()).UpdateResult(level, outcome);
+        if (outcome > 0)
+            text = "疾風<レベル" + std::to_string(level) + ">に勝利しました！";
+        m_training_rerun = 40203;
+    }
+}
+
+void CHayaView::TrainingGameOver() {
+    if (m_training_trophy_count > 0)
+        ShowTrophies(m_training_trophy_count, m_training_trophy, this);
+    if (m_frame)
+        for (int id : {game_cmd::window_commands, game_cmd::eval_graph, game_cmd::analysis_graph})
+            m_frame->EnableCommand(id, true);
+    if (m_training_rating) {
+        m_training_rating = false;
+        const bool won = m_think->record().root().line_end()->result_winner() == 1;
+        tsume_machine_records records(GetUserFolder());
+        const int change = records.UpdateResult(m_flags.mate_rating.value, won);
+        const std::string rating = std::to_string(records.stats.rating);
+        message_box(change > 0 ? "詰将棋レーティングが" + rating + "(+" + std::to_string(change) + ")点に上がりました"
+                               : "詰将棋レーティングが" + rating + "(" + std::to_string(change) + ")点に下がりました");
+    }
+    if (const int command = m_training_rerun) {
+        m_training_rerun = 0;
+        QTimer::singleShot(0, this, [this, command] { OnCommand(command); });
+    }
+}
+
+void CHayaView::InstallBook(const std::string& path, bool ask) {
+    if (ask && message_box("書籍データ " + path + " を追加しますか？", "書籍追加", MB_YESNO | MB_ICONQUESTION, handle()) != IDYES)
+        return;
+    std::string error;
+    if (InstallBookArchive(path, GetUserFolder() + "books/", error))
+        message_box(path + " を読み込みました。", "メッセージ", MB_OK, handle());
+    else
+        message_box(path + " を読み込めませんでした。\n" + error, "メッセージ", MB_OK | MB_ICONWARNING, handle());
+}
+
+void CHayaView::OnAddBook(int) {
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(m_last_kifu_dir),
+                                                        QString::fromUtf8("書籍ファイル (*.tsb)"));
+    if (chosen.isEmpty())
+        return;
+    const std::string path = chosen.toStdString();
+    m_last_kifu_dir = DirectoryPartOf(path);
+    InstallBook(path, false);
+}
+
+void CHayaView::OnMakeBookArchive(int) {
+    const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(m_last_kifu_dir),
+                                                        QString::fromUtf8("書籍情報ファイル(bookinfo.txt) (*.txt)"));
+    if (chosen.isEmpty())
+        return;
+    std::string folder = DirectoryPartOf(chosen.toStdString());
+    m_last_kifu_dir = folder;
+    while (folder.size() > 1 && folder.back() == '/')
+        folder.pop_back();
+    const std::string archive = folder + ".tsb";
+    std::string error;
+    if (MakeBookArchive(folder, archive, error))
+        message_box(archive + " を生成しました。", "メッセージ", MB_OK, handle());
+    else
+        message_box(archive + " を生成できませんでした。\n" + error, "メッセージ", MB_OK | MB_ICONWARNING, handle());
+}

@@ -1,0 +1,21 @@
+# movepred pack then unpack gives back the dense weight file byte for byte (a negative zero comes back as
+# +0: both weigh nothing); a truncated sparse file is refused and leaves no output.
+execute_process(COMMAND ${MOVEPRED} pack ${SRC} ${DIR}/small.sparse RESULT_VARIABLE r OUTPUT_VARIABLE out)
+if(NOT r EQUAL 0 OR NOT out MATCHES "weights 6 non-zero 2 bytes 32")
+  message(FATAL_ERROR "pack: ${r} ${out}")
+endif()
+execute_process(COMMAND ${MOVEPRED} unpack ${DIR}/small.sparse ${DIR}/small.pm RESULT_VARIABLE r)
+file(READ ${DIR}/small.pm got HEX)
+if(NOT r EQUAL 0 OR NOT got STREQUAL "000000000000c03f0000000000000000000010c000000000")
+  message(FATAL_ERROR "unpack: ${r} ${got}")
+endif()
+file(READ ${DIR}/small.sparse sparse HEX)
+string(SUBSTRING "${sparse}" 0 56 cut)
+file(REMOVE ${DIR}/cut.sparse ${DIR}/cut.pm)
+# Rewrite the first 28 bytes as a file of their own.
+string(REGEX REPLACE "([0-9a-f][0-9a-f])" "\\\\x\\1" escaped "${cut}")
+execute_process(COMMAND printf "${escaped}" OUTPUT_FILE ${DIR}/cut.sparse)
+execute_process(COMMAND ${MOVEPRED} unpack ${DIR}/cut.sparse ${DIR}/cut.pm RESULT_VARIABLE r ERROR_VARIABLE err)
+if(r EQUAL 0 OR EXISTS ${DIR}/cut.pm OR NOT err MATCHES "its size does not match its count")
+  message(FATAL_ERROR "truncated file: ${r} ${err}")
+endif()
