@@ -103,9 +103,7 @@ struct link_walk_fixture : game_window_fixture {
     void play_to_the_end(const std::string& name) {
         QElapsedTimer clock;
         clock.start();
-        press_when_shown(1);
-        frame->MenuAction(40005)->trigger();
-        settle();
+        start_game_from_menu();
         ASSERT_EQ(view->Mode(), 1);
         EXPECT_EQ(view->Link()->link_side(), SECOND);
         EXPECT_FALSE(frame->MenuAction(40038)->isEnabled()) << "待った is grey while the link is open";

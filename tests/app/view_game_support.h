@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -122,6 +123,12 @@ struct game_window_fixture : ::testing::Test {
         g_screen_size = saved_screen;
     }
     int line_moves() { return view_game_support::line_moves(*view); }
+    // 通常対局 from the menu, its dialog taken with OK (the settings stored in [normal]).
+    void start_game_from_menu() {
+        press_when_shown(1);
+        frame->MenuAction(40005)->trigger();
+        settle();
+    }
 };
 
 } // namespace view_game_support
