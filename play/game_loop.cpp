@@ -41,6 +41,8 @@ GameLoop::GameLoop(game_loop_host& host, ThinkController& controller, hwnd view)
 
 bool GameLoop::HumanToMove() { return host_.PainterPlayerKind(side_index(host_.PainterSide())) == kHuman; }
 
+bool GameLoop::UserToMove() { return HumanToMove() && host_.LinkAllowsLocalMove(); }
+
 void GameLoop::Enable(int id, bool on) {
     host_.EnableCommand(id, on && (id != game_cmd::take_back || host_.LinkAllowsTakeBack()));
 }
@@ -105,7 +107,8 @@ bool GameLoop::StartNormalGame(const PlaySettings& s) {
     for (int id : {game_cmd::hint, game_cmd::take_back, game_cmd::kokose, game_cmd::suspend})
         Enable(id, true);
     Enable(game_cmd::resume, false);
-    const bool first_human = s.player[0] == kHuman;
+    // The remote side's turn is no turn of the user's: its commands stay grey, as on the engine's turn.
+    const bool first_human = s.player[0] == kHuman && host_.LinkAllowsLocalMove();
     Enable(game_cmd::resign, first_human);
     Enable(game_cmd::jishogi, first_human);
     for (int id : game_cmd::book_commands) Enable(id, false);
@@ -197,7 +200,7 @@ void GameLoop::OnMoveMade(int mate) {
         std::rand() % 20 == 0)
         PlayFile("wav/hagi/atonanpun.wav", 0);
     host_.ClearDrag();
-    SetMenusForTurn(human_to_move);
+    SetMenusForTurn(human_to_move && host_.LinkAllowsLocalMove());
 
     if (const std::optional<game_over> end = host_.ModeRuleBeforeRepetition()) {
         EndGame(end->loser, end->reason);
@@ -426,7 +429,7 @@ void GameLoop::OfferReview(const game_mode_flags& f, bool teaching) {
 
 void GameLoop::OnResign() {
     // A refused resignation leaves the clock timer running: it keeps the clocks and the link's poll going.
-    if (host_.Mode() != 1 || !HumanToMove() || !host_.LinkAllowsLocalMove()) return;
+    if (host_.Mode() != 1 || !UserToMove()) return;
     kill_timer(view_, TIMER_GAME_CLOCK);
     host_.SetMode(0);
     // The controller reports the resignation with UM_GAME_OVER; without a turn to end it is ended here.
@@ -489,7 +492,7 @@ void GameLoop::OnResume() {
     Enable(game_cmd::suspend, true);
     Enable(game_cmd::resume, false);
     host_.GotoPly(999999);
-    if (HumanToMove()) {
+    if (UserToMove()) {
         Enable(game_cmd::resign, true);
         Enable(game_cmd::jishogi, true);
         if (kokose == 0) {

@@ -258,6 +258,8 @@ private:
     void SetIndeterminate(int id, bool on);
     void PlayFile(const std::string& relative, int mode);
     bool HumanToMove();
+    // A human is to move and the side is not the link's: the user's turn.
+    bool UserToMove();
     // The post-game review: the evaluation graph, and the question about the losing move it marks.
     void OfferReview(const game_mode_flags& ended_flags, bool teaching);
 

@@ -51,6 +51,7 @@ TEST_F(GameLoopLinkTest, TheEngineAgainstTheLink) {
     EXPECT_TRUE(host.indeterminate[game_cmd::take_back]);
 
     // The user may not resign for the link side; the clock timer keeps running for the poll.
+    EXPECT_FALSE(host.enabled[game_cmd::resign]) << "the link side's turn is no turn of the user's";
     loop->OnResign();
     EXPECT_EQ(host.mode, 1);
     EXPECT_TRUE(view.timer_armed(TIMER_GAME_CLOCK));
@@ -79,9 +80,11 @@ TEST_F(GameLoopLinkTest, TwoUsersOneOfThemOverTheLink) {
     loop->OnResign();
     EXPECT_EQ(host.mode, 1) << "neither 待った nor 投了 on the link side's turn";
 
+    EXPECT_FALSE(host.enabled[game_cmd::resign]);
     Receive("+7776FU");
     ASSERT_TRUE(UntilPly(1));
     EXPECT_TRUE(Sent().empty()) << "the link's move is not sent back";
+    EXPECT_TRUE(host.enabled[game_cmd::resign]) << "the user's turn";
     HumanPlays("3c3d");
     EXPECT_EQ(Sent(), std::vector<std::string>{"-3334FU"});
 
