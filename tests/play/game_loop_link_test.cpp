@@ -63,9 +63,15 @@ TEST_F(GameLoopLinkTest, TheEngineAgainstTheLink) {
     EXPECT_EQ(sent[0][0], '+');
     EXPECT_NE(controller->record().root().next()->next()->notation.find("３四"), std::string::npos);
 
+    // The link resigns while the engine thinks: the link side loses all the same, and the engine's move that
+    // was on its way is neither made nor sent.
+    Receive("-8384FU");
+    ASSERT_TRUE(RunUntil([&] { return host.ply == 4; }));
     Receive("%TORYO");
     EXPECT_TRUE(loop->ended);
     EXPECT_EQ(host.mode, 0);
+    RunUntil([] { return false; }, 300ms);
+    EXPECT_EQ(host.ply, 4);
     const kifu_node* end = controller->record().root().line_end();
     EXPECT_EQ(end->kind, node_result);
     EXPECT_EQ(end->result_winner(), 1) << "the link side lost";
