@@ -87,6 +87,10 @@ public:
                                                                                : "新規棋譜 - 疾風16";
         v.m_frame->setWindowTitle(QString::fromStdString(title));
     }
+    void SetTitle(const std::string& title) override {
+        if (v.m_frame)
+            v.m_frame->setWindowTitle(QString::fromStdString(title));
+    }
     void PaintPump() override { repaint_now(v.handle()); }
     void PlaySound(const std::string& path, int mode) override { v.Sound().Play(path, mode); }
     void Pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
@@ -166,6 +170,7 @@ public:
         v.ShowEvalGraph();
     }
     void HideEvalGraph() override { v.DismissEvalGraph(); }
+    void ShowEvalGraphWindow() override { v.ShowEvalGraph(); }
     std::array<std::string, 2> StyleTexts() override { return StoredStyleTexts(UserIniPath()); }
     std::string CharacterVoiceFolder(const std::string& key) override {
         return CharacterVoiceSubfolder(key, v.VoiceFolder());

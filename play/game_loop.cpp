@@ -55,25 +55,41 @@ void GameLoop::PlayFile(const std::string& relative, int mode) {
     host_.PlaySound(host_.Options().program_folder + relative, mode);
 }
 
+int GameLoop::RecordHandicap() const { return controller_.record().handicap; }
+
 bool GameLoop::StartNormalGame(const PlaySettings& s) {
     const game_loop_options options = host_.Options();
-    const bool from_current = s.from_current == 1;
-    if (from_current && !host_.CheckPosition()) {
+    game_start start;
+    start.from_current = s.from_current == 1;
+    start.teai = s.teai;
+    start.setup = MakeGameSetup(s, {RecordHandicap(), options.ponder, options.search_threads});
+    // The character's face at rest; the engine's own play has none.
+    if (!start.setup.style_key.empty()) start.background = start.setup.style_key + "/4";
+    start.start_message = StartMessageText(s, start.setup.handicap, host_.StyleTexts());
+    return StartGame(start);
+}
+
+bool GameLoop::StartGame(const game_start& start) {
+    const game_loop_options options = host_.Options();
+    const GameSetup& setup = start.setup;
+    const bool from_current = start.from_current;
+    if (from_current && start.check_king && !host_.CheckPosition()) {
         message_box("玉が片方しか存在しません");
         return false;
     }
-    const int question = SaveQuestionString(true, true, from_current, host_.PainterPly(), host_.PainterLastPly(),
-                                            options.branching);
-    if (question != 0 && !host_.AskSaveKifu(question)) return false;
+    if (start.ask_save) {
+        const int question = SaveQuestionString(true, true, from_current, host_.PainterPly(),
+                                                host_.PainterLastPly(), options.branching);
+        if (question != 0 && !host_.AskSaveKifu(question)) return false;
+    }
     host_.SetAskToSave(true);
-    if (FlipForHuman(s.player, options.link_configured, host_.Flipped())) host_.FlipBoard();
+    const std::array<int, 2> kinds = setup.player_kind;
+    if (FlipForHuman(kinds, options.link_configured, host_.Flipped())) host_.FlipBoard();
 
-    const GameSetup setup =
-        MakeGameSetup(s, {controller_.record().handicap, options.ponder, options.search_threads});
     controller_.SetPlayers(setup);
-    names = s.name;
-    play_kinds = s.player;
-    human = {s.player[0] == kHuman, s.player[1] == kHuman};
+    names = setup.name;
+    play_kinds = kinds;
+    human = {kinds[0] == kHuman, kinds[1] == kHuman};
     style_key = setup.style_key;
     ended = false;
     if (options.link_configured) host_.LinkGameStarts(play_kinds);
@@ -84,15 +100,14 @@ bool GameLoop::StartNormalGame(const PlaySettings& s) {
     kokose = 0;
     host_.ClearDrag();
     if (!from_current) {
-        controller_.Reset(s.teai, true);
+        controller_.Reset(start.teai, true);
         host_.GotoPly(0);
     } else {
         controller_.Reset(GameSetup::kKeepPosition, true);
     }
     host_.ResetToCurrentPly();
-    host_.SetPainterPlayers(s.name, s.player);
-    // The character's face at rest; the engine's own play has none.
-    host_.ReloadPictures(setup.style_key.empty() ? std::string() : setup.style_key + "/4");
+    host_.SetPainterPlayers(setup.name, kinds);
+    host_.ReloadPictures(start.background);
     host_.Redraw();
     host_.PaintPump();
 
@@ -103,29 +118,49 @@ bool GameLoop::StartNormalGame(const PlaySettings& s) {
     host_.TruncateAfter(host_.PainterPly());
 
     // Menus: the game's set, then the game commands by who moves first.
+    // The remote side's turn is no turn of the user's: its commands stay grey, as on the engine's turn.
+    const bool first_human = kinds[0] == kHuman && host_.LinkAllowsLocalMove();
     host_.EnableMenuSet(false);
     for (int id : {game_cmd::hint, game_cmd::take_back, game_cmd::kokose, game_cmd::suspend})
-        Enable(id, true);
+        Enable(id, !start.no_help);
     Enable(game_cmd::resume, false);
-    // The remote side's turn is no turn of the user's: its commands stay grey, as on the engine's turn.
-    const bool first_human = s.player[0] == kHuman && host_.LinkAllowsLocalMove();
-    Enable(game_cmd::resign, first_human);
-    Enable(game_cmd::jishogi, first_human);
+    if (start.no_help) {
+        for (int id : game_cmd::mate_checks) Enable(id, false);
+        // Without a human first player the two keep the state the game's menu set gave them.
+        if (first_human) {
+            Enable(game_cmd::resign, true);
+            Enable(game_cmd::jishogi, true);
+        }
+    } else {
+        Enable(game_cmd::resign, first_human);
+        Enable(game_cmd::jishogi, first_human);
+    }
     for (int id : game_cmd::book_commands) Enable(id, false);
     host_.SetToolbarIndeterminate(true);
-    SetIndeterminate(game_cmd::suspend, false);
-    if (first_human) {
-        for (int id : {game_cmd::resign, game_cmd::hint, game_cmd::take_back})
-            SetIndeterminate(id, false);
-    } else {
-        for (int id : {game_cmd::hint, game_cmd::hint_button, game_cmd::take_back})
+    if (start.no_help) {
+        if (first_human) SetIndeterminate(game_cmd::resign, false);
+        for (int id : {game_cmd::suspend, game_cmd::hint, game_cmd::hint_button, game_cmd::take_back})
             SetIndeterminate(id, true);
+    } else {
+        SetIndeterminate(game_cmd::suspend, false);
+        if (first_human) {
+            for (int id : {game_cmd::resign, game_cmd::hint, game_cmd::take_back})
+                SetIndeterminate(id, false);
+        } else {
+            for (int id : {game_cmd::hint, game_cmd::hint_button, game_cmd::take_back})
+                SetIndeterminate(id, true);
+        }
     }
 
-    if (options.greeting && s.player[0] != s.player[1])
+    if (start.greet && options.greeting && kinds[0] != kinds[1])
         PlayFile(host_.CharacterVoiceFolder(setup.style_key) + "start.wav", 3);
-    host_.SetTitleForGame(from_current);
-    message_box(StartMessageText(s, setup.handicap, host_.StyleTexts()), "対局開始");
+    if (!start.greeting_after.empty()) PlayFile(start.greeting_after, 0);
+    if (start.title.empty())
+        host_.SetTitleForGame(from_current);
+    else
+        host_.SetTitle(start.title);
+    message_box(start.start_message, "対局開始");
+    if (start.show_eval_graph) host_.ShowEvalGraphWindow();
 
     host_.BeginWaitCursor();
     host_.UpdateTurnPane();

@@ -123,6 +123,7 @@ public:
     // The main window's title for a game: "新規棋譜 - 疾風16", or from the shown position the record's title
     // followed by " * - 疾風16".
     virtual void SetTitleForGame(bool /*from_current*/) {}
+    virtual void SetTitle(const std::string& /*title*/) {}
     virtual void PaintPump() {}
     virtual void PlaySound(const std::string& /*path*/, int /*mode*/) {}
     virtual void Pause(int /*ms*/) {}
@@ -163,6 +164,8 @@ public:
     // Shows the evaluation graph with the rows (the review); returns its marks.
     virtual void ShowEvalGraph(const std::vector<GraphRow>&, int /*side*/) {}
     virtual void HideEvalGraph() {}
+    // Shows the evaluation graph window as it stands (a teaching game that follows the evaluation).
+    virtual void ShowEvalGraphWindow() {}
 
     // The game starter's questions: the save question (string 4 or 5; false on cancel), and the style texts of
     // the two stored play styles for the start message.
@@ -211,13 +214,37 @@ public:
     virtual void ModeGameOver(int /*loser*/, int /*reason*/) {}
 };
 
+// One game's start as a starter describes it after its dialog; StartGame carries out the steps every mode
+// shares, from the king check to the clock timer.
+struct game_start {
+    GameSetup setup;                  // handed to SetPlayers; names and kinds also go to the painter
+    bool from_current = false;        // keep the shown position (else set up the handicap `teai` at ply 0)
+    int teai = 0;
+    bool check_king = true;           // refuse a shown position without both kings (when from_current)
+    bool ask_save = true;             // the save question before the record is cut or replaced
+    std::string background;           // the painter's background picture: style key + "/4", "" the board's own
+    // Greeting: "start.wav" of the style key's voice folder (mode 3) when the sound page's option is on and
+    // exactly one side is human; then `greeting_after` (relative to the program folder) queued with mode 0.
+    bool greet = true;
+    std::string greeting_after;
+    std::string title;                // the main window's title; "" the record's by from_current
+    std::string start_message;        // the "対局開始" box
+    bool show_eval_graph = false;     // show the evaluation graph window after the start message
+    // The resignation challenge's menus: no hint, take-back, kokose or suspend at all.
+    bool no_help = false;
+};
+
 class GameLoop {
 public:
     GameLoop(game_loop_host& host, ThinkController& controller, hwnd view);
 
-    // Starts a normal game after its dialog (steps from the king check to the clock timer). Returns false when
-    // it did not start (a king missing, or the save question cancelled).
+    // Starts a game after its dialog (the steps from the king check to the clock timer). Returns false when it
+    // did not start (a king missing, or the save question cancelled).
+    bool StartGame(const game_start& start);
+    // A normal game from its settings, through StartGame.
     bool StartNormalGame(const PlaySettings& settings);
+    // The handicap of the record now shown (the game's handicap when it starts from the shown position).
+    int RecordHandicap() const;
 
     // UM_MOVE_MADE: lparam is nonzero when the side now to move is mated.
     void OnMoveMade(int mate);
