@@ -58,7 +58,7 @@ struct game_loop_options {
     bool ponder = true;               // computer "yosouyomi"
     int search_threads = 0;           // computer "search_parallel_num"
     int max_search_ms = 29500;        // computer "max_search_time" in ms
-    bool link_configured = false;     // the remote link
+    bool link_configured = false;     // a remote link is configured (g_link_enabled)
 };
 
 struct SetteiSettings;
