@@ -30,6 +30,9 @@ constexpr std::uint32_t WIDEN_FROM = 256;
 // and a defender's move named by a proof, not searched again, when the mate still to go is this long.
 constexpr int FOLLOW_PROOFS_FROM = 99;
 constexpr int FOLLOW_NAMED_FROM = 24;
+// Mates found this short are searched again for a shorter line, and their line is extracted within the plies
+// of the shortest found; for longer ones that costs more than it gains.
+constexpr int SHORTEN_BELOW = 25;
 
 // One child of a node. `looked` is clear until the first walk reads the child's table record.
 struct dfpn_child {
@@ -119,6 +122,13 @@ public:
         max_ply_ = std::min(MAX_DFPN_PLY - played, BOARD_PLY_ROOM - b.ply());
         cut_by_ply_limit_ = false;
         collected_ = false;
+        bounded_ = false;
+    }
+    // Lowers the ply limit below the one reset_path set.
+    // Lowers the ply limit below the one reset_path set; known proofs that end past it are not taken.
+    void limit_plies(int max_ply) {
+        max_ply_ = std::min(max_ply_, max_ply);
+        bounded_ = true;
     }
     // True when some node of the searches since reset_path stood at the ply limit.
     bool cut_by_ply_limit() const { return cut_by_ply_limit_; }
@@ -185,7 +195,22 @@ private:
         return disproved(pn, dn, PATH_DEPENDENT);
     }
     // First look at a child: its table record or, when there is none, its estimate.
-    void look_up_child(const shogiban& b, int ply, dfpn_child& c, bool or_node);
+    void look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_node);
+    // The defender's ways out of `check`, less one: board evasions one each, drops one in all.
+    std::uint32_t evasion_estimate(shogiban& b, move_word check) {
+        b.do_move_fast(check);
+        move_list evasions(thread_);
+        generate_evasions(b, evasions);
+        b.undo_move_fast();
+        std::uint32_t n = 0;
+        bool drops = false;
+        for (const list_node& e : evasions) {
+            if (is_drop(e.move)) drops = true;
+            else ++n;
+        }
+        n += drops ? 1 : 0;
+        return n > 1 ? n - 1 : 0;
+    }
     bool futile_interposition(int ply, const position_key& key, shogiban& b, move_word drop,
                               std::uint32_t pn_threshold, std::uint32_t dn_threshold);
 
@@ -196,6 +221,7 @@ private:
     int max_ply_ = MAX_DFPN_PLY;
     bool cut_by_ply_limit_ = false;
     bool collected_ = false;
+    bool bounded_ = false;
     long long last_collection_ = 0;  // the counter at the last garbage collection
     move_word path_moves_[PATH_SIZE];
     position_key path_keys_[PATH_SIZE];
@@ -219,6 +245,7 @@ int dfpn_solver::probe(int ply, const position_key& key, std::uint32_t pn_thresh
     std::uint32_t p = 1, d = 1, length = static_cast<std::uint32_t>(ply + 1);
     move_word m = 0;
     if (!table_.lookup_proof(key, attacker_, p, d, length, hand, &m)) return 0;
+    if (p == 0 && bounded_ && static_cast<int>(length) + ply >= max_ply_) return 0;
     if (p == 0) {
         result = proved(pn, dn, static_cast<int>(length) + ply);
         move = m;
@@ -236,14 +263,17 @@ int dfpn_solver::probe(int ply, const position_key& key, std::uint32_t pn_thresh
     return 4;
 }
 
-void dfpn_solver::look_up_child(const shogiban& b, int ply, dfpn_child& c, bool or_node) {
+void dfpn_solver::look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_node) {
     c.looked = true;
     std::uint32_t p = 1, d = 1, length = static_cast<std::uint32_t>(ply + 1);
     hand_word hand = 0;
-    if (!table_.lookup_proof(c.key, attacker_, p, d, length, hand, nullptr)) {
+    const bool found = table_.lookup_proof(c.key, attacker_, p, d, length, hand, nullptr);
+    if (!found || (p == 0 && bounded_ && ply + 1 + static_cast<int>(length) >= max_ply_)) {
         c.fresh = true;
-        if (or_node) dfpn_check_estimate(b, attacker_, c.move, c.pn, c.dn);
-        else {
+        if (or_node) {
+            dfpn_check_estimate(b, attacker_, c.move, c.pn, c.dn);
+            c.pn += evasion_estimate(b, c.move);
+        } else {
             c.pn = 1;
             c.dn = c.interposition ? 30 : 1;
         }
@@ -305,6 +335,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
                 repetition = true;
                 continue;
             }
+            table_.prefetch(child);
             add_child(children, n.move, child, ply, false);
         }
     }
@@ -477,6 +508,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             // attacker's hand, escapes on this path only.
             if (dfpn_repetition(attacker_, ply, path_keys_, child) != 0) return disproved(pn, dn, PATH_DEPENDENT);
             const int to = move_to(n.move);
+            table_.prefetch(child);
             add_child(children, n.move, child, ply,
                       is_drop(n.move) && b.squares[to].count[a] > b.squares[to].count[d]);
         }
@@ -696,6 +728,26 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         std::fprintf(stderr, "warning: dfpn returning an illegal move\n");
         result = MATE_NOT_SETTLED;
     }
+    const bool shorten = result >= 0 && extract && result < SHORTEN_BELOW;
+    if (shorten) {
+        // df-pn proves some mate, not the shortest: searches bounded below the length found look for a
+        // shorter one while a part of the budget lasts.
+        solver.counter = std::min(budget, std::max<long long>(2 * (budget - left), 20'000));
+        while (result > 1 && solver.counter > 0 && !is_stop_requested()) {
+            table.clear();
+            if (exclusion != nullptr)
+                for (const position_key& x : *exclusion) solver.store_disproof(x, true);
+            solver.reset_path(board, 0);
+            solver.limit_plies(result - 1);
+            move_list shorter(thread);
+            std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
+            hand_word h = 0;
+            const int r = solver.search_or(0, p, d, key, board, h, shorter);
+            if (r < 0 || r >= result || shorter.empty() || !board.is_legal(shorter.first()->move)) break;
+            result = r;
+            line.assign(shorter);
+        }
+    }
     if (result >= 0 && extract) {
         // The line is completed by searches from where it breaks off. A search from a cleared table tends to
         // find a shorter line than the proofs in hand; but for a mate too long for that to pay, the line
@@ -745,12 +797,18 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
             table.clear();
             if (exclusion != nullptr && !is_stop_requested())
                 for (const position_key& x : *exclusion) solver.store_disproof(x, true);
-            solver.reset_path(board, played);
-            work.clear();
-            std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
-            hand_word h = 0;
-            r = defender_to_move ? solver.search_and(0, p, d, k, board, h, work)
-                                 : solver.search_or(0, p, d, k, board, h, work);
+            // A short mate's line is looked for within the plies its length leaves, then without bound.
+            for (const bool bounded : {shorten, false}) {
+                solver.reset_path(board, played);
+                if (bounded) solver.limit_plies(result - played + 1);
+                work.clear();
+                std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
+                hand_word h = 0;
+                r = defender_to_move ? solver.search_and(0, p, d, k, board, h, work)
+                                     : solver.search_or(0, p, d, k, board, h, work);
+                if (r >= 0 || !bounded || solver.counter < 0 || is_stop_requested()) break;
+                table.clear();
+            }
         }
         for (int i = 0; i < played; ++i) board.undo_move_fast();
         if (r < 0) {

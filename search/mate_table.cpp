@@ -21,16 +21,16 @@ public:
         const std::uint32_t following = slot_ + 1 == t_.n_ ? 0 : slot_ + 1;
         if (following / BLOCK_SLOTS != slot_ / BLOCK_SLOTS) {
             lock_.unlock();
-            lock_ = std::unique_lock<std::mutex>(t_.locks_[following / BLOCK_SLOTS]);
+            lock_ = std::unique_lock<slot_lock>(t_.locks_[following / BLOCK_SLOTS]);
         }
         slot_ = following;
     }
-    std::unique_lock<std::mutex>& lock() { return lock_; }
+    std::unique_lock<slot_lock>& lock() { return lock_; }
 
 private:
     const mate_table& t_;
     std::uint32_t slot_;
-    std::unique_lock<std::mutex> lock_;
+    std::unique_lock<slot_lock> lock_;
 };
 
 namespace {
@@ -54,7 +54,7 @@ mate_table::mate_table(std::uint32_t n)
       fill_limit_(static_cast<int>(n_ * 0.7)),
       entries_(new entry[n_]()),
       bits_(new std::uint32_t[(n_ + 15) / 16]()),
-      locks_(new std::mutex[(n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS]) {}
+      locks_(new slot_lock[(n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS]) {}
 
 void mate_table::clear() {
     used_ = 0;
@@ -81,7 +81,7 @@ int record_weight(std::uint32_t numbers, std::uint32_t disproof) {
 }  // namespace
 
 int mate_table::collect_garbage() {
-    std::vector<std::unique_lock<std::mutex>> held;
+    std::vector<std::unique_lock<slot_lock>> held;
     held.reserve((n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS);
     for (std::uint32_t g = 0; g < (n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS; ++g) held.emplace_back(locks_[g]);
     // A slot can go when each of its records can (record_class); its weight is the largest of its unsettled
@@ -149,7 +149,7 @@ int mate_table::used_count() const {
     return used_.load(std::memory_order_relaxed);
 }
 
-int mate_table::find_slot(const position_key& key, std::uint32_t& slot, std::unique_lock<std::mutex>* lock) {
+int mate_table::find_slot(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>* lock) {
     walker w(*this, key);
     for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
         const std::uint32_t d = w.slot();
@@ -168,7 +168,7 @@ int mate_table::find_slot(const position_key& key, std::uint32_t& slot, std::uni
 bool mate_table::store(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof,
                        std::uint32_t length, move_word move, std::uint32_t extra) {
     std::uint32_t d = 0;
-    std::unique_lock<std::mutex> lock;
+    std::unique_lock<slot_lock> lock;
     const int found = find_slot(key, d, &lock);
     if (found == 0) return false;
     entry& e = entries_[d];

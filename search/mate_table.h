@@ -6,9 +6,25 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <thread>
 
 #include "core/position_key.h"
 #include "core/types.h"
+
+// The lock of a group of slots: one byte, so that the locks of a large table stay in the cache, and held for
+// a few probes only, so that a waiter spins (yielding after a while) instead of sleeping.
+class slot_lock {
+public:
+    void lock() {
+        for (int spins = 0; flag_.exchange(true, std::memory_order_acquire);)
+            while (flag_.load(std::memory_order_relaxed))
+                if (++spins > 64) std::this_thread::yield();
+    }
+    void unlock() { flag_.store(false, std::memory_order_release); }
+
+private:
+    std::atomic<bool> flag_{false};
+};
 
 class mate_table {
 public:
@@ -55,7 +71,7 @@ public:
 
     // Finds the key's slot: 1 the slot holding exactly this key, 2 a free slot (not claimed), 0 none within
     // 15 probes. With a `lock` given, the slot's group lock is held in it on return (for 1 and 2).
-    int find_slot(const position_key& key, std::uint32_t& slot, std::unique_lock<std::mutex>* lock = nullptr);
+    int find_slot(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>* lock = nullptr);
 
     // The df-pn lookup with hand dominance. `pn` and `dn` are preset by the caller. Returns false (outputs
     // untouched) when no comparable record exists; true with a proof (pn 0, the proof hand from `extra`,
@@ -69,6 +85,14 @@ public:
     // The depth-limited lookup: result r >= 0 a mate ending at ply r, -2 no mate, -1 searched at least
     // `min_depth` deep without a result. Returns false when nothing applies (result -999, move untouched).
     bool lookup_result(const position_key& key, int s, int min_depth, int& result, move_word& move) const;
+
+    // Asks the processor to bring the key's home slot and its lock into the cache ahead of a lookup.
+    void prefetch(const position_key& key) const {
+        const std::uint32_t d = key.table_index(n_);
+        __builtin_prefetch(&entries_[d]);
+        __builtin_prefetch(&locks_[d / BLOCK_SLOTS]);
+        __builtin_prefetch(&bits_[d / 16]);
+    }
 
     std::uint32_t size() const { return n_; }
     // Slots claimed since the last clearing.
@@ -98,7 +122,7 @@ private:
     int fill_limit_;
     std::unique_ptr<entry[]> entries_;
     std::unique_ptr<std::uint32_t[]> bits_;  // two bits per slot: bit 2d second player, 2d + 1 first player
-    std::unique_ptr<std::mutex[]> locks_;
+    std::unique_ptr<slot_lock[]> locks_;
 };
 
 // Proof and length fields of a record's numbers word.

@@ -1,6 +1,7 @@
 // mate: solves a mate problem with df-pn (default) or the shortest-mate solver.
 //   mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]
 //   mate --bench [--shortest] [--nodes N] [SUITE]
+//   mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]
 // Prints the result code (mate length, -1 unknown, -2 no mate), the line in CSA form, the nodes and the
 // seconds; --bench solves every position of the suite, checks each answer and mating line, and prints the
 // totals.
@@ -16,6 +17,7 @@
 #include "search/dfpn.h"
 #include "search/mate_solver.h"
 #include "search/mate_table.h"
+#include "derive.h"
 
 namespace {
 
@@ -149,32 +151,43 @@ int usage() {
     std::fprintf(stderr,
                  "usage: mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]\n"
                  "       mate --bench [--shortest] [--nodes N] [SUITE]\n"
+                 "       mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]\n"
                  "The first line of the answer is the result: N >= 0 a mate in N plies (the line follows),\n"
                  "-1 unknown (the nodes, the table or the depth ran out before an answer), -2 no mate.\n"
                  "--nodes gives the node budget (default %lld). A suite line holds the expected result and\n"
-                 "an SFEN position: a length (exact), \"mate\" (any mate) or \"none\" (no mate or unknown),\n"
+                 "an SFEN position: the shortest mate's length (--shortest gives it, df-pn no less), \"mate\"\n"
+                 "(any mate) or \"none\" (no mate or unknown),\n"
                  "and may end in a # comment; a mate whose line does not replay legally to a mate counts as\n"
                  "wrong. SUITE defaults to the short mates; tests/data/mate/long.txt holds long ones and\n"
-                 "tests/data/mate/nomate.txt positions without a mate.\n",
+                 "tests/data/mate/nomate.txt positions without a mate. --derive walks a mate whose shortest\n"
+                 "line is N plies backwards, printing positions whose mates are longer by at least the plies\n"
+                 "walked (--nodes then bounds each df-pn check of a step).\n",
                  DEFAULT_NODES);
     return 2;
 }
 
 // Whether a suite answer is wrong: a length where none is expected, no mate or another length where one is,
 // or a mating line that does not mate. An unknown answer to a mate is counted apart.
-bool wrong_answer(const std::string& expected, const outcome& o) {
+// A length is the shortest mate's: the shortest-mate solver must give it, df-pn (which proves some mate) no
+// less.
+bool wrong_answer(const std::string& expected, const outcome& o, bool shortest) {
     if (expected == "none") return o.result >= 0;
     if (o.result >= 0 && !o.fault.empty()) return true;
     if (expected == "mate") return o.result == MATE_NONE;
-    return o.result != std::atoi(expected.c_str());
+    const int length = std::atoi(expected.c_str());
+    return shortest ? o.result != length : o.result < length;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string sfen, csa_file, suite = HAYATEBAN_MATE_SUITE;
+    std::string derive;
     bool shortest = false, bench = false;
     long long nodes = DEFAULT_NODES;
+    unsigned seed = 1;
+    int derive_length = 0;
+    double minutes = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         if (a == "--sfen" && i + 1 < argc) sfen = argv[++i];
@@ -182,12 +195,17 @@ int main(int argc, char** argv) {
         else if (a == "--shortest") shortest = true;
         else if (a == "--bench") bench = true;
         else if (a == "--nodes" && i + 1 < argc) nodes = std::atoll(argv[++i]);
+        else if (a == "--derive" && i + 1 < argc) derive = argv[++i];
+        else if (a == "--length" && i + 1 < argc) derive_length = std::atoi(argv[++i]);
+        else if (a == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::atoll(argv[++i]));
+        else if (a == "--minutes" && i + 1 < argc) minutes = std::atof(argv[++i]);
         else if (bench && a[0] != '-') suite = a;
         else return usage();
     }
-    if (!bench && sfen.empty() == csa_file.empty()) return usage();
+    if (!bench && derive.empty() && sfen.empty() == csa_file.empty()) return usage();
     try {
         mate_table table(TABLE_ENTRIES);
+        if (!derive.empty()) return derive_longer_mates(table, derive, derive_length, seed, nodes, minutes);
         shogiban board;
         if (bench) {
             std::ifstream in(suite);
@@ -222,7 +240,7 @@ int main(int argc, char** argv) {
                 total_nodes += o.nodes;
                 total_seconds += o.seconds;
                 ++count;
-                if (wrong_answer(expected, o)) ++wrong;
+                if (wrong_answer(expected, o, shortest)) ++wrong;
                 else if (o.result == MATE_NOT_SETTLED && expected != "none") ++unknown;
             }
             std::printf("positions %d, wrong answers %d, unknown %d, nodes %lld, seconds %.3f\n", count, wrong,
