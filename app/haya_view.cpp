@@ -2,6 +2,7 @@
 
 #include "analysis/graph_frame.h"
 #include "analysis/kento_frame.h"
+#include "display/chudan_dialog.h"
 #include "app/app_globals.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
@@ -80,6 +81,8 @@ int CHayaView::OnCreate() {
         // What an accepted settings sheet changes in the side windows (the painter took the board's share).
         m_settings_hooks.set_candidate_count = [this](int count) { m_kento_frame->SetCandidateCount(count); };
         m_settings_hooks.relayout = [this] { RelayoutSideWindows(); };
+        // The consideration panel's count choice is the engine page's setting.
+        m_kento_frame->on_count_changed = [this](int index) { Settings().computer.kento = index; };
         OpenRemoteLink();
         m_last_kifu_dir = ReadIniString("kifu", "last_file_dir", "");
 
@@ -179,6 +182,15 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
         return 0;
     case UM_GAME_OVER:
         OnGameOver(static_cast<int>(wparam), static_cast<int>(lparam));
+        return 0;
+    case UM_ANALYZE_STOP:
+        OnAnalyzeStop();
+        return 0;
+    case UM_MATE_RESULT:
+        OnMateResult();
+        return 0;
+    case UM_KENTO_LIST_CLICK:
+        OnKentoListClick(static_cast<int>(lparam));
         return 0;
     case WM_TIMER:
         OnTimer(static_cast<unsigned>(wparam));

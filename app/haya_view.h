@@ -7,6 +7,7 @@
 #include "app/settei_sheet.h"
 #include "app/sound_player.h"
 #include "app/view_state.h"
+#include "analysis/engine_advice.h"
 #include "app/window_layout.h"
 #include "display/ban_mouse.h"
 #include "display/ban_painter.h"
@@ -29,6 +30,7 @@
 #include <string>
 #include <vector>
 
+class CChudanDialog;
 class CMainFrame;
 class LinkSession;
 class CGraphFrame;
@@ -201,8 +203,6 @@ private:
     bool m_button_down = false;
     bool m_replay_stop = false;
     int m_viewing_kind = 0;
-    std::unique_ptr<SavedGame> m_saved_game;
-    std::vector<std::string> m_analysis_results;
     int m_viewing_season = 10;
     int m_viewing_part = 0;
     std::string m_kifusyu_target_dir;
@@ -511,6 +511,58 @@ private:
     std::unique_ptr<ReplayTicks> m_replay_ticks;
     std::unique_ptr<ReplayRun> m_replay;
 
+// ---- engine advice: next-move hint, record analysis, mate checks (view_advice.cpp) ----
+public:
+    // 40040 次の一手: the engine thinks once for the side to move at the hint strength, without clocks, under
+    // the interrupt box; OnHintDone shows the answer and puts players, clocks and record back.
+    void OnNextMoveHint(int id);
+    // UM_THINK_DONE in view mode 7: the hint's end, or one step of a record analysis.
+    void OnHintDone();
+    // The hint's answer in a box "次の一手" (nothing when the user stopped the hint; a teaching game's
+    // character speaks instead during a game).
+    void ShowHintBox(const std::vector<std::string>& line);
+    // 40074 棋譜解析: every position of the current line in turn, the results in the record's second
+    // evaluations and the analysis graph, then the strength estimate.
+    void OnAnalyzeKifu(int id);
+    // UM_ANALYZE_STOP: the user stopped the analysis; the results so far stay.
+    void OnAnalyzeStop();
+    // The five mate checks: 40058/40060 the first player's king (fast, shortest), 40059/40061 the second
+    // player's, 40039 the opponent's king of the side to move.
+    void OnMateCheckCommand(int id);
+    void RunMateCheck(int attacker, bool shortest);
+    // UM_MATE_RESULT: the result dialog, another solution on request, the state put back, the solution added.
+    void OnMateResult();
+    // Whether the current line holds evaluations (kind 0 first, 1 second after the root, else second).
+    bool HasRecordEvaluations(int kind) const;
+    // 40097 検討モード: both sides the user's, the engine's candidates for the shown position in the
+    // consideration window (view_kento.cpp).
+    void OnKento(int id);
+    // UM_KENTO_LIST_CLICK: the candidate of the row is played (an existing continuation is followed).
+    void OnKentoListClick(int row);
+    // The move-made handler in mode 10: the analysis restarts on the new position.
+    void ResumeConsideration(int mover);
+    // 中断 in consideration: the analysis stops and the window hides.
+    void HideConsideration();
+    // A consideration move from the board or the list; made even when no analysis runs.
+    void ConsiderationMove(move_word move);
+    // The view's one interrupt box "中断".
+    CChudanDialog& Chudan();
+    const HintSnapshot& Snapshot() const { return m_hint; }
+
+private:
+    void AnalysisStep(const std::vector<std::string>& line);
+    void EndAnalysis(bool complete);
+    // Puts the snapshot back after a think; a game goes on (its restart keeps the position or not).
+    void RestoreAfterThink(bool keep_position);
+    // The analysis for the shown position: requested, and started when the position can be analysed.
+    void RestartConsideration();
+    HintSnapshot m_hint;
+    AnalysisRun m_analysis;
+    std::unique_ptr<CChudanDialog> m_chudan;
+    struct mate_search_state {
+        int attacker = 0;
+        bool shortest = false;
+    } m_mate;
 // ---- seven-game challenge and rated games (view_rated_games.cpp) ----
 public:
     // 40120: the challenge dialog, then a match game against the chosen professional; 40052: the rated-game

@@ -71,6 +71,14 @@ constexpr view_command view_commands[] = {
     {40092, &CHayaView::OnReplayPlay},       // 連続再生
     {40087, &CHayaView::OnReplayReverse},    // 連続逆再生
     {40090, &CHayaView::OnReplayStop},       // 停止
+    {40040, &CHayaView::OnNextMoveHint},     // 次の一手
+    {40074, &CHayaView::OnAnalyzeKifu},      // 棋譜解析
+    {40058, &CHayaView::OnMateCheckCommand}, // 詰みチェック: 高速・先手玉
+    {40059, &CHayaView::OnMateCheckCommand}, // 高速・後手玉
+    {40060, &CHayaView::OnMateCheckCommand}, // 最短手順・先手玉
+    {40061, &CHayaView::OnMateCheckCommand}, // 最短手順・後手玉
+    {40039, &CHayaView::OnMateCheckCommand}, // 相手玉の詰みチェック (toolbar)
+    {40097, &CHayaView::OnKento},            // 対局検討モード
     {40120, &CHayaView::OnChallengeMatch},   // 女流と七番勝負
     {40052, &CHayaView::OnRatingGame},       // レーティング戦
     {40140, &CHayaView::OnTsumeDojo},        // 実戦詰将棋道場

@@ -4,9 +4,11 @@
 #include "app/haya_view.h"
 #include "app/main_frame.h"
 #include "analysis/graph_frame.h"
+#include "analysis/kento_frame.h"
 #include "app/debug_dialog.h"
 #include "display/kifu_frame.h"
 #include "display/record_files.h"
+#include "game/link_referee.h"
 #include "game/user_ini.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
@@ -24,7 +26,7 @@ class view_game_host final : public game_loop_host {
 public:
     explicit view_game_host(CHayaView& view) : v(view) {}
 
-    game_loop_options Options() override { return GameLoopOptions(v.Settings(), GetProgramFolder(), false); }
+    game_loop_options Options() override { return GameLoopOptions(v.Settings(), GetProgramFolder(), g_link_enabled); }
 
     game_mode_flags ModeFlags() override {
         const ViewModeFlags& f = v.m_flags;
@@ -180,7 +182,23 @@ public:
     void SpeakAfterMove() override { v.SpeakAfterMove(); }
     void SpeakAfterEngineMove() override { v.SpeakAfterEngineMove(); }
     void SpeakGameEnd() override { v.SpeakGameEnd(); }
+
+    void LinkGameStarts(const std::array<int, 2>& kinds) override { v.LinkGameStarts(kinds); }
+    void LinkSendUserMove(const std::array<int, 2>& kinds, int mover, move_word move) override {
+        v.LinkSendUserMove(kinds, mover, move);
+    }
+    void LinkSendEngineMove(int mover, move_word move) override { v.LinkSendEngineMove(mover, move); }
+    void LinkPoll() override { v.LinkPoll(); }
+    void LinkGameOver(int loser) override { v.LinkGameOver(loser); }
+    bool LinkAllowsTakeBack() override { return v.LinkAllowsTakeBack(); }
+    bool LinkAllowsLocalMove() override { return v.LinkAllowsLocalMove(); }
     void RunNormalGameFromShownPosition() override { v.OnNormalGame(40035); }
+    void OnHintDone() override { v.OnHintDone(); }
+    void ResumeConsideration(int mover) override { v.ResumeConsideration(mover); }
+    void UpdateCandidates(const analysis_record& record) override {
+        if (v.KentoFrame()) v.KentoFrame()->UpdateCandidates(record);
+    }
+    void HideConsideration() override { v.HideConsideration(); }
     void ModeResultText(int, int, std::string& text) override {
         v.TrainingResultText(text);
         v.CharaModeResult(text);

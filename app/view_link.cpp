@@ -23,8 +23,10 @@ public:
     }
     void LinkMakeMove(move_word move) override {
         // The controller takes a move only during a turn; mode 2 waits for the move it then reports.
-        if (view_.m_think->OnOpponentMove(move, false)) view_.SetMode(2);
-        else DebugLog() << "link: no turn was running for the received move" << std::endl;
+        if (view_.m_think->OnOpponentMove(move, false)) {
+            view_.SetMode(2);
+            view_.m_painter.SetMode(2);
+        } else DebugLog() << "link: no turn was running for the received move" << std::endl;
     }
     void LinkSideLoses(int side) override {
         view_.m_think->AbortThink();
@@ -50,6 +52,9 @@ void CHayaView::OpenRemoteLink() {
     m_link = OpenLinkFromSetting(serialio, [this](const std::string& text) {
         message_box(text, kLinkCaption, MB_OK | MB_ICONWARNING, handle());
     });
+    // A refused move suspends the game as 中断 does; the link side's resignation ends it as UM_GAME_OVER does.
+    m_link_hooks.suspend = [this] { OnSuspend(game_cmd::suspend); };
+    m_link_hooks.game_over = [this](int loser, int reason) { OnGameOver(loser, reason); };
 }
 
 void CHayaView::LinkGameStarts(const std::array<int, 2>& play_kinds) {

@@ -80,7 +80,7 @@ public:
         kifu_node* child = node ? node->find_child(m) : nullptr;
         if (!child) {
             if (v.m_kifu_frame) v.m_kifu_frame->TruncateAfter(v.m_painter.Ply());
-            v.m_think->OnOpponentMove(m, false);
+            v.ConsiderationMove(m);
             return;
         }
         state.dragging = false;

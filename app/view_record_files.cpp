@@ -5,6 +5,7 @@
 #include "analysis/joseki_dialog.h"
 
 #include "analysis/graph_frame.h"
+#include "analysis/kento_frame.h"
 #include "app/haya_app.h"
 #include "app/main_frame.h"
 #include "display/ban_input.h"
@@ -29,13 +30,6 @@ bool& ask_to_save_flag() {
     static bool fallback = false;  // no application object (tests of the view alone)
     CHayaApp* app = CHayaApp::Instance();
     return app ? app->ask_to_save : fallback;
-}
-
-// Whether a move of the current line carries an evaluation of that kind (0 the game's, 1 record analysis).
-bool has_record_evaluations(const kifu_tree& record, int which) {
-    for (const kifu_node* n = record.root().next(); n; n = n->next())
-        if (n->kind == node_move && n->evals[which].value != kifu_no_value) return true;
-    return false;
 }
 
 struct wait_cursor {
@@ -115,9 +109,9 @@ void CHayaView::OpenKifuFile(const std::string& given_path) {
 void CHayaView::ShowLoadedRecord() {
     // Both graphs are refilled and come back only when the record has their evaluations.
     UpdateGraph(false);
-    if (has_record_evaluations(m_think->record(), 0)) ShowEvalGraph();
+    if (HasRecordEvaluations(0)) ShowEvalGraph();
     UpdateGraph(true);
-    if (has_record_evaluations(m_think->record(), 1)) ShowAnalysisGraph();
+    if (HasRecordEvaluations(1)) ShowAnalysisGraph();
     UpdateTurnPane();
     m_painter.Redraw();
     update();
@@ -190,6 +184,7 @@ void CHayaView::OnGotoPly(int ply, int source) {
     update();
     if (plan.restart_analysis) {
         // The analysis runs again only on a position the rules accept.
+        if (m_kento_frame) m_kento_frame->ClearCandidates();
         const bool can_analyse = CheckPosition(m_painter.Position(), false);
         kento_table::instance().request_restart(can_analyse);
         if (can_analyse) m_think->StartAnalysis();

@@ -102,11 +102,3 @@ struct PrintState {
     bool hidden[4] = {false, false, false, false};
 };
 
-// The game set aside while a hint, a mate check or a record analysis uses the controller.
-struct SavedGame {
-    GameSetup setup;
-    GameClock clocks[2];
-    kifu_tree record;
-    int ply = 0;
-    int hint_return_mode = 0;
-};

@@ -41,6 +41,16 @@ GameLoop::GameLoop(game_loop_host& host, ThinkController& controller, hwnd view)
 
 bool GameLoop::HumanToMove() { return host_.PainterPlayerKind(side_index(host_.PainterSide())) == kHuman; }
 
+bool GameLoop::UserToMove() { return HumanToMove() && host_.LinkAllowsLocalMove(); }
+
+void GameLoop::Enable(int id, bool on) {
+    host_.EnableCommand(id, on && (id != game_cmd::take_back || host_.LinkAllowsTakeBack()));
+}
+
+void GameLoop::SetIndeterminate(int id, bool on) {
+    host_.SetButtonIndeterminate(id, on || (id == game_cmd::take_back && !host_.LinkAllowsTakeBack()));
+}
+
 void GameLoop::PlayFile(const std::string& relative, int mode) {
     host_.PlaySound(host_.Options().program_folder + relative, mode);
 }
@@ -82,6 +92,7 @@ bool GameLoop::StartGame(const game_start& start) {
     human = {kinds[0] == kHuman, kinds[1] == kHuman};
     style_key = setup.style_key;
     ended = false;
+    if (options.link_configured) host_.LinkGameStarts(play_kinds);
     suspended_ = false;
 
     host_.SetMode(1);
@@ -107,36 +118,37 @@ bool GameLoop::StartGame(const game_start& start) {
     host_.TruncateAfter(host_.PainterPly());
 
     // Menus: the game's set, then the game commands by who moves first.
-    const bool first_human = kinds[0] == kHuman;
+    // The remote side's turn is no turn of the user's: its commands stay grey, as on the engine's turn.
+    const bool first_human = kinds[0] == kHuman && host_.LinkAllowsLocalMove();
     host_.EnableMenuSet(false);
     for (int id : {game_cmd::hint, game_cmd::take_back, game_cmd::kokose, game_cmd::suspend})
-        host_.EnableCommand(id, !start.no_help);
-    host_.EnableCommand(game_cmd::resume, false);
+        Enable(id, !start.no_help);
+    Enable(game_cmd::resume, false);
     if (start.no_help) {
-        for (int id : game_cmd::mate_checks) host_.EnableCommand(id, false);
+        for (int id : game_cmd::mate_checks) Enable(id, false);
         // Without a human first player the two keep the state the game's menu set gave them.
         if (first_human) {
-            host_.EnableCommand(game_cmd::resign, true);
-            host_.EnableCommand(game_cmd::jishogi, true);
+            Enable(game_cmd::resign, true);
+            Enable(game_cmd::jishogi, true);
         }
     } else {
-        host_.EnableCommand(game_cmd::resign, first_human);
-        host_.EnableCommand(game_cmd::jishogi, first_human);
+        Enable(game_cmd::resign, first_human);
+        Enable(game_cmd::jishogi, first_human);
     }
-    for (int id : game_cmd::book_commands) host_.EnableCommand(id, false);
+    for (int id : game_cmd::book_commands) Enable(id, false);
     host_.SetToolbarIndeterminate(true);
     if (start.no_help) {
-        if (first_human) host_.SetButtonIndeterminate(game_cmd::resign, false);
+        if (first_human) SetIndeterminate(game_cmd::resign, false);
         for (int id : {game_cmd::suspend, game_cmd::hint, game_cmd::hint_button, game_cmd::take_back})
-            host_.SetButtonIndeterminate(id, true);
+            SetIndeterminate(id, true);
     } else {
-        host_.SetButtonIndeterminate(game_cmd::suspend, false);
+        SetIndeterminate(game_cmd::suspend, false);
         if (first_human) {
             for (int id : {game_cmd::resign, game_cmd::hint, game_cmd::take_back})
-                host_.SetButtonIndeterminate(id, false);
+                SetIndeterminate(id, false);
         } else {
             for (int id : {game_cmd::hint, game_cmd::hint_button, game_cmd::take_back})
-                host_.SetButtonIndeterminate(id, true);
+                SetIndeterminate(id, true);
         }
     }
 
@@ -164,31 +176,31 @@ void GameLoop::SetMenusForTurn(bool human_to_move) {
     const game_mode_flags flags = host_.ModeFlags();
     if (host_.Mode() == 10 || !human_to_move) {
         for (int id : {game_cmd::resign, game_cmd::take_back}) {
-            host_.EnableCommand(id, false);
-            host_.SetButtonIndeterminate(id, true);
+            Enable(id, false);
+            SetIndeterminate(id, true);
         }
-        host_.EnableCommand(game_cmd::jishogi, false);
-        host_.EnableCommand(game_cmd::kokose, false);
-        host_.SetButtonIndeterminate(game_cmd::kokose, true);
-        host_.SetButtonIndeterminate(game_cmd::hint, true);
-        host_.SetButtonIndeterminate(game_cmd::hint_button, true);
-        host_.EnableCommand(game_cmd::hint, false);
-        for (int id : game_cmd::mate_checks) host_.EnableCommand(id, false);
+        Enable(game_cmd::jishogi, false);
+        Enable(game_cmd::kokose, false);
+        SetIndeterminate(game_cmd::kokose, true);
+        SetIndeterminate(game_cmd::hint, true);
+        SetIndeterminate(game_cmd::hint_button, true);
+        Enable(game_cmd::hint, false);
+        for (int id : game_cmd::mate_checks) Enable(id, false);
         return;
     }
-    host_.EnableCommand(game_cmd::resign, true);
-    host_.SetButtonIndeterminate(game_cmd::resign, false);
-    if (!flags.mate_battle) host_.EnableCommand(game_cmd::jishogi, true);
+    Enable(game_cmd::resign, true);
+    SetIndeterminate(game_cmd::resign, false);
+    if (!flags.mate_battle) Enable(game_cmd::jishogi, true);
     if (flags.restricts_help()) return;
-    host_.EnableCommand(game_cmd::hint, true);
-    for (int id : game_cmd::mate_checks) host_.EnableCommand(id, true);
+    Enable(game_cmd::hint, true);
+    for (int id : game_cmd::mate_checks) Enable(id, true);
     if (kokose == 0) {
         for (int id : {game_cmd::take_back, game_cmd::kokose}) {
-            host_.EnableCommand(id, true);
-            host_.SetButtonIndeterminate(id, false);
+            Enable(id, true);
+            SetIndeterminate(id, false);
         }
-        host_.SetButtonIndeterminate(game_cmd::hint, false);
-        host_.SetButtonIndeterminate(game_cmd::hint_button, false);
+        SetIndeterminate(game_cmd::hint, false);
+        SetIndeterminate(game_cmd::hint_button, false);
     }
 }
 
@@ -196,11 +208,7 @@ void GameLoop::OnMoveMade(int mate) {
     const game_mode_flags flags = host_.ModeFlags();
     const game_loop_options options = host_.Options();
     const int mover = host_.PainterSide();
-    if (options.link_configured && play_kinds[0] == kHuman && play_kinds[1] == kHuman &&
-        mover == (host_.Flipped() ? FIRST : SECOND)) {
-        const move_word move = controller_.LastMove();
-        if (host_.IsLegalMove(move)) host_.LinkSendMove(controller_.side_index_of_turn(), move);
-    }
+    if (options.link_configured) host_.LinkSendUserMove(play_kinds, mover, controller_.LastMove());
     const bool animate = options.animation && host_.PainterPlayerKind(side_index(mover)) != kHuman;
     host_.ShowMove(controller_.LastMove(), mover, animate);
     host_.AddMoveRow(controller_.current_node());
@@ -227,7 +235,7 @@ void GameLoop::OnMoveMade(int mate) {
         std::rand() % 20 == 0)
         PlayFile("wav/hagi/atonanpun.wav", 0);
     host_.ClearDrag();
-    SetMenusForTurn(human_to_move);
+    SetMenusForTurn(human_to_move && host_.LinkAllowsLocalMove());
 
     if (const std::optional<game_over> end = host_.ModeRuleBeforeRepetition()) {
         EndGame(end->loser, end->reason);
@@ -254,9 +262,9 @@ void GameLoop::OnMoveMade(int mate) {
     if (kokose == 2) {
         host_.SetPainterPlayerKind(side_index(mover), GameSetup::kComputer);
         controller_.SetPlayerKind(side_index(mover), GameSetup::kComputer);
-        host_.EnableCommand(game_cmd::take_back, true);
-        host_.SetButtonIndeterminate(game_cmd::take_back, false);
-        host_.EnableCommand(game_cmd::kokose, true);
+        Enable(game_cmd::take_back, true);
+        SetIndeterminate(game_cmd::take_back, false);
+        Enable(game_cmd::kokose, true);
         kokose = 0;
     } else if (kokose == 1) {
         kokose = 2;
@@ -297,12 +305,10 @@ void GameLoop::OnThinkDone() {
     if (controller_.teaching()) host_.SpeakAfterEngineMove();
     kill_timer(view_, TIMER_GAME_CLOCK);
     host_.SetMode(2);
-    const int side = controller_.side_index_of_turn();
+    const int mover = host_.PainterSide();
     controller_.OnThinkDone();
-    if (host_.Options().link_configured && !controller_.resign_flag()) {
-        const move_word move = controller_.LastMove();
-        if (host_.IsLegalMove(move)) host_.LinkSendMove(side, move);
-    }
+    if (host_.Options().link_configured && !controller_.resign_flag())
+        host_.LinkSendEngineMove(mover, controller_.LastMove());
 }
 
 void GameLoop::OnTimer(unsigned id) {
@@ -374,15 +380,15 @@ void GameLoop::OnGameOver(int loser, int reason) {
     kill_timer(view_, TIMER_GAME_CLOCK);
     host_.EnableMenuSet(true);
     for (int id : {game_cmd::resign, game_cmd::jishogi, game_cmd::take_back, game_cmd::kokose, game_cmd::suspend})
-        host_.EnableCommand(id, false);
-    host_.EnableCommand(game_cmd::hint, true);
-    for (int id : game_cmd::mate_checks) host_.EnableCommand(id, true);
-    for (int id : game_cmd::book_commands) host_.EnableCommand(id, true);
+        Enable(id, false);
+    Enable(game_cmd::hint, true);
+    for (int id : game_cmd::mate_checks) Enable(id, true);
+    for (int id : game_cmd::book_commands) Enable(id, true);
     host_.SetToolbarIndeterminate(false);
     for (int id : {game_cmd::resign, game_cmd::suspend, game_cmd::take_back, game_cmd::replay_button})
-        host_.SetButtonIndeterminate(id, true);
-    host_.SetButtonIndeterminate(game_cmd::hint, false);
-    host_.SetButtonIndeterminate(game_cmd::hint_button, false);
+        SetIndeterminate(id, true);
+    SetIndeterminate(game_cmd::hint, false);
+    SetIndeterminate(game_cmd::hint_button, false);
 
     if (const std::optional<kifu_node_data> result = GameResultNode(loser, reason)) controller_.AppendResult(*result);
 
@@ -418,13 +424,9 @@ void GameLoop::OnGameOver(int loser, int reason) {
     suspended_ = false;
 
     host_.ModeGameOver(loser, reason);
-    if (options.link_configured) {
-        if (has_loser && !human[side_index(loser)])
-            host_.LinkSendCommand("%TORYO");
-        else
-            host_.LinkPoll();
-        if (play_kinds[0] == kHuman && play_kinds[1] == kHuman) host_.LinkSendCommand("%TORYO");
-    }
+    // "%TORYO" goes out once, only when a local side lost; a late word from the peer waits for the next start,
+    // which drops it.
+    if (options.link_configured) host_.LinkGameOver(loser);
     const bool teaching = controller_.teaching();
     const game_mode_flags ending = host_.ModeFlags();
     if (OfferReview(ending, teaching)) return;
@@ -469,8 +471,9 @@ bool GameLoop::OfferReview(const game_mode_flags& f, bool teaching) {
 }
 
 void GameLoop::OnResign() {
+    // A refused resignation leaves the clock timer running: it keeps the clocks and the link's poll going.
+    if (host_.Mode() != 1 || !UserToMove()) return;
     kill_timer(view_, TIMER_GAME_CLOCK);
-    if (host_.Mode() != 1 || !HumanToMove()) return;
     host_.SetMode(0);
     // The controller reports the resignation with UM_GAME_OVER; without a turn to end it is ended here.
     if (!controller_.OnOpponentMove(0, true)) EndGame(host_.PainterSide(), reason_resign);
@@ -502,17 +505,17 @@ void GameLoop::OnSuspend() {
     PlayFile(host_.Options().voice_folder + "blank.wav", 3);
     host_.EnableMenuSet(true);
     for (int id : {game_cmd::resign, game_cmd::take_back, game_cmd::kokose, game_cmd::suspend, game_cmd::jishogi})
-        host_.EnableCommand(id, false);
-    for (int id : {game_cmd::resume, game_cmd::hint}) host_.EnableCommand(id, true);
-    for (int id : game_cmd::mate_checks) host_.EnableCommand(id, true);
-    for (int id : game_cmd::book_commands) host_.EnableCommand(id, true);
+        Enable(id, false);
+    for (int id : {game_cmd::resume, game_cmd::hint}) Enable(id, true);
+    for (int id : game_cmd::mate_checks) Enable(id, true);
+    for (int id : game_cmd::book_commands) Enable(id, true);
     for (int id : {game_cmd::resign, game_cmd::suspend, game_cmd::take_back, game_cmd::replay_button})
-        host_.SetButtonIndeterminate(id, true);
-    host_.SetButtonIndeterminate(game_cmd::hint, false);
-    host_.SetButtonIndeterminate(game_cmd::hint_button, false);
+        SetIndeterminate(id, true);
+    SetIndeterminate(game_cmd::hint, false);
+    SetIndeterminate(game_cmd::hint_button, false);
     host_.SetStatusText("");
     if (mode == 9) {
-        host_.EnableCommand(game_cmd::resume, false);
+        Enable(game_cmd::resume, false);
         host_.HideConsideration();
     }
     host_.SetMode(0);
@@ -529,25 +532,25 @@ void GameLoop::OnResume() {
     host_.SetMode(1);
     host_.SetPainterMode(1);
     host_.EnableMenuSet(false);
-    host_.EnableCommand(game_cmd::suspend, true);
-    host_.EnableCommand(game_cmd::resume, false);
+    Enable(game_cmd::suspend, true);
+    Enable(game_cmd::resume, false);
     host_.GotoPly(999999);
-    if (HumanToMove()) {
-        host_.EnableCommand(game_cmd::resign, true);
-        host_.EnableCommand(game_cmd::jishogi, true);
+    if (UserToMove()) {
+        Enable(game_cmd::resign, true);
+        Enable(game_cmd::jishogi, true);
         if (kokose == 0) {
-            for (int id : {game_cmd::hint, game_cmd::take_back, game_cmd::kokose}) host_.EnableCommand(id, true);
-            host_.SetButtonIndeterminate(game_cmd::resign, false);
-            host_.SetButtonIndeterminate(game_cmd::take_back, false);
+            for (int id : {game_cmd::hint, game_cmd::take_back, game_cmd::kokose}) Enable(id, true);
+            SetIndeterminate(game_cmd::resign, false);
+            SetIndeterminate(game_cmd::take_back, false);
         }
     } else {
-        for (int id : game_cmd::mate_checks) host_.EnableCommand(id, false);
-        host_.EnableCommand(game_cmd::hint, false);
-        host_.SetButtonIndeterminate(game_cmd::hint, true);
-        host_.SetButtonIndeterminate(game_cmd::hint_button, true);
+        for (int id : game_cmd::mate_checks) Enable(id, false);
+        Enable(game_cmd::hint, false);
+        SetIndeterminate(game_cmd::hint, true);
+        SetIndeterminate(game_cmd::hint_button, true);
     }
-    for (int id : game_cmd::book_commands) host_.EnableCommand(id, false);
-    host_.SetButtonIndeterminate(game_cmd::suspend, false);
+    for (int id : game_cmd::book_commands) Enable(id, false);
+    SetIndeterminate(game_cmd::suspend, false);
     host_.Redraw();
     host_.SelectPly(-99);
     tick_stamp = 0;
@@ -558,10 +561,11 @@ void GameLoop::OnResume() {
 
 void GameLoop::OnTakeBack() {
     const game_mode_flags flags = host_.ModeFlags();
-    if (host_.Mode() != 1 || flags.forbids_suspend() || kokose != 0 || !HumanToMove()) return;
+    // No peer takes moves back: refused while a link is open.
+    if (host_.Mode() != 1 || flags.forbids_suspend() || kokose != 0 || !HumanToMove() || !host_.LinkAllowsTakeBack())
+        return;
     kill_timer(view_, TIMER_GAME_CLOCK);
     controller_.AbortThink();
-    if (host_.Options().link_configured) host_.LinkSendCommand("%MATTA");
     const int ply = std::max(0, host_.PainterPly() - 2);
     host_.GotoPly(ply);
     host_.Redraw();
@@ -581,9 +585,9 @@ void GameLoop::OnKokose() {
     kokose = 1;
     host_.SetPainterPlayerKind(opponent, kHuman);
     controller_.SetPlayerKind(opponent, kHuman);
-    host_.EnableCommand(game_cmd::kokose, false);
-    host_.EnableCommand(game_cmd::take_back, false);
-    host_.SetButtonIndeterminate(game_cmd::take_back, true);
+    Enable(game_cmd::kokose, false);
+    Enable(game_cmd::take_back, false);
+    SetIndeterminate(game_cmd::take_back, true);
 }
 
 bool GameLoop::CanClose() {

@@ -58,7 +58,7 @@ struct game_loop_options {
     bool ponder = true;               // computer "yosouyomi"
     int search_threads = 0;           // computer "search_parallel_num"
     int max_search_ms = 29500;        // computer "max_search_time" in ms
-    bool link_configured = false;     // the remote link
+    bool link_configured = false;     // a remote link is configured (g_link_enabled)
 };
 
 struct SetteiSettings;
@@ -142,7 +142,6 @@ public:
     virtual void FlipBoard() {}
     virtual void ShowMove(move_word move, int mover, bool animate) = 0;
     virtual int MoveSoundKind() { return 0; }
-    virtual bool IsLegalMove(move_word) { return true; }
     virtual bool CheckPosition() { return true; }
     // Shows a ply of the record's line and makes its node the controller's current node.
     virtual void GotoPly(int ply) = 0;
@@ -182,10 +181,18 @@ public:
     virtual void ClosePrintPreview() {}
     virtual void PrepareClose() {}
 
-    // The remote link (nothing until a link exists).
-    virtual void LinkSendMove(int /*side_index*/, move_word) {}
-    virtual void LinkSendCommand(const std::string&) {}
+    // The remote link (nothing without one). A game starts: the link's side from the play settings' kinds. A
+    // move made, not yet shown (mover side word): the user's move goes out when the link's rules send it, the
+    // engine's unless it is the link side's. The clock timer's poll. The game's end with its loser (0, -1 or
+    // kNoLoser): "%TORYO" goes out once when a local side lost. 待った is refused while a link is open; the
+    // user neither moves nor resigns on the link side's turn.
+    virtual void LinkGameStarts(const std::array<int, 2>& /*play_kinds*/) {}
+    virtual void LinkSendUserMove(const std::array<int, 2>& /*play_kinds*/, int /*mover*/, move_word) {}
+    virtual void LinkSendEngineMove(int /*mover*/, move_word) {}
     virtual void LinkPoll() {}
+    virtual void LinkGameOver(int /*loser*/) {}
+    virtual bool LinkAllowsTakeBack() { return true; }
+    virtual bool LinkAllowsLocalMove() { return true; }
 
     // Voices: the spoken move and the teacher's words.
     virtual void QueueMoveVoice(const std::string& /*notation*/) {}
@@ -281,8 +288,13 @@ private:
     // Ends the game at once, as sending UM_GAME_OVER to the view does.
     void EndGame(int loser, int reason);
     void SetMenusForTurn(bool human_to_move);
+    // The host's command and button states, with 待った kept grey while the link refuses it.
+    void Enable(int id, bool on);
+    void SetIndeterminate(int id, bool on);
     void PlayFile(const std::string& relative, int mode);
     bool HumanToMove();
+    // A human is to move and the side is not the link's: the user's turn.
+    bool UserToMove();
     // The post-game review: the evaluation graph, and the question about the losing move it marks.
     // Returns true when a character game went on from before the losing move (its state stays as it is).
     bool OfferReview(const game_mode_flags& ended_flags, bool teaching);

@@ -1,12 +1,8 @@
 // The link's channels on real sockets (127.0.0.1 only) and on a socat pseudo-terminal pair.
 #include <gtest/gtest.h>
 
-#include <QDir>
-#include <QFileInfo>
-#include <QProcess>
 #include <QTcpServer>
 #include <QTcpSocket>
-#include <QTemporaryDir>
 
 #include <string>
 #include <vector>
@@ -16,16 +12,10 @@
 #include "app/serial_link.h"
 #include "game/link_referee.h"
 #include "gui_support/qt_test_app.h"
+#include "link_peer_support.h"
 #include "platform/debug_log.h"
 
 namespace {
-
-// A port on 127.0.0.1 that was free a moment ago.
-int free_port() {
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    return probe.serverPort();
-}
 
 // Polls until a line comes (the event loop running meanwhile); empty when none came in time.
 std::string next_line(HayaSio& sio, int ms = 5000) {
@@ -163,30 +153,6 @@ TEST_F(LinkChannel, TheSettingChoosesTheChannelAndAFailureLeavesTheProgramUp) {
     EXPECT_EQ(reports.size(), 3u);
     g_link_enabled = false;
 }
-
-// A socat pseudo-terminal pair, ended with the test.
-class PtyPair {
-public:
-    PtyPair() {
-        a = dir_.filePath("a").toStdString();
-        b = dir_.filePath("b").toStdString();
-        socat_.start("socat", {"pty,raw,echo=0,link=" + QString::fromStdString(a),
-                               "pty,raw,echo=0,link=" + QString::fromStdString(b)});
-        ok = socat_.waitForStarted(5000) &&
-             pump_until([&] { return QFileInfo::exists(QString::fromStdString(a)) && QFileInfo::exists(QString::fromStdString(b)); }, 5000);
-    }
-    ~PtyPair() {
-        socat_.terminate();
-        if (!socat_.waitForFinished(3000)) socat_.kill();
-        socat_.waitForFinished(3000);
-    }
-    bool ok = false;
-    std::string a, b;
-
-private:
-    QTemporaryDir dir_;
-    QProcess socat_;
-};
 
 TEST_F(LinkChannel, SerialLinesBothWaysOverAPseudoTerminalPair) {
     PtyPair pty;

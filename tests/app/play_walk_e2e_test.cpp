@@ -4,6 +4,8 @@
 // screenshots at the start, the middle and the end go to the build's test-output/ folder.
 #include "display/ban_layout.h"
 #include "platform/text_encoding.h"
+#include "records/kaki_kifu_filter.h"
+#include "records/kifu_tree.h"
 #include "view_game_support.h"
 
 #include <gtest/gtest.h>
@@ -11,9 +13,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFileDialog>
+#include <QLineEdit>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTimer>
 
 #include <filesystem>
 #include <fstream>
@@ -66,9 +71,7 @@ struct walk_fixture : game_window_fixture {
 TEST_F(walk_fixture, ANewUsersFirstGameFromTheMenu) {
     QElapsedTimer clock;
     clock.start();
-    press_when_shown(1);
-    frame->MenuAction(40005)->trigger();
-    settle();
+    start_game_from_menu();
     ASSERT_EQ(view->Mode(), 1);
     shot("normal_game_walk_start.png");
 
@@ -108,6 +111,53 @@ TEST_F(walk_fixture, ANewUsersFirstGameFromTheMenu) {
     ASSERT_TRUE(view->Painter().LoadKif(kif));
     EXPECT_EQ(line_moves(), moves) << "the saved record reads back";
     std::printf("walk: %d moves in %lld ms\n", moves, static_cast<long long>(clock.elapsed()));
+}
+
+TEST_F(walk_fixture, TwoUsersClickTwoMovesAndSaveTheRecordAs) {
+    for (const char* key : {"player0", "player1"})
+        ASSERT_TRUE(WriteIniInt("normal", key, 1, env.ini()));
+    start_game_from_menu();
+    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_FALSE(view->Flipped());
+    for (const char* move : {"7g7f", "3c3d"}) {
+        const int before = line_moves();
+        ASSERT_EQ(click_first_legal({move}), move);
+        ASSERT_TRUE(pump_until([&] { return line_moves() == before + 1 && view->Mode() == 1; }, 10000)) << move;
+    }
+    shot("two_users_walk.png");
+    frame->MenuAction(40037)->trigger();  // 中断: the record can be saved
+    ASSERT_EQ(view->Mode(), 0);
+
+    // 名前を付けて保存: the name typed into the file dialog.
+    const std::string path = (out / "two_users_walk.kif").string();
+    std::filesystem::remove(path);
+    QTimer answer;
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        auto* name = dialog ? dialog->findChild<QLineEdit*>("fileNameEdit") : nullptr;
+        if (!name)
+            return;
+        answer.stop();
+        name->setText(QString::fromStdString(path));
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    answer.start(50);
+    g_boxes.clear();
+    frame->MenuAction(57603)->trigger();
+    EXPECT_FALSE(answer.isActive()) << "the save dialog was answered";
+    EXPECT_TRUE(g_boxes.empty()) << g_boxes.front().text;
+    EXPECT_EQ(frame->windowTitle().toStdString(), "two_users_walk.kif - 疾風16");
+
+    kifu_tree back;
+    kifu_node* shown = nullptr;
+    ASSERT_TRUE(kaki_kifu_filter().read_file(path, back, shown));
+    std::vector<std::string> moves;
+    for (const kifu_node* n = back.root().next(); n; n = n->next())
+        if (n->kind == node_move)
+            moves.push_back(n->notation);
+    ASSERT_EQ(moves.size(), 2u);
+    EXPECT_NE(moves[0].find("７六歩"), std::string::npos) << moves[0];
+    EXPECT_NE(moves[1].find("３四歩"), std::string::npos) << moves[1];
 }
 
 } // namespace

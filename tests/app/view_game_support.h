@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QApplication>
 #include <QPushButton>
 #include <QTimer>
@@ -111,9 +112,20 @@ inline void settle() {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
+// The application: on the display in the end-to-end executables (HAYATEBAN_ON_DISPLAY), even when the run asks
+// the other window tests for offscreen.
+inline QApplication& game_test_app() {
+#ifdef HAYATEBAN_ON_DISPLAY
+    return qt_display_test_app();
+#else
+    return qt_test_app();
+#endif
+}
+
 // The main window over the pictures and weights the build made (HAYATEBAN_PROGRAM_FOLDER), with the engine at
 // the lowest strength in [normal], message boxes recorded.
 struct game_window_fixture : ::testing::Test {
+    QApplication& qt = game_test_app();
     view_test_env env;
     screen_size saved_screen = g_screen_size;
     std::unique_ptr<CHayaApp> app;
@@ -148,6 +160,12 @@ struct game_window_fixture : ::testing::Test {
         g_screen_size = saved_screen;
     }
     int line_moves() { return view_game_support::line_moves(*view); }
+    // 通常対局 from the menu, its dialog taken with OK (the settings stored in [normal]).
+    void start_game_from_menu() {
+        press_when_shown(1);
+        frame->MenuAction(40005)->trigger();
+        settle();
+    }
 };
 
 } // namespace view_game_support

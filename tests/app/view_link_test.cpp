@@ -9,10 +9,14 @@
 #include "game/link_referee.h"
 #include "game/user_ini.h"
 #include "platform/debug_log.h"
+#include "platform/gui/message_box.h"
+#include "play/game_loop.h"
+#include "play/play_settings.h"
 #include "offscreen_view_fixture.h"
 
 #include <gtest/gtest.h>
 
+#include <QAction>
 #include <QTcpServer>
 #include <QTcpSocket>
 
@@ -30,6 +34,14 @@ struct view_link_fixture : offscreen_view_fixture {
         return build_frame();
     }
 };
+
+// The link (human kind) first, the engine at the lowest level second.
+PlaySettings link_first() {
+    PlaySettings s;
+    s.player = {GameSetup::kHuman, GameSetup::kComputer};
+    s.level = {0, 0};
+    return s;
+}
 
 bool log_holds(const std::string& text) {
     std::lock_guard lock(debug_log_mutex());
@@ -56,72 +68,65 @@ TEST_F(view_link_fixture, NoLinkForZeroAndAPortThatDoesNotOpenLeavesTheProgramUp
 TEST_F(view_link_fixture, AGameAgainstAPeerOn127001) {
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    ASSERT_TRUE(WriteIniInt("kifu", "haichaku", 0, env.ini()));  // no review question at the end
     CHayaView* view = make("S127.0.0.1:" + std::to_string(server.serverPort()));
     ASSERT_NE(view->Link(), nullptr);
     ASSERT_TRUE(pump_until([&] { return server.hasPendingConnections(); }));
     QTcpSocket* peer = server.nextPendingConnection();
     EXPECT_FALSE(view->LinkAllowsTakeBack());
 
-    int loser = -7, reason = -7, suspended = 0;
-    view->LinkHooks().game_over = [&](int l, int r) { loser = l, reason = r; };
-    view->LinkHooks().suspend = [&] { ++suspended; };
-
     // The link plays first (human kind), the engine second.
-    ThinkController& think = *view->Controller();
-    GameSetup setup;
-    think.GetPlayers(setup);
-    setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
-    setup.ponder = false;
-    think.SetPlayers(setup);
-    think.Reset(0, false);
-    view->LinkGameStarts(setup.player_kind);
+    ASSERT_TRUE(view->Game().StartNormalGame(link_first()));
     EXPECT_EQ(view->Link()->link_side(), FIRST);
-    view->SetMode(1);
-    think.StartThink(1000);
     EXPECT_FALSE(view->LinkAllowsLocalMove());
 
+    // The link's move is made; the engine's reply goes out, the link's own move does not.
     peer->write("+7776FU\n");
-    ASSERT_TRUE(pump_until([&] {
-        view->LinkPoll();
-        return view->Mode() == 2;
-    }));
-    EXPECT_EQ(think.LastMove(), make_move(make_square(7, 7), make_square(7, 6), PAWN, false));
+    ASSERT_TRUE(pump_until([&] { return peer->canReadLine(); }, 30000));
+    const std::string reply = peer->readLine().toStdString();
+    EXPECT_EQ(reply.substr(0, 1), "-") << reply;
+    const kifu_node* first = view->Controller()->record().root().next();
+    ASSERT_NE(first, nullptr);
+    EXPECT_NE(first->notation.find("７六歩"), std::string::npos) << first->notation;
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 1; }));
 
-    // The engine's reply goes out; the link's own move would not.
-    const move_word reply = make_move(make_square(3, 3), make_square(3, 4), PAWN, false);
-    view->LinkSendEngineMove(SECOND, reply);
-    view->LinkSendEngineMove(FIRST, make_move(make_square(2, 7), make_square(2, 6), PAWN, false));
-    ASSERT_TRUE(pump_until([&] { return peer->canReadLine(); }));
-    EXPECT_EQ(peer->readLine().toStdString(), "-3334FU\n");
-
-    // A move while no game waits is out of turn: shown, then the game is suspended.
-    peer->write("+2726FU\n");
-    ASSERT_TRUE(pump_until([&] {
-        view->LinkPoll();
-        return suspended == 1;
-    }));
-    EXPECT_EQ(view->Link()->counts().refused, 1);
-
-    // "%TORYO": the link's side loses; the local side did not lose, so nothing goes back. The engine's turn that
-    // the received move started is stopped first, and what it posted is handled, so the game loop leaves the
-    // mode alone.
-    think.AbortThink();
-    pump_until([] { return false; }, 300);
-    view->SetMode(1);
+    // "%TORYO": the link's side loses; the local side did not lose, so nothing goes back.
     peer->write("%TORYO\n");
-    ASSERT_TRUE(pump_until([&] {
-        view->LinkPoll();
-        return loser != -7;
-    }));
-    EXPECT_EQ(loser, FIRST);
-    EXPECT_EQ(reason, 0);
+    ASSERT_TRUE(pump_until([&] { return view->Controller()->record().root().line_end()->kind == node_result; }));
+    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Controller()->record().root().line_end()->result_winner(), 2);
     view->LinkGameOver(FIRST);
     view->LinkGameOver(999);
     view->LinkGameOver(SECOND);
     ASSERT_TRUE(pump_until([&] { return peer->canReadLine(); }));
-    EXPECT_EQ(peer->readLine().toStdString(), "%TORYO\n");
+    EXPECT_EQ(peer->readLine().toStdString(), "%TORYO\n") << "only a local side's loss sends it";
     pump_until([] { return false; }, 200);
     EXPECT_FALSE(peer->canReadLine());
+}
+
+TEST_F(view_link_fixture, AMoveOutOfTurnSuspendsTheViewsGame) {
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
+    CHayaView* view = make("S127.0.0.1:" + std::to_string(server.serverPort()));
+    ASSERT_TRUE(pump_until([&] { return server.hasPendingConnections(); }));
+    QTcpSocket* peer = server.nextPendingConnection();
+    static std::vector<message_box_request> boxes;
+    boxes.clear();
+    set_message_box_handler([](const message_box_request& r) {
+        boxes.push_back(r);
+        return default_answer(r.flags);
+    });
+
+    // The link plays first; the engine's sign on the link's turn is refused, and the game loop suspends.
+    ASSERT_TRUE(view->Game().StartNormalGame(link_first()));
+    EXPECT_EQ(view->Link()->link_side(), FIRST);
+    peer->write("-3334FU\n");
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }));
+    set_message_box_handler(nullptr);
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().caption, "通信");
+    EXPECT_EQ(boxes.back().text, "手番ではない指し手を受信しました");
+    EXPECT_TRUE(frame->MenuAction(40032)->isEnabled()) << "再開 resumes the suspended game";
 }
 
 }  // namespace

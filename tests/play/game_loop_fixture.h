@@ -11,7 +11,9 @@
 
 #include "core/movegen.h"
 #include "core/sfen.h"
+#include "game/haya_sio.h"
 #include "game/headless_view.h"
+#include "game/link_referee.h"
 #include "game/settings.h"
 #include "game/think_controller.h"
 #include "platform/gui/message_box.h"
@@ -32,7 +34,7 @@ inline int record_box(const message_box_request& request) {
 
 // The window as far as the game loop sees it: a painter that follows the controller's record, and records of
 // everything shown, enabled and played.
-class recording_host final : public game_loop_host {
+class recording_host final : public game_loop_host, private link_game_host {
 public:
     ThinkController* controller = nullptr;
     ThinkViewState* view_state = nullptr;
@@ -94,6 +96,7 @@ public:
         side = ~mover;
         ++ply;
         ++shown_moves;
+        controller->board().get_position(shown);
     }
     void GotoPly(int n) override {
         n = std::clamp(n, 0, LineMoves());
@@ -102,6 +105,7 @@ public:
         ASSERT_TRUE(controller->GotoNode(node));
         ply = n;
         side = controller->board().side();
+        controller->board().get_position(shown);
     }
     void ShowEvalGraph(const std::vector<GraphRow>&, int) override { ++review_graphs; }
     void UpdateCandidates(const analysis_record&) override { ++candidate_updates; }
@@ -112,6 +116,47 @@ public:
     void ContinueCharacterGame() override { ++character_continued; }
     void RunNextGame(const game_mode_flags& ended) override { next_games.push_back(ended); }
 
+    // The remote link as the view runs it, when a test gives one: legality on the position shown, a refusal
+    // shown captioned "通信" and the game suspended, the link side's resignation the game's end.
+    LinkSession* link = nullptr;
+    GameLoop* loop = nullptr;
+    piece_list shown{};
+    void LinkGameStarts(const std::array<int, 2>& k) override {
+        if (link) link->StartGame(k, false);
+    }
+    void LinkSendUserMove(const std::array<int, 2>& k, int mover, move_word move) override {
+        if (link) link->SendUserMove(k, false, mover, move, LinkMoveIsLegal(shown, mover, move));
+    }
+    void LinkSendEngineMove(int mover, move_word move) override {
+        if (link) link->SendEngineMove(mover, move, LinkMoveIsLegal(shown, mover, move));
+    }
+    void LinkPoll() override {
+        if (link) link->Poll(*this);
+    }
+    void LinkGameOver(int loser) override {
+        if (link) link->GameOver(loser);
+    }
+    bool LinkAllowsTakeBack() override { return TakeBackAllowed(link && link->channel().is_open()); }
+    bool LinkAllowsLocalMove() override { return !link || LocalMayMove(side, link->link_side()); }
+
+private:
+    int LinkMode() override { return mode; }
+    int LinkSideToMove() override { return side; }
+    void LinkShownPieces(piece_list& out) override { out = shown; }
+    bool LinkIsLegal(move_word move) override { return LinkMoveIsLegal(shown, side, move); }
+    void LinkMakeMove(move_word move) override {
+        if (controller->OnOpponentMove(move, false)) SetMode(2);
+    }
+    void LinkSideLoses(int loser) override {
+        controller->AbortThink();
+        loop->OnGameOver(loser, reason_resign);
+    }
+    void LinkRefuse(const char* text) override {
+        message_box(text, kLinkCaption);
+        loop->OnSuspend();
+    }
+
+public:
     int LineMoves() const {
         int n = 0;
         for (const kifu_node* node = controller->record().root().next(); node; node = node->next())

@@ -1,0 +1,30 @@
+#pragma once
+// Record analysis without a window: the board view's analysis steps run through the think controller and a
+// headless view, for tools/analyse and the tests.
+#include <chrono>
+#include <string>
+
+#include "analysis/engine_advice.h"
+
+class HeadlessView;
+class ThinkController;
+
+struct HeadlessAnalysisOptions {
+    int kiryoku = 12;       // analysis strength 0..16: level kiryoku + 16
+    int max_ms = 29500;     // the think-time limit of one position
+    int threads = 1;        // search threads
+    std::chrono::milliseconds stall{600000};  // a think that posts nothing for this long is abandoned
+};
+
+struct HeadlessAnalysisResult {
+    int positions = 0;     // positions analysed
+    bool complete = false; // every position of the line was analysed
+    std::string error;     // why it stopped early
+};
+
+// Thinks about every position of the current line of the controller's record from the root, each as the view's
+// analysis step does (the side to move an untimed computer at the analysis level, the record put back after
+// each think), and writes the results into the record's second evaluations. A position without both kings
+// ends the analysis early, keeping what was found. The controller must be idle and post to the view.
+HeadlessAnalysisResult AnalyseRecordHeadless(ThinkController& controller, HeadlessView& view,
+                                             const HeadlessAnalysisOptions& options, AnalysisRun& run);

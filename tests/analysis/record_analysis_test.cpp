@@ -1,0 +1,95 @@
+// Record analysis through the real engine and think controller, as tools/analyse runs it.
+#include "analysis/analysis_stats.h"
+#include "analysis/record_analysis.h"
+#include "game/headless_view.h"
+#include "game/levels.h"
+#include "game/self_play.h"
+#include "game/think_controller.h"
+#include "records/kifu_filter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+struct AnalysisFixture : ::testing::Test {
+    HeadlessView view;
+    ThinkViewState view_state;
+    std::unique_ptr<ThinkController> controller;
+    void SetUp() override {
+        view_state.view_mode = 7;
+        ThinkEnvironment env;
+        env.view = view.handle();
+        env.view_state = &view_state;
+        env.table_entries = 1 << 16;
+        controller = std::make_unique<ThinkController>(env);
+    }
+    void Load(const std::string& csa) {
+        kifu_tree tree;
+        kifu_node* shown = nullptr;
+        ASSERT_EQ(read_kifu_text(csa, tree, shown), kifu_format::csa);
+        controller->record().assign(tree);
+        controller->GotoNode(&controller->record().root());
+    }
+};
+
+TEST_F(AnalysisFixture, TheEnginesOwnGameAgreesWithItsAnalysisAtItsLevel) {
+    SelfPlayOptions play;
+    play.level = {16, 16};
+    play.move_ms = 1000;
+    play.max_moves = 16;
+    PlayEngineGame(*controller, view, play);
+    const int moves = controller->record().ply_of(controller->record().root().line_end());
+
+    HeadlessAnalysisOptions options;
+    options.kiryoku = 0;
+    options.max_ms = 1000;
+    AnalysisRun run;
+    const HeadlessAnalysisResult result = AnalyseRecordHeadless(*controller, view, options, run);
+    EXPECT_TRUE(result.complete) << result.error;
+    EXPECT_FALSE(controller->busy());
+    int with_block = 0, nodes = 0;
+    for (const kifu_node* n = &controller->record().root(); n != nullptr; n = n->next()) {
+        if (n->kind == node_result) continue;
+        ++nodes;
+        with_block += n->evals[1].value != kifu_no_value;
+    }
+    EXPECT_EQ(with_block, nodes) << "every position of the line holds its analysis";
+    EXPECT_GE(nodes, moves);
+    EXPECT_TRUE(controller->record().root().evals[1].pv.empty());
+
+    AnalysisStats stats;
+    ComputeAnalysisStats(controller->record(), stats);
+    EXPECT_GT(stats.agreement[0], 0.4) << "the engine mostly plays what it would advise";
+    EXPECT_GT(stats.agreement[1], 0.4);
+}
+
+TEST_F(AnalysisFixture, ARecaptureAgreesThroughItsSameSquareText) {
+    Load("PI\n+\n+7776FU\n-3334FU\n+8822UM\n-3122GI\n");
+    HeadlessAnalysisOptions options;
+    options.kiryoku = 0;
+    options.max_ms = 1000;
+    AnalysisRun run;
+    ASSERT_TRUE(AnalyseRecordHeadless(*controller, view, options, run).complete);
+    ASSERT_EQ(run.size(), 5);
+    const kifu_node* recapture = controller->record().step(&controller->record().root(), 4);
+    ASSERT_NE(recapture, nullptr);
+    ASSERT_FALSE(recapture->evals[1].pv.empty());
+    EXPECT_EQ(recapture->evals[1].pv.front(), recapture->notation) << "the engine's line names the move as the record does";
+    EXPECT_EQ(recapture->notation, "△同　銀");
+}
+
+TEST_F(AnalysisFixture, APositionWithoutAKingEndsTheAnalysisKeepingWhatWasFound) {
+    controller->Reset(11, false);  // the mate-problem layout: the first player has no king
+    HeadlessAnalysisOptions options;
+    options.kiryoku = 0;
+    options.max_ms = 500;
+    AnalysisRun run;
+    const HeadlessAnalysisResult result = AnalyseRecordHeadless(*controller, view, options, run);
+    EXPECT_FALSE(result.complete);
+    EXPECT_EQ(result.positions, 0);
+    EXPECT_EQ(result.error, "異常な局面に到達しましたので解析を中断します");
+}
+
+} // namespace
