@@ -170,8 +170,10 @@ int make_lists(unsigned seed, int count, int max_plies, const std::string& out_p
         if (static_cast<int>(found[want].size()) >= wanted[want])
             continue;
         std::string moves;
-        for (const list_node& n : line)
-            moves += (moves.empty() ? "" : " ") + move_to_usi(n.move);
+        for (const list_node& n : line) {
+            if (!moves.empty()) moves += ' ';
+            moves += move_to_usi(n.move);
+        }
         found[want].push_back(sfen + "\t" + moves + "\t" + std::to_string(plies + 4));
         ++total;
         // After many tries, shares the long mates cannot fill go to the short ones.
