@@ -6,11 +6,13 @@
 #include "app/haya_app.h"
 #include "app/haya_view.h"
 #include "app/main_frame.h"
+#include "display/ban_layout.h"
 #include "view_test_env.h"
 
 #include <gtest/gtest.h>
 
 #include <QScreen>
+#include <QTest>
 
 #include <filesystem>
 #include <memory>
@@ -24,6 +26,22 @@ inline std::string output_path(const std::string& name) {
 inline void settle() {
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents(QEventLoop::AllEvents, 20);
+}
+
+// The centre of a board square in the view's client coordinates, as the board is shown now.
+inline QPoint square_center(CHayaView* view, int file, int rank) {
+    const BanLayout& l = view->Painter().Layout();
+    const BanPoint c = BanSquareCell(l, view->Painter().Position().flipped, file, rank);
+    return {c.x + l.square_width / 2, c.y + l.square_height / 2};
+}
+
+// A drag with the left button, through the midpoint, as a hand makes it.
+inline void drag(CHayaView* view, QPoint from, QPoint to) {
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
+    QTest::mouseMove(view, (from + to) / 2);
+    QTest::mouseMove(view, to);
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
+    settle();
 }
 
 struct board_fixture : ::testing::Test {

@@ -14,19 +14,6 @@ namespace {
 
 int answer_yes(const message_box_request&) { return IDYES; }
 
-QPoint square_center(CHayaView* view, int file, int rank) {
-    const BanLayout& l = view->Painter().Layout();
-    const BanPoint c = BanSquareCell(l, view->Painter().Position().flipped, file, rank);
-    return {c.x + l.square_width / 2, c.y + l.square_height / 2};
-}
-
-void drag(CHayaView* view, QPoint from, QPoint to) {
-    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, from);
-    QTest::mouseMove(view, (from + to) / 2);
-    QTest::mouseMove(view, to);
-    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, to);
-    settle();
-}
 
 struct book_board_fixture : board_fixture {
     void SetUp() override {

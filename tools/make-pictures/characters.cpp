@@ -103,18 +103,7 @@ QImage DrawFigure(int w, int h, const figure_look& look, int mood, const QString
         for (int s : {-1, 1}) p.drawEllipse(QPointF(cx + s * r * 0.38, cy + r * 0.02), r * 0.24, r * 0.2);
         p.setPen(line);
     }
-    const QRectF mouth(cx - r * 0.3, cy + r * 0.35, r * 0.6, r * 0.3);
-    if (mood == 2)
-        p.drawArc(mouth, 200 * 16, 140 * 16);
-    else if (mood == 4)
-        p.drawLine(QPointF(cx - r * 0.2, cy + r * 0.52), QPointF(cx + r * 0.2, cy + r * 0.52));
-    else
-        p.drawArc(mouth.translated(0, r * 0.15), 20 * 16, 140 * 16);
-    if (mood == 6) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(120, 180, 240));
-        p.drawEllipse(QPointF(cx + r * 0.75, cy - r * 0.2), r * 0.07, r * 0.12);
-    }
+    DrawFaceMood(p, cx, cy, r, mood, QPointF(0.75, -0.2));
     // The name on a band at the bottom.
     p.setPen(Qt::NoPen);
     p.setBrush(QColor(255, 255, 255, 200));
@@ -218,4 +207,19 @@ bool MakeTrophyPictures(const QString& folder) {
     for (int level = 1; level <= static_cast<int>(kTrophyNames.size()); ++level)
         if (!SavePicture(DrawTrophy(level), folder + "/trophy/" + QString::number(level) + ".bmp")) return false;
     return true;
+}
+
+void DrawFaceMood(QPainter& p, double cx, double cy, double r, int mood, QPointF tear) {
+    const QRectF mouth(cx - r * 0.3, cy + r * 0.35, r * 0.6, r * 0.3);
+    if (mood == 2)
+        p.drawArc(mouth, 200 * 16, 140 * 16);
+    else if (mood == 4)
+        p.drawLine(QPointF(cx - r * 0.2, cy + r * 0.5), QPointF(cx + r * 0.2, cy + r * 0.5));
+    else
+        p.drawArc(mouth.translated(0, r * 0.15), 20 * 16, 140 * 16);
+    if (mood == 6) {
+        p.setPen(Qt::NoPen);
+        p.setBrush(QColor(120, 180, 240));
+        p.drawEllipse(QPointF(cx + r * tear.x(), cy + r * tear.y()), r * 0.065, r * 0.11);
+    }
 }

@@ -460,18 +460,7 @@ bool MakeFace(const QString& folder, int size, int key, const char* digit) {
         const double tilt = mood >= 5 ? 0.12 : mood == 2 ? 0.04 : 0.0;
         p.drawLine(QPointF(cx + s * r * 0.25, cy - r * (0.25 + tilt)), QPointF(cx + s * r * 0.55, cy - r * (0.25 - tilt)));
     }
-    const QRectF mouth(cx - r * 0.3, cy + r * 0.35, r * 0.6, r * 0.3);
-    if (mood == 2)
-        p.drawArc(mouth, 200 * 16, 140 * 16);
-    else if (mood == 4)
-        p.drawLine(QPointF(cx - r * 0.2, cy + r * 0.5), QPointF(cx + r * 0.2, cy + r * 0.5));
-    else
-        p.drawArc(mouth.translated(0, r * 0.15), 20 * 16, 140 * 16);
-    if (mood == 6) {
-        p.setPen(Qt::NoPen);
-        p.setBrush(QColor(120, 180, 240));
-        p.drawEllipse(QPointF(cx + r * 0.42, cy + r * 0.3), r * 0.06, r * 0.1);
-    }
+    DrawFaceMood(p, cx, cy, r, mood, QPointF(0.42, 0.3));
     p.end();
     const QString dir = folder + "/" + kBanFaceStyleKeys[key];
     QDir().mkpath(dir);
