@@ -20,6 +20,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -83,9 +84,27 @@ void press_in(int button, int* shown = nullptr) {
 // timer stops and the view applies it. Returns the move played, empty when none was legal.
 inline std::string user_plays(CHayaView& view, const std::vector<std::string>& candidates) {
     ThinkController& c = *view.Controller();
-    shogiban copy(c.board());
     move_list moves;
-    generate_legal_moves(copy, moves);
+    // The position comes from the game's record: the controller's own board is the ponder thread's to use
+    // while the user is to move.
+    const auto legal_now = [&] {
+        shogiban copy;
+        c.record().set_up_board(copy);
+        for (const kifu_node* node = c.record().root().next(); node; node = node->next())
+            if (node->kind == node_move)
+                copy.do_move(node->engine_move());
+        moves.clear();
+        generate_legal_moves(copy, moves);
+        for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
+            if (std::find(candidates.begin(), candidates.end(), move_to_usi(p->move)) != candidates.end())
+                return true;
+        return false;
+    };
+    // The user's turn may still be on its way through the event queue (a start box, a posted step).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (!(c.busy() && legal_now()) && std::chrono::steady_clock::now() < deadline)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    legal_now();
     for (const std::string& text : candidates) {
         for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next) {
             if (move_to_usi(p->move) != text)
