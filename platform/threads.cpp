@@ -49,3 +49,41 @@ void l_thread::join() {
     resume();
     if (thread_.joinable() && thread_.get_id() != std::this_thread::get_id()) thread_.join();
 }
+
+namespace {
+
+inline void cpu_relax() {
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause();
+#elif defined(__aarch64__)
+    asm volatile("yield");
+#endif
+}
+
+}  // namespace
+
+void semaphore::acquire() {
+    const auto start = std::chrono::steady_clock::now();
+    do {
+        for (int i = 0; i < 64; ++i) {
+            if (try_acquire()) return;
+            cpu_relax();
+        }
+    } while (std::chrono::steady_clock::now() - start < spin_time);
+    std::unique_lock<std::mutex> hold(lock_);
+    // Counted before the count is read again: a release after that read sees the sleeper and wakes it.
+    sleepers_.fetch_add(1, std::memory_order_seq_cst);
+    wake_.wait(hold, [this] { return try_acquire(); });
+    sleepers_.fetch_sub(1, std::memory_order_relaxed);
+}
+
+void semaphore::release(std::ptrdiff_t n) {
+    count_.fetch_add(n, std::memory_order_seq_cst);
+    if (sleepers_.load(std::memory_order_seq_cst) == 0) return;
+    // Taking the lock orders this wake-up after a sleeper's last look at the count.
+    { std::lock_guard<std::mutex> hold(lock_); }
+    if (n == 1)
+        wake_.notify_one();
+    else
+        wake_.notify_all();
+}

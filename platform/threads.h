@@ -1,11 +1,13 @@
 #pragma once
 // Threads, semaphores and the stop byte of the engine.
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <climits>
 #include <cstddef>
 #include <cstdint>
 #include <latch>
-#include <semaphore>
+#include <mutex>
 #include <thread>
 
 #include "platform/errors.h"
@@ -51,20 +53,32 @@ inline constexpr int below_normal_nice = 5;
 // most 19), for this thread only. Returns false when the system refused.
 bool set_current_thread_below_normal();
 
-// A counting semaphore that starts at count 0 (or initial). The engine's semaphores never pass 9; the
-// bound here is large so that no release can break it.
+// A counting semaphore that starts at count 0 (or initial). acquire spins for a short while before it sleeps:
+// the engine hands work to idle threads many thousand times a second, and waking a sleeping thread takes
+// tens of microseconds, longer than a typical piece of that work.
 class semaphore {
 public:
-    explicit semaphore(std::ptrdiff_t initial = 0) : s_(initial) {}
+    explicit semaphore(std::ptrdiff_t initial = 0) : count_(initial) {}
     // Waits until the count is positive and takes one.
-    void acquire() { s_.acquire(); }
+    void acquire();
     // Takes one when the count is positive; returns false at once otherwise.
-    bool try_acquire() { return s_.try_acquire(); }
+    bool try_acquire() noexcept {
+        std::ptrdiff_t c = count_.load(std::memory_order_seq_cst);
+        while (c > 0)
+            if (count_.compare_exchange_weak(c, c - 1, std::memory_order_seq_cst)) return true;
+        return false;
+    }
     // Adds n to the count, waking waiters.
-    void release(std::ptrdiff_t n = 1) { s_.release(n); }
+    void release(std::ptrdiff_t n = 1);
+
+    // How long acquire spins before it sleeps.
+    static constexpr std::chrono::microseconds spin_time{50};
 
 private:
-    std::counting_semaphore<INT_MAX> s_;
+    std::atomic<std::ptrdiff_t> count_;
+    std::atomic<int> sleepers_{0};
+    std::mutex lock_;
+    std::condition_variable wake_;
 };
 
 // The process-wide stop byte type: one thread writes it, searching threads poll it without a lock.

@@ -40,7 +40,7 @@ trans_table::trans_table(std::uint32_t n) : n_(n) {
         throw std::bad_alloc();
     entries_.reset(new trans_entry[n]());
     used_.reset(new std::uint32_t[(n + 31) / 32]());
-    locks_.reset(new std::mutex[(n - 1) / BLOCK_ENTRIES + 1]);
+    locks_.reset(new slot_lock[(n - 1) / BLOCK_ENTRIES + 1]);
 }
 
 trans_table::~trans_table() = default;

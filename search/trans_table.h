@@ -1,14 +1,15 @@
 #pragma once
 // The transposition table every search thread shares: open addressing with short linear probes, stamped
-// with a search generation, one lock per 32 entries plus one for the counts. Besides exact lookups it
-// offers a lookup that also uses entries of the same board with a different hand, by hand dominance.
+// with a search generation, one lock per 32 entries (a byte each, so that the locks stay in the cache) and
+// atomic counts. Besides exact lookups it offers a lookup that also uses entries of the same board with a
+// different hand, by hand dominance.
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 #include "core/position_key.h"
 #include "core/types.h"
+#include "search/slot_lock.h"
 
 class shogiban;
 
@@ -86,7 +87,7 @@ public:
     // Hold block_lock(i) while reading or writing entry i or its used bit.
     const trans_entry& entry(std::uint32_t i) const { return entries_[i]; }
     bool is_used(std::uint32_t i) const { return (used_[i / 32] >> (i % 32)) & 1; }
-    std::mutex& block_lock(std::uint32_t i) const { return locks_[i / BLOCK_ENTRIES]; }
+    slot_lock& block_lock(std::uint32_t i) const { return locks_[i / BLOCK_ENTRIES]; }
 
 private:
     class slot_walker;
@@ -101,7 +102,7 @@ private:
     int generation_ = 0;
     std::unique_ptr<trans_entry[]> entries_;
     std::unique_ptr<std::uint32_t[]> used_;
-    std::unique_ptr<std::mutex[]> locks_;
+    std::unique_ptr<slot_lock[]> locks_;
 };
 
 // The node searches' table test on the process-wide table: probe_dominance with the board's side and key

@@ -51,14 +51,30 @@ bool Searcher::Worker_thread::wake_up_test() {
 int Searcher::Worker_thread::worker_body() {
     worker_slot& own = pool->slots_[worker_index - 1];
     for (;;) {
-        std::size_t m;
+        std::size_t m = 0;
+        job_queue* joined = nullptr;
         {
             // Tested under the pool lock: a last helper leaving looks for its owner in the idle queue under
             // the same lock (leave_queue), so the owner is either woken there or finds its queue free here.
             std::lock_guard<std::mutex> hold(pool->lock_);
             if (wake_up_test()) return CMD_HELP;
-            pool->idle_.push_back(&own);
-            m = pool->idle_.size();
+            // Work left in an open queue is taken at once rather than when its owner next recruits.
+            joined = pool->joinable_queue();
+            if (joined != nullptr) {
+                joined->add_helper(this);
+            } else {
+                pool->idle_.push_back(&own);
+                m = pool->idle_.size();
+            }
+        }
+        if (joined != nullptr) {
+            command = CMD_HELP;
+            argument = joined;
+            help(*this, *joined, false);
+            command = CMD_NONE;
+            argument = nullptr;
+            if (wake_up_test()) return CMD_HELP;
+            continue;
         }
         pool->idle_semaphore_.release();
         // Every worker idle: wake one, so that an owner waiting in the idle queue for its helpers to finish
@@ -206,6 +222,29 @@ void Searcher::Worker_pool::leave_queue(job_queue& q, Worker_thread& helper) {
     // The owner waits in the idle queue for its helpers: wake it at once rather than when every worker is idle.
     idle_semaphore_.acquire();
     send_command(*waiting, CMD_WAKE_UP, nullptr);
+}
+
+void Searcher::Worker_pool::open_queue(job_queue& q) {
+    std::lock_guard<std::mutex> hold(lock_);
+    open_.push_back(&q);
+}
+
+void Searcher::Worker_pool::close_queue(job_queue& q) {
+    std::lock_guard<std::mutex> hold(lock_);
+    open_.erase(std::find(open_.begin(), open_.end(), &q));
+}
+
+job_queue* Searcher::Worker_pool::joinable_queue() {
+    job_queue* best = nullptr;
+    int best_remaining = -1;
+    for (job_queue* q : open_) {
+        const int r = q->split->node->remaining;
+        if (r > best_remaining && q->task_count() >= 2) {
+            best = q;
+            best_remaining = r;
+        }
+    }
+    return best;
 }
 
 void Searcher::Worker_pool::record_failure(std::exception_ptr e) {
@@ -370,12 +409,21 @@ void dispatch_and_wait(split_point& sp) {
     }
     job_queue& q = *sp.queue;
     Searcher::Worker_thread& w = *sp.owner;
-    const std::size_t t = q.task_count();
-    if (t >= 2) w.pool->recruit(q, static_cast<int>(t - 1));
-    w.saved_commands.emplace_back(w.command, w.argument);
-    w.command = CMD_HELP;
-    w.argument = &q;
-    help(w, q, true);
+    {
+        // Closed before the helpers are counted below: no worker joins the queue after that.
+        struct open_while_helping {
+            Searcher::Worker_pool& pool;
+            job_queue& q;
+            open_while_helping(Searcher::Worker_pool& p, job_queue& queue) : pool(p), q(queue) { pool.open_queue(q); }
+            ~open_while_helping() { pool.close_queue(q); }
+        } open(*w.pool, q);
+        const std::size_t t = q.task_count();
+        if (t >= 2) w.pool->recruit(q, static_cast<int>(t - 1));
+        w.saved_commands.emplace_back(w.command, w.argument);
+        w.command = CMD_HELP;
+        w.argument = &q;
+        help(w, q, true);
+    }
     if (!q.no_helpers()) {
         // Serve as an idle worker until the wake-up test finds the queue without helpers.
         w.saved_commands.emplace_back(CMD_HELP, &q);

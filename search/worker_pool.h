@@ -132,6 +132,11 @@ public:
     // wakes the owner (command 2) so that it finishes its node at once.
     void leave_queue(job_queue& q, Worker_thread& helper);
 
+    // The queues of the split points whose tasks are being searched: a worker that goes idle joins the one
+    // with the deepest node while it holds at least two tasks, instead of waiting to be recruited.
+    void open_queue(job_queue& q);
+    void close_queue(job_queue& q);
+
     // Keeps the first failure of a worker (an exception that escaped a task or the root job) and raises the
     // stop byte so that the search ends soon.
     void record_failure(std::exception_ptr e);
@@ -150,6 +155,9 @@ private:
 
     std::mutex lock_;  // the pool lock: guards the idle queue
     std::deque<worker_slot*> idle_;
+    std::vector<job_queue*> open_;  // under the pool lock
+    // The open queue a worker going idle should join, or null (under the pool lock).
+    job_queue* joinable_queue();
     worker_slot slots_[MAX_WORKERS];
     semaphore idle_semaphore_;
     int worker_count_ = 0;

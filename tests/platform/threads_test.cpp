@@ -103,6 +103,27 @@ TEST(Semaphore, CountsReleasesAcrossThreads) {
     EXPECT_FALSE(items.try_acquire());
 }
 
+TEST(Semaphore, WakesWaitersThatHaveGoneToSleep) {
+    // Each waiter spins a moment, then sleeps: releases after that must still reach every one of them.
+    for (int waiters : {1, 3}) {
+        SCOPED_TRACE(waiters);
+        semaphore s;
+        std::atomic<int> woken{0};
+        std::vector<std::thread> threads;
+        for (int i = 0; i < waiters; ++i)
+            threads.emplace_back([&] {
+                s.acquire();
+                ++woken;
+            });
+        std::this_thread::sleep_for(semaphore::spin_time * 20);
+        EXPECT_EQ(woken.load(), 0);
+        s.release(waiters);  // one wakes one sleeper, more wake them all
+        for (auto& t : threads) t.join();
+        EXPECT_EQ(woken.load(), waiters);
+        EXPECT_FALSE(s.try_acquire());
+    }
+}
+
 TEST(StopByte, RaisedByOneThreadSeenByAnother) {
     stop_byte stop;
     EXPECT_FALSE(stop.is_raised());

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <dirent.h>
 #include <mutex>
 #include <set>
@@ -192,6 +193,66 @@ TEST_F(WorkerPool, ThousandRootJobsLeaveNoThreadBehind) {
         ASSERT_EQ(run_tree(1 + i % 2, 1, 2, stats, root), 2);
     }
     EXPECT_EQ(thread_count(), before);
+}
+
+// Two nested split points on two workers, timed so that the inner one's dispatch finds no idle worker to
+// recruit: its owner then sits in a long first task while the other worker goes idle.
+struct join_scenario {
+    std::atomic<bool> inner_started{false};
+    std::atomic<bool> inner_second_ran{false};
+    std::atomic<bool> first_saw_second{false};
+
+    enum : std::uint8_t { OUTER_FIRST = 1, OUTER_SECOND, INNER_FIRST, INNER_OTHER };
+
+    // Waits up to ten seconds for flag (the scenario takes microseconds when it works).
+    static bool wait_for(const std::atomic<bool>& flag) {
+        for (int i = 0; i < 10000 && !flag.load(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return flag.load();
+    }
+
+    struct node : split_node_base {
+        explicit node(join_scenario& s) : s(s) { remaining = 600; }
+        void run_task(const search_task& t, thread_context context, split_point&) override {
+            switch (t.flag) {
+                case OUTER_FIRST: {
+                    node inner(s);
+                    split_point sp(inner, context);
+                    for (std::uint8_t f : {INNER_FIRST, INNER_OTHER, INNER_OTHER}) add_task(sp, search_task{0, f, 5});
+                    dispatch_and_wait(sp);
+                    break;
+                }
+                case OUTER_SECOND: wait_for(s.inner_started); break;
+                case INNER_FIRST:
+                    s.inner_started = true;
+                    s.first_saw_second = wait_for(s.inner_second_ran);
+                    break;
+                case INNER_OTHER: s.inner_second_ran = true; break;
+            }
+        }
+        join_scenario& s;
+    };
+
+    static join_scenario* current;
+    static int search(shogiban& board, int thread_index, int, move_list&) {
+        node outer(*current);
+        split_point sp(outer, thread_context{&board, thread_index});
+        for (std::uint8_t f : {OUTER_FIRST, OUTER_SECOND}) add_task(sp, search_task{0, f, 5});
+        dispatch_and_wait(sp);
+        return 0;
+    }
+};
+join_scenario* join_scenario::current = nullptr;
+
+TEST_F(WorkerPool, WorkerGoingIdleJoinsAQueueWithTasksLeft) {
+    // The inner queue's first task waits for one of its other tasks: only the worker that finished the outer
+    // queue's second task can run it, by joining the inner queue on its own.
+    join_scenario s;
+    join_scenario::current = &s;
+    Searcher::set_worker_count(2);
+    root_job job(600, &join_scenario::search);
+    run_root_job(shogiban(), job);
+    EXPECT_TRUE(s.inner_started.load());
+    EXPECT_TRUE(s.first_saw_second.load());
 }
 
 // A stand-in node for the decline rules: it counts the tasks run.
