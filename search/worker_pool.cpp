@@ -14,6 +14,9 @@ thread_local Searcher::Worker_thread* this_worker = nullptr;
 std::atomic<int> fail_creation_at{0};
 std::atomic<int> creations_since_hook{0};
 
+// Whether the sender of a command waits for the worker to take it: only the root frame's commands.
+bool acknowledged(int command) { return command == CMD_ROOT_JOB || command == CMD_EXIT; }
+
 // A worker declines to help once it holds more saved commands than this.
 constexpr std::size_t MAX_SAVED_COMMANDS = 50;
 
@@ -93,8 +96,9 @@ int Searcher::Worker_thread::worker_body() {
         }
         own.ready.release();
         own.go.acquire();
-        // A helper recruited by an owner is not waited for: the owner goes on searching at once.
-        if (command != CMD_HELP) own.acknowledge.release();
+        // Only the root frame waits for its commands to be taken; a searching worker that recruits a helper or
+        // wakes an owner goes on at once (the ready semaphore already keeps a command from being overwritten).
+        if (acknowledged(command)) own.acknowledge.release();
 
         switch (command) {
             case CMD_EXIT:
@@ -187,7 +191,7 @@ void Searcher::Worker_pool::send_command(worker_slot& slot, int command, void* a
     slot.worker->command = command;
     slot.worker->argument = argument;
     slot.go.release();
-    slot.acknowledge.acquire();
+    if (acknowledged(command)) slot.acknowledge.acquire();
 }
 
 int Searcher::Worker_pool::recruit(job_queue& q, int count) {

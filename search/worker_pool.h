@@ -122,7 +122,8 @@ public:
     worker_slot* take_idle();
     // take_idle, retried until a worker is idle.
     worker_slot* take_idle_blocking();
-    // Hands a command to a worker taken from the idle queue: ready, write, go, acknowledge.
+    // Hands a command to a worker taken from the idle queue: ready, write, go, and for the root job and exit
+    // the acknowledgement.
     void send_command(worker_slot& slot, int command, void* argument);
     // Takes up to `count` idle workers one by one and makes each a helper of q (command 1); stops when none is
     // idle. Returns how many were recruited.
