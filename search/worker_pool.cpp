@@ -54,8 +54,8 @@ bool Searcher::Worker_thread::wake_up_test() {
 int Searcher::Worker_thread::worker_body() {
     worker_slot& own = pool->slots_[worker_index - 1];
     for (;;) {
-        std::size_t m = 0;
         job_queue* joined = nullptr;
+        worker_slot* to_wake = nullptr;
         {
             // Tested under the pool lock: a last helper leaving looks for its owner in the idle queue under
             // the same lock (leave_queue), so the owner is either woken there or finds its queue free here.
@@ -67,7 +67,15 @@ int Searcher::Worker_thread::worker_body() {
                 joined->add_helper(this);
             } else {
                 pool->idle_.push_back(&own);
-                m = pool->idle_.size();
+                // Every worker idle: wake one, so that an owner waiting in the idle queue for its helpers to
+                // finish gets to its wake-up test after at most one pass through the queue. The one to wake is
+                // taken under the same lock as the count: taken later, two workers could each take the other
+                // and wait for each other's ready semaphore for ever.
+                const bool all_idle = pool->idle_.size() >= static_cast<std::size_t>(pool->worker_count_);
+                if (all_idle && pool->idle_.front() != &own) {
+                    to_wake = pool->idle_.front();
+                    pool->idle_.pop_front();
+                }
             }
         }
         if (joined != nullptr) {
@@ -80,19 +88,9 @@ int Searcher::Worker_thread::worker_body() {
             continue;
         }
         pool->idle_semaphore_.release();
-        // Every worker idle: wake one, so that an owner waiting in the idle queue for its helpers to finish
-        // gets to its wake-up test after at most one pass through the queue.
-        if (m >= static_cast<std::size_t>(pool->worker_count_)) {
-            worker_slot* s = pool->take_idle();
-            if (s == &own) {
-                {
-                    std::lock_guard<std::mutex> hold(pool->lock_);
-                    pool->idle_.push_back(&own);
-                }
-                pool->idle_semaphore_.release();
-            } else if (s != nullptr) {
-                pool->send_command(*s, CMD_WAKE_UP, nullptr);
-            }
+        if (to_wake != nullptr) {
+            pool->idle_semaphore_.acquire();  // the count of the entry taken
+            pool->send_command(*to_wake, CMD_WAKE_UP, nullptr);
         }
         own.ready.release();
         own.go.acquire();
@@ -373,6 +371,9 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
         }
     }
     split_point& sp = *q.split;
+    // Helpers are woken one at a time, each by the one before: a wake-up costs its sender tens of microseconds
+    // or more, which the owner would otherwise pay once for every helper before it searched on.
+    if (!owner_mode && q.task_count() > 2) w.pool->recruit(q, 1);
     try {
         sync_board(*w.board, sp);
         search_task task;
@@ -386,10 +387,7 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
                 // The failure may have left moves made below the node: bring the board back before the next task.
                 sync_board(*w.board, sp);
             }
-            if (owner_mode) {
-                const std::size_t left = q.task_count();
-                if (left > 2) w.pool->recruit(q, static_cast<int>(left - 2));
-            }
+            if (owner_mode && q.task_count() > 2) w.pool->recruit(q, 1);
         }
     } catch (...) {
         w.pool->record_failure(std::current_exception());
@@ -421,8 +419,7 @@ void dispatch_and_wait(split_point& sp) {
             open_while_helping(Searcher::Worker_pool& p, job_queue& queue) : pool(p), q(queue) { pool.open_queue(q); }
             ~open_while_helping() { pool.close_queue(q); }
         } open(*w.pool, q);
-        const std::size_t t = q.task_count();
-        if (t >= 2) w.pool->recruit(q, static_cast<int>(t - 1));
+        if (q.task_count() >= 2) w.pool->recruit(q, 1);
         w.saved_commands.emplace_back(w.command, w.argument);
         w.command = CMD_HELP;
         w.argument = &q;

@@ -230,11 +230,12 @@ void run_task_now(split_point& sp, const search_task& task);
 // Brings a board to the split point's node: undoes back to where its history leaves the move path, then
 // makes the rest of the path (full form).
 void sync_board(shogiban& board, const split_point& sp);
-// Works on queue q as worker w: helping (owner_mode false) or as the queue's owner, recruiting more idle
-// workers while more than 2 tasks are left.
+// Works on queue q as worker w: helping (owner_mode false) or as the queue's owner. While more than 2 tasks
+// are left, a helper on arrival and the owner after each task recruit one more idle worker.
 void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode);
 // Runs the split point's tasks after the node has added them and returns when all are done; a parallel
-// owner recruits helpers and, while they finish, serves as an idle worker.
+// owner recruits a first helper (which recruits the next), and while its helpers finish serves as an idle
+// worker.
 void dispatch_and_wait(split_point& sp);
 
 // The threaded root search frame: with the process-wide worker count n, makes n copies of the board, builds
