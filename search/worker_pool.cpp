@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <iostream>
-#include <thread>
 
 #include "core/shogiban.h"
 
@@ -56,6 +55,7 @@ int Searcher::Worker_thread::worker_body() {
     for (;;) {
         job_queue* joined = nullptr;
         worker_slot* to_wake = nullptr;
+        bool wake_taker = false;
         {
             // Tested under the pool lock: a last helper leaving looks for its owner in the idle queue under
             // the same lock (leave_queue), so the owner is either woken there or finds its queue free here.
@@ -67,6 +67,7 @@ int Searcher::Worker_thread::worker_body() {
                 joined->add_helper(this);
             } else {
                 pool->idle_.push_back(&own);
+                wake_taker = pool->blocked_takers_ > 0;
                 // Every worker idle: wake one, so that an owner waiting in the idle queue for its helpers to
                 // finish gets to its wake-up test after at most one pass through the queue. The one to wake is
                 // taken under the same lock as the count: taken later, two workers could each take the other
@@ -88,6 +89,7 @@ int Searcher::Worker_thread::worker_body() {
             continue;
         }
         pool->idle_semaphore_.release();
+        if (wake_taker) pool->idle_pushed_.notify_one();
         if (to_wake != nullptr) {
             pool->idle_semaphore_.acquire();  // the count of the entry taken
             pool->send_command(*to_wake, CMD_WAKE_UP, nullptr);
@@ -178,10 +180,17 @@ worker_slot* Searcher::Worker_pool::take_idle() {
 }
 
 worker_slot* Searcher::Worker_pool::take_idle_blocking() {
-    for (;;) {
-        if (worker_slot* s = take_idle()) return s;
-        std::this_thread::yield();
+    worker_slot* s;
+    {
+        std::unique_lock<std::mutex> hold(lock_);
+        ++blocked_takers_;
+        idle_pushed_.wait(hold, [this] { return !idle_.empty(); });
+        --blocked_takers_;
+        s = idle_.front();
+        idle_.pop_front();
     }
+    idle_semaphore_.acquire();
+    return s;
 }
 
 void Searcher::Worker_pool::send_command(worker_slot& slot, int command, void* argument) {

@@ -3,6 +3,7 @@
 // enough to be worth sharing puts its moves as tasks into a job queue, recruits idle workers as helpers and
 // works on the queue itself; while its helpers finish, the owner goes back into the idle set and may help
 // other split points, and is woken when its own queue has no helpers left.
+#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <exception>
@@ -120,7 +121,7 @@ public:
     // Removes the front of the idle queue and returns its slot (after one wait on the idle semaphore);
     // null when no worker is idle.
     worker_slot* take_idle();
-    // take_idle, retried until a worker is idle.
+    // take_idle, waiting (asleep) until a worker is idle.
     worker_slot* take_idle_blocking();
     // Hands a command to a worker taken from the idle queue: ready, write, go, and for the root job and exit
     // the acknowledgement.
@@ -156,6 +157,8 @@ private:
 
     std::mutex lock_;  // the pool lock: guards the idle queue
     std::deque<worker_slot*> idle_;
+    std::condition_variable idle_pushed_;  // a worker joined the idle queue, for take_idle_blocking
+    int blocked_takers_ = 0;               // under the pool lock
     std::vector<job_queue*> open_;  // under the pool lock
     // The open queue a worker going idle should join, or null (under the pool lock).
     job_queue* joinable_queue();
