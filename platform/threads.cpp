@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <system_error>
@@ -59,6 +60,10 @@ inline void cpu_relax() {
     asm volatile("yield");
 #endif
 }
+
+// How long acquire spins before it sleeps. Hand-offs that come at all mostly come within a few microseconds; a
+// longer spin rarely succeeds and takes a processor from the threads that search.
+constexpr std::chrono::microseconds spin_time{10};
 
 }  // namespace
 

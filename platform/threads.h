@@ -1,7 +1,6 @@
 #pragma once
 // Threads, semaphores and the stop byte of the engine.
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <climits>
 #include <cstddef>
@@ -70,9 +69,6 @@ public:
     }
     // Adds n to the count, waking waiters.
     void release(std::ptrdiff_t n = 1);
-
-    // How long acquire spins before it sleeps.
-    static constexpr std::chrono::microseconds spin_time{50};
 
 private:
     std::atomic<std::ptrdiff_t> count_;

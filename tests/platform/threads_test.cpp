@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cerrno>
 #include <sys/resource.h>
 #include <sys/syscall.h>
@@ -115,7 +116,7 @@ TEST(Semaphore, WakesWaitersThatHaveGoneToSleep) {
                 s.acquire();
                 ++woken;
             });
-        std::this_thread::sleep_for(semaphore::spin_time * 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));  // far past the spin
         EXPECT_EQ(woken.load(), 0);
         s.release(waiters);  // one wakes one sleeper, more wake them all
         for (auto& t : threads) t.join();
