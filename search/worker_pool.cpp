@@ -61,8 +61,9 @@ int Searcher::Worker_thread::worker_body() {
             // the same lock (leave_queue), so the owner is either woken there or finds its queue free here.
             std::lock_guard<std::mutex> hold(pool->lock_);
             if (wake_up_test()) return CMD_HELP;
-            // Work left in an open queue is taken at once rather than when its owner next recruits.
-            joined = pool->joinable_queue();
+            // Work left in an open queue is taken at once rather than when its owner next recruits (not by a
+            // worker too deep in nested queues, which would only decline it again and again).
+            if (saved_commands.size() <= MAX_SAVED_COMMANDS) joined = pool->joinable_queue();
             if (joined != nullptr) {
                 joined->add_helper(this);
             } else {
