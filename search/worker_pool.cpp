@@ -381,10 +381,10 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
         }
     }
     split_point& sp = *q.split;
-    // Helpers are woken one at a time, each by the one before: a wake-up costs its sender tens of microseconds
-    // or more, which the owner would otherwise pay once for every helper before it searched on.
-    if (!owner_mode && q.task_count() > 2) w.pool->recruit(q, 1);
     try {
+        // Helpers are woken one at a time, each by the one before: a wake-up costs its sender tens of
+        // microseconds or more, which the owner would otherwise pay once for every helper before it searched on.
+        if (!owner_mode && q.task_count() > 2) w.pool->recruit(q, 1);
         sync_board(*w.board, sp);
         search_task task;
         while (q.pop(task)) {
