@@ -138,6 +138,11 @@ lresult_t CHayaView::OnStoryGameSetup(const std::string& bytes) {
 
 void CHayaView::OnStoryProblem(int number, int attempt) {
     if (m_mode != kStoryMode || !m_think || !m_frame) return;
+    const bool picture = m_story_edition == 2 && attempt == -1;
+    if (picture && !QGuiApplication::clipboard()) {
+        message_box("クリップボードのオープンに失敗しました", app_title, MB_OK | MB_ICONWARNING);
+        return;
+    }
     SetMode(1);
     m_painter.SetMode(1);
     m_story.attempt = attempt;
@@ -147,12 +152,13 @@ void CHayaView::OnStoryProblem(int number, int attempt) {
     const int saved_size = m_board_size;
     const bool saved_flip = m_flipped;
     const QString saved_title = m_frame->windowTitle();
-    const bool picture = m_story_edition == 2 && attempt == -1;
+    // The picture is drawn at size 1, unflipped; both come back afterwards.
+    const auto restore_picture_settings = [&] {
+        m_frame->setWindowTitle(saved_title);
+        if (m_board_size != saved_size) ApplyBoardSize(saved_size);
+        if (m_flipped != saved_flip) OnFlipBoard(cmd::view_flip);
+    };
     if (picture) {
-        if (!QGuiApplication::clipboard()) {
-            message_box("クリップボードのオープンに失敗しました", app_title, MB_OK | MB_ICONWARNING);
-            return;
-        }
         if (m_board_size != 1) ApplyBoardSize(1);
         if (m_flipped) OnFlipBoard(cmd::view_flip);
     } else {
@@ -170,6 +176,7 @@ void CHayaView::OnStoryProblem(int number, int attempt) {
         // Retrying a problem that cannot be read only fails again.
         m_story.no_retry = true;
         message_box("問題の読み込みに失敗しました", "問題エラー", MB_OK | MB_ICONERROR);
+        if (picture) restore_picture_settings();
         post_message(handle(), UM_GAME_OVER, 0, 0);
         return;
     }
@@ -196,9 +203,7 @@ void CHayaView::OnStoryProblem(int number, int attempt) {
         repaint_now(handle());
         CopyStoryPicture();
         FinishStoryProblem();
-        m_frame->setWindowTitle(saved_title);
-        if (m_board_size != saved_size) ApplyBoardSize(saved_size);
-        if (m_flipped != saved_flip) OnFlipBoard(cmd::view_flip);
+        restore_picture_settings();
         return;
     }
 

@@ -74,6 +74,8 @@ TEST_F(view_story_fixture, StoryGameSetUpAndResigned) {
     EXPECT_TRUE(logged("switch -SAZANAMI"));
     EXPECT_TRUE(box_said("対局", "対局を開始します"));
     EXPECT_EQ(frame->windowTitle().toStdString(), "第一章");
+    EXPECT_EQ(view->Painter().Position().names[1], "香車の精");
+    EXPECT_EQ(view->Game().names[0], "あなた");
     EXPECT_FALSE(view->Flipped()) << "the human plays first, at the bottom";
     EXPECT_TRUE(view->ModeFlags().story.active);
     EXPECT_TRUE(frame->IsCommandEnabled(40036)) << "投了";
