@@ -190,7 +190,10 @@ void CHayaView::OnStoryProblem(int number, int attempt) {
     setup.handicap = GameSetup::kKeepPosition;
     setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
     setup.strength = {0, static_cast<double>(LevelRating(m_story.level))};
-    setup.name = {m_think->record().first_name, m_think->record().second_name};
+    // The problem's own names, else the usual ones.
+    const kifu_tree& record = m_think->record();
+    setup.name = {record.first_name.empty() ? "あなた" : record.first_name,
+                  record.second_name.empty() ? "疾風" : record.second_name};
     setup.main_time = {-1, -1};
     setup.ponder = true;
     setup.search_threads = options.search_threads;

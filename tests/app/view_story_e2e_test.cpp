@@ -134,6 +134,20 @@ TEST_F(view_story_fixture, WrongNextMoveAnswerIsRetriedWithTheHint) {
     ASSERT_TRUE(wait_logged("result 1 0"));
 }
 
+TEST_F(view_story_fixture, MateProblemDefenceFollowsTheAnswerLine) {
+    install_driver("hello\nproblem 10003 0\nresult\nend\n");
+    ASSERT_TRUE(view->OnCommand(40163));
+    ASSERT_TRUE(wait_user_turn());
+    EXPECT_TRUE(box_said("問題", "詰将棋問題です\nこの局面から勝ちきってください\nあきらめるときは投了してください"));
+    EXPECT_FALSE(view->Painter().HasKing(FIRST)) << "the attacker has no king";
+    EXPECT_EQ(user_plays(*view, {"G*2c"}), "G*2c");
+    ASSERT_TRUE(pump_until([&] { return line_moves() == 2; }, 60000));
+    EXPECT_EQ(move_to_usi(view->Controller()->LastMove()), "1b2c") << "the reply the answer line prescribes";
+    ASSERT_TRUE(wait_user_turn());
+    ASSERT_TRUE(view->OnCommand(40036));
+    ASSERT_TRUE(wait_logged("result 0 1"));
+}
+
 TEST_F(view_story_fixture, MissingProblemIsReportedUnsolved) {
     install_driver("hello\nproblem 10044 0\nresult\nend\n");
     ASSERT_TRUE(view->OnCommand(40163));
