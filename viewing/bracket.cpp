@@ -111,19 +111,19 @@ std::string BracketGroupName(int part, int group) {
     return "第" + FullWidthNumber(group + 1) + "組";
 }
 
+std::string ReplayEntryText(bool first, char letter) {
+    std::string text = first ? "第一局" : "指し直し局";
+    if (letter == 'j')
+        text += " (持将棋)";
+    else if (letter == 's')
+        text += " (千日手)";
+    return text;
+}
+
 std::vector<std::pair<std::string, char>> ReplayEntries(const std::string& marks) {
     std::vector<std::pair<std::string, char>> entries;
-    auto add = [&entries](char letter) {
-        std::string text = entries.empty() ? "第一局" : "指し直し局";
-        if (letter == 'j')
-            text += " (持将棋)";
-        else if (letter == 's')
-            text += " (千日手)";
-        entries.emplace_back(text, letter);
-    };
-    for (char c : marks)
-        add(c);
-    add('n');
+    for (char c : marks + 'n')
+        entries.emplace_back(ReplayEntryText(entries.empty(), c), c);
     return entries;
 }
 

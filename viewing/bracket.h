@@ -57,6 +57,8 @@ int BracketHit(const std::vector<BracketGame>& games, int x, int y);
 // The group's name in the chooser's list: part 1 "右ブロック", "左ブロック", "トーナメント決勝"; part 0 "第１組".
 std::string BracketGroupName(int part, int group);
 
+// The text of a replay entry: "第一局" first, "指し直し局" after, with " (持将棋)" for 'j' and " (千日手)" for 's'.
+std::string ReplayEntryText(bool first, char letter);
 // The replay choice for a game with marks: the entries (text and letter), one per mark letter then 'n'.
 std::vector<std::pair<std::string, char>> ReplayEntries(const std::string& marks);
 // The record suffix of replay entry `entry` with its letter: empty for 'n', else "%d%c".
