@@ -38,6 +38,19 @@ QTreeWidget* report_list(QWidget* parent, const std::vector<std::pair<const char
     return list;
 }
 
+// Columns at least as wide as their widest text: the given pixel widths assume a smaller font than a Linux desktop's.
+void fit_columns(QTreeWidget* list) {
+    const int last = list->columnCount() - 1;
+    int used = 0;
+    for (int c = 0; c < last; ++c) {
+        const int given = list->columnWidth(c);
+        list->resizeColumnToContents(c);
+        list->setColumnWidth(c, std::max(given, list->columnWidth(c) + 8));
+        used += list->columnWidth(c);
+    }
+    list->setColumnWidth(last, std::max(list->columnWidth(last), list->viewport()->width() - used));
+}
+
 QPushButton* button(QDialog* dialog, int id, const char* text) {
     return dialog_item(new QPushButton(qs(text), dialog), id);
 }
@@ -147,6 +160,7 @@ void CJuniKansyoSelectDialog::FillList() {
               << qs(r[9]) << qs(ChallengeText(r, m_results.Entry(row)));
         m_list->addTopLevelItem(new QTreeWidgetItem(cells));
     }
+    fit_columns(m_list);
 }
 
 void CJuniKansyoSelectDialog::SetPlayerFilters(int first, int second) {
@@ -229,6 +243,7 @@ void CMeijinKansyoSelectDialog::OnInitDialog() {
         cells << qs(FamousGameTitle(r)) << qs(r[2]) << qs(r[3]) << qs(r[4]) << qs(r[5]) << qs(r[6]) << qs(r[7]);
         m_list->addTopLevelItem(new QTreeWidgetItem(cells));
     }
+    fit_columns(m_list);
 }
 
 void CMeijinKansyoSelectDialog::accept() {
