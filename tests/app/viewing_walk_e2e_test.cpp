@@ -168,6 +168,8 @@ TEST_F(viewing_walk, LeagueFilterWatchChallengeAndResult) {
 }
 
 TEST_F(viewing_walk, FamousGameWithPictures) {
+    frame->MenuAction(40006)->trigger();  // 盤面反転
+    ASSERT_TRUE(view->Flipped());
     when_shown<CMeijinKansyoSelectDialog>([](CMeijinKansyoSelectDialog& d) {
         d.List()->topLevelItem(0)->setSelected(true);
         button(d, IDOK)->click();
@@ -175,6 +177,7 @@ TEST_F(viewing_walk, FamousGameWithPictures) {
     frame->MenuAction(40188)->trigger();
     settle();
     ASSERT_EQ(view->Mode(), 15);
+    EXPECT_FALSE(view->Flipped()) << "viewing turns the board back";
     CKifuKansyoDialog* viewer = view->KansyoDialog();
     EXPECT_TRUE(viewer->HasPicture(0));
     EXPECT_TRUE(viewer->HasPicture(1));
