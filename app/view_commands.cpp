@@ -127,6 +127,10 @@ constexpr view_command view_commands[] = {
     {40206, &CHayaView::OnOpenKansyo}, {40207, &CHayaView::OnOpenKansyo}, {40208, &CHayaView::OnOpenKansyo},
     {40209, &CHayaView::OnOpenKansyo}, {40210, &CHayaView::OnOpenKansyo}, {40211, &CHayaView::OnOpenKansyo},
     {40212, &CHayaView::OnOpenKansyo},
+    // Story mode: さざなみ編, ペブル編, タペストリー編.
+    {40163, &CHayaView::OnStoryCommand},
+    {40164, &CHayaView::OnStoryCommand},
+    {40190, &CHayaView::OnStoryCommand},
 };
 
 const view_command* find_command(int id) {
