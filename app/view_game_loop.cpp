@@ -199,11 +199,17 @@ public:
         if (v.KentoFrame()) v.KentoFrame()->UpdateCandidates(record);
     }
     void HideConsideration() override { v.HideConsideration(); }
-    void ModeResultText(int, int, std::string& text) override {
+    void ModeResultText(int loser, int reason, std::string& text) override {
         v.TrainingResultText(text);
         v.CharaModeResult(text);
+        m_caption = kGameOverCaption;
+        v.NextMoveResultText(loser, reason, text, m_caption);
     }
-    std::optional<game_over> ModeRuleBeforeRepetition() override { return v.TrainingMoveRule(); }
+    void ModeResultCaption(std::string& caption) override { caption = m_caption; }
+    std::optional<game_over> ModeRuleBeforeRepetition() override {
+        if (std::optional<game_over> judged = v.NextMoveRule()) return judged;
+        return v.TrainingMoveRule();
+    }
     void StartGivenMove() override { v.TrainingGivenMove(); }
     // Character games and the resignation challenge (view_chara.cpp).
     void ContinueCharacterGame() override { v.ContinueCharacterGame(); }
@@ -218,6 +224,7 @@ public:
 private:
     CHayaView& v;
     std::unique_ptr<wait_cursor> m_wait;
+    std::string m_caption = kGameOverCaption;
 };
 
 GameLoop& CHayaView::Game() {

@@ -159,7 +159,7 @@ bool GameLoop::StartGame(const game_start& start) {
         host_.SetTitleForGame(from_current);
     else
         host_.SetTitle(start.title);
-    message_box(start.start_message, start.start_caption);
+    if (!start.start_message.empty()) message_box(start.start_message, start.start_caption);
     if (start.show_eval_graph) host_.ShowEvalGraphWindow();
 
     host_.BeginWaitCursor();
@@ -413,7 +413,9 @@ void GameLoop::OnGameOver(int loser, int reason) {
     host_.SetStatusText("");
     std::string result_text = GameOverText(loser, reason, host_.PainterPly(), names);
     host_.ModeResultText(loser, reason, result_text);
-    message_box(result_text, kGameOverCaption);
+    std::string caption = kGameOverCaption;
+    host_.ModeResultCaption(caption);
+    if (!caption.empty()) message_box(result_text, caption);
 
     host_.UpdateGraph(false);
     host_.UpdateGraph(true);

@@ -214,6 +214,8 @@ public:
     virtual void ModeGameOver(int /*loser*/, int /*reason*/) {}
     // The modes' bookkeeping before the result box: they record the outcome and may replace the result text.
     virtual void ModeResultText(int /*loser*/, int /*reason*/, std::string& /*text*/) {}
+    // The result box's caption ("対局終了" unless a mode replaces it; empty: no box).
+    virtual void ModeResultCaption(std::string& /*caption*/) {}
     // The review's offer to go on was taken in a character game: the game goes on from the shown position with
     // the character's state kept.
     virtual void ContinueCharacterGame() {}
@@ -235,7 +237,7 @@ struct game_start {
     bool greet = true;
     std::string greeting_after;
     std::string title;                // the main window's title; "" the record's by from_current
-    std::string start_message;        // the start box, captioned start_caption
+    std::string start_message;        // the start box, captioned start_caption (none when empty)
     std::string start_caption = "対局開始";
     bool show_eval_graph = false;     // show the evaluation graph window after the start message
     // The resignation challenge's menus: no hint, take-back, kokose or suspend at all.

@@ -28,10 +28,12 @@ std::string ItteBattleLevelName(int rating) {
 // ---- the problem table ----
 
 void ItteBattleProblems::BuildTable(const std::string& program_folder) {
-    if (built_)
+    if (built_ && folder_ == program_folder + "ittebattle/")
         return;
     built_ = true;
     folder_ = program_folder + "ittebattle/";
+    for (ItteBattleProblemSlot& slot : slots_)
+        slot = ItteBattleProblemSlot{};
     int k = 0;
     // More than 320 files: the table keeps the first 320 in order.
     for (int g = 0; g <= 9 && k < kSlots; ++g)

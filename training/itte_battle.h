@@ -31,7 +31,7 @@ class ItteBattleProblems {
 public:
     static constexpr int kSlots = 320;
 
-    // Fills the slots from "<program>ittebattle/"; later calls return at once.
+    // Fills the slots from "<program>ittebattle/"; later calls for the same folder return at once.
     void BuildTable(const std::string& program_folder);
     bool Built() const { return built_; }
     // The slot's answer (low 21 bits), reading its file first when not read yet; 0 when it cannot be read.

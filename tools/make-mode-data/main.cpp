@@ -2,6 +2,7 @@
 //   make-mode-data lists --seed N --count N [--max-plies N] OUT   mate problems found by our solvers, one a line
 //   make-mode-data positions --seed N --count N OUT             positions of engine games, first player ahead
 //   make-mode-data build LISTS PROGRAM                           the lists expanded into the program folder
+//   make-mode-data tsugi-list OUT G0..G9 | meijin-lists --seed N LISTS   the next-move modes' lists (next_move.h)
 // A list line is "SFEN<TAB>solution (USI moves, blank-separated)<TAB>difficulty". The build step re-proves every
 // mate with df-pn and checks its solution replays to a mate with a check at every attacker move; one failure
 // fails the build.
@@ -24,6 +25,7 @@
 #include "platform/text_encoding.h"
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
+#include "next_move.h"
 #include "pictures.h"
 #include "records/kifu_tree.h"
 #include "search/dfpn.h"
@@ -42,16 +44,6 @@ struct problem_line {
     std::vector<std::string> moves;
     int difficulty = 0;
 };
-
-// The legal move of `board` whose USI text is `text`; 0 when none.
-move_word find_usi_move(shogiban& board, const std::string& text) {
-    move_list moves;
-    generate_legal_moves(board, moves);
-    for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
-        if (move_to_usi(p->move) == text)
-            return p->move;
-    return 0;
-}
 
 // ---- lists: random mate problems around the second player's king ----
 
@@ -479,7 +471,7 @@ int build(const std::string& lists, const std::string& program) {
         return 1;
     }
     std::printf("books: renshu, 53 problems\n");
-    return 0;
+    return build_next_move_data(lists, program) ? 0 : 1;
 }
 
 int usage() {
@@ -497,6 +489,12 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "build" && argc == 4)
         return build(argv[2], argv[3]);
+    if (command == "tsugi-list" && argc >= 4)
+        return make_tsugi_list(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (command == "meijin-lists" && argc == 5 && std::string(argv[2]) == "--seed") {
+        unsigned seed = 1;
+        return ParseIntInRange(argv[3], 0u, 0xffffffffu, seed) ? make_meijin_lists(seed, argv[4]) : usage();
+    }
     if (command == "lists") {
         unsigned seed = 1;
         int count = 1000, max_plies = 9;
