@@ -2,7 +2,8 @@
 //   make-mode-data lists --seed N --count N [--max-plies N] OUT   mate problems found by our solvers, one a line
 //   make-mode-data positions --seed N --count N OUT             positions of engine games, first player ahead
 //   make-mode-data build LISTS PROGRAM                           the lists expanded into the program folder
-//   make-mode-data tsugi-list OUT G0..G9 | meijin-lists --seed N LISTS   the next-move modes' lists (next_move.h)
+//   make-mode-data tsugi-list OUT G0..G9 | meijin-lists --seed N LISTS | meijin-game --seed N --term T OUT
+//                                                                 the next-move modes' lists (next_move.h)
 // A list line is "SFEN<TAB>solution (USI moves, blank-separated)<TAB>difficulty". The build step re-proves every
 // mate with df-pn and checks its solution replays to a mate with a check at every attacker move; one failure
 // fails the build.
@@ -491,6 +492,13 @@ int main(int argc, char** argv) {
         return build(argv[2], argv[3]);
     if (command == "tsugi-list" && argc >= 4)
         return make_tsugi_list(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (command == "meijin-game" && argc == 7 && std::string(argv[2]) == "--seed" && std::string(argv[4]) == "--term") {
+        unsigned seed = 1;
+        int term = 0;
+        return ParseIntInRange(argv[3], 0u, 0xffffffffu, seed) && ParseIntInRange(argv[5], 40, 68, term)
+                   ? make_meijin_game(seed, term, argv[6])
+                   : usage();
+    }
     if (command == "meijin-lists" && argc == 5 && std::string(argv[2]) == "--seed") {
         unsigned seed = 1;
         return ParseIntInRange(argv[3], 0u, 0xffffffffu, seed) ? make_meijin_lists(seed, argv[4]) : usage();

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <ostream>
 #include <random>
 #include <sstream>
 
@@ -481,6 +482,57 @@ std::string usi_line(const std::vector<move_word>& moves, std::size_t from, std:
 const char* const kChallengers[] = {"佐伯隆之", "三宅大輔", "岡部雄一", "久保田亮", "長谷部誠", "西村和也",
                                     "藤代正人", "吉岡拓海", "宮本悠", "片山遼平", "杉浦直樹"};
 
+// One term's game: the engine against itself until a game gives the holder's side 5 to 10 positions that
+// score_tsugi_position rates well; those become the marked problems. False when 20 games gave none.
+bool meijin_game_line(Searcher& searcher, std::mt19937& rng, int term, std::ostream& itte) {
+    const char* holder = MeijinDojoTermHolder(term);
+    tsugi_settings settings;
+    settings.mlogp = 400;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const self_game g = play_game(searcher, rng, 160, 400);
+        if (g.moves.size() < 60)
+            continue;
+        const int holder_parity = static_cast<int>(rng() % 2);
+        struct scored {
+            int score, ply, v0, v1;
+            move_word other;
+        };
+        std::vector<scored> found;
+        shogiban board;
+        for (int ply = 0; ply < static_cast<int>(g.moves.size()); ++ply) {
+            if (ply >= 16 && ply % 2 == holder_parity && g.values[ply] != 0) {
+                int best = INT_MAX;
+                tsugi_scores s;
+                const int score = score_tsugi_position(searcher, best, board, settings, g.values[ply], g.moves[ply], &s);
+                if (score > 50) {
+                    int v1 = 0;
+                    const move_word other = best_other(searcher, board, g.moves[ply], v1);
+                    found.push_back({score, ply + 1, s.v0, v1, other});
+                }
+            }
+            board.do_move(g.moves[ply]);
+        }
+        if (found.size() < 5)
+            continue;
+        std::sort(found.begin(), found.end(), [](const scored& a, const scored& b) { return a.score > b.score; });
+        found.resize(std::min<std::size_t>(found.size(), 5 + rng() % 6));
+        std::sort(found.begin(), found.end(), [](const scored& a, const scored& b) { return a.ply < b.ply; });
+        const std::string challenger = kChallengers[rng() % std::size(kChallengers)];
+        const bool holder_first = holder_parity == 0;
+        itte << term << '\t' << (holder_first ? holder : challenger) << '\t' << (holder_first ? challenger : holder)
+             << '\t' << usi_line(g.moves, 0, g.moves.size()) << '\t';
+        for (std::size_t k = 0; k < found.size(); ++k)
+            itte << (k ? ";" : "") << found[k].ply << ',' << (found[k].other ? move_to_usi(found[k].other) : "") << ','
+                 << found[k].v0 << ',' << found[k].v1;
+        itte << '\n';
+        itte.flush();
+        std::fprintf(stderr, "term %d: %zu problems\n", term, found.size());
+        return true;
+    }
+    std::fprintf(stderr, "term %d: no game gave five problems\n", term);
+    return false;
+}
+
 } // namespace
 
 int make_tsugi_list(const std::string& out_path, const std::vector<std::string>& group_files) {
@@ -572,60 +624,23 @@ int make_meijin_lists(unsigned seed, const std::string& lists_folder) {
     }
     std::fprintf(stderr, "\n");
 
-    // The next-move half: one game a term with a holder; the holder's side gets 5 to 10 marked problems, the
-    // positions with the best scores of score_tsugi_position.
+    // The next-move half: one game a term with a holder.
     std::ofstream itte(lists_folder + "/meijindojo_itte.txt", std::ios::binary);
     itte << "# term\tfirst\tsecond\tthe game\tmarks ply,other,V0,V1\n";
-    tsugi_settings settings;
-    settings.mlogp = 400;
-    for (int term = 40; term <= 68; ++term) {
-        const char* holder = MeijinDojoTermHolder(term);
-        if (!holder)
-            continue;
-        for (int attempt = 0; attempt < 20; ++attempt) {
-            const self_game g = play_game(searcher, rng, 160, 400);
-            if (g.moves.size() < 60)
-                continue;
-            const int holder_parity = static_cast<int>(rng() % 2);
-            struct scored {
-                int score, ply, v0, v1;
-                move_word other;
-            };
-            std::vector<scored> found;
-            shogiban board;
-            for (int ply = 0; ply < static_cast<int>(g.moves.size()); ++ply) {
-                if (ply >= 16 && ply % 2 == holder_parity && g.values[ply] != 0) {
-                    int best = INT_MAX;
-                    tsugi_scores s;
-                    const int score =
-                        score_tsugi_position(searcher, best, board, settings, g.values[ply], g.moves[ply], &s);
-                    if (score > 50) {
-                        int v1 = 0;
-                        const move_word other = best_other(searcher, board, g.moves[ply], v1);
-                        found.push_back({score, ply + 1, s.v0, v1, other});
-                    }
-                }
-                board.do_move(g.moves[ply]);
-            }
-            if (found.size() < 5)
-                continue;
-            std::sort(found.begin(), found.end(), [](const scored& a, const scored& b) { return a.score > b.score; });
-            found.resize(std::min<std::size_t>(found.size(), 5 + rng() % 6));
-            std::sort(found.begin(), found.end(), [](const scored& a, const scored& b) { return a.ply < b.ply; });
-            const std::string challenger = kChallengers[rng() % std::size(kChallengers)];
-            const bool holder_first = holder_parity == 0;
-            itte << term << '\t' << (holder_first ? holder : challenger) << '\t' << (holder_first ? challenger : holder)
-                 << '\t' << usi_line(g.moves, 0, g.moves.size()) << '\t';
-            for (std::size_t k = 0; k < found.size(); ++k)
-                itte << (k ? ";" : "") << found[k].ply << ',' << (found[k].other ? move_to_usi(found[k].other) : "")
-                     << ',' << found[k].v0 << ',' << found[k].v1;
-            itte << '\n';
-            itte.flush();
-            std::fprintf(stderr, "term %d: %zu problems\n", term, found.size());
-            break;
-        }
-    }
-    return tsume && itte && made == 108 ? 0 : 1;
+    bool games_ok = true;
+    for (int term = 40; term <= 68; ++term)
+        if (MeijinDojoTermHolder(term))
+            games_ok = meijin_game_line(searcher, rng, term, itte) && games_ok;
+    return tsume && itte && games_ok && made == 108 ? 0 : 1;
+}
+
+int make_meijin_game(unsigned seed, int term, const std::string& out_path) {
+    if (!MeijinDojoTermHolder(term))
+        return 2;
+    std::mt19937 rng(seed);
+    Searcher searcher(1u << 18);
+    std::ofstream out(out_path, std::ios::binary | std::ios::app);
+    return meijin_game_line(searcher, rng, term, out) && out ? 0 : 1;
 }
 
 bool build_next_move_data(const std::string& lists, const std::string& program) {

@@ -16,5 +16,7 @@ int make_tsugi_list(const std::string& out_path, const std::vector<std::string>&
 // "meijin-lists --seed N LISTS": the master dojo's lists from the engine's games against itself: 108 mate
 // problems and 22 games with their marked next-move problems.
 int make_meijin_lists(unsigned seed, const std::string& lists_folder);
+// "meijin-game --seed N --term T OUT": one more term's game appended to a game list.
+int make_meijin_game(unsigned seed, int term, const std::string& out_path);
 // The build step: "ittebattle/", "josekitsugi/" and "meijindojo/" in the program folder. False on a fault.
 bool build_next_move_data(const std::string& lists, const std::string& program);
