@@ -2,6 +2,7 @@
 // the opening quiz's retry, the master dojo's two halves and the next-move machine, each judged at once.
 #include "../app/view_game_support.h"
 #include "app/progress_dialog.h"
+#include "game/user_ini.h"
 #include "platform/file_io.h"
 #include "platform/text_encoding.h"
 #include "search/tsugi_gen.h"
@@ -119,6 +120,35 @@ TEST_F(next_move_fixture, AWrongBattleAnswerIsJudgedAtOnce) {
     EXPECT_TRUE(box_said("判定", "不正解です"));
     EXPECT_TRUE(any_box_starts("レーティング点が11")) << "1200 minus the loss";
     EXPECT_EQ(line_moves(), 1);
+}
+
+TEST_F(next_move_fixture, AMissingCourseStartsAfreshAndAnAnswerCanBeShown) {
+    // "cmode" names course 0, whose progress file is missing.
+    ASSERT_TRUE(WriteIniInt("ittebattle", "cmode", 0, env.ini()));
+    bool could_start = false;
+    when_shown<CItteBattleDialog>([&](CItteBattleDialog& d) {
+        could_start = d.Item(1)->isEnabled();
+        static_cast<QPushButton*>(d.Item(2))->click();
+    });
+    frame->MenuAction(40155)->trigger();
+    settle();
+    EXPECT_TRUE(could_start) << "a current problem was chosen";
+    EXPECT_TRUE(std::filesystem::exists(env.user.path / "ItteBattle0.txt"));
+    const int problem = view->ItteBattleCourses().Chosen().current.problem;
+    ASSERT_GE(problem, 0);
+
+    // The answer of a history row: the problem's record opened at its start.
+    view->ItteBattleCourses().Chosen().history.push_back({1200, 1, 314, problem});
+    when_shown<CItteBattleDialog>([](CItteBattleDialog& d) {
+        d.SelectRow(0);
+        static_cast<QPushButton*>(d.Item(1206))->click();
+    });
+    frame->MenuAction(40155)->trigger();
+    settle();
+    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->LastOpenedFile(), view->ItteBattleCourses().Table().FilePath(problem));
+    EXPECT_EQ(line_moves(), 1) << "the answer move is in the opened record";
+    save(*frame, "itte_battle_answer.png");
 }
 
 TEST_F(next_move_fixture, AWrongQuizAnswerOffersTheRetry) {
