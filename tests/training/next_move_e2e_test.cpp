@@ -213,6 +213,21 @@ TEST_F(next_move_fixture, AMateHalfMoveWithoutCheckLosesAtOnce) {
     EXPECT_EQ(progress.substr(0, progress.find('\r')), "高峰正樹編　第1問 kaede01 . 1");
 }
 
+TEST_F(next_move_fixture, ASolvedMateProblemsCommentaryReplaysAfterAPause) {
+    if (!std::filesystem::exists(env.program.path / "meijindojo/tsume"))
+        GTEST_SKIP() << "no master dojo data";
+    meijin_dojo_tsume_records(env.user.folder(), env.ini()).UpdateResult(0, true);
+    when_shown<CMeijinDojoTsumeDialog>([](CMeijinDojoTsumeDialog& d) {
+        ASSERT_TRUE(d.Item(1264)->isEnabled()) << "solved: its commentary can be seen";
+        static_cast<QPushButton*>(d.Item(1264))->click();
+    });
+    frame->MenuAction(40189)->trigger();
+    EXPECT_EQ(view->Mode(), 0) << "no game";
+    EXPECT_FALSE(view->ReplayRunning()) << "the commentary waits on a timer, the window stays live";
+    ASSERT_TRUE(pump_until([&] { return view->ReplayRunning(); }, 10000));
+    EXPECT_NE(view->Controller()->record().root().next()->comment.find("手で詰みがあります"), std::string::npos);
+}
+
 TEST_F(next_move_fixture, ARightNextMoveHalfAnswerRecordsTheDate) {
     if (!std::filesystem::exists(env.program.path / "meijindojo/itte"))
         GTEST_SKIP() << "no master dojo data";
