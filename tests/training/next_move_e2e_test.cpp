@@ -10,6 +10,7 @@
 #include "training/master_dojo_dialogs.h"
 #include "training/next_move_dialogs.h"
 #include "training/progress_file.h"
+#include "display/replay.h"
 
 #include "fixed_clock.h"
 
@@ -19,6 +20,7 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTimer>
 
 #include <filesystem>
 
@@ -245,6 +247,43 @@ TEST_F(next_move_fixture, ARightNextMoveHalfAnswerRecordsTheDate) {
     ASSERT_TRUE(game_over());
     const std::string progress = file_text(env.user.folder() + "meijindojo_itte.dat");
     EXPECT_EQ(progress.rfind("第40期　小池勝三 40 03/14 1 ", 0), 0u) << progress.substr(0, 60);
+}
+
+// The replay's pauses cut short so the moves up to a problem go by quickly.
+struct quick_ticks : ReplayTicks {
+    void After(int, std::function<void()> fn) override { QTimer::singleShot(1, std::move(fn)); }
+};
+
+TEST_F(next_move_fixture, TheMovesUpToANextMoveProblemAreReplayedFirst) {
+    if (!std::filesystem::exists(env.program.path / "meijindojo/itte"))
+        GTEST_SKIP() << "no master dojo data";
+    quick_ticks ticks;
+    CHayaView::SetReplayTicksForTest(&ticks);
+    view->Settings().sound.komaoto = 0;
+    int plies = -1;
+    when_shown<CMeijinDojoItteDialog>([&](CMeijinDojoItteDialog& d) {
+        ASSERT_TRUE(static_cast<QCheckBox*>(d.Item(1278))->isChecked()) << "replay is on by default";
+        kifu_tree game(d.Game());
+        plies = game.ply_of(game.root().line_end());
+        static_cast<QPushButton*>(d.Item(1))->click();
+    });
+    bool notice_seen = false;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            notice_seen |= w->isVisible() && w->windowTitle() == QString::fromUtf8("手順再生中");
+    });
+    poll->start(5);
+    frame->MenuAction(40191)->trigger();
+    settle();
+    poll->stop();
+    delete poll;
+    CHayaView::SetReplayTicksForTest(nullptr);
+    EXPECT_TRUE(notice_seen);
+    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_GT(plies, 0);
+    EXPECT_EQ(view->Painter().Ply(), plies) << "the game starts at the problem";
+    EXPECT_EQ(line_moves(), plies);
 }
 
 TEST_F(next_move_fixture, TheMachineCancelledChangesNothingAndAQuestionIsCounted) {
