@@ -1,5 +1,7 @@
 #include "app/tsugi_machine_progress.h"
 
+#include "search/searcher.h"
+
 #include <atomic>
 #include <cstdlib>
 #include <ctime>
@@ -16,6 +18,8 @@ void gentsugi_thread::run_job() {
     std::srand(static_cast<unsigned>(std::time(nullptr)));
     std::mt19937 random(static_cast<unsigned>(std::rand()));
     std::atomic<bool> stop{false};
+    // A stop left raised by an earlier search would end every search of the games at once.
+    stop_flag.clear();
     // The generator polls its flag once a ply; the box's cancel reaches it through the progress report.
     const move_word answer = generate_tsugi_problem(m_searcher, m_board, m_settings, random, nullptr, &stop, [&](int percent) {
         if (IsCancelled())
@@ -26,6 +30,12 @@ void gentsugi_thread::run_job() {
         return;
     m_expected = answer;
     ReportDone();
+}
+
+void CTsugiMachineProgressDialog::reject() {
+    stop_flag.raise();
+    CProgressDialog::reject();
+    stop_flag.clear();
 }
 
 void CTsugiMachineProgressDialog::OnInitDialog() {

@@ -36,6 +36,8 @@ public:
 
 protected:
     void OnInitDialog() override;
+    // "中断" also stops the search in progress, so the job ends at once.
+    void reject() override;
 
 private:
     Searcher& m_searcher;

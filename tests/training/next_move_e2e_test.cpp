@@ -311,7 +311,7 @@ TEST_F(next_move_fixture, TheMachineCancelledChangesNothingAndAQuestionIsCounted
     });
     when_shown<CTsugiMachineDialog>([](CTsugiMachineDialog& d) { static_cast<QPushButton*>(d.Item(1))->click(); });
     frame->MenuAction(40214)->trigger();
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 1 || box_said("", "問題を作成できませんでした。"); }, 120000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 1 || any_box_starts("問題を作成できませんでした。"); }, 120000));
     ASSERT_EQ(view->Mode(), 1) << "a question was made";
     EXPECT_TRUE(box_said("対局開始", "勝負所の局面です。次の一手を考えてください。"));
     save(*frame, "tsugi_machine_game.png");
