@@ -41,4 +41,5 @@ void CHayaView::ModeGameOver(int, int) {
     RatedGameOver();
     TrainingGameOver();
     NextMoveGameOver();
+    StoryGameOver();
 }
