@@ -4,6 +4,8 @@
 //   make-mode-data build LISTS PROGRAM                           the lists expanded into the program folder
 //   make-mode-data tsugi-list OUT G0..G9 | meijin-lists --seed N LISTS | meijin-game --seed N --term T OUT
 //                                                                 the next-move modes' lists (next_move.h)
+//   make-mode-data viewing SOURCE PROGRAM                        the viewers' data (data/viewing) laid out
+//   make-mode-data viewing-openings SOURCE                       the opening types of the viewers' games
 // A list line is "SFEN<TAB>solution (USI moves, blank-separated)<TAB>difficulty". The build step re-proves every
 // mate with df-pn and checks its solution replays to a mate with a check at every attacker move; one failure
 // fails the build.
@@ -28,6 +30,7 @@
 #include "records/kaki_kifu_filter.h"
 #include "next_move.h"
 #include "pictures.h"
+#include "viewing_data.h"
 #include "records/kifu_tree.h"
 #include "search/dfpn.h"
 #include "search/mate_solver.h"
@@ -478,7 +481,9 @@ int build(const std::string& lists, const std::string& program) {
 int usage() {
     std::fprintf(stderr, "usage: make-mode-data lists --seed N --count N [--max-plies N] OUT\n"
                          "       make-mode-data positions --seed N --count N OUT\n"
-                         "       make-mode-data build LISTS_FOLDER PROGRAM_FOLDER\n");
+                         "       make-mode-data build LISTS_FOLDER PROGRAM_FOLDER\n"
+                         "       make-mode-data viewing SOURCE_FOLDER PROGRAM_FOLDER\n"
+                         "       make-mode-data viewing-openings SOURCE_FOLDER\n");
     return 2;
 }
 
@@ -503,6 +508,10 @@ int main(int argc, char** argv) {
         unsigned seed = 1;
         return ParseIntInRange(argv[3], 0u, 0xffffffffu, seed) ? make_meijin_lists(seed, argv[4]) : usage();
     }
+    if (command == "viewing" && argc == 4)
+        return BuildViewingData(argv[2], argv[3]);
+    if (command == "viewing-openings" && argc == 3)
+        return PrintViewingOpenings(argv[2]);
     if (command == "lists") {
         unsigned seed = 1;
         int count = 1000, max_plies = 9;
