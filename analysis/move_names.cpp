@@ -35,6 +35,18 @@ bool has_slider_entry(const shogiban& b, int sq, int side) {
 
 int owner_of(const shogiban& b, int sq) { return b.occupant(sq) == 1 ? FIRST : SECOND; }
 
+bool is_slider_kind(int kind) {
+    return kind == ROOK || kind == DRAGON || kind == BISHOP || kind == HORSE || kind == LANCE;
+}
+
+// The sliding steps of a piece kind for the side (a lance looks ahead only).
+std::vector<int> slide_steps(int kind, int side) {
+    const int s = mirror_sign(side);
+    if (kind == LANCE) return {-17 * s};
+    if (kind == ROOK || kind == DRAGON) return {-17, 17, -1, 1};
+    return {-18, -16, 16, 18};
+}
+
 }  // namespace
 
 char move_piece_letter(int kind, int owner, int side_to_move) {
@@ -240,6 +252,34 @@ void score_move_named(maxent_text_sample& out, bool clamp, int thread, shogiban&
     if (unpromoted_kind(kind) == LANCE && !move_promotes(move)) add("KY");
     if (drop && kind == PAWN) add("i_Fu");
     if (drop && kind == LANCE) add("i_Ky");
+    // The enemy king one file away or on the same file, one rank from the destination or level with it.
+    if (enemy_king != 0 && std::abs(file_of(to) - file_of(enemy_king)) <= 1) {
+        const int dy = s * (rank_of(to) - rank_of(enemy_king));
+        if (dy >= -1 && dy <= 1) add(format("kEouY%d", dy));
+    }
+    // A lance still on its starting square (an edge file, the back rank) that moves.
+    if (!drop && kind == LANCE && mirrored_coordinate(rank_of(from), side) == 9 &&
+        (file_of(from) == 1 || file_of(from) == 9))
+        add("iKY");
+    // A lance that stops with an empty square in front, where the opponent's pawn in hand can strike it.
+    if (unpromoted_kind(kind) == LANCE && !move_promotes(move) && board.hand_count(opponent, H_PAWN) > 0) {
+        const int ahead = to - s * 17;
+        if (is_playing_square(ahead) && board.occupant(ahead) == OCC_EMPTY) add("TatakareKY");
+    }
+    // A skewer: along a line of the moved piece, an opponent's piece with a more valuable one behind it.
+    if (is_slider_kind(kind)) {
+        bool skewer = false;
+        for (int step : slide_steps(kind, side)) {
+            int sq = to + step;
+            while (is_playing_square(sq) && (board.occupant(sq) == OCC_EMPTY || sq == from)) sq += step;
+            if (!is_playing_square(sq) || owner_of(board, sq) != opponent) continue;
+            int behind = sq + step;
+            while (is_playing_square(behind) && (board.occupant(behind) == OCC_EMPTY || behind == from)) behind += step;
+            skewer |= is_playing_square(behind) && owner_of(board, behind) == opponent &&
+                      piece_value[board.kind_at(behind)] > piece_value[board.kind_at(sq)];
+        }
+        if (skewer) add("Kushi");
+    }
     // Pieces the moved piece attacks from its destination.
     board.do_move(move);
     bool attacks = false, supported_attack = false;
@@ -252,7 +292,141 @@ void score_move_named(maxent_text_sample& out, bool clamp, int thread, shogiban&
         attacks = true;
         supported_attack |= board.count_attackers(t, side) > 1;
     }
+    // A gold or silver of the side to move without a defender before the move that has one after it.
+    bool newly_supported = false;
+    for (int offset : {-18, -17, -16, -1, 1, 16, 17, 18}) {
+        const int sq = to + offset;
+        if (!is_playing_square(sq) || sq == from || board.occupant(sq) == OCC_EMPTY || owner_of(board, sq) != side)
+            continue;
+        const int k = board.kind_at(sq);
+        if (k != GOLD && k != SILVER) continue;
+        board.undo_move();
+        const bool alone = board.count_attackers(sq, side) == 0;
+        board.do_move(move);
+        newly_supported |= alone && board.count_attackers(sq, side) > 0;
+    }
+    // Opponent's pieces the moved piece repels: those it attacks that attack a piece of the side to move.
+    int repelled = 0;
+    for (std::uint32_t e = board.entry(chain).chain; e != chain; e = board.entry(e).chain) {
+        const attack_entry& a = board.entry(e);
+        const int t = static_cast<int>(a.target);
+        if (!a.direct() || board.occupant(t) == OCC_EMPTY || owner_of(board, t) != opponent || board.kind_at(t) == KING)
+            continue;
+        const std::uint32_t targets = shogiban::chain_head(t);
+        bool threatens = false;
+        for (std::uint32_t f = board.entry(targets).chain; f != targets && !threatens; f = board.entry(f).chain) {
+            const attack_entry& b = board.entry(f);
+            const int u = static_cast<int>(b.target);
+            threatens = b.direct() && board.occupant(u) != OCC_EMPTY && owner_of(board, u) == side;
+        }
+        repelled += threatens;
+    }
     board.undo_move();
     if (attacks) add("Atk");
     if (supported_attack) add("AtkSupport");
+    if (newly_supported) add("UkiKGhimo");
+    if (repelled == 1) add("Hajiki1");
+    if (repelled >= 2) add("Hajiki2");
+}
+
+namespace {
+
+// Piece kinds 0..15 as the ten codes of the numeric names (promoted minor pieces count as gold).
+constexpr int kind_codes[16] = {0, 0, 1, 2, 3, 4, 0, 5, 6, 5, 7, 5, 8, 5, 9, 5};
+
+// The destination's code relative to a king: mirrored rank difference, the king's distance from file 5, the
+// file code and the piece-kind code.
+int king_relative_code(int to, int king, int side, int kind) {
+    const int s = mirror_sign(side);
+    const int kf = file_of(king), tf = file_of(to);
+    int file_code = std::abs(tf - kf);
+    const bool same_side = (tf - 5) * (kf - 5) > 0;
+    if (same_side && std::abs(tf - 5) > std::abs(kf - 5)) file_code = std::abs(kf - 5) - std::abs(tf - 5) + 9;
+    const int dy = s * (rank_of(to) - rank_of(king));
+    return ((dy + std::abs(kf - 5) * 17 + 8) * 9 + file_code) * 16 + kind_codes[kind & 15];
+}
+
+// The class 0..7 of a unit step in the order -16, -17, -18, -1, 16, 17, 18, 1 (mirrored for the side).
+int direction_class(int from, int to, int side) {
+    const int step = mirror_sign(side) * unit_step(to - from);
+    static constexpr int order[8] = {-16, -17, -18, -1, 16, 17, 18, 1};
+    for (int i = 0; i < 8; ++i)
+        if (order[i] == step) return i;
+    return 0;
+}
+
+// The code of a square's content for the "happou" names: 20 off the board, else the piece-kind code, + 10 for an
+// opponent's piece.
+int content_code(const shogiban& board, int sq, int side) {
+    if (!is_playing_square(sq)) return 20;
+    return kind_codes[board.kind_at(sq) & 15] + (owner_of(board, sq) == side ? 0 : 10);
+}
+
+}  // namespace
+
+void movepred_feature_names(maxent_text_sample& out, shogiban& board, move_word move, move_word prev) {
+    const int side = board.side(), opponent = ~side, s = mirror_sign(side);
+    const int from = move_from(move), to = move_to(move);
+    const bool drop = is_drop(move);
+    const int kind = move_kind(move);
+    const std::string x = move_piece_names[kind];
+    const double w = board.eval.phase() / 127.0;
+    auto add = [&](const std::string& name) { out.indicator_features.push_back(name); };
+    // A twin pair: the "j" name weighted by the phase share, the "s" name by the rest.
+    auto twin = [&](const std::string& stem, const std::string& tail, double v) {
+        out.real_features.emplace_back(stem + "j" + tail, v * w);
+        out.real_features.emplace_back(stem + "s" + tail, v * (1 - w));
+    };
+    twin("MVVAL", "", move_cost(move) * 0.001);
+    if (board.count_attackers(to, side) > 0) add("to_masu_fkiki");
+    if (has_slider_entry(board, to, side)) add("to_masu_flong");
+    if (board.count_attackers(to, opponent) > 0) add("to_masu_ekiki");
+    if (has_slider_entry(board, to, opponent)) add("to_masu_elong");
+    if (drop) {
+        twin("Kkd", x, 1);
+    } else {
+        if (board.count_attackers(from, side) > 0) add("f_masu_fkiki");
+        if (has_slider_entry(board, from, side)) add("f_masu_flong");
+        if (board.count_attackers(from, opponent) > 0) add("f_masu_ekiki");
+        if (has_slider_entry(board, from, opponent)) add("f_masu_elong");
+        twin("Kd", x, 1);
+        if (board.count_attackers(from, opponent) > 0 && see_sequence(board, from, opponent, {}, true) > 0)
+            add("escape");
+        const int captured = board.kind_at(to);
+        const int enemy_king = board.king_square(opponent);
+        if (captured != 0) {
+            if (enemy_king != 0 && square_distance(to, enemy_king) == 1) add("CapDef");
+            add(std::string("Cap") + move_piece_names[captured] + "by" + x);
+        }
+        if (move_promotes(move)) twin("Nari", x, 1);
+    }
+    if (!is_null_move(prev)) {
+        twin("LMD", format("=%d", square_distance(to, move_to(prev))), 1);
+        if (!drop) twin("LMDF", format("=%d", square_distance(from, move_to(prev))), 1);
+    }
+    twin("MVSCR", "", std::clamp(see(board, move, false), -800, 800) * 0.001);
+    const int own_king = board.king_square(side), enemy_king = board.king_square(opponent);
+    if (own_king != 0) twin("idf", format("=%d", king_relative_code(to, own_king, side, kind)), 1);
+    if (enemy_king != 0) twin("ide", format("=%d", king_relative_code(to, enemy_king, side, kind)), 1);
+    const int shape = drop ? 0 : unpromoted_kind(kind) == KNIGHT && !move_promotes(move) ? 1 : 2 + direction_class(from, to, side);
+    for (const auto& [king, stem] : {std::pair{own_king, "foupp"}, std::pair{enemy_king, "eoupp"}}) {
+        if (king == 0) continue;
+        const std::string tail = format("%d%d%d%d%d_%d", mirrored_coordinate(file_of(king), side),
+                                        mirrored_coordinate(rank_of(king), side), mirrored_coordinate(file_of(to), side),
+                                        mirrored_coordinate(rank_of(to), side), kind_codes[kind & 15], shape);
+        out.real_features.emplace_back(std::string(stem) + tail + "j", w);
+        out.real_features.emplace_back(std::string(stem) + tail + "s", 1 - w);
+    }
+    for (int offset : {-16, -17, -18, -1, 16, 17, 18, 1}) {
+        const int step = s * offset;
+        int sq = to + step;
+        std::string stem = "happou";
+        if (is_playing_square(sq) && (board.occupant(sq) == OCC_EMPTY || sq == from)) {
+            stem = "happouR";
+            while (is_playing_square(sq) && (board.occupant(sq) == OCC_EMPTY || sq == from)) sq += step;
+        }
+        const std::string name = format("%s%d_%d_%d", stem.c_str(), kind_codes[kind & 15], offset, content_code(board, sq, side));
+        out.real_features.emplace_back(name + "j", w);
+        out.real_features.emplace_back(name + "s", 1 - w);
+    }
 }

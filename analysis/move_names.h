@@ -44,3 +44,8 @@ int position_sample_generator(shogiban& board, move_word recorded, std::mt19937&
 // (null: none). `clamp` limits the exchange value feature to +-800.
 void score_move_named(maxent_text_sample& out, bool clamp, int thread, shogiban& board, const move_context& context,
                       move_word move, move_word prev);
+
+// The older named set of a candidate move: most features come as a "j"/"s" pair weighted by the phase share
+// phase / 127 and its rest (exchange and destination values, king-relative codes, the eight neighbours of the
+// destination), the attack and capture indicators unweighted. `prev` the move before (null: none).
+void movepred_feature_names(maxent_text_sample& out, shogiban& board, move_word move, move_word prev);

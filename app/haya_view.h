@@ -20,6 +20,8 @@
 #include "play/game_loop.h"
 #include "play/play_settings.h"
 #include "play/rating_store.h"
+#include "search/tsugi_gen.h"
+#include "training/itte_battle.h"
 
 #include <QImage>
 #include <QWidget>
@@ -463,8 +465,9 @@ public:
     void TrainingResultText(std::string& text);
     void TrainingGameOver();
     // Starts a training game through the game loop (the start message of the training modes).
-    void StartTrainingGame(const GameSetup& setup, const std::string& start_message = std::string(),
-                           const std::string& start_caption = "対局開始");
+    // `greet` false: no greeting voice; `message` false: no start box. False when the game did not start.
+    bool StartTrainingGame(const GameSetup& setup, const std::string& start_message = std::string(),
+                           const std::string& start_caption = "対局開始", bool greet = true, bool message = true);
     // The chosen problem of the battle or a book: its solution with the commentary, or a game against the
     // solution's defence.
     void PlayMateProblem(const CProblemGridDialog& dialog, bool book);
@@ -613,6 +616,41 @@ private:
     using book_save_step = std::function<book_step(book_session&, const std::string& path,
                                                    const std::function<commit_answer()>& ask)>;
     void RunBookSaveCommand(const book_save_step& step);
+// ---- next-move training: battle, master dojo, opening quiz, machine (view_next_move.cpp) ----
+public:
+    // 40155 次の一手バトル, 40184 定跡次の一手, 40214 実戦次の一手, 40189 / 40191 名人戦道場 詰将棋編 / 次の一手編.
+    void OnItteBattle(int id);
+    void OnJosekiTsuginoItte(int id);
+    void OnTsugiMachine(int id);
+    void OnMeijinDojoTsume(int id);
+    void OnMeijinDojoItte(int id);
+    // The moves judged at once: the game's end for the move just made, before the engine could reply.
+    std::optional<game_over> NextMoveRule();
+    // The result box of these modes: its text and caption (an empty caption: no box).
+    void NextMoveResultText(int loser, int reason, std::string& text, std::string& caption);
+    // After the result box: the battle's rating, the quiz's verdict and retry.
+    void NextMoveGameOver();
+    // The battle's state (built with its files on first use).
+    ItteBattleState& ItteBattleCourses();
+    // Tests: the next-move machine's generator settings pass through `adjust`.
+    static void SetTsugiMachineSettingsForTest(std::function<void(tsugi_settings&)> adjust);
+
+private:
+    std::unique_ptr<ItteBattleState> m_itte_battle;
+    struct {
+        int chosen = -1;
+        kifu_tree question;
+        move_word answer = 0;
+        std::string explanation;
+        int judgement = 2;  // 2 open, 0 right, 1 wrong
+        std::string result_text;
+        bool retry = false;  // the retry question was answered Yes: the same question again
+    } m_quiz;
+    std::string m_master_voice_key;   // the next-move half's holder voice
+    int m_master_row = -1;            // the list row of the game or mate problem played
+    bool m_next_move_judged = false;  // a judged move ended the game (no engine reply)
+    int m_tsugi_user_side = 0;        // the machine's user side word
+    std::string m_tsugi_answer_text;  // the machine's expected move in notation
     // ---- game viewing and its choosers (view_viewing.cpp) ----
 public:
     // Enters view mode 15 with one game of the viewing kind's folder: the record on the board at ply 0, the

@@ -88,6 +88,11 @@ constexpr view_command view_commands[] = {
     {40217, &CHayaView::OnTsumeBookSelect},  // 書籍選択
     {40219, &CHayaView::OnTsumeBookContinue}, // 続きから
     {40196, &CHayaView::OnTsumeMachine},     // 詰将棋レーティング戦
+    {40155, &CHayaView::OnItteBattle},       // 次の一手バトル
+    {40184, &CHayaView::OnJosekiTsuginoItte}, // 定跡次の一手
+    {40214, &CHayaView::OnTsugiMachine},     // 実戦次の一手
+    {40189, &CHayaView::OnMeijinDojoTsume},  // 名人戦道場　詰将棋編
+    {40191, &CHayaView::OnMeijinDojoItte},   // 名人戦道場　次の一手編
     {40223, &CHayaView::OnAddBook},          // 書籍追加
     {40220, &CHayaView::OnMakeBookArchive},  // 書籍データ作成
     // Opening-book editing and the book files.

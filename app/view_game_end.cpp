@@ -40,5 +40,6 @@ void CHayaView::ModeGameOver(int, int) {
     ChallengeGameOver();
     RatedGameOver();
     TrainingGameOver();
+    NextMoveGameOver();
     StoryGameOver();
 }

@@ -199,14 +199,17 @@ public:
         if (v.KentoFrame()) v.KentoFrame()->UpdateCandidates(record);
     }
     void HideConsideration() override { v.HideConsideration(); }
-    void ModeResultText(int loser, int, std::string& text) override {
+    void ModeResultText(int loser, int reason, std::string& text) override {
         v.TrainingResultText(text);
         v.CharaModeResult(text);
         std::string caption;
         v.StoryResultText(loser, text, caption);
+        m_caption = kGameOverCaption;
+        v.NextMoveResultText(loser, reason, text, m_caption);
     }
     std::optional<game_over> ModeRuleBeforeRepetition() override {
         if (std::optional<game_over> story = v.StoryMoveRule()) return story;
+        if (std::optional<game_over> judged = v.NextMoveRule()) return judged;
         return v.TrainingMoveRule();
     }
     // Story mode (view_story.cpp): the answer line's replies and the judged answer's box.
@@ -214,6 +217,8 @@ public:
     void ModeResultCaption(int loser, int, std::string& caption) override {
         std::string text;
         v.StoryResultText(loser, text, caption);
+        // The next-move modes' caption, set with their text ("" for no box).
+        if (m_caption != kGameOverCaption) caption = m_caption;
     }
     void StartGivenMove() override { v.TrainingGivenMove(); }
     // Character games and the resignation challenge (view_chara.cpp).
@@ -229,6 +234,7 @@ public:
 private:
     CHayaView& v;
     std::unique_ptr<wait_cursor> m_wait;
+    std::string m_caption = kGameOverCaption;
 };
 
 GameLoop& CHayaView::Game() {

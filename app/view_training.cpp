@@ -94,8 +94,8 @@ void CHayaView::OnRokudanChallenge(int) {
     RunRokudan(host);
 }
 
-void CHayaView::StartTrainingGame(const GameSetup& setup, const std::string& start_message,
-                                  const std::string& start_caption) {
+bool CHayaView::StartTrainingGame(const GameSetup& setup, const std::string& start_message,
+                                  const std::string& start_caption, bool greet, bool message) {
     game_start start;
     start.setup = setup;
     start.from_current = setup.handicap == GameSetup::kKeepPosition;
@@ -104,15 +104,19 @@ void CHayaView::StartTrainingGame(const GameSetup& setup, const std::string& sta
     start.ask_save = false;     // asked before the problem replaced the record
     start.title = "新規棋譜 - 疾風16";
     start.start_message = start_message.empty() ? TrainingStartText(setup.name[0], setup.name[1]) : start_message;
+    if (!message)
+        start.start_message.clear();
     start.start_caption = start_caption;
+    start.greet = greet;
     // The thinking and graph windows stay away while a problem is played.
     DismissEvalGraph();
     DismissAnalysisGraph();
     if (!Game().StartGame(start))
-        return;
+        return false;
     if (m_frame)
         for (int id : {game_cmd::window_commands, game_cmd::eval_graph, game_cmd::analysis_graph})
             m_frame->EnableCommand(id, false);
+    return true;
 }
 
 namespace {

@@ -137,6 +137,8 @@ public:
 
     // The book in use.
     joseki_file& GetBook() { return Searcher::joseki_file(); }
+    // The engine, for work that runs while no game does (the next-move machine's problem making).
+    Searcher& GetSearcher() { return searcher_; }
     // The move of the current node (0 for none).
     move_word LastMove() const { return current_->engine_move(); }
     // The notation of the chosen line.

@@ -159,7 +159,7 @@ bool GameLoop::StartGame(const game_start& start) {
         host_.SetTitleForGame(from_current);
     else
         host_.SetTitle(start.title);
-    message_box(start.start_message, start.start_caption);
+    if (!start.start_message.empty()) message_box(start.start_message, start.start_caption);
     if (start.show_eval_graph) host_.ShowEvalGraphWindow();
 
     host_.BeginWaitCursor();
@@ -415,7 +415,7 @@ void GameLoop::OnGameOver(int loser, int reason) {
     host_.ModeResultText(loser, reason, result_text);
     std::string caption = kGameOverCaption;
     host_.ModeResultCaption(loser, reason, caption);
-    message_box(result_text, caption);
+    if (!caption.empty()) message_box(result_text, caption);
 
     host_.UpdateGraph(false);
     host_.UpdateGraph(true);

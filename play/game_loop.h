@@ -214,7 +214,7 @@ public:
     virtual void ModeGameOver(int /*loser*/, int /*reason*/) {}
     // The modes' bookkeeping before the result box: they record the outcome and may replace the result text.
     virtual void ModeResultText(int /*loser*/, int /*reason*/, std::string& /*text*/) {}
-    // A mode's own caption for the result box (a judged answer is captioned "判定").
+    // A mode's own caption for the result box (a judged answer is captioned "判定"; empty: no box).
     virtual void ModeResultCaption(int /*loser*/, int /*reason*/, std::string& /*caption*/) {}
     // The review's offer to go on was taken in a character game: the game goes on from the shown position with
     // the character's state kept.
@@ -237,7 +237,7 @@ struct game_start {
     bool greet = true;
     std::string greeting_after;
     std::string title;                // the main window's title; "" the record's by from_current
-    std::string start_message;        // the start box, captioned start_caption
+    std::string start_message;        // the start box, captioned start_caption (none when empty)
     std::string start_caption = "対局開始";
     bool show_eval_graph = false;     // show the evaluation graph window after the start message
     // The resignation challenge's menus: no hint, take-back, kokose or suspend at all.

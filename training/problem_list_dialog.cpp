@@ -8,8 +8,8 @@
 
 #include <algorithm>
 
-CProblemListDialog::CProblemListDialog(std::string section, int list_id, QWidget* parent)
-    : CInitDialog(parent), m_section(std::move(section)), m_list(dialog_item(new QTreeWidget(this), list_id)) {
+CProblemListDialog::CProblemListDialog(std::string section, int list_id, QWidget* parent, std::string key)
+    : CInitDialog(parent), m_section(std::move(section)), m_key(std::move(key)), m_list(dialog_item(new QTreeWidget(this), list_id)) {
     m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list->setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -51,7 +51,7 @@ void CProblemListDialog::FillList(const std::vector<column>& columns, const std:
     for (std::size_t c = 0; c < columns.size(); ++c)
         m_list->setColumnWidth(static_cast<int>(c), columns[c].width);
     // A stored row past the list (an older, longer list) selects the last row.
-    const int stored = ReadIniInt(m_section, "problem", 0);
+    const int stored = ReadIniInt(m_section, m_key, 0);
     SelectRow(std::clamp(stored, 0, std::max(0, static_cast<int>(rows.size()) - 1)));
 }
 
@@ -70,7 +70,7 @@ void CProblemListDialog::accept() {
         message_box(kChooseProblemText);
         return;
     }
-    WriteIniInt(m_section, "problem", row);
+    WriteIniInt(m_section, m_key, row);
     BeforeClose(row);
     CInitDialog::accept();
 }

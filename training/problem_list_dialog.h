@@ -11,9 +11,9 @@ class QTreeWidget;
 
 class CProblemListDialog : public CInitDialog {
 public:
-    // `section`: the mode's "user.ini" section whose key "problem" holds the chosen row; `list_id` the list's item
-    // number.
-    CProblemListDialog(std::string section, int list_id, QWidget* parent);
+    // `section`: the mode's "user.ini" section whose key (`key`, "problem" unless given) holds the chosen row;
+    // `list_id` the list's item number.
+    CProblemListDialog(std::string section, int list_id, QWidget* parent, std::string key = "problem");
 
     // The selected row, -1 when none.
     int SelectedRow() const;
@@ -39,6 +39,7 @@ protected:
 
 private:
     std::string m_section;
+    std::string m_key;
     QTreeWidget* m_list;
 };
 

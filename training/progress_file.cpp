@@ -40,10 +40,24 @@ bool WriteProgressLines(const std::string& path, const std::vector<std::string>&
     return write_file_atomic(path, utf8_to_cp932(text));
 }
 
-std::string ProgressDate() {
+namespace {
+
+std::tm progress_today() {
     const std::time_t now = progress_clock() ? progress_clock()() : std::time(nullptr);
     std::tm local{};
     localtime_r(&now, &local);
+    return local;
+}
+
+} // namespace
+
+int ProgressMonthDay() {
+    const std::tm local = progress_today();
+    return (local.tm_mon + 1) * 100 + local.tm_mday;
+}
+
+std::string ProgressDate() {
+    const std::tm local = progress_today();
     char text[16];
     std::strftime(text, sizeof text, "%m/%d", &local);
     return text;

@@ -16,6 +16,8 @@ bool WriteProgressLines(const std::string& path, const std::vector<std::string>&
 
 // Today's local date "%m/%d" from the progress clock.
 std::string ProgressDate();
+// The same day as month x 100 + day (1..1231).
+int ProgressMonthDay();
 // Tests: the progress clock gives this time (an empty function: the system clock again).
 void SetProgressClockForTest(std::function<std::time_t()> clock);
 

@@ -87,4 +87,66 @@ TEST_F(MoveNames, MoveFeatures) {
     EXPECT_EQ(r.indicator_features, (std::vector<std::string>{"fMo119", "fEO-17"}));
 }
 
+TEST_F(MoveNames, KingLanceSkewerSupportAndRepelFeatures) {
+    struct {
+        const char* sfen;
+        const char* move;
+        const char* feature;
+        bool expected;
+    } cases[] = {
+        {"4k4/9/9/9/9/9/9/9/4K4 b G 1", "G*5b", "kEouY1", true},      // just below the king
+        {"4k4/9/9/9/9/9/9/9/4K4 b G 1", "G*4a", "kEouY0", true},      // level with it, one file over
+        {"4k4/9/9/9/9/9/9/9/4K4 b G 1", "G*5c", "kEouY1", false},     // two ranks away
+        {"4k4/9/9/9/9/9/9/9/L3K4 b - 1", "9i9h", "iKY", true},        // the lance leaves its corner
+        {"4k4/9/9/9/9/9/9/L8/4K4 b - 1", "9h9g", "iKY", false},
+        {"4k4/9/9/9/9/9/9/9/L3K4 b p 1", "9i9e", "TatakareKY", true}, // a pawn in hand can strike it
+        {"4k4/9/9/9/9/9/9/9/L3K4 b - 1", "9i9e", "TatakareKY", false},
+        {"4k3r/9/8g/9/9/9/9/9/4K4 b R 1", "R*1e", "Kushi", true},     // the gold with the rook behind it
+        {"4k3g/9/8r/9/9/9/9/9/4K4 b R 1", "R*1e", "Kushi", false},    // the cheaper piece behind
+        {"4k4/9/9/9/4G4/9/9/9/K8 b S 1", "S*5f", "UkiKGhimo", true},  // the lone gold gets a defender
+        {"4k4/9/9/9/4G4/9/9/9/K8 b S 1", "S*5d", "UkiKGhimo", false}, // a silver cannot defend straight back
+        {"4k4/9/9/9/4s4/4G4/9/9/K8 b S 1", "S*4d", "Hajiki1", true},  // attacks the silver that attacks the gold
+        {"4k4/9/9/9/4s4/4G4/9/9/K8 b S 1", "S*6b", "Hajiki1", false},
+    };
+    for (const auto& c : cases) {
+        auto b = sfen_board(c.sfen);
+        move_context context;
+        context.build(0, *b);
+        maxent_text_sample sample;
+        score_move_named(sample, true, 0, *b, context, usi(*b, c.move), 0);
+        EXPECT_EQ(has(sample, c.feature), c.expected) << c.sfen << " " << c.move << " " << c.feature;
+    }
+}
+
+TEST_F(MoveNames, TheOlderSetWeighsTwinsByThePhase) {
+    auto b = sfen_board("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
+    maxent_text_sample s;
+    movepred_feature_names(s, *b, usi(*b, "7g7f"), 0);
+    auto value = [&](const std::string& name) {
+        for (const auto& [n, v] : s.real_features)
+            if (n == name) return v;
+        return -1.0;
+    };
+    const double w = b->eval.phase() / 127.0;
+    EXPECT_DOUBLE_EQ(value("KdjFU"), w);
+    EXPECT_DOUBLE_EQ(value("KdsFU"), 1 - w);
+    // Straight ahead of 7f the first piece is the opponent's pawn on 7c: code 9 + 10.
+    EXPECT_DOUBLE_EQ(value("happouR9_-17_19j"), w);
+    // Beside it 6f and 8f are empty up to the edge... 8f's line ends off the board: 20.
+    EXPECT_DOUBLE_EQ(value("happouR9_1_20s"), 1 - w);
+    EXPECT_TRUE(has(s, "to_masu_fkiki"));
+    EXPECT_FALSE(has(s, "escape"));
+    std::size_t pairs = 0;
+    for (const auto& [n, v] : s.real_features)
+        pairs += n.rfind("happou", 0) == 0;
+    EXPECT_EQ(pairs, 16u) << "eight directions, each a j/s pair";
+    // The second player sees the board turned: the same move shape gives the same names.
+    auto g = sfen_board("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1");
+    maxent_text_sample t;
+    movepred_feature_names(t, *g, usi(*g, "3c3d"), 0);
+    EXPECT_EQ(s.real_features.size(), t.real_features.size());
+    for (std::size_t i = 0; i < s.real_features.size(); ++i)
+        EXPECT_EQ(s.real_features[i].first, t.real_features[i].first);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 //   make-mode-data lists --seed N --count N [--max-plies N] OUT   mate problems found by our solvers, one a line
 //   make-mode-data positions --seed N --count N OUT             positions of engine games, first player ahead
 //   make-mode-data build LISTS PROGRAM                           the lists expanded into the program folder
+//   make-mode-data tsugi-list OUT G0..G9 | meijin-lists --seed N LISTS | meijin-game --seed N --term T OUT
+//                                                                 the next-move modes' lists (next_move.h)
 //   make-mode-data viewing SOURCE PROGRAM                        the viewers' data (data/viewing) laid out
 //   make-mode-data viewing-openings SOURCE                       the opening types of the viewers' games
 // A list line is "SFEN<TAB>solution (USI moves, blank-separated)<TAB>difficulty". The build step re-proves every
@@ -26,6 +28,7 @@
 #include "platform/text_encoding.h"
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
+#include "next_move.h"
 #include "pictures.h"
 #include "viewing_data.h"
 #include "records/kifu_tree.h"
@@ -45,16 +48,6 @@ struct problem_line {
     std::vector<std::string> moves;
     int difficulty = 0;
 };
-
-// The legal move of `board` whose USI text is `text`; 0 when none.
-move_word find_usi_move(shogiban& board, const std::string& text) {
-    move_list moves;
-    generate_legal_moves(board, moves);
-    for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
-        if (move_to_usi(p->move) == text)
-            return p->move;
-    return 0;
-}
 
 // ---- lists: random mate problems around the second player's king ----
 
@@ -482,7 +475,7 @@ int build(const std::string& lists, const std::string& program) {
         return 1;
     }
     std::printf("books: renshu, 53 problems\n");
-    return 0;
+    return build_next_move_data(lists, program) ? 0 : 1;
 }
 
 int usage() {
@@ -502,6 +495,19 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "build" && argc == 4)
         return build(argv[2], argv[3]);
+    if (command == "tsugi-list" && argc >= 4)
+        return make_tsugi_list(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (command == "meijin-game" && argc == 7 && std::string(argv[2]) == "--seed" && std::string(argv[4]) == "--term") {
+        unsigned seed = 1;
+        int term = 0;
+        return ParseIntInRange(argv[3], 0u, 0xffffffffu, seed) && ParseIntInRange(argv[5], 40, 68, term)
+                   ? make_meijin_game(seed, term, argv[6])
+                   : usage();
+    }
+    if (command == "meijin-lists" && argc == 5 && std::string(argv[2]) == "--seed") {
+        unsigned seed = 1;
+        return ParseIntInRange(argv[3], 0u, 0xffffffffu, seed) ? make_meijin_lists(seed, argv[4]) : usage();
+    }
     if (command == "viewing" && argc == 4)
         return BuildViewingData(argv[2], argv[3]);
     if (command == "viewing-openings" && argc == 3)

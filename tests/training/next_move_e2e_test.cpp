@@ -1,0 +1,324 @@
+// The next-move modes from the menus in the real window on the display: the battle's right and wrong answers,
+// the opening quiz's retry, the master dojo's two halves and the next-move machine, each judged at once.
+#include "../app/view_game_support.h"
+#include "app/progress_dialog.h"
+#include "game/user_ini.h"
+#include "platform/file_io.h"
+#include "platform/text_encoding.h"
+#include "search/tsugi_gen.h"
+#include "training/itte_battle.h"
+#include "training/master_dojo_dialogs.h"
+#include "training/next_move_dialogs.h"
+#include "training/progress_file.h"
+#include "display/replay.h"
+
+#include "fixed_clock.h"
+
+#include <gtest/gtest.h>
+
+#include <QCheckBox>
+#include <QLabel>
+#include <QComboBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <filesystem>
+
+namespace {
+
+using namespace view_game_support;
+
+const std::filesystem::path kOut = std::string(HAYATEBAN_TEST_OUTPUT) + "training/";
+
+void save(QWidget& widget, const std::string& name) {
+    std::filesystem::create_directories(kOut);
+    widget.grab().save(QString::fromStdString((kOut / name).string()));
+}
+
+std::string file_text(const std::string& path) {
+    std::string bytes;
+    read_whole_file(path, bytes);
+    return cp932_to_utf8(bytes);
+}
+
+bool any_box_starts(const std::string& prefix) {
+    return std::any_of(g_boxes.begin(), g_boxes.end(),
+                       [&](const message_box_request& b) { return b.text.rfind(prefix, 0) == 0; });
+}
+
+// The legal moves of the game's current position (USI), without `except`.
+std::vector<std::string> legal_moves_but(CHayaView& view, const std::string& except) {
+    shogiban board;
+    const kifu_tree& record = view.Controller()->record();
+    record.set_up_board(board);
+    for (const kifu_node* node = record.root().next(); node; node = node->next())
+        if (node->kind == node_move)
+            board.do_move(node->engine_move());
+    move_list moves;
+    generate_legal_moves(board, moves);
+    std::vector<std::string> out;
+    for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
+        if (move_to_usi(p->move) != except)
+            out.push_back(move_to_usi(p->move));
+    return out;
+}
+
+struct next_move_fixture : game_window_fixture {
+    void SetUp() override {
+        for (const char* folder : {"ittebattle", "josekitsugi", "meijindojo"})
+            if (std::filesystem::exists(std::string(HAYATEBAN_PROGRAM_FOLDER) + folder))
+                std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + folder,
+                                                          env.program.path / folder);
+        SetProgressClockForTest(march_14);
+        make({1280, 1024}, true);
+    }
+    void TearDown() override {
+        SetProgressClockForTest(nullptr);
+        CHayaView::SetTsugiMachineSettingsForTest(nullptr);
+        game_window_fixture::TearDown();
+    }
+    bool game_over() {
+        return pump_until([&] { return view->Mode() == 0; }, 30000);
+    }
+    // Starts a battle in course 0 from the menu; returns the answer of its problem (USI).
+    std::string start_battle() {
+        when_shown<QDialog>([](QDialog& d) {
+            static_cast<QComboBox*>(d.findChild<QWidget*>("1254"))->setCurrentIndex(0);
+            static_cast<QPushButton*>(d.findChild<QWidget*>("1"))->click();
+            when_shown<CItteBattleDialog>([](CItteBattleDialog& battle) {
+                save(battle, "itte_battle_dialog.png");
+                static_cast<QPushButton*>(battle.Item(1))->click();
+            });
+        });
+        frame->MenuAction(40155)->trigger();
+        settle();
+        ItteBattleState& state = view->ItteBattleCourses();
+        EXPECT_EQ(view->Mode(), 1);
+        return move_to_usi(state.Table().Load(state.Chosen().current.problem));
+    }
+};
+
+TEST_F(next_move_fixture, ARightBattleAnswerShowsTheExplanationAndRaisesTheRating) {
+    const std::string answer = start_battle();
+    ASSERT_FALSE(answer.empty());
+    EXPECT_TRUE(any_box_starts("“あなた（1200点）（先手） vs 疾風（後手）”"));
+    save(*frame, "itte_battle_game.png");
+    ASSERT_EQ(user_plays(*view, {answer}), answer);
+    ASSERT_TRUE(game_over());
+    const ItteBattleState& state = view->ItteBattleCourses();
+    ASSERT_EQ(state.courses[0].history.size(), 1u);
+    EXPECT_EQ(state.courses[0].history[0].result, 1);
+    EXPECT_TRUE(box_said("解説", view->ItteBattleCourses().Table().GetExplanation(state.courses[0].history[0].problem)));
+    EXPECT_TRUE(any_box_starts("レーティング点が12")) << "1200 plus the gain";
+    EXPECT_EQ(line_moves(), 1) << "the engine does not reply";
+    const std::string progress = file_text(env.user.folder() + "ItteBattle0.txt");
+    EXPECT_NE(progress.find(" 1 314\r\n"), std::string::npos) << progress;
+}
+
+TEST_F(next_move_fixture, AWrongBattleAnswerIsJudgedAtOnce) {
+    const std::string answer = start_battle();
+    ASSERT_FALSE(user_plays(*view, legal_moves_but(*view, answer)).empty());
+    ASSERT_TRUE(game_over());
+    EXPECT_TRUE(box_said("判定", "不正解です"));
+    EXPECT_TRUE(any_box_starts("レーティング点が11")) << "1200 minus the loss";
+    EXPECT_EQ(line_moves(), 1);
+}
+
+TEST_F(next_move_fixture, AMissingCourseStartsAfreshAndAnAnswerCanBeShown) {
+    // "cmode" names course 0, whose progress file is missing.
+    ASSERT_TRUE(WriteIniInt("ittebattle", "cmode", 0, env.ini()));
+    bool could_start = false;
+    when_shown<CItteBattleDialog>([&](CItteBattleDialog& d) {
+        could_start = d.Item(1)->isEnabled();
+        static_cast<QPushButton*>(d.Item(2))->click();
+    });
+    frame->MenuAction(40155)->trigger();
+    settle();
+    EXPECT_TRUE(could_start) << "a current problem was chosen";
+    EXPECT_TRUE(std::filesystem::exists(env.user.path / "ItteBattle0.txt"));
+    const int problem = view->ItteBattleCourses().Chosen().current.problem;
+    ASSERT_GE(problem, 0);
+
+    // The answer of a history row: the problem's record opened at its start.
+    view->ItteBattleCourses().Chosen().history.push_back({1200, 1, 314, problem});
+    when_shown<CItteBattleDialog>([](CItteBattleDialog& d) {
+        d.SelectRow(0);
+        static_cast<QPushButton*>(d.Item(1206))->click();
+    });
+    frame->MenuAction(40155)->trigger();
+    settle();
+    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->LastOpenedFile(), view->ItteBattleCourses().Table().FilePath(problem));
+    EXPECT_EQ(line_moves(), 1) << "the answer move is in the opened record";
+    save(*frame, "itte_battle_answer.png");
+}
+
+TEST_F(next_move_fixture, AWrongQuizAnswerOffersTheRetry) {
+    int dialogs = 0;
+    when_shown<CJosekiTsuginoItteDialog>([&](CJosekiTsuginoItteDialog& d) {
+        ++dialogs;
+        save(d, "joseki_tsugi_dialog.png");
+        static_cast<QPushButton*>(d.Item(1))->click();
+    });
+    frame->MenuAction(40184)->trigger();
+    settle();
+    ASSERT_EQ(dialogs, 1);
+    ASSERT_EQ(view->Mode(), 1);
+    EXPECT_TRUE(box_said("対局開始", "定跡次の一手の対局を始めます\nあなたは先手です"));
+    // The first strategy's first problem: after ▲７六歩 △８四歩 the answer is ▲６八銀.
+    ASSERT_EQ(user_plays(*view, {"2g2f"}), "2g2f");
+    ASSERT_TRUE(pump_until([&] { return box_said("判定", "不正解です。再挑戦しますか?") && view->Mode() == 1; }, 30000));
+    EXPECT_EQ(dialogs, 1) << "the retry asks the same question without the dialog";
+    EXPECT_EQ(file_text(env.user.folder() + "josekitsugi.dat").substr(0, 15), "1/01/01 0 2 4\r\n");
+    save(*frame, "joseki_tsugi_retry.png");
+    std::string verdict;
+    when_shown<CJosekiTsuginoItteResultDialog>([&](CJosekiTsuginoItteResultDialog& d) {
+        verdict = d.findChild<QLabel*>("1251")->text().toStdString();
+        save(d, "joseki_tsugi_right.png");
+        d.accept();
+    });
+    ASSERT_EQ(user_plays(*view, {"7i6h"}), "7i6h");
+    ASSERT_TRUE(game_over());
+    EXPECT_EQ(verdict, "正解！");
+    EXPECT_EQ(file_text(env.user.folder() + "josekitsugi.dat").substr(0, 15), "1/01/01 1 2 4\r\n");
+}
+
+TEST_F(next_move_fixture, AMateHalfMoveWithoutCheckLosesAtOnce) {
+    if (!std::filesystem::exists(env.program.path / "meijindojo/tsume"))
+        GTEST_SKIP() << "no master dojo data";
+    when_shown<CMeijinDojoTsumeDialog>([](CMeijinDojoTsumeDialog& d) {
+        save(d, "meijin_tsume_dialog.png");
+        static_cast<QPushButton*>(d.Item(1))->click();
+    });
+    frame->MenuAction(40189)->trigger();
+    settle();
+    ASSERT_EQ(view->Mode(), 1);
+    // Any move that does not check.
+    shogiban board;
+    const kifu_tree& record = view->Controller()->record();
+    record.set_up_board(board);
+    board.do_move(record.root().next()->engine_move());
+    move_list moves;
+    generate_legal_moves(board, moves);
+    std::vector<std::string> quiet;
+    for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next) {
+        board.do_move(p->move);
+        if (!board.in_check())
+            quiet.push_back(move_to_usi(p->move));
+        board.undo_move();
+    }
+    ASSERT_FALSE(user_plays(*view, quiet).empty());
+    ASSERT_TRUE(game_over());
+    EXPECT_TRUE(box_said("対局終了", "不正解です。"));
+    EXPECT_EQ(line_moves(), 2) << "the defender's move and the user's, no reply";
+    const std::string progress = file_text(env.user.folder() + "meijindojo_tsume.dat");
+    EXPECT_EQ(progress.substr(0, progress.find('\r')), "高峰正樹編　第1問 kaede01 . 1");
+}
+
+TEST_F(next_move_fixture, ASolvedMateProblemsCommentaryReplaysAfterAPause) {
+    if (!std::filesystem::exists(env.program.path / "meijindojo/tsume"))
+        GTEST_SKIP() << "no master dojo data";
+    meijin_dojo_tsume_records(env.user.folder(), env.ini()).UpdateResult(0, true);
+    when_shown<CMeijinDojoTsumeDialog>([](CMeijinDojoTsumeDialog& d) {
+        ASSERT_TRUE(d.Item(1264)->isEnabled()) << "solved: its commentary can be seen";
+        static_cast<QPushButton*>(d.Item(1264))->click();
+    });
+    frame->MenuAction(40189)->trigger();
+    EXPECT_EQ(view->Mode(), 0) << "no game";
+    EXPECT_FALSE(view->ReplayRunning()) << "the commentary waits on a timer, the window stays live";
+    ASSERT_TRUE(pump_until([&] { return view->ReplayRunning(); }, 10000));
+    EXPECT_NE(view->Controller()->record().root().next()->comment.find("手で詰みがあります"), std::string::npos);
+}
+
+TEST_F(next_move_fixture, ARightNextMoveHalfAnswerRecordsTheDate) {
+    if (!std::filesystem::exists(env.program.path / "meijindojo/itte"))
+        GTEST_SKIP() << "no master dojo data";
+    std::string answer;
+    when_shown<CMeijinDojoItteDialog>([&](CMeijinDojoItteDialog& d) {
+        static_cast<QCheckBox*>(d.Item(1278))->setChecked(false);
+        answer = move_to_usi(d.Answer());
+        save(d, "meijin_itte_dialog.png");
+        static_cast<QPushButton*>(d.Item(1))->click();
+    });
+    frame->MenuAction(40191)->trigger();
+    settle();
+    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(user_plays(*view, {answer}), answer);
+    ASSERT_TRUE(game_over());
+    const std::string progress = file_text(env.user.folder() + "meijindojo_itte.dat");
+    EXPECT_EQ(progress.rfind("第40期　小池勝三 40 03/14 1 ", 0), 0u) << progress.substr(0, 60);
+}
+
+// The replay's pauses cut short so the moves up to a problem go by quickly.
+struct quick_ticks : ReplayTicks {
+    void After(int, std::function<void()> fn) override { QTimer::singleShot(1, std::move(fn)); }
+};
+
+TEST_F(next_move_fixture, TheMovesUpToANextMoveProblemAreReplayedFirst) {
+    if (!std::filesystem::exists(env.program.path / "meijindojo/itte"))
+        GTEST_SKIP() << "no master dojo data";
+    quick_ticks ticks;
+    CHayaView::SetReplayTicksForTest(&ticks);
+    view->Settings().sound.komaoto = 0;
+    int plies = -1;
+    when_shown<CMeijinDojoItteDialog>([&](CMeijinDojoItteDialog& d) {
+        ASSERT_TRUE(static_cast<QCheckBox*>(d.Item(1278))->isChecked()) << "replay is on by default";
+        kifu_tree game(d.Game());
+        plies = game.ply_of(game.root().line_end());
+        static_cast<QPushButton*>(d.Item(1))->click();
+    });
+    bool notice_seen = false;
+    auto* poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            notice_seen |= w->isVisible() && w->windowTitle() == QString::fromUtf8("手順再生中");
+    });
+    poll->start(5);
+    frame->MenuAction(40191)->trigger();
+    settle();
+    poll->stop();
+    delete poll;
+    CHayaView::SetReplayTicksForTest(nullptr);
+    EXPECT_TRUE(notice_seen);
+    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_GT(plies, 0);
+    EXPECT_EQ(view->Painter().Ply(), plies) << "the game starts at the problem";
+    EXPECT_EQ(line_moves(), plies);
+}
+
+TEST_F(next_move_fixture, TheMachineCancelledChangesNothingAndAQuestionIsCounted) {
+    int progress_shown = 0;
+    when_shown<CTsugiMachineDialog>([&](CTsugiMachineDialog& d) {
+        save(d, "tsugi_machine_dialog.png");
+        when_shown<CProgressDialog>([&](CProgressDialog& p) {
+            ++progress_shown;
+            p.CancelButton()->click();
+        });
+        static_cast<QPushButton*>(d.Item(1))->click();
+    });
+    frame->MenuAction(40214)->trigger();
+    settle();
+    EXPECT_EQ(progress_shown, 1);
+    EXPECT_EQ(view->Mode(), 0) << "中断: no game";
+    EXPECT_EQ(file_text(env.user.folder() + "tsugimachine.dat"), "0\r\n0\r\n1\r\n1\r\n");
+
+    // A short generation so the question comes quickly.
+    CHayaView::SetTsugiMachineSettingsForTest([](tsugi_settings& s) {
+        s.mlogp = 200;
+        s.max_plies = 40;
+        s.deep_limit = 300;
+        s.max_games = 4;
+    });
+    when_shown<CTsugiMachineDialog>([](CTsugiMachineDialog& d) { static_cast<QPushButton*>(d.Item(1))->click(); });
+    frame->MenuAction(40214)->trigger();
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 1 || any_box_starts("問題を作成できませんでした。"); }, 120000));
+    ASSERT_EQ(view->Mode(), 1) << "a question was made";
+    EXPECT_TRUE(box_said("対局開始", "勝負所の局面です。次の一手を考えてください。"));
+    save(*frame, "tsugi_machine_game.png");
+    ASSERT_FALSE(user_plays(*view, legal_moves_but(*view, "")).empty());
+    ASSERT_TRUE(game_over());
+    EXPECT_TRUE(box_said("判定", "正解です。") || any_box_starts("不正解です。正解は"));
+    EXPECT_EQ(file_text(env.user.folder() + "tsugimachine.dat").substr(0, 3), "1\r\n");
+}
+
+} // namespace

@@ -1,0 +1,655 @@
+#include "next_move.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <random>
+#include <sstream>
+
+#include "core/movegen.h"
+#include "core/sfen.h"
+#include "core/shogiban.h"
+#include "platform/file_io.h"
+#include "platform/string_utils.h"
+#include "platform/text_encoding.h"
+#include "records/kaki_kifu_filter.h"
+#include "records/kifu_tree.h"
+#include "records/notation.h"
+#include "search/dfpn.h"
+#include "search/mate_solver.h"
+#include "search/mate_table.h"
+#include "search/searcher.h"
+#include "search/tsugi_gen.h"
+#include "training/master_dojo_records.h"
+
+move_word find_usi_move(shogiban& board, const std::string& text) {
+    move_list moves;
+    generate_legal_moves(board, moves);
+    for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
+        if (move_to_usi(p->move) == text)
+            return p->move;
+    return 0;
+}
+
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int kOtherBudget = 500;
+
+std::vector<std::string> split(const std::string& text, char sep) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string cell; std::getline(in, cell, sep);)
+        out.push_back(cell);
+    if (!text.empty() && text.back() == sep)
+        out.emplace_back();
+    return out;
+}
+
+std::vector<std::string> words(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string w; in >> w;)
+        out.push_back(w);
+    return out;
+}
+
+move_word usi_move(shogiban& board, const std::string& text) { return find_usi_move(board, text); }
+
+// Plays the USI moves on the board into `line`; false with the first illegal move in `bad`.
+bool replay_usi(shogiban& board, const std::string& moves, std::vector<move_word>& line, std::string& bad) {
+    for (const std::string& text : words(moves)) {
+        const move_word m = usi_move(board, text);
+        if (m == 0) {
+            bad = "the move " + text + " is not legal";
+            return false;
+        }
+        line.push_back(m);
+        board.do_move(m);
+    }
+    return true;
+}
+
+// ---- turning a position so the first player moves ----
+
+std::string swap_case(std::string s) {
+    for (char& c : s)
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<char>(c - 32);
+        else if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c + 32);
+    return s;
+}
+
+// The SFEN seen from the other side: squares turned half round, owners and hands swapped, first player to move.
+std::string turned_sfen(const std::string& sfen) {
+    const std::vector<std::string> f = words(sfen);
+    std::vector<std::vector<std::string>> grid;
+    for (const std::string& row : split(f[0], '/')) {
+        std::vector<std::string> cells;
+        for (std::size_t i = 0; i < row.size(); ++i) {
+            if (row[i] >= '1' && row[i] <= '9') {
+                for (int k = 0; k < row[i] - '0'; ++k)
+                    cells.emplace_back();
+            } else if (row[i] == '+') {
+                cells.push_back(row.substr(i, 2));
+                ++i;
+            } else {
+                cells.push_back(row.substr(i, 1));
+            }
+        }
+        grid.push_back(cells);
+    }
+    std::string board;
+    for (int r = 8; r >= 0; --r) {
+        int empty = 0;
+        for (int c = 8; c >= 0; --c) {
+            const std::string& cell = grid[r][c];
+            if (cell.empty()) {
+                ++empty;
+                continue;
+            }
+            if (empty)
+                board += std::to_string(empty);
+            empty = 0;
+            board += swap_case(cell);
+        }
+        if (empty)
+            board += std::to_string(empty);
+        if (r > 0)
+            board += '/';
+    }
+    return board + " b " + (f[2] == "-" ? "-" : swap_case(f[2])) + " 1";
+}
+
+std::string turned_usi(const std::string& move) {
+    std::string m = move;
+    auto turn = [&](std::size_t i) {
+        m[i] = static_cast<char>('0' + 10 - (m[i] - '0'));
+        m[i + 1] = static_cast<char>('a' + ('i' - m[i + 1]));
+    };
+    if (m.size() >= 4 && m[1] == '*') {
+        turn(2);
+    } else if (m.size() >= 4) {
+        turn(0);
+        turn(2);
+    }
+    return m;
+}
+
+// ---- explanations ----
+
+std::string signed_value(int v) { return (v > 0 ? "+" : "") + std::to_string(v); }
+
+// Our commentary of a next-move problem: the answer, what kind of move it is, and why the best other move falls
+// short, from the two values (side to move's view).
+std::string explanation(shogiban& board, move_word answer, move_word other, int v0, int v1) {
+    const std::string answer_text = move_to_ki2_text(answer, board, 0);
+    std::string kind;
+    const bool capture = !is_drop(answer) && board.occupant(move_to(answer)) != OCC_EMPTY;
+    board.do_move(answer);
+    const bool check = board.in_check();
+    board.undo_move();
+    if (check)
+        kind = "王手で相手の応手を限定し、主導権を握る一手です。";
+    else if (is_drop(answer))
+        kind = "持ち駒を打って急所を押さえる一手です。";
+    else if (capture)
+        kind = "駒得だけでなく、その後の展開まで見越した取り方です。";
+    else if (move_promotes(answer))
+        kind = "成って駒の働きを高める一手です。";
+    else
+        kind = "目立たない手ですが、局面の急所を押さえています。";
+    std::string text = "正解は" + answer_text + "です。" + kind + "\n指した後の形勢はおよそ" + signed_value(v0) + "点（手番側から見て）。";
+    if (other != 0) {
+        text += "\n次善の" + move_to_ki2_text(other, board, 0) + "ではおよそ" + signed_value(v1) + "点にとどまり、" +
+                std::to_string(std::max(0, v0 - v1)) + "点の差がつきます。";
+        if (v1 < 0 && v0 >= 0)
+            text += "他の手では形勢を損ねてしまいます。";
+        else if (v0 - v1 >= 250)
+            text += "他の手では相手に立て直す余裕を与えてしまいます。";
+        else
+            text += "差は小さくても、正確に指したい局面です。";
+    }
+    return text;
+}
+
+// The best move other than `move` and its value (side to move's view).
+move_word best_other(Searcher& searcher, shogiban& board, move_word move, int& value) {
+    searcher.new_game();
+    move_list forbidden;
+    forbidden.push_back(move);
+    searcher.forbid_moves(board, forbidden);
+    move_list pv;
+    const int v = searcher.search(board, kOtherBudget, pv);
+    searcher.new_game();
+    value = board.side() == FIRST ? v : -v;
+    return pv.empty() ? 0 : move_body(pv.first()->move);
+}
+
+// ---- records ----
+
+kifu_tree line_record(const piece_list& list, int side, const std::vector<move_word>& line) {
+    kifu_tree tree;
+    tree.reset(list, side);
+    kifu_position position(tree);
+    kifu_node* node = &tree.root();
+    int previous_to = 0;
+    for (move_word m : line) {
+        kifu_node* child = node->add_child(kifu_node_data::from_move(m, position), true);
+        child->make_notation(position, previous_to);
+        position.make_move(*child);
+        previous_to = move_to(m);
+        node = child;
+    }
+    return tree;
+}
+
+bool write_kif(const fs::path& path, const kifu_tree& tree) {
+    std::string text;
+    kaki_kifu_filter filter;
+    if (!filter.write(text, tree, &tree.root()) ||
+        !write_file_atomic(path.string(), utf8_to_cp932(to_crlf(text)))) {
+        std::fprintf(stderr, "make-mode-data: cannot write %s\n", path.string().c_str());
+        return false;
+    }
+    return true;
+}
+
+bool read_lines(const std::string& path, std::vector<std::string>& lines) {
+    std::ifstream in(path);
+    if (!in) {
+        std::fprintf(stderr, "make-mode-data: cannot read %s\n", path.c_str());
+        return false;
+    }
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (!line.empty() && line[0] != '#')
+            lines.push_back(line);
+    }
+    return true;
+}
+
+bool fail(const std::string& where, const std::string& what) {
+    std::fprintf(stderr, "make-mode-data: %s: %s\n", where.c_str(), what.c_str());
+    return false;
+}
+
+// ---- the battle ----
+
+bool build_ittebattle(const std::string& lists, const fs::path& program) {
+    std::vector<std::string> lines;
+    if (!read_lines(lists + "/ittebattle.txt", lines))
+        return false;
+    const fs::path folder = program / "ittebattle";
+    fs::create_directories(folder);
+    int per_group[10] = {};
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string where = "ittebattle.txt line " + std::to_string(i + 1);
+        const std::vector<std::string> f = split(lines[i], '\t');
+        int group = 0, v0 = 0, v1 = 0;
+        if (f.size() != 6 || !ParseIntInRange(f[0], 0, 9, group) || !ParseIntInRange(f[4], -100000, 100000, v0) ||
+            !ParseIntInRange(f[5], -100000, 100000, v1))
+            return fail(where, "not group, SFEN, answer, other move, V0 and V1");
+        piece_list list;
+        int side = FIRST;
+        std::string error;
+        if (!parse_sfen(f[1], list, side, &error))
+            return fail(where, error);
+        shogiban board(list, side);
+        const move_word answer = usi_move(board, f[2]);
+        if (answer == 0 || board.in_check())
+            return fail(where, "the answer " + f[2] + " is not a legal move out of check");
+        const move_word other = f[3].empty() ? 0 : usi_move(board, f[3]);
+        if (side != FIRST || (other == 0 && !f[3].empty()))
+            return fail(where, "the position is not turned to the first player, or the other move is illegal");
+        kifu_tree tree = line_record(list, side, {answer});
+        tree.root().next()->comment = explanation(board, answer, other, v0, v1);
+        char name[32];
+        std::snprintf(name, sizeof name, "%02d%02d.kif", group, ++per_group[group]);
+        if (!write_kif(folder / name, tree))
+            return false;
+    }
+    std::printf("ittebattle: %zu problems\n", lines.size());
+    return true;
+}
+
+// ---- the opening quiz ----
+
+// "josekitsugi.txt": "type folder/CCSSNN<TAB>USI moves<TAB>explanation"; the index is copied as it is.
+bool build_josekitsugi(const std::string& lists, const fs::path& program) {
+    const fs::path folder = program / "josekitsugi";
+    fs::create_directories(folder);
+    std::string index;
+    if (!read_whole_file(lists + "/josekitsugi_index.txt", index))
+        return fail("josekitsugi_index.txt", "cannot read");
+    if (!write_file_atomic((folder / "index.txt").string(), utf8_to_cp932(to_crlf(index))))
+        return fail("josekitsugi/index.txt", "cannot write");
+    std::vector<std::string> lines;
+    if (!read_lines(lists + "/josekitsugi.txt", lines))
+        return false;
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string where = "josekitsugi.txt line " + std::to_string(i + 1);
+        const std::vector<std::string> f = split(lines[i], '\t');
+        if (f.size() != 3)
+            return fail(where, "not name, moves and explanation");
+        shogiban board;
+        std::vector<move_word> line;
+        std::string bad;
+        if (!replay_usi(board, f[1], line, bad))
+            return fail(where, bad);
+        if (line.empty())
+            return fail(where, "no moves");
+        piece_list start;
+        shogiban initial;
+        initial.get_position(start);
+        kifu_tree tree = line_record(start, FIRST, line);
+        tree.first_name = "先手";
+        tree.second_name = "後手";
+        tree.root().line_end()->comment = f[2];
+        fs::create_directories((folder / f[0]).parent_path());
+        if (!write_kif(folder / (f[0] + ".kif"), tree))
+            return false;
+    }
+    std::printf("josekitsugi: %zu problems\n", lines.size());
+    return true;
+}
+
+// ---- the master dojo ----
+
+// meijindojo_tsume.txt: "key, SFEN before the defender's last move, that move, the mate (USI), first name, second
+// name"; the mate is proved again by df-pn and must be a line of checks that mates.
+bool build_meijin_tsume(const std::string& lists, const fs::path& program) {
+    std::vector<std::string> lines;
+    if (!read_lines(lists + "/meijindojo_tsume.txt", lines))
+        return false;
+    const fs::path folder = program / "meijindojo" / "tsume";
+    fs::create_directories(folder);
+    mate_table table(1u << 18);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string where = "meijindojo_tsume.txt line " + std::to_string(i + 1);
+        const std::vector<std::string> f = split(lines[i], '\t');
+        if (f.size() != 6)
+            return fail(where, "not key, SFEN, move, mate and names");
+        piece_list list;
+        int side = FIRST;
+        std::string error;
+        if (!parse_sfen(f[1], list, side, &error))
+            return fail(where, error);
+        shogiban board(list, side);
+        const move_word first = usi_move(board, f[2]);
+        if (first == 0)
+            return fail(where, "the defender's move is not legal");
+        board.do_move(first);
+        const int attacker = board.side();
+        std::vector<move_word> line{first};
+        std::string bad;
+        if (!replay_usi(board, f[3], line, bad))
+            return fail(where, bad);
+        move_list mate(0);
+        for (std::size_t k = 1; k < line.size(); ++k) {
+            mate.push_back(line[k]);
+            board.undo_move();
+        }
+        if (const std::string fault = mating_line_fault(board, attacker, mate); !fault.empty())
+            return fail(where, "the mate does not hold: " + fault);
+        table.clear();
+        move_list proof(0);
+        if (dfpn(table, 0, 2'000'000, board, position_key::from_board(board), attacker, proof, false) < 0)
+            return fail(where, "df-pn does not prove the mate");
+        kifu_tree tree = line_record(list, side, line);
+        tree.first_name = f[4];
+        tree.second_name = f[5];
+        const int n = static_cast<int>(mate.size());
+        tree.root().next()->comment = std::string(attacker == FIRST ? "先手" : "後手") + "番、" + std::to_string(n) +
+                                      "手で詰みがあります。\n王手の連続で玉を追い詰めてください。";
+        tree.root().line_end()->comment = "まで" + std::to_string(n) + "手で詰みです。";
+        if (!write_kif(folder / (f[0] + ".kif"), tree))
+            return false;
+    }
+    std::printf("meijindojo/tsume: %zu problems\n", lines.size());
+    return true;
+}
+
+// meijindojo_itte.txt: "term, first name, second name, the game (USI), marks"; a mark "ply,other,V0,V1" (';'
+// between marks) puts a problem on the position before move `ply` with our explanation on that move.
+bool build_meijin_itte(const std::string& lists, const fs::path& program) {
+    std::vector<std::string> lines;
+    if (!read_lines(lists + "/meijindojo_itte.txt", lines))
+        return false;
+    const fs::path folder = program / "meijindojo" / "itte";
+    fs::create_directories(folder);
+    for (std::size_t i = 0; i < lines.size(); ++i) {
+        const std::string where = "meijindojo_itte.txt line " + std::to_string(i + 1);
+        const std::vector<std::string> f = split(lines[i], '\t');
+        int term = 0;
+        if (f.size() != 5 || !ParseIntInRange(f[0], 40, 68, term) || !MeijinDojoTermHolder(term))
+            return fail(where, "not term, names, game and marks");
+        shogiban board;
+        std::vector<move_word> line;
+        std::string bad;
+        if (!replay_usi(board, f[3], line, bad))
+            return fail(where, bad);
+        piece_list start;
+        shogiban initial;
+        initial.get_position(start);
+        kifu_tree tree = line_record(start, FIRST, line);
+        tree.first_name = f[1];
+        tree.second_name = f[2];
+        std::vector<kifu_node*> nodes{&tree.root()};
+        for (kifu_node* n = tree.root().next(); n; n = n->next())
+            nodes.push_back(n);
+        int number = 0;
+        for (const std::string& mark : split(f[4], ';')) {
+            const std::vector<std::string> m = split(mark, ',');
+            int ply = 0, v0 = 0, v1 = 0;
+            if (m.size() != 4 || !ParseIntInRange(m[0], 1, static_cast<int>(line.size()), ply) ||
+                !ParseIntInRange(m[2], -100000, 100000, v0) || !ParseIntInRange(m[3], -100000, 100000, v1))
+                return fail(where, "a bad mark " + mark);
+            shogiban at;
+            for (int k = 0; k < ply - 1; ++k)
+                at.do_move(line[k]);
+            const move_word other = m[1].empty() ? 0 : usi_move(at, m[1]);
+            ++number;
+            nodes[ply - 1]->comment = "【第" + std::to_string(number) + "問】" +
+                                      (at.side() == FIRST ? "先手" : "後手") + "番です。次の一手を考えてください。";
+            nodes[ply]->comment = explanation(at, line[ply - 1], other, v0, v1);
+        }
+        if (number < 5 || number > 10)
+            return fail(where, std::to_string(number) + " problems, 5 to 10 wanted");
+        if (!write_kif(folder / (f[0] + ".kif"), tree))
+            return false;
+    }
+    std::printf("meijindojo/itte: %zu games\n", lines.size());
+    return true;
+}
+
+// ---- lists: the engine's games against itself ----
+
+struct self_game {
+    std::vector<move_word> moves;
+    std::vector<int> values;  // the search value before each move, first player's view
+    bool mated = false;
+};
+
+self_game play_game(Searcher& searcher, std::mt19937& rng, int max_plies, int budget) {
+    self_game g;
+    shogiban board;
+    searcher.new_game();
+    const int opening = 2 + static_cast<int>(rng() % 6);
+    for (int ply = 0; ply < max_plies; ++ply) {
+        move_list legal;
+        if (generate_legal_moves(board, legal) == 0) {
+            g.mated = true;
+            break;
+        }
+        move_word m = 0;
+        int value = 0;
+        if (ply < opening) {
+            int pick = static_cast<int>(rng() % legal.size());
+            for (const auto* p = legal.first(); p != legal.sentinel(); p = p->next)
+                if (pick-- == 0)
+                    m = move_body(p->move);
+        } else {
+            move_list pv(0);
+            searcher.new_search();
+            value = searcher.search(board, budget, pv);
+            if (pv.empty())
+                break;
+            m = move_body(pv.first()->move);
+            if (!is_fully_legal(board, m))
+                break;
+        }
+        g.values.push_back(value);
+        g.moves.push_back(m);
+        board.do_move(m);
+    }
+    return g;
+}
+
+std::string usi_line(const std::vector<move_word>& moves, std::size_t from, std::size_t to) {
+    std::string s;
+    for (std::size_t i = from; i < to; ++i)
+        s += (s.empty() ? "" : " ") + move_to_usi(moves[i]);
+    return s;
+}
+
+const char* const kChallengers[] = {"佐伯隆之", "三宅大輔", "岡部雄一", "久保田亮", "長谷部誠", "西村和也",
+                                    "藤代正人", "吉岡拓海", "宮本悠", "片山遼平", "杉浦直樹"};
+
+// One term's game: the engine against itself until a game gives the holder's side 5 to 10 positions that
+// score_tsugi_position rates well; those become the marked problems. False when 20 games gave none.
+bool meijin_game_line(Searcher& searcher, std::mt19937& rng, int term, std::ostream& itte) {
+    const char* holder = MeijinDojoTermHolder(term);
+    tsugi_settings settings;
+    settings.mlogp = 400;
+    for (int attempt = 0; attempt < 20; ++attempt) {
+        const self_game g = play_game(searcher, rng, 160, 400);
+        if (g.moves.size() < 60)
+            continue;
+        const int holder_parity = static_cast<int>(rng() % 2);
+        struct scored {
+            int score, ply, v0, v1;
+            move_word other;
+        };
+        std::vector<scored> found;
+        shogiban board;
+        for (int ply = 0; ply < static_cast<int>(g.moves.size()); ++ply) {
+            if (ply >= 16 && ply % 2 == holder_parity && g.values[ply] != 0) {
+                int best = INT_MAX;
+                tsugi_scores s;
+                const int score = score_tsugi_position(searcher, best, board, settings, g.values[ply], g.moves[ply], &s);
+                if (score > 50) {
+                    int v1 = 0;
+                    const move_word other = best_other(searcher, board, g.moves[ply], v1);
+                    found.push_back({score, ply + 1, s.v0, v1, other});
+                }
+            }
+            board.do_move(g.moves[ply]);
+        }
+        if (found.size() < 5)
+            continue;
+        std::sort(found.begin(), found.end(), [](const scored& a, const scored& b) { return a.score > b.score; });
+        found.resize(std::min<std::size_t>(found.size(), 5 + rng() % 6));
+        std::sort(found.begin(), found.end(), [](const scored& a, const scored& b) { return a.ply < b.ply; });
+        const std::string challenger = kChallengers[rng() % std::size(kChallengers)];
+        const bool holder_first = holder_parity == 0;
+        itte << term << '\t' << (holder_first ? holder : challenger) << '\t' << (holder_first ? challenger : holder)
+             << '\t' << usi_line(g.moves, 0, g.moves.size()) << '\t';
+        for (std::size_t k = 0; k < found.size(); ++k)
+            itte << (k ? ";" : "") << found[k].ply << ',' << (found[k].other ? move_to_usi(found[k].other) : "") << ','
+                 << found[k].v0 << ',' << found[k].v1;
+        itte << '\n';
+        itte.flush();
+        std::fprintf(stderr, "term %d: %zu problems\n", term, found.size());
+        return true;
+    }
+    std::fprintf(stderr, "term %d: no game gave five problems\n", term);
+    return false;
+}
+
+} // namespace
+
+int make_tsugi_list(const std::string& out_path, const std::vector<std::string>& group_files) {
+    Searcher searcher(1u << 18);
+    std::ofstream out(out_path, std::ios::binary);
+    out << "# group\tSFEN\tanswer\tbest other move\tV0\tV1 (gen-tsugi, turned so the first player moves)\n";
+    int count = 0;
+    for (std::size_t g = 0; g < group_files.size(); ++g) {
+        std::vector<std::string> lines;
+        if (!read_lines(group_files[g], lines))
+            return 1;
+        for (const std::string& line : lines) {
+            const std::vector<std::string> f = split(line, '\t');
+            if (f.size() != 5)
+                continue;
+            std::string sfen = f[0], answer = f[1];
+            if (words(sfen).size() >= 2 && words(sfen)[1] == "w") {
+                sfen = turned_sfen(sfen);
+                answer = turned_usi(answer);
+            }
+            piece_list list;
+            int side = FIRST;
+            if (!parse_sfen(sfen, list, side))
+                return 1;
+            shogiban board(list, side);
+            const move_word m = usi_move(board, answer);
+            if (m == 0) {
+                std::fprintf(stderr, "make-mode-data: %s: %s is not legal\n", sfen.c_str(), answer.c_str());
+                return 1;
+            }
+            int v1 = 0;
+            const move_word other = best_other(searcher, board, m, v1);
+            out << g << '\t' << sfen << '\t' << answer << '\t' << (other ? move_to_usi(other) : "") << '\t' << f[3]
+                << '\t' << f[4] << '\n';
+            ++count;
+        }
+    }
+    std::fprintf(stderr, "%d problems\n", count);
+    return out ? 0 : 1;
+}
+
+int make_meijin_lists(unsigned seed, const std::string& lists_folder) {
+    std::mt19937 rng(seed);
+    Searcher searcher(1u << 18);
+    mate_table table(1u << 18);
+    std::ofstream tsume(lists_folder + "/meijindojo_tsume.txt", std::ios::binary);
+    tsume << "# key\tSFEN before the defender's move\tthat move\tthe mate\tfirst\tsecond\n";
+    // The mate half: per game the earliest proved mate of 3..13 plies from the end, and a shorter one later.
+    int made = 0, games = 0;
+    std::vector<std::string> rows;
+    while (made < 108 && games < 2000) {
+        ++games;
+        const self_game g = play_game(searcher, rng, 256, 300);
+        if (!g.mated || g.moves.size() < 30)
+            continue;
+        const int winner_parity = static_cast<int>(g.moves.size() - 1) % 2;  // plies the winner moved at
+        int taken = 0, last_cut = -100;
+        for (int ply = std::max(winner_parity + 2, static_cast<int>(g.moves.size()) - 26);
+             ply < static_cast<int>(g.moves.size()) && taken < 2 && made < 108; ++ply) {
+            if (ply % 2 != winner_parity || ply - last_cut < 6)
+                continue;
+            shogiban board;
+            for (int k = 0; k < ply; ++k)
+                board.do_move(g.moves[k]);
+            table.clear();
+            move_list line(0);
+            const int plies = solve_mate(table, 0, board, board.side(), line, 200'000);
+            if (plies < 3 || plies > 13 || !mating_line_fault(board, board.side(), line).empty())
+                continue;
+            std::vector<move_word> mate;
+            for (const list_node& n : line)
+                mate.push_back(n.move);
+            board.undo_move();
+            const int holder = made / 18;
+            char key[32];
+            std::snprintf(key, sizeof key, "%s%02d", kMeijinDojoHolders[holder].key, made % 18 + 1);
+            const bool holder_first = board.side() != FIRST;  // the holder is the attacker
+            const std::string challenger = kChallengers[rng() % std::size(kChallengers)];
+            tsume << key << '\t' << to_sfen(board) << '\t' << move_to_usi(g.moves[ply - 1]) << '\t'
+                  << usi_line(mate, 0, mate.size()) << '\t'
+                  << (holder_first ? kMeijinDojoHolders[holder].name : challenger) << '\t'
+                  << (holder_first ? challenger : kMeijinDojoHolders[holder].name) << '\n';
+            tsume.flush();
+            ++made;
+            ++taken;
+            last_cut = ply;
+        }
+        std::fprintf(stderr, "\rgames %d, mates %d", games, made);
+    }
+    std::fprintf(stderr, "\n");
+
+    // The next-move half: one game a term with a holder.
+    std::ofstream itte(lists_folder + "/meijindojo_itte.txt", std::ios::binary);
+    itte << "# term\tfirst\tsecond\tthe game\tmarks ply,other,V0,V1\n";
+    bool games_ok = true;
+    for (int term = 40; term <= 68; ++term)
+        if (MeijinDojoTermHolder(term))
+            games_ok = meijin_game_line(searcher, rng, term, itte) && games_ok;
+    return tsume && itte && games_ok && made == 108 ? 0 : 1;
+}
+
+int make_meijin_game(unsigned seed, int term, const std::string& out_path) {
+    if (!MeijinDojoTermHolder(term))
+        return 2;
+    std::mt19937 rng(seed);
+    Searcher searcher(1u << 18);
+    std::ofstream out(out_path, std::ios::binary | std::ios::app);
+    return meijin_game_line(searcher, rng, term, out) && out ? 0 : 1;
+}
+
+bool build_next_move_data(const std::string& lists, const std::string& program) {
+    const fs::path root(program);
+    if (!build_ittebattle(lists, root) || !build_josekitsugi(lists, root))
+        return false;
+    // The master dojo's lists come from long engine runs; a tree without them builds the other modes.
+    if (fs::exists(lists + "/meijindojo_tsume.txt") &&
+        (!build_meijin_tsume(lists, root) || !build_meijin_itte(lists, root)))
+        return false;
+    return true;
+}

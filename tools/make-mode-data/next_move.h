@@ -1,0 +1,22 @@
+#pragma once
+// make-mode-data's next-move data: the battle's problems, the opening quiz and the master dojo.
+#include <string>
+#include <vector>
+
+#include "core/types.h"
+
+class shogiban;
+
+// The legal move of `board` whose USI text is `text`; 0 when none.
+move_word find_usi_move(shogiban& board, const std::string& text);
+
+// "tsugi-list OUT G0 .. G9": the gen-tsugi outputs of groups 0..9 with the best other move of each problem,
+// one line "group, SFEN, answer, other move, V0, V1".
+int make_tsugi_list(const std::string& out_path, const std::vector<std::string>& group_files);
+// "meijin-lists --seed N LISTS": the master dojo's lists from the engine's games against itself: 108 mate
+// problems and 22 games with their marked next-move problems.
+int make_meijin_lists(unsigned seed, const std::string& lists_folder);
+// "meijin-game --seed N --term T OUT": one more term's game appended to a game list.
+int make_meijin_game(unsigned seed, int term, const std::string& out_path);
+// The build step: "ittebattle/", "josekitsugi/" and "meijindojo/" in the program folder. False on a fault.
+bool build_next_move_data(const std::string& lists, const std::string& program);
