@@ -2,6 +2,7 @@
 //   make-mode-data lists --seed N --count N [--max-plies N] OUT   mate problems found by our solvers, one a line
 //   make-mode-data positions --seed N --count N OUT             positions of engine games, first player ahead
 //   make-mode-data build LISTS PROGRAM                           the lists expanded into the program folder
+//   make-mode-data lessons DATA PROGRAM                          the lessons and the opening dojo laid out
 // A list line is "SFEN<TAB>solution (USI moves, blank-separated)<TAB>difficulty". The build step re-proves every
 // mate with df-pn and checks its solution replays to a mate with a check at every attacker move; one failure
 // fails the build.
@@ -24,6 +25,7 @@
 #include "platform/text_encoding.h"
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
+#include "lessons.h"
 #include "pictures.h"
 #include "records/kifu_tree.h"
 #include "search/dfpn.h"
@@ -485,7 +487,8 @@ int build(const std::string& lists, const std::string& program) {
 int usage() {
     std::fprintf(stderr, "usage: make-mode-data lists --seed N --count N [--max-plies N] OUT\n"
                          "       make-mode-data positions --seed N --count N OUT\n"
-                         "       make-mode-data build LISTS_FOLDER PROGRAM_FOLDER\n");
+                         "       make-mode-data build LISTS_FOLDER PROGRAM_FOLDER\n"
+                         "       make-mode-data lessons DATA_FOLDER PROGRAM_FOLDER\n");
     return 2;
 }
 
@@ -497,6 +500,8 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "build" && argc == 4)
         return build(argv[2], argv[3]);
+    if (command == "lessons" && argc == 4)
+        return build_lessons(argv[2], argv[3]);
     if (command == "lists") {
         unsigned seed = 1;
         int count = 1000, max_plies = 9;
