@@ -279,6 +279,7 @@ void CHayaView::TrainingResultText(std::string& text) {
         }
         m_training_rerun = 40140;
     }
+    JosekiDojoResult();
     if (m_flags.rokudan.active && m_flags.rokudan.problem >= 0) {
         const bool won = m_think->record().root().line_end()->result_winner() == 1;
         rokudan_records records(GetUserFolder());

@@ -3,6 +3,7 @@
 #include "platform/file_io.h"
 #include "platform/text_encoding.h"
 #include "records/kifu_db.h"
+#include "records/kifu_tree.h"
 #include "training/progress_file.h"
 
 #include <algorithm>
@@ -412,4 +413,55 @@ bool SearchLessonDatabase(const std::string& db_base, bool exact, const kifu_pos
     }
     db.close();
     return true;
+}
+
+namespace {
+
+void erase_all(std::string& s, const std::string& what) {
+    for (std::size_t p = s.find(what); p != std::string::npos; p = s.find(what, p))
+        s.erase(p, what.size());
+}
+
+const std::string& explanation_of(const kifu_node& node) {
+    return node.comment.empty() ? node.markup_text : node.comment;
+}
+
+} // namespace
+
+std::vector<lesson_move_row> LessonMoveRows(const kifu_node& node) {
+    std::vector<lesson_move_row> rows{{" [１手戻る]", ""}};
+    for (const kifu_node* child : node.children()) {
+        static const char* const kinds[] = {"○", "◇", "×"};
+        int kind = child->markup_kind;
+        if (kind == markup_unparsed) {
+            // Not parsed yet: the mark that opens the comment.
+            kind = markup_none;
+            for (int k = 0; k < 3; ++k)
+                if (child->comment.rfind(kinds[k], 0) == 0)
+                    kind = k;
+        }
+        rows.push_back({child->notation, kind >= 0 && kind < 3 ? kinds[kind] : ""});
+    }
+    return rows;
+}
+
+std::string LessonCommentText(const kifu_node& node) {
+    std::string text = explanation_of(node);
+    erase_all(text, "@");
+    erase_all(text, "＄");
+    return text;
+}
+
+std::string LessonPreviewText(const kifu_node& node) {
+    std::string text = explanation_of(node);
+    const std::string space = "　";
+    const std::size_t first = text.find(space);
+    if (text.size() > 1 && first != std::string::npos) {
+        const std::size_t second = text.find(space, first + space.size());
+        if (second != std::string::npos)
+            text = text.substr(second + space.size());
+    }
+    erase_all(text, "*");
+    erase_all(text, "@");
+    return text;
 }

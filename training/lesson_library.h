@@ -88,3 +88,19 @@ std::string LessonFileForPosition(const std::string& cache_path, const std::stri
 // open gives no hits. Always true.
 bool SearchLessonDatabase(const std::string& db_base, bool exact, const kifu_position& position,
                           std::vector<std::string>& hits);
+
+class kifu_node;
+
+// One row of the lesson window's move list.
+struct lesson_move_row {
+    std::string move;
+    std::string kind;  // "○", "◇", "×" from the markup of the child's comment, else empty
+};
+// Row 0 " [１手戻る]", then every child of the node in child order.
+std::vector<lesson_move_row> LessonMoveRows(const kifu_node& node);
+// The explanation the lesson window shows for a node: its comment, or the markup text once the markup was
+// parsed out of it, without "@" and "＄".
+std::string LessonCommentText(const kifu_node& node);
+// The contents dialog's preview of a section node: the comment (or markup text) after its second ideographic
+// space when it holds two, without "*" and "@".
+std::string LessonPreviewText(const kifu_node& node);
