@@ -2,6 +2,7 @@
 // the game loop, their bookkeeping at the game's end, and the problem-book archives.
 #include "app/haya_view.h"
 #include "app/main_frame.h"
+#include "app/progress_dialog.h"
 #include "display/record_files.h"
 #include "platform/folders.h"
 #include "platform/gui/message_box.h"
@@ -192,6 +193,56 @@ void CHayaView::PlayMateProblem(const CProblemGridDialog& dialog, bool book) {
     StartTrainingGame(setup, book ? "詰将棋を始めます" : "詰棋バトルの対局を始めます", book ? "開始" : "対局開始");
 }
 
+namespace {
+
+// The rating's problem is generated on a worker thread (at the hardest levels it takes half a minute) while a
+// progress box offers "中断".
+class tsume_machine_job final : public progress_target_thread {
+public:
+    tsume_machine_job(hwnd dialog, Searcher& engine, double x, unsigned seed, kifu_tree& problem, double& level,
+                      std::string& error)
+        : progress_target_thread(dialog), m_engine(engine), m_x(x), m_seed(seed), m_problem(problem), m_level(level),
+          m_error(error) {}
+
+protected:
+    void run_job() override {
+        m_level = GenerateRatingProblem(m_engine, m_x, m_seed, m_problem, CancelFlag(), m_error);
+        if (!IsCancelled())
+            ReportDone();
+    }
+
+private:
+    Searcher& m_engine;
+    double m_x;
+    unsigned m_seed;
+    kifu_tree& m_problem;
+    double& m_level;
+    std::string& m_error;
+};
+
+class CTsumeMachineProgressDialog final : public CProgressDialog {
+public:
+    CTsumeMachineProgressDialog(Searcher& engine, double x, unsigned seed, QWidget* parent)
+        : CProgressDialog(parent), m_engine(engine), m_x(x), m_seed(seed) {}
+    kifu_tree problem;
+    double level = -2;
+    std::string error;
+
+protected:
+    void OnInitDialog() override {
+        SetTexts("詰将棋生成", "問題を作成しています");
+        SetJob(std::make_unique<tsume_machine_job>(handle(), m_engine, m_x, m_seed, problem, level, error));
+        CProgressDialog::OnInitDialog();
+    }
+
+private:
+    Searcher& m_engine;
+    double m_x;
+    unsigned m_seed;
+};
+
+} // namespace
+
 void CHayaView::OnTsumeMachine(int) {
     if (!m_think || m_mode != 0)
         return;
@@ -201,15 +252,14 @@ void CHayaView::OnTsumeMachine(int) {
     if (!AskBeforeDiscard(kifu_text_ask_save))
         return;
     const TsumeMachineStats& stats = dialog.Records().stats;
-    kifu_tree problem;
-    double lv;
-    {
-        wait_cursor busy;
-        lv = PickRatingProblem(GetProgramFolder(), TsumeMachineTarget(stats.rating, stats.creation_level),
-                               std::random_device{}(), problem);
-    }
+    CTsumeMachineProgressDialog progress(m_think->engine(), TsumeMachineTarget(stats.rating, stats.creation_level), std::random_device{}(),
+                                         this);
+    if (progress.exec() != QDialog::Accepted)
+        return;  // stopped by the user
+    const kifu_tree problem(progress.problem);
+    const double lv = progress.level;
     if (lv < 0) {
-        message_box("問題を作成できませんでした。");
+        message_box("問題を作成できませんでした。\n" + progress.error);
         return;
     }
     const int level_value = TsumeMachineLevelValue(lv);

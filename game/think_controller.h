@@ -137,6 +137,8 @@ public:
 
     // The book in use.
     joseki_file& GetBook() { return Searcher::joseki_file(); }
+    // The engine itself, for work that needs its tables while no search runs (the mate-problem generator).
+    Searcher& engine() { return searcher_; }
     // The move of the current node (0 for none).
     move_word LastMove() const { return current_->engine_move(); }
     // The notation of the chosen line.
