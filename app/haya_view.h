@@ -361,6 +361,7 @@ public:
 private:
     friend class view_game_host;
     PlaySettings m_play;
+    bool m_game_from_position = false;  // the last game went on from the shown position (its save question is 5)
     std::unique_ptr<game_loop_host> m_game_host;
     std::unique_ptr<GameLoop> m_game;
 

@@ -159,7 +159,8 @@ void CHayaView::OnTsumeBookContinue(int) {
 
 void CHayaView::PlayMateProblem(const CProblemGridDialog& dialog, bool book) {
     const int again = book ? 40219 : 40154;
-    if (!AskBeforeDiscard(kifu_text_ask_save))
+    // The battle asks about the moves after the shown position when the last game went on from there.
+    if (!AskBeforeDiscard(!book && m_game_from_position ? kifu_text_ask_save_rest : kifu_text_ask_save))
         return;
     const kifu_tree problem(dialog.ProblemRecord());
     m_painter.SetKifu(problem, &problem.root());
