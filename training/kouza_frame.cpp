@@ -38,7 +38,7 @@ private:
 } // namespace
 
 CKouzaFrame::CKouzaFrame(QWidget* owner, hwnd view, ThinkController* controller)
-    : side_window(owner, view, "定跡講座", {0, 0, 300, 500}), m_controller(controller) {
+    : side_window(owner, view, "棋譜", {0, 0, 300, 500}), m_controller(controller) {
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_comment = new QPlainTextEdit(m_splitter);
