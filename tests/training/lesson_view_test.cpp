@@ -15,6 +15,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLabel>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 
@@ -58,7 +59,10 @@ TEST_F(lesson_view_fixture, TheContentsPreviewASectionAndStartOnlyFromOne) {
     EXPECT_EQ(dialog.PreviewText().rfind("[第1章]\n居飛車の代表的な二つの序盤", 0), 0u) << dialog.PreviewText();
     dialog.PressOk();
     EXPECT_EQ(dialog.result(), QDialog::Rejected) << "OK on a lesson does nothing";
-    EXPECT_TRUE(dialog.isVisible() || dialog.result() == 0);
+    ASSERT_TRUE(dialog.SelectPath({"居飛車", "第1章"}));
+    EXPECT_EQ(dialog.PreviewText().rfind("[第1章]\n", 0), 0u);
+    dialog.PressOk();
+    EXPECT_EQ(dialog.result(), QDialog::Rejected) << "nor on a chapter";
 
     ASSERT_TRUE(dialog.SelectPath({"居飛車", "第1章", "第1講 矢倉の出だし", "第３節"}));
     EXPECT_TRUE(dialog.PreviewHasDiagram());
@@ -129,6 +133,28 @@ TEST_F(lesson_view_fixture, TheSearchFindsTheLessonsOfTheShownPosition) {
     ASSERT_EQ(view->Mode(), 14);
     EXPECT_EQ(frame->windowTitle().toStdString(), "定跡講座: 振り飛車編/第2章/第1講 ゴキゲン中飛車 - 疾風16");
     EXPECT_EQ(view->Painter().Ply(), 4);
+    view->KouzaFrame()->close();
+    settle();
+
+    // A position two lessons hold: the chooser offers both by name, and the second one opens.
+    ASSERT_TRUE(view->Painter().LoadKifuText("手合割：平手\n手数----指手---------消費時間--\n   1 ７六歩(77)\n"
+                                             "   2 ３四歩(33)\n   3 ２六歩(27)\n   4 ８四歩(83)\n   5 ２五歩(26)\n"
+                                             "   6 ８五歩(84)\n   7 ７八金(69)\n   8 ３二金(41)\n"));
+    std::vector<std::string> offered;
+    when_shown<CKouzaSearchDialog>([&offered](CKouzaSearchDialog& d) {
+        when_shown<CKouzaSelectDialog>([&offered](CKouzaSelectDialog& chooser) {
+            for (int i = 0; i < chooser.List()->count(); ++i)
+                offered.push_back(chooser.List()->item(i)->text().toStdString());
+            chooser.List()->setCurrentRow(1);
+            static_cast<QPushButton*>(chooser.findChild<QPushButton*>("1"))->click();
+        });
+        static_cast<QPushButton*>(d.findChild<QPushButton*>("1"))->click();
+    });
+    ASSERT_TRUE(view->OnCommand(40130));
+    EXPECT_EQ(offered, (std::vector<std::string>{"居飛車編/第1章/第2講 横歩取りの基本", "居飛車編/第2章/第1講 横歩取り△８四飛"}));
+    ASSERT_EQ(view->Mode(), 14);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "定跡講座: 居飛車編/第2章/第1講 横歩取り△８四飛 - 疾風16");
+    EXPECT_EQ(view->Painter().Ply(), 8);
     view->KouzaFrame()->close();
     settle();
 
