@@ -101,6 +101,10 @@ void CHayaView::StartTrainingGame(const GameSetup& setup, const std::string& sta
     start.setup = setup;
     start.from_current = setup.handicap == GameSetup::kKeepPosition;
     start.teai = start.from_current ? 0 : setup.handicap;
+    // A game from the shown position keeps the record's own handicap code (an even opening stays even; a
+    // problem's position is "other" either way).
+    if (start.from_current)
+        start.setup.handicap = Game().RecordHandicap();
     start.check_king = false;   // the problem was checked when it was chosen
     start.ask_save = false;     // asked before the problem replaced the record
     start.title = "新規棋譜 - 疾風16";
