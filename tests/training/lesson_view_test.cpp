@@ -224,6 +224,31 @@ TEST_F(lesson_view_fixture, ADojoGameAsTheSecondPlayerIsRecordedAndTheDialogRetu
     EXPECT_EQ(bytes, "ya010101 03/14 1 0 2\r\n");
 }
 
+TEST_F(lesson_view_fixture, ADojoGameStartsAfterItsMovesAreReplayedUnderTheReplayWindow) {
+    view->Settings().saigen.speed = 0;  // a move every 100 ms
+    int plies_seen_with_window = -1;
+    auto* watch = new QTimer;
+    QObject::connect(watch, &QTimer::timeout, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (dynamic_cast<CDojoSaigenDialog*>(w) && w->isVisible())
+                plies_seen_with_window = std::max(plies_seen_with_window, view->Painter().Ply());
+    });
+    watch->start(20);
+    when_shown<CDojoDialog>([](CDojoDialog& d) { static_cast<QPushButton*>(d.Item(IDOK))->click(); });
+    ASSERT_TRUE(view->OnCommand(40131));
+    watch->stop();
+    delete watch;
+    EXPECT_GE(plies_seen_with_window, 1) << "the moves were replayed while the window showed";
+    ASSERT_EQ(view->Mode(), 1);
+    EXPECT_EQ(view->Painter().Ply(), 8);
+    EXPECT_EQ(ReadIniInt("dojo", "replayskip", 0, env.ini()), 0) << "nothing ticked, nothing kept";
+    ASSERT_TRUE(pump_until([&] { return view->Controller()->busy(); }, 20000));
+    int again = 0;
+    press_in<CDojoDialog>(IDCANCEL, &again);
+    ASSERT_TRUE(view->OnCommand(40036));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && again == 1; }, 20000));
+}
+
 TEST_F(lesson_view_fixture, TheDojoDialogShowsPositionsPointsAndRank) {
     ASSERT_TRUE(write_file_atomic(env.user.folder() + "dojo.dat", "fu010102 03/01 0 12 0\r\nfu010102 03/02 1 12 0\r\n"));
     ASSERT_TRUE(WriteIniInt("dojo", "senkei", 1, env.ini()));
