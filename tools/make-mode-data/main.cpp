@@ -3,6 +3,8 @@
 //   make-mode-data positions --seed N --count N OUT             positions of engine games, first player ahead
 //   make-mode-data build LISTS PROGRAM                           the lists expanded into the program folder
 //   make-mode-data lessons DATA PROGRAM                          the lessons and the opening dojo laid out
+//   make-mode-data viewing SOURCE PROGRAM                        the viewers' data (data/viewing) laid out
+//   make-mode-data viewing-openings SOURCE                       the opening types of the viewers' games
 // A list line is "SFEN<TAB>solution (USI moves, blank-separated)<TAB>difficulty". The build step re-proves every
 // mate with df-pn and checks its solution replays to a mate with a check at every attacker move; one failure
 // fails the build.
@@ -27,6 +29,7 @@
 #include "records/kaki_kifu_filter.h"
 #include "lessons.h"
 #include "pictures.h"
+#include "viewing_data.h"
 #include "records/kifu_tree.h"
 #include "search/dfpn.h"
 #include "search/mate_solver.h"
@@ -488,7 +491,9 @@ int usage() {
     std::fprintf(stderr, "usage: make-mode-data lists --seed N --count N [--max-plies N] OUT\n"
                          "       make-mode-data positions --seed N --count N OUT\n"
                          "       make-mode-data build LISTS_FOLDER PROGRAM_FOLDER\n"
-                         "       make-mode-data lessons DATA_FOLDER PROGRAM_FOLDER\n");
+                         "       make-mode-data lessons DATA_FOLDER PROGRAM_FOLDER\n"
+                         "       make-mode-data viewing SOURCE_FOLDER PROGRAM_FOLDER\n"
+                         "       make-mode-data viewing-openings SOURCE_FOLDER\n");
     return 2;
 }
 
@@ -502,6 +507,10 @@ int main(int argc, char** argv) {
         return build(argv[2], argv[3]);
     if (command == "lessons" && argc == 4)
         return build_lessons(argv[2], argv[3]);
+    if (command == "viewing" && argc == 4)
+        return BuildViewingData(argv[2], argv[3]);
+    if (command == "viewing-openings" && argc == 3)
+        return PrintViewingOpenings(argv[2]);
     if (command == "lists") {
         unsigned seed = 1;
         int count = 1000, max_plies = 9;
