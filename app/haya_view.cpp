@@ -200,6 +200,12 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
     case UM_BOOK_LIST_CLICK:
         OnBookListClick(wparam, lparam);
         return 0;
+    case UM_LESSON_LIST_CLICK:
+        OnLessonListClick(wparam, lparam);
+        return 0;
+    case UM_LESSON_END:
+        OnLessonEnd();
+        return 0;
     case UM_VIEWING_END:
         OnViewingEnd();
         return 0;

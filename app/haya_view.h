@@ -366,6 +366,7 @@ public:
 private:
     friend class view_game_host;
     PlaySettings m_play;
+    bool m_game_from_position = false;  // the last game went on from the shown position (its save question is 5)
     std::unique_ptr<game_loop_host> m_game_host;
     std::unique_ptr<GameLoop> m_game;
 
@@ -489,6 +490,32 @@ private:
     int m_training_trophy_count = 0;
     bool m_training_rating = false;    // the rating's change is shown after the result
     kifu_tree m_mate_answer;           // the answer record of the mate problem being played
+
+// ---- opening lessons and the opening dojo (view_lessons.cpp) ----
+public:
+    // 40127..40129 the contents of course 0..2, 40130 the lesson database searched for the shown position: in
+    // modes 0 and 14, after the save question, the chosen lesson in lesson mode.
+    void OnLessonContents(int id);
+    void OnOpenLessonFile(int id);
+    // Lesson mode 14: the record at the node, the lesson window titled by the label, the window titled by the
+    // lesson's name.
+    void ShowLessonRecord(kifu_tree& record, kifu_node* node, const std::string& name, const std::string& label);
+    // UM_LESSON_END: back to mode 0 with the lesson still on the board.
+    void OnLessonEnd();
+    // UM_LESSON_LIST_CLICK: wparam 1 steps back one ply, 0 plays the lesson window's chosen continuation.
+    void OnLessonListClick(wparam_t wparam, lparam_t lparam);
+    // The lesson window follows the shown position (mode 14 only).
+    void RefreshLessonWindow();
+    // 40131 定跡道場: the dialog, then a game from the chosen position or its lesson.
+    void OnJosekiDojo(int id);
+    // The game end of a dojo game: its result into "dojo.dat", and the dialog again.
+    void JosekiDojoResult();
+
+private:
+    double LessonDiagramScale();
+    bool LessonCommandAllowed();
+    void JumpToLesson(const kifu_tree& game);
+    void StartDojoGame(const kifu_tree& game, const std::string& key, int teban, int level);
 
 // ---- replay (view_replay.cpp) ----
 public:

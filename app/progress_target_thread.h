@@ -30,6 +30,8 @@ public:
     void StopAndWait();
     // The dialog the job reports to.
     hwnd dialog() const { return m_dialog; }
+    // The cancel flag itself, for work that polls it directly.
+    const std::atomic<bool>* CancelFlag() const { return &m_cancel; }
 
 protected:
     // The work; it polls IsCancelled between steps and ends with ReportDone unless cancelled.

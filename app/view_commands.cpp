@@ -82,6 +82,11 @@ constexpr view_command view_commands[] = {
     {40120, &CHayaView::OnChallengeMatch},   // 女流と七番勝負
     {40052, &CHayaView::OnRatingGame},       // レーティング戦
     {40140, &CHayaView::OnTsumeDojo},        // 実戦詰将棋道場
+    {40127, &CHayaView::OnLessonContents},   // 定跡講座 第1部..第3部
+    {40128, &CHayaView::OnLessonContents},
+    {40129, &CHayaView::OnLessonContents},
+    {40130, &CHayaView::OnOpenLessonFile},   // 定跡講座の局面検索
+    {40131, &CHayaView::OnJosekiDojo},       // 定跡道場
     {40203, &CHayaView::On100LevelsChallenge}, // 100段階チャレンジ
     {40175, &CHayaView::OnRokudanChallenge}, // 七段を倒せ！実戦編
     {40154, &CHayaView::OnTsumeBattle},      // 詰棋バトル

@@ -83,6 +83,7 @@ public:
     void UpdateTurnPane() override { v.UpdateTurnPane(); }
     void SetStatusText(const std::string& text) override { v.SetStatusText(text); }
     void SetTitleForGame(bool from_current) override {
+        v.m_game_from_position = from_current;
         if (!v.m_frame)
             return;
         const std::string title = from_current && !v.m_kifu_file_name.empty() ? v.m_kifu_file_name + " * - 疾風16"
@@ -90,6 +91,7 @@ public:
         v.m_frame->setWindowTitle(QString::fromStdString(title));
     }
     void SetTitle(const std::string& title) override {
+        v.m_game_from_position = false;  // the modes' games, which name their own title
         if (v.m_frame)
             v.m_frame->setWindowTitle(QString::fromStdString(title));
     }

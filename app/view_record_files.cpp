@@ -195,6 +195,7 @@ void CHayaView::OnGotoPly(int ply, int source) {
         if (m_kansyo_juni_dialog) m_kansyo_juni_dialog->ShowComment();
     }
     if (plan.kifu_window && m_kifu_frame) m_kifu_frame->SelectPly(ply);
+    RefreshLessonWindow();
     // Book editing lists the moves of the position now shown.
     if (m_mode == 5 && m_joseki_dialog) m_joseki_dialog->ShowPosition(m_think->board());
     if (plan.eval_graph && m_eval_graph) m_eval_graph->SetCurrentPly(ply);

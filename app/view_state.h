@@ -37,6 +37,7 @@ struct ViewModeFlags {
         std::string problem_name;
         int problem = -1;    // -1 for the challenge
         int problem_kind = 0;
+        int level = 0;       // the opening dojo's level index
     } dojo;
     struct rokudan_state {
         bool active = false;

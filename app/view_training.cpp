@@ -2,6 +2,7 @@
 // the game loop, their bookkeeping at the game's end, and the problem-book archives.
 #include "app/haya_view.h"
 #include "app/main_frame.h"
+#include "app/progress_dialog.h"
 #include "display/record_files.h"
 #include "platform/folders.h"
 #include "platform/gui/message_box.h"
@@ -100,6 +101,10 @@ bool CHayaView::StartTrainingGame(const GameSetup& setup, const std::string& sta
     start.setup = setup;
     start.from_current = setup.handicap == GameSetup::kKeepPosition;
     start.teai = start.from_current ? 0 : setup.handicap;
+    // A game from the shown position keeps the record's own handicap code (an even opening stays even; a
+    // problem's position is "other" either way).
+    if (start.from_current)
+        start.setup.handicap = Game().RecordHandicap();
     start.check_king = false;   // the problem was checked when it was chosen
     start.ask_save = false;     // asked before the problem replaced the record
     start.title = "新規棋譜 - 疾風16";
@@ -162,7 +167,8 @@ void CHayaView::OnTsumeBookContinue(int) {
 
 void CHayaView::PlayMateProblem(const CProblemGridDialog& dialog, bool book) {
     const int again = book ? 40219 : 40154;
-    if (!AskBeforeDiscard(kifu_text_ask_save))
+    // The battle asks about the moves after the shown position when the last game went on from there.
+    if (!AskBeforeDiscard(!book && m_game_from_position ? kifu_text_ask_save_rest : kifu_text_ask_save))
         return;
     const kifu_tree problem(dialog.ProblemRecord());
     m_painter.SetKifu(problem, &problem.root());
@@ -196,6 +202,56 @@ void CHayaView::PlayMateProblem(const CProblemGridDialog& dialog, bool book) {
     StartTrainingGame(setup, book ? "詰将棋を始めます" : "詰棋バトルの対局を始めます", book ? "開始" : "対局開始");
 }
 
+namespace {
+
+// The rating's problem is generated on a worker thread (at the hardest levels it takes half a minute) while a
+// progress box offers "中断".
+class tsume_machine_job final : public progress_target_thread {
+public:
+    tsume_machine_job(hwnd dialog, Searcher& engine, double x, unsigned seed, kifu_tree& problem, double& level,
+                      std::string& error)
+        : progress_target_thread(dialog), m_engine(engine), m_x(x), m_seed(seed), m_problem(problem), m_level(level),
+          m_error(error) {}
+
+protected:
+    void run_job() override {
+        m_level = GenerateRatingProblem(m_engine, m_x, m_seed, m_problem, CancelFlag(), m_error);
+        if (!IsCancelled())
+            ReportDone();
+    }
+
+private:
+    Searcher& m_engine;
+    double m_x;
+    unsigned m_seed;
+    kifu_tree& m_problem;
+    double& m_level;
+    std::string& m_error;
+};
+
+class CTsumeMachineProgressDialog final : public CProgressDialog {
+public:
+    CTsumeMachineProgressDialog(Searcher& engine, double x, unsigned seed, QWidget* parent)
+        : CProgressDialog(parent), m_engine(engine), m_x(x), m_seed(seed) {}
+    kifu_tree problem;
+    double level = -2;
+    std::string error;
+
+protected:
+    void OnInitDialog() override {
+        SetTexts("詰将棋生成", "問題を作成しています");
+        SetJob(std::make_unique<tsume_machine_job>(handle(), m_engine, m_x, m_seed, problem, level, error));
+        CProgressDialog::OnInitDialog();
+    }
+
+private:
+    Searcher& m_engine;
+    double m_x;
+    unsigned m_seed;
+};
+
+} // namespace
+
 void CHayaView::OnTsumeMachine(int) {
     if (!m_think || m_mode != 0)
         return;
@@ -205,15 +261,14 @@ void CHayaView::OnTsumeMachine(int) {
     if (!AskBeforeDiscard(kifu_text_ask_save))
         return;
     const TsumeMachineStats& stats = dialog.Records().stats;
-    kifu_tree problem;
-    double lv;
-    {
-        wait_cursor busy;
-        lv = PickRatingProblem(GetProgramFolder(), TsumeMachineTarget(stats.rating, stats.creation_level),
-                               std::random_device{}(), problem);
-    }
+    CTsumeMachineProgressDialog progress(m_think->GetSearcher(), TsumeMachineTarget(stats.rating, stats.creation_level), std::random_device{}(),
+                                         this);
+    if (progress.exec() != QDialog::Accepted)
+        return;  // stopped by the user
+    const kifu_tree problem(progress.problem);
+    const double lv = progress.level;
     if (lv < 0) {
-        message_box("問題を作成できませんでした。");
+        message_box("問題を作成できませんでした。\n" + progress.error);
         return;
     }
     const int level_value = TsumeMachineLevelValue(lv);
@@ -283,6 +338,7 @@ void CHayaView::TrainingResultText(std::string& text) {
         }
         m_training_rerun = 40140;
     }
+    JosekiDojoResult();
     if (m_flags.rokudan.active && m_flags.rokudan.problem >= 0) {
         const bool won = m_think->record().root().line_end()->result_winner() == 1;
         rokudan_records records(GetUserFolder());

@@ -137,7 +137,7 @@ public:
 
     // The book in use.
     joseki_file& GetBook() { return Searcher::joseki_file(); }
-    // The engine, for work that runs while no game does (the next-move machine's problem making).
+    // The engine itself, for work that needs its tables while no search runs (problem making).
     Searcher& GetSearcher() { return searcher_; }
     // The move of the current node (0 for none).
     move_word LastMove() const { return current_->engine_move(); }

@@ -314,7 +314,8 @@ void kifu_node::parse_markup() {
         }
     } else if (starts_with_at(t, 0, "○") || starts_with_at(t, 0, "◇") || starts_with_at(t, 0, "×")) {
         k = starts_with_at(t, 0, "○") ? markup_good : starts_with_at(t, 0, "◇") ? markup_open : markup_bad;
-        skip = std::char_traits<char>::length("○");
+        // The marks differ in length: × is two bytes, ○ and ◇ three.
+        skip = std::char_traits<char>::length(k == markup_good ? "○" : k == markup_open ? "◇" : "×");
     } else if (markup_digit_at(t, 0, digit_kind, digit_length) &&
                (starts_with_at(t, digit_length, "　") || starts_with_at(t, digit_length, " "))) {
         k = digit_kind;

@@ -1,9 +1,12 @@
 #include "training/kouza_frame.h"
 
 #include "display/kifu_frame_layout.h"
+#include "game/think_controller.h"
+#include "training/lesson_library.h"
 
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QSplitter>
 #include <QTreeWidget>
@@ -11,12 +14,37 @@
 
 #include <algorithm>
 
+namespace {
+
+// The move list takes a press itself: on a row it selects that row and reports it, below the rows it only
+// clears the selection.
+class CKouzaTeListCtrl final : public QTreeWidget {
+public:
+    CKouzaTeListCtrl(QWidget* parent, CKouzaFrame* frame) : QTreeWidget(parent), m_frame(frame) {}
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override {
+        if (event->button() != Qt::LeftButton)
+            return;
+        QTreeWidgetItem* item = itemAt(QPoint(3, event->position().toPoint().y()));
+        m_frame->ChooseRow(item ? indexOfTopLevelItem(item) : -1);
+    }
+    void mouseDoubleClickEvent(QMouseEvent* event) override { mousePressEvent(event); }
+
+private:
+    CKouzaFrame* m_frame;
+};
+
+} // namespace
+
 CKouzaFrame::CKouzaFrame(QWidget* owner, hwnd view, ThinkController* controller)
     : side_window(owner, view, "棋譜", {0, 0, 300, 500}), m_controller(controller) {
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
     m_splitter = new QSplitter(Qt::Vertical, this);
     m_comment = new QPlainTextEdit(m_splitter);
-    m_moves = new QTreeWidget(m_splitter);
+    m_comment->setReadOnly(true);
+    m_moves = new CKouzaTeListCtrl(m_splitter, this);
+    m_moves->setSelectionMode(QAbstractItemView::SingleSelection);
     m_moves->setRootIsDecorated(false);
     m_moves->header()->setSectionsClickable(false);
     m_moves->setHeaderLabels({QString::fromUtf8("指し手"), QString::fromUtf8("種類")});
@@ -43,6 +71,50 @@ void CKouzaFrame::LayoutPanes(int board_size) {
 void CKouzaFrame::SetLessonTitle(const std::string& label) {
     setWindowTitle(QString::fromStdString(label.empty() ? std::string("定跡講座") : label));
 }
+
+void CKouzaFrame::RefreshMoveList() {
+    m_moves->clear();
+    const kifu_node* node = m_controller ? m_controller->current_node() : nullptr;
+    if (!node) {
+        m_moves->addTopLevelItem(new QTreeWidgetItem(QStringList{QString::fromUtf8(" [１手戻る]")}));
+        m_comment->clear();
+        return;
+    }
+    for (const lesson_move_row& row : LessonMoveRows(*node))
+        m_moves->addTopLevelItem(
+            new QTreeWidgetItem(QStringList{QString::fromStdString(row.move), QString::fromStdString(row.kind)}));
+    m_comment->setPlainText(QString::fromStdString(LessonCommentText(*node)));
+}
+
+void CKouzaFrame::ChooseRow(int row) {
+    QTreeWidgetItem* item = row >= 0 ? m_moves->topLevelItem(row) : nullptr;
+    if (!item) {
+        m_moves->clearSelection();
+        m_moves->setCurrentItem(nullptr);
+        return;
+    }
+    m_moves->setCurrentItem(item);
+    m_moves->scrollToItem(item);
+    if (row == 0) {
+        post_message(m_view, UM_LESSON_LIST_CLICK, 1, 1);
+        return;
+    }
+    const kifu_node* node = m_controller ? m_controller->current_node() : nullptr;
+    const kifu_node* child = node ? node->child_at(row - 1) : nullptr;
+    if (!child)
+        return;
+    m_chosen = child->engine_move();
+    post_message(m_view, UM_LESSON_LIST_CLICK, 0, 1);
+}
+
+std::vector<std::string> CKouzaFrame::RowTexts() const {
+    std::vector<std::string> rows;
+    for (int i = 0; i < m_moves->topLevelItemCount(); ++i)
+        rows.push_back((m_moves->topLevelItem(i)->text(0) + "\t" + m_moves->topLevelItem(i)->text(1)).toStdString());
+    return rows;
+}
+
+std::string CKouzaFrame::CommentText() const { return m_comment->toPlainText().toStdString(); }
 
 void CKouzaFrame::OnCloseBox() {
     send_message(m_view, UM_LESSON_END);

@@ -2,7 +2,11 @@
 // CKouzaFrame, the lesson window: the explanation of the shown position above the lesson's continuations.
 // Created hidden with the view and shown only in lesson mode; it does not follow the main window, and every
 // layout puts it back on its default rectangle. Its close box sends UM_LESSON_END to the view.
+#include "core/types.h"
 #include "platform/gui/side_window.h"
+
+#include <string>
+#include <vector>
 
 class ThinkController;
 class QPlainTextEdit;
@@ -19,6 +23,15 @@ public:
     void SetFontPointSize(int points) { m_font_points = points; }
     // The title: the lesson's label, or "定跡講座" when it is empty.
     void SetLessonTitle(const std::string& label);
+    // Refills the move list and the explanation from the controller's current node.
+    void RefreshMoveList();
+    // The continuation chosen in the list (read by the view's UM_LESSON_LIST_CLICK handler).
+    move_word ChosenMove() const { return m_chosen; }
+    // A press on a row of the move list (row 0 steps back); a row past the end clears the selection.
+    void ChooseRow(int row);
+    // Tests: the list rows ("move\tkind") and the explanation shown.
+    std::vector<std::string> RowTexts() const;
+    std::string CommentText() const;
 
 protected:
     void OnCloseBox() override;
@@ -29,4 +42,5 @@ private:
     QPlainTextEdit* m_comment;
     QTreeWidget* m_moves;
     int m_font_points = 9;
+    move_word m_chosen = 0;
 };

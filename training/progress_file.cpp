@@ -19,15 +19,7 @@ bool ReadProgressLines(const std::string& path, std::vector<std::string>& lines)
     std::string bytes;
     if (!read_whole_file(path, bytes))
         return false;
-    const std::string text = to_lf(cp932_to_utf8(bytes));
-    std::size_t start = 0;
-    while (start < text.size()) {
-        std::size_t end = text.find('\n', start);
-        if (end == std::string::npos)
-            end = text.size();
-        lines.push_back(text.substr(start, end - start));
-        start = end + 1;
-    }
+    lines = SplitTextLines(to_lf(cp932_to_utf8(bytes)));
     return true;
 }
 
@@ -70,6 +62,22 @@ bool IsProgressDate(const std::string& text) {
         return true;
     auto digit = [&](int i) { return text[i] >= '0' && text[i] <= '9'; };
     return text.size() == 5 && digit(0) && digit(1) && text[2] == '/' && digit(3) && digit(4);
+}
+
+std::vector<std::string> SplitTextLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size()) {
+        std::size_t end = text.find('\n', start);
+        if (end == std::string::npos)
+            end = text.size();
+        std::string line = text.substr(start, end - start);
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        lines.push_back(std::move(line));
+        start = end + 1;
+    }
+    return lines;
 }
 
 std::vector<std::string> ProgressFields(const std::string& line) {

@@ -42,6 +42,8 @@ bool LoadProgressEntries(const std::string& path, int count, std::vector<Entry>&
 
 // A progress date field: "." or two-digit month and day "%m/%d".
 bool IsProgressDate(const std::string& text);
+// The lines of a text at LF; a CR before the LF is dropped, and a last piece without LF is a line.
+std::vector<std::string> SplitTextLines(const std::string& text);
 // Splits a line at runs of blanks.
 std::vector<std::string> ProgressFields(const std::string& line);
 // A whole decimal field (optional '-'); false for anything else or a value outside int.

@@ -2,15 +2,16 @@
 
 #include "game/levels.h"
 #include "training/progress_file.h"
-#include "records/csa_filter.h"
 #include "records/kifu_tree.h"
-#include "search/dfpn.h"
+#include "search/searcher.h"
+#include "search/tsume_gen.h"
 
 #include <random>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <stdexcept>
 
 tsume_machine_records::tsume_machine_records(const std::string& user_folder) : user_folder_(user_folder) {
     std::vector<std::string> lines;
@@ -78,33 +79,29 @@ std::string TsumeMachineRatioText(int solved, int attempts) {
     return text;
 }
 
-double PickRatingProblem(const std::string& program_folder, double x, unsigned seed, kifu_tree& problem, int tries) {
-    std::mt19937 rng(seed);
-    mate_table table(1u << 16);
-    double best_level = -1, best_distance = 1e9;
-    for (int t = 0; t < tries; ++t) {
-        char name[40];
-        std::snprintf(name, sizeof name, "tsumedojo/%04d.csa", static_cast<int>(rng() % 1000) + 1);
-        kifu_tree tree;
-        kifu_node* shown = nullptr;
-        csa_filter filter;
-        if (!filter.read_file(program_folder + name, tree, shown))
-            continue;
+double GenerateRatingProblem(Searcher& searcher, double x, unsigned seed, kifu_tree& problem,
+                             const std::atomic<bool>* cancel, std::string& error) {
+    for (unsigned attempt = 0; attempt < 3; ++attempt) {
+        std::mt19937 random(seed + attempt);
         shogiban board;
-        if (!tree.set_up_board(board))
+        tsume_problem made;
+        try {
+            if (!generate_tsume_problem(searcher, board, x - 1, random, made, cancel))
+                return -2;
+        } catch (const std::runtime_error& e) {
+            error = e.what();
             continue;
-        table.clear();
-        move_list line(0);
-        long long nodes = 0;
-        if (dfpn(table, 0, 200000, board, position_key::from_board(board), board.side(), line, false, &nodes) < 0)
-            continue;
-        const double level = std::log2(std::max(8.0, static_cast<double>(nodes)) / 8.0);
-        if (std::abs(level - (x - 1)) < best_distance) {
-            best_distance = std::abs(level - (x - 1));
-            best_level = level;
-            problem = kifu_tree();
-            problem.reset(tree.start().pieces(), tree.start().side());
         }
+        // A level that is not a number gives no rating; the next seed tries again.
+        if (!std::isfinite(made.level)) {
+            error = "the generated problem has no level";
+            continue;
+        }
+        piece_list list;
+        board.get_position(list);
+        problem = kifu_tree();
+        problem.reset(list, FIRST);
+        return made.level + 1;
     }
-    return best_level < 0 ? -1 : best_level + 1;
+    return -1;
 }

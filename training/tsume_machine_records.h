@@ -2,6 +2,7 @@
 // The mate-problem rating's progress: rating, best rating, problems solved, the creation level (0 易しめ,
 // 1 普通, 2 難しめ) and attempts, five lines of "tsumemachine.dat"; the rating rules. Qt-free. (The problems
 // themselves come from the mate-problem generator.)
+#include <atomic>
 #include <string>
 
 struct TsumeMachineStats {
@@ -41,9 +42,11 @@ std::string TsumeMachineRatingText(int rating);
 std::string TsumeMachineRatioText(int solved, int attempts);
 
 class kifu_tree;
+class Searcher;
 
-// A problem for a target level x (0..11): until the mate-problem generator is wired here, the dojo's problem
-// whose df-pn proof size, as the level log2(nodes / 8), is nearest to x - 1 among `tries` drawn at random.
-// Returns the achieved level + 1 (the generator's convention) with the problem's position in `problem`, or a
-// negative value when no problem could be read.
-double PickRatingProblem(const std::string& program_folder, double x, unsigned seed, kifu_tree& problem, int tries = 24);
+// A problem made by the mate-problem generator for a target level x (0..11): generated at x - 1 on a fresh
+// board with the engine's tables (cleared first), so it may run on a worker thread while no search runs.
+// Returns the achieved level + 1 with the problem's position (first player to move) in `problem`; -2 when
+// `cancel` was raised; -1 with `error` when three tries from successive seeds gave no problem.
+double GenerateRatingProblem(Searcher& searcher, double x, unsigned seed, kifu_tree& problem,
+                             const std::atomic<bool>* cancel, std::string& error);

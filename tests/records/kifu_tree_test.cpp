@@ -343,6 +343,8 @@ TEST(KifuNode, MarkupOfProblemComments) {
         {"#word", markup_none, "word"},
         {"◇ a", markup_open, "a"},
         {"× a", markup_bad, "a"},
+        {"×横歩", markup_bad, "横歩"},
+        {"○歩得", markup_good, "歩得"},
         {"２　b", markup_open, "b"},
         {"x\n@y", markup_none, "x\ny"},
     };

@@ -8,6 +8,9 @@
 #include "training/rokudan_records.h"
 #include "training/trophies.h"
 #include "training/tsume_machine_records.h"
+#include "search/searcher.h"
+#include "search/tsume_gen.h"
+#include "core/shogiban.h"
 
 #include <filesystem>
 #include "training/training_modes.h"
@@ -317,6 +320,23 @@ TEST(tsume_machine, RatingChangesLevelsAndTargets) {
     fresh.Reset(8);
     EXPECT_EQ(fresh.stats.rating, 2200);
     EXPECT_EQ(fresh.stats.creation_level, 1);
+}
+
+TEST(tsume_machine, TheGeneratorMakesAMateForTheFirstPlayerFromItsSeedAndStopsWhenCancelled) {
+    Searcher engine(1u << 16);
+    kifu_tree a, b;
+    std::string error;
+    const double lv = GenerateRatingProblem(engine, 2.0, 7, a, nullptr, error);
+    ASSERT_GE(lv, 0) << error;
+    EXPECT_LT(std::abs(lv - 2.0), 3.0) << "near the target level";
+    EXPECT_EQ(a.start().side(), FIRST);
+    shogiban board;
+    ASSERT_TRUE(a.set_up_board(board));
+    EXPECT_GT(tsume_proof_nodes(board, 100000), 0) << "the first player mates";
+    EXPECT_EQ(GenerateRatingProblem(engine, 2.0, 7, b, nullptr, error), lv);
+    EXPECT_TRUE(a.start().same_position(b.start())) << "the same seed, the same problem";
+    const std::atomic<bool> cancelled{true};
+    EXPECT_EQ(GenerateRatingProblem(engine, 2.0, 7, b, &cancelled, error), -2);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // The mate-problem dojo from the menu in the real board view: the dialog, the game from the problem, the user's
 // mating move, the result with its points in the progress file, and the dialog shown again for the next problem.
 #include "../app/view_game_support.h"
+#include "display/record_files.h"
 #include "platform/file_io.h"
 #include "training/progress_file.h"
 #include "training/hundred_levels_dialog.h"
@@ -341,6 +342,41 @@ TEST_F(dojo_view_fixture, ASolvedBattleProblemShowsItsSolutionAndCommentary) {
     EXPECT_EQ(commentary.rfind("1手詰の問題です。", 0), 0u) << commentary;
     EXPECT_EQ(view->Mode(), 0) << "the solution is shown, not played";
     EXPECT_EQ(line_moves(), 1) << "the record holds the solution";
+}
+
+int answer_no_to_saving(const message_box_request& request) {
+    g_boxes.push_back(request);
+    return (request.flags & 0xF) == MB_YESNOCANCEL ? IDNO : default_answer(request.flags);
+}
+
+TEST_F(dojo_view_fixture, TheBattleAsksAboutTheMovesAfterThePositionWhenTheLastGameWentOnFromThere) {
+    std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + "tsumebattle",
+                                              env.program.path / "tsumebattle");
+    WriteIniStrings("tsumebattle", {{"solved", "100000000"}, {"touched", "1"}}, env.ini());
+    press_when_shown(1);
+    ASSERT_TRUE(view->OnCommand(40035));  // 途中対局
+    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_FALSE(view_game_support::user_plays(*view, {"7g7f", "2g2f"}).empty());
+    ASSERT_TRUE(pump_until([&] { return line_moves() >= 2 && view->Controller()->busy(); }, 20000));
+    ASSERT_TRUE(view->OnCommand(40036));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }, 20000));
+
+    set_message_box_handler(&answer_no_to_saving);
+    g_boxes.clear();
+    int battles = 0, choices = 0;
+    press_in_dialog<CTsumeBattleDialog>(IDOK, &battles, [&](CTsumeBattleDialog& dialog) {
+        dialog.ClickPanel(10, 10);
+        press_in_dialog<CSelectABDialog>(1243, &choices);
+        press_in_dialog<CKaisetsuDispDialog>(IDCANCEL, &choices, [&](CKaisetsuDispDialog&) {
+            press_in_dialog<CTsumeBattleDialog>(IDCANCEL, &battles);
+        });
+    });
+    ASSERT_TRUE(view->OnCommand(40154));
+    ASSERT_TRUE(pump_until([&] { return battles == 2; }, 20000));
+    EXPECT_TRUE(std::any_of(g_boxes.begin(), g_boxes.end(),
+                            [](const message_box_request& b) { return b.text == kifu_text_ask_save_rest; }));
+    EXPECT_FALSE(std::any_of(g_boxes.begin(), g_boxes.end(),
+                             [](const message_box_request& b) { return b.text == kifu_text_ask_save; }));
 }
 
 } // namespace

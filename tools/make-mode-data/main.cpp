@@ -4,6 +4,7 @@
 //   make-mode-data build LISTS PROGRAM                           the lists expanded into the program folder
 //   make-mode-data tsugi-list OUT G0..G9 | meijin-lists --seed N LISTS | meijin-game --seed N --term T OUT
 //                                                                 the next-move modes' lists (next_move.h)
+//   make-mode-data lessons DATA PROGRAM                          the lessons and the opening dojo laid out
 //   make-mode-data viewing SOURCE PROGRAM                        the viewers' data (data/viewing) laid out
 //   make-mode-data viewing-openings SOURCE                       the opening types of the viewers' games
 // A list line is "SFEN<TAB>solution (USI moves, blank-separated)<TAB>difficulty". The build step re-proves every
@@ -29,6 +30,7 @@
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
 #include "next_move.h"
+#include "lessons.h"
 #include "pictures.h"
 #include "viewing_data.h"
 #include "records/kifu_tree.h"
@@ -482,6 +484,7 @@ int usage() {
     std::fprintf(stderr, "usage: make-mode-data lists --seed N --count N [--max-plies N] OUT\n"
                          "       make-mode-data positions --seed N --count N OUT\n"
                          "       make-mode-data build LISTS_FOLDER PROGRAM_FOLDER\n"
+                         "       make-mode-data lessons DATA_FOLDER PROGRAM_FOLDER\n"
                          "       make-mode-data viewing SOURCE_FOLDER PROGRAM_FOLDER\n"
                          "       make-mode-data viewing-openings SOURCE_FOLDER\n");
     return 2;
@@ -508,6 +511,8 @@ int main(int argc, char** argv) {
         unsigned seed = 1;
         return ParseIntInRange(argv[3], 0u, 0xffffffffu, seed) ? make_meijin_lists(seed, argv[4]) : usage();
     }
+    if (command == "lessons" && argc == 4)
+        return build_lessons(argv[2], argv[3]);
     if (command == "viewing" && argc == 4)
         return BuildViewingData(argv[2], argv[3]);
     if (command == "viewing-openings" && argc == 3)
