@@ -197,6 +197,19 @@ bool mate_table::store(const position_key& key, int s, std::uint32_t proof, std:
     return true;
 }
 
+bool mate_table::store_settled(const position_key& key, hand_word stored_hand, int s, std::uint32_t proof,
+                               std::uint32_t disproof, std::uint32_t length, move_word move, std::uint32_t extra) {
+    position_key k = key;
+    k.hand = stored_hand;
+    if (stored_hand != key.hand) {
+        std::uint32_t d = 0;
+        std::unique_lock<slot_lock> lock;
+        // Every hand of a board shares its probe walk, so the slot can take the new hand where it stands.
+        if (find_slot(key, d, &lock) == 1 && !used_bit(d, ~s)) entries_[d].key_hand = stored_hand;
+    }
+    return store(k, s, proof, disproof, length, move, extra);
+}
+
 template <class Visit>
 bool mate_table::visit_comparable(const position_key& key, int s, Visit&& visit) const {
     walker w(*this, key);
@@ -241,6 +254,7 @@ bool mate_table::lookup_dominance(const position_key& key, int s, std::uint32_t&
             if (sdn == 0) {
                 pn = PROOF_INFINITY;
                 dn = 0;
+                hand = key_hand ? e.key_hand : e.extra;
                 if (move != nullptr) *move = e.best_move;
                 return true;
             }
