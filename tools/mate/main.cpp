@@ -165,7 +165,8 @@ int usage() {
                  "(any mate) or \"none\" (no mate or unknown),\n"
                  "and may end in a # comment; a mate whose line does not replay legally to a mate counts as\n"
                  "wrong. SUITE defaults to the short mates; tests/data/mate/long.txt holds long ones and\n"
-                 "tests/data/mate/nomate.txt positions without a mate. --derive walks a mate whose shortest\n"
+                 "tests/data/mate/nomate.txt positions without a mate, tests/data/mate/peer.txt positions\n"
+                 "another engine answered. --derive walks a mate whose shortest\n"
                  "line is N plies backwards, printing positions whose mates are longer by at least the plies\n"
                  "walked (--nodes then bounds each df-pn check of a step).\n",
                  DEFAULT_NODES);
