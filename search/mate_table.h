@@ -121,6 +121,10 @@ private:
     void set_slot_bits(std::uint32_t slot, std::uint32_t b) {
         bits_[slot / 16] = (bits_[slot / 16] & ~(3u << (2 * (slot % 16)))) | b << (2 * (slot % 16));
     }
+    // Writes the record of side s into claimed slot d, its lock held; false when unsettled numbers would
+    // replace a settled record.
+    bool write(std::uint32_t d, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
+               move_word move, std::uint32_t extra);
     // Moves kept records back towards their home slots until no record lies behind a free slot of its walk.
     void close_gaps();
 
