@@ -213,7 +213,6 @@ private:
     }
     // First look at a child: its table record or, when there is none, its estimate.
     void look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_node);
-    // The defender's ways out of `check`, less one: board evasions one each, drops one in all.
     // The attacker's hand after `move` (not yet made on `b`).
     hand_word attacker_hand_after(const shogiban& b, move_word move) const {
         const hand_word h = side_hand_word(b, attacker_);
@@ -239,6 +238,7 @@ private:
                 while (hand_count(widest, i) > 0) widest = hand_remove(widest, i);
         return widest;
     }
+    // The defender's ways out of `check`, less one: board evasions one each, drops one in all.
     std::uint32_t evasion_estimate(shogiban& b, move_word check) {
         b.do_move_fast(check);
         move_list evasions(thread_);
