@@ -108,6 +108,21 @@ hand_word hand_union(hand_word a, hand_word b) {
     return ((a | b) & 0xffffff) | pawns << 24;
 }
 
+// Every field the smaller of a and b (the unary codes nest, so their bits intersect).
+hand_word hand_intersection(hand_word a, hand_word b) {
+    const std::uint32_t pawns = std::min(a >> 24, b >> 24);
+    return (a & b & 0xffffff) | pawns << 24;
+}
+
+// The hand with every field full: a disproof that holds whatever the attacker holds.
+hand_word full_hand() {
+    hand_word h = 0;
+    for (int i = H_ROOK; i <= H_PAWN; ++i)
+        for (int n = 0; n < (i == H_PAWN ? 18 : 4); ++n) h = hand_add(h, i);
+    return h;
+}
+const hand_word FULL_HAND = full_hand();
+
 class dfpn_solver {
 public:
     dfpn_solver(mate_table& table, int thread, int attacker, bool prune)
@@ -137,10 +152,11 @@ public:
                   hand_word& proof_hand, move_list& line);
     int search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                    hand_word& proof_hand, move_list& line);
-    // A disproof found by the search, or (`ruled_out`) a position the caller ruled out.
-    void store_disproof(const position_key& key, bool ruled_out = false) {
-        put(key, DFPN_PN_INFINITY, 0, ruled_out ? 0 : mate_table::SEARCHED_DISPROOF, 0, NO_EXTRA);
-    }
+    // A position the caller ruled out: no mate with exactly its hands.
+    void store_ruled_out(const position_key& key) { put(key, DFPN_PN_INFINITY, 0, 0, 0, NO_EXTRA, key.hand); }
+    // A disproof found by the search that holds while the attacker holds no more than `widest` (a hand word
+    // of the attacker's counts): stored under the widest such hand, which `extra` keeps for the nodes above.
+    void store_disproof(const shogiban& b, const position_key& key, hand_word widest);
     // Appends to `line` (played on the board, key `key`) the moves the table's proofs give while each step
     // is proved there with a shorter mate than the step before: the attacker's proof move, or the legal
     // evasion with the longest proved mate when every legal evasion is proved. Returns the moves played.
@@ -178,17 +194,18 @@ private:
     int probe(int ply, const position_key& key, std::uint32_t pn_threshold, std::uint32_t dn_threshold,
               std::uint32_t& pn, std::uint32_t& dn, int& result, hand_word& hand, move_word& move) const;
     void store_proof(const shogiban& b, const position_key& key, int length, move_word move, hand_word hand) {
-        put(dfpn_proof_key(b, key, hand, attacker_), 0, DFPN_DN_INFINITY, static_cast<std::uint32_t>(length), move,
-            hand);
+        put(key, 0, DFPN_DN_INFINITY, static_cast<std::uint32_t>(length), move, hand,
+            dfpn_proof_key(b, key, hand, attacker_).hand);
     }
     // Stores a node's unsettled numbers; `fresh` when a child was counted as new.
     void store_numbers(const position_key& key, std::uint32_t pn, std::uint32_t dn, int ply, bool fresh) {
         put(key, std::min(pn, TABLE_PN_LIMIT), std::min(dn, NUMBER_LIMIT),
-            static_cast<std::uint32_t>(fresh ? ply : std::max(ply - 1, 0)), 0, NO_EXTRA);
+            static_cast<std::uint32_t>(fresh ? ply : std::max(ply - 1, 0)), 0, NO_EXTRA, key.hand);
     }
-    // A store that, when the table is full, makes room once in a while and tries again.
+    // A store under the board of `key` with the first player's hand `stored_hand` (a settled record's wider or
+    // narrower hand), that, when the table is full, makes room once in a while and tries again.
     void put(const position_key& key, std::uint32_t pn, std::uint32_t dn, std::uint32_t length, move_word move,
-             std::uint32_t extra);
+             std::uint32_t extra, hand_word stored_hand);
     // A node at the ply limit: disproved on this path only.
     int at_ply_limit(std::uint32_t& pn, std::uint32_t& dn) {
         cut_by_ply_limit_ = true;
@@ -196,6 +213,31 @@ private:
     }
     // First look at a child: its table record or, when there is none, its estimate.
     void look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_node);
+    // The attacker's hand after `move` (not yet made on `b`).
+    hand_word attacker_hand_after(const shogiban& b, move_word move) const {
+        const hand_word h = side_hand_word(b, attacker_);
+        if (b.side() != attacker_ || is_null_move(move)) return h;
+        if (is_drop(move)) return hand_remove(h, hand_index_of(move_kind(move)));
+        const int captured = b.kind_at(move_to(move));
+        return captured != 0 ? hand_add(h, hand_index_of(unpromoted_kind(captured))) : h;
+    }
+    // The widest attacker's hand for which an attacker's node whose every check `children` holds is refuted
+    // stays refuted: within each check's own bound (a drop needs its piece, a capture brings one), and no
+    // piece the attacker lacks, whose drops were never tried.
+    hand_word or_disproof_hand(const shogiban& b, const dfpn_child_list& children) const {
+        hand_word widest = FULL_HAND;
+        for (const dfpn_child& c : children) {
+            hand_word h = c.proof_hand;
+            if (is_drop(c.move)) h = hand_add(h, hand_index_of(move_kind(c.move)));
+            else if (const int captured = b.kind_at(move_to(c.move)); captured != 0)
+                h = hand_remove(h, hand_index_of(unpromoted_kind(captured)));
+            widest = hand_intersection(widest, h);
+        }
+        for (int i = H_ROOK; i <= H_PAWN; ++i)
+            if (b.hand_count(attacker_, i) == 0)
+                while (hand_count(widest, i) > 0) widest = hand_remove(widest, i);
+        return widest;
+    }
     // The defender's ways out of `check`, less one: board evasions one each, drops one in all.
     std::uint32_t evasion_estimate(shogiban& b, move_word check) {
         b.do_move_fast(check);
@@ -228,8 +270,8 @@ private:
 };
 
 void dfpn_solver::put(const position_key& key, std::uint32_t pn, std::uint32_t dn, std::uint32_t length,
-                      move_word move, std::uint32_t extra) {
-    if (table_.store(key, attacker_, pn, dn, length, move, extra)) return;
+                      move_word move, std::uint32_t extra, hand_word stored_hand) {
+    if (table_.store_settled(key, stored_hand, attacker_, pn, dn, length, move, extra)) return;
     // A full table is collected at most once per eighth of its size in nodes, so that a table full of
     // proofs does not turn every store into a sweep.
     const long long spacing = table_.size() / 8 + 1;
@@ -237,7 +279,19 @@ void dfpn_solver::put(const position_key& key, std::uint32_t pn, std::uint32_t d
     if (collected_ && last_collection_ - counter < spacing) return;
     collected_ = true;
     last_collection_ = counter;
-    if (table_.collect_garbage() > 0) table_.store(key, attacker_, pn, dn, length, move, extra);
+    if (table_.collect_garbage() > 0) table_.store_settled(key, stored_hand, attacker_, pn, dn, length, move, extra);
+}
+
+void dfpn_solver::store_disproof(const shogiban& b, const position_key& key, hand_word widest) {
+    // Counts between the attacker's own and every piece in hand; the key holds the first player's hand.
+    hand_word attacker = 0, first = 0;
+    for (int i = H_ROOK; i <= H_PAWN; ++i) {
+        const int own = b.hand_count(attacker_, i), other = b.hand_count(~attacker_, i);
+        const int n = std::clamp(hand_count(widest, i), own, own + other);
+        for (int k = 0; k < n; ++k) attacker = hand_add(attacker, i);
+        for (int k = attacker_ == FIRST ? n : own + other - n; k > 0; --k) first = hand_add(first, i);
+    }
+    put(key, DFPN_PN_INFINITY, 0, mate_table::SEARCHED_DISPROOF, 0, attacker, first);
 }
 
 int dfpn_solver::probe(int ply, const position_key& key, std::uint32_t pn_threshold, std::uint32_t dn_threshold,
@@ -286,6 +340,7 @@ void dfpn_solver::look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_nod
         c.proof_hand = hand;
     } else if (d == 0) {
         c.result = disproved(c.pn, c.dn);
+        c.proof_hand = hand != NO_EXTRA ? hand : attacker_hand_after(b, c.move);
     } else if (static_cast<int>(length) > ply) {
         c.fresh = true;
     } else {
@@ -303,10 +358,16 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         return proved(pn, dn, ply);
     }
     const int king = b.king_square(defender);
-    if (king == 0) return disproved(pn, dn);
+    if (king == 0) {
+        proof_hand = FULL_HAND;
+        return disproved(pn, dn);
+    }
     {
         int outcome = 0;
-        if (probe_ends(ply, key, pn, dn, proof_hand, line, true, outcome)) return outcome;
+        if (probe_ends(ply, key, pn, dn, proof_hand, line, true, outcome)) {
+            if (outcome == MATE_NONE && proof_hand == NO_EXTRA) proof_hand = side_hand_word(b, attacker_);
+            return outcome;
+        }
         if (outcome != 4) {
             move_list mate(thread_);
             if (find_mate_in_one(thread_, b, mate)) {
@@ -358,7 +419,8 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         const std::uint32_t node_dn = sum == 0 ? shallow_max : cap(sum, NUMBER_LIMIT);
         if (best == nullptr || node_dn == 0) {
             if (repetition) return disproved(pn, dn, PATH_DEPENDENT);
-            store_disproof(key);
+            proof_hand = or_disproof_hand(b, children);
+            store_disproof(b, key, proof_hand);
             return disproved(pn, dn);
         }
         if (best->pn == 0) {
@@ -402,6 +464,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             return proved(pn, dn, r);
         } else {
             best->result = r;
+            if (r == MATE_NONE) best->proof_hand = child_hand;
         }
         if (out_of_nodes()) return MATE_NOT_SETTLED;
     }
@@ -487,12 +550,17 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
     if (!count_node()) return MATE_NOT_SETTLED;
     const int defender = ~attacker_;
     if (!king_attacked(b, defender, attacker_) || king_attacked(b, attacker_, defender)) {
-        store_disproof(key);
+        // Refuted by the board alone, whatever the hands.
+        proof_hand = FULL_HAND;
+        store_disproof(b, key, proof_hand);
         return disproved(pn, dn);
     }
     {
         int outcome = 0;
-        if (probe_ends(ply, key, pn, dn, proof_hand, line, false, outcome)) return outcome;
+        if (probe_ends(ply, key, pn, dn, proof_hand, line, false, outcome)) {
+            if (outcome == MATE_NONE && proof_hand == NO_EXTRA) proof_hand = side_hand_word(b, attacker_);
+            return outcome;
+        }
     }
 
     path_keys_[ply] = key;
@@ -548,13 +616,19 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         }
         const std::uint32_t node_pn = sum == 0 ? shallow_max : cap(sum, NUMBER_LIMIT);
         if (best != nullptr && best->dn == 0) {
-            store_disproof(key);
+            // The evasion escapes with any attacker's hand its own refutation allows; an interposing drop's
+            // piece stays with the defender, as that bound already counts it out of the attacker's reach.
+            proof_hand = best->proof_hand;
+            store_disproof(b, key, proof_hand);
             return disproved(pn, dn);
         }
         if (best == nullptr || node_pn == 0) {
             // Mate by a pawn drop is forbidden. Not stored: the same position reached by another last move
             // is a mate.
-            if (is_pawn_drop(last) && best_result <= ply + 1) return disproved(pn, dn);
+            if (is_pawn_drop(last) && best_result <= ply + 1) {
+                proof_hand = FULL_HAND;
+                return disproved(pn, dn);
+            }
             int result = best_result;
             if (best == nullptr || best_result == ply + 1) {
                 result = ply;
@@ -604,7 +678,8 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             return disproved(pn, dn, PATH_DEPENDENT);
         }
         if (r == MATE_NONE) {
-            store_disproof(key);
+            proof_hand = child_hand;
+            store_disproof(b, key, proof_hand);
             return disproved(pn, dn);
         }
         if (r >= 0) {
@@ -736,7 +811,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         while (result > 1 && solver.counter > 0 && !is_stop_requested()) {
             table.clear();
             if (exclusion != nullptr)
-                for (const position_key& x : *exclusion) solver.store_disproof(x, true);
+                for (const position_key& x : *exclusion) solver.store_ruled_out(x);
             solver.reset_path(board, 0);
             solver.limit_plies(result - 1);
             move_list shorter(thread);
@@ -796,7 +871,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
             }
             table.clear();
             if (exclusion != nullptr && !is_stop_requested())
-                for (const position_key& x : *exclusion) solver.store_disproof(x, true);
+                for (const position_key& x : *exclusion) solver.store_ruled_out(x);
             // A short mate's line is looked for within the plies its length leaves, then without bound.
             for (const bool bounded : {shorten, false}) {
                 solver.reset_path(board, played);

@@ -182,6 +182,12 @@ bool mate_table::store(const position_key& key, int s, std::uint32_t proof, std:
         e.key_high = key.high;
         e.key_hand = key.hand;
     }
+    return write(d, s, proof, disproof, length, move, extra);
+}
+
+bool mate_table::write(std::uint32_t d, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
+                       move_word move, std::uint32_t extra) {
+    entry& e = entries_[d];
     std::uint32_t& numbers = s == 0 ? e.first_numbers : e.second_numbers;
     std::uint32_t& stored_disproof = s == 0 ? e.first_disproof : e.second_disproof;
     if (used_bit(d, s) && proof != 0 && disproof != 0) {
@@ -195,6 +201,22 @@ bool mate_table::store(const position_key& key, int s, std::uint32_t proof, std:
     if (!is_null_move(move)) e.best_move = move;
     e.extra = extra;
     return true;
+}
+
+bool mate_table::store_settled(const position_key& key, hand_word stored_hand, int s, std::uint32_t proof,
+                               std::uint32_t disproof, std::uint32_t length, move_word move, std::uint32_t extra) {
+    if (stored_hand != key.hand) {
+        std::uint32_t d = 0;
+        std::unique_lock<slot_lock> lock;
+        // Every hand of a board shares its probe walk, so the slot can take the new hand where it stands.
+        if (find_slot(key, d, &lock) == 1 && !used_bit(d, ~s)) {
+            entries_[d].key_hand = stored_hand;
+            return write(d, s, proof, disproof, length, move, extra);
+        }
+    }
+    position_key k = key;
+    k.hand = stored_hand;
+    return store(k, s, proof, disproof, length, move, extra);
 }
 
 template <class Visit>
@@ -241,6 +263,7 @@ bool mate_table::lookup_dominance(const position_key& key, int s, std::uint32_t&
             if (sdn == 0) {
                 pn = PROOF_INFINITY;
                 dn = 0;
+                hand = key_hand ? e.key_hand : e.extra;
                 if (move != nullptr) *move = e.best_move;
                 return true;
             }

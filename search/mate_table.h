@@ -55,13 +55,20 @@ public:
     bool store(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
                move_word move, std::uint32_t extra);
 
+    // Stores a settled record of attacker `s` for `key` under the key's board with `stored_hand` (a proof or
+    // disproof hand): in the slot of `key` itself when no other attacker's record shares it, so that the record
+    // it settles takes no second slot; else as store does.
+    bool store_settled(const position_key& key, hand_word stored_hand, int s, std::uint32_t proof,
+                       std::uint32_t disproof, std::uint32_t length, move_word move, std::uint32_t extra);
+
     // Finds the key's slot: 1 the slot holding exactly this key, 2 a free slot (not claimed), 0 none within
     // 15 probes. With a `lock` given, the slot's group lock is held in it on return (for 1 and 2).
     int find_slot(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>* lock = nullptr);
 
     // The df-pn lookup with hand dominance. `pn` and `dn` are preset by the caller. Returns false (outputs
     // untouched) when no comparable record exists; true with a proof (pn 0, the proof hand from `extra`,
-    // length and move), a disproof (pn 0xfffff, dn 0) or the largest bounds of dominating records
+    // length and move), a disproof (pn 0xfffff, dn 0, df-pn's widest refuted hand or -1 from `extra`) or
+    // the largest bounds of dominating records
     // (no move). `length` becomes at most the stored lengths of unsettled comparable records.
     bool lookup_proof(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn, std::uint32_t& length,
                       hand_word& proof_hand, move_word* move) const;
@@ -100,6 +107,10 @@ private:
     void set_slot_bits(std::uint32_t slot, std::uint32_t b) {
         bits_[slot / 16] = (bits_[slot / 16] & ~(3u << (2 * (slot % 16)))) | b << (2 * (slot % 16));
     }
+    // Writes the record of side s into claimed slot d, its lock held; false when unsettled numbers would
+    // replace a settled record.
+    bool write(std::uint32_t d, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
+               move_word move, std::uint32_t extra);
     // Moves kept records back towards their home slots until no record lies behind a free slot of its walk.
     void close_gaps();
 

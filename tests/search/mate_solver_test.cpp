@@ -302,6 +302,36 @@ TEST_F(MateSolvers, NoCheckLeavesTheNoMateAnswer) {
     EXPECT_EQ(solve_mate(table, 0, *b, FIRST, line), MATE_NONE);
 }
 
+TEST_F(MateSolvers, ANoMateHoldsForMorePiecesThatCannotCheckButNotForOneThatCan) {
+    // The king on its last rank between its golds: no pawn drop can check it, a gold dropped above it mates
+    // (the bishop guards the square). The first search's disproof is stored for any number of pawns, not
+    // for a gold.
+    struct step {
+        const char* hands;
+        bool covered;  // by the first search's disproof
+        int result;
+    };
+    const step steps[] = {
+        {"2P2rb2g4s4n4l16p", false, MATE_NONE},
+        {"5P2rb2g4s4n4l13p", true, MATE_NONE},
+        {"G2P2rbg4s4n4l16p", false, 1},
+    };
+    for (const int attacker : {FIRST, SECOND}) {
+        table.clear();
+        for (const step& s : steps) {
+            std::string sfen = std::string("9/9/9/9/7B1/9/9/9/3gkg3 b ") + s.hands + " 1";
+            if (attacker == SECOND) sfen = mirrored_sfen(sfen);
+            auto b = sfen_board(sfen);
+            std::uint32_t pn = 1, dn = 1, length = 0;
+            hand_word hand = 0;
+            const bool found = table.lookup_proof(b->key(), attacker, pn, dn, length, hand, nullptr);
+            EXPECT_EQ(found && dn == 0, s.covered) << s.hands << " " << attacker;
+            move_list line(0);
+            EXPECT_EQ(dfpn(table, 0, 100000, *b, b->key(), attacker, line, false), s.result) << s.hands;
+        }
+    }
+}
+
 // A mate of our own derivation (29 plies by df-pn, the king walked down from the corner): harder than the
 // suite, quick enough for every build.
 constexpr const char* WALKED_MATE = "7k1/7g1/9/6N1r/9/6+B2/9/9/9 b BGNLr2g4s2n3l18p 1";

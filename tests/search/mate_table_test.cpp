@@ -58,6 +58,29 @@ TEST(MateTable, SettledRecordsResistUnsettledNumbers) {
     EXPECT_EQ(a.move, 0x0a0b0cu);
 }
 
+TEST(MateTable, ASettledRecordUnderAnotherHandTakesOverItsNodesSlotUnlessTheOtherAttackerSharesIt) {
+    mate_table t(1000);
+    const position_key k = key_of(7, 9, GOLD1_PAWN1);
+    ASSERT_TRUE(t.store(k, FIRST, 3, 4, 2, 0, NO_EXTRA));
+    // The proof needs one gold: the node's slot now holds it under that hand, and no slot is added.
+    ASSERT_TRUE(t.store_settled(k, GOLD1, FIRST, 0, INF_DN, 5, 0x0a0b0c, GOLD1));
+    EXPECT_EQ(t.used_count(), 1);
+    answer a = ask(t, key_of(7, 9, GOLD1), FIRST);
+    EXPECT_EQ(a.pn, 0u);
+    EXPECT_EQ(a.move, 0x0a0b0cu);
+    EXPECT_EQ(ask(t, k, FIRST).pn, 0u);                  // the node's own hand dominates it
+    EXPECT_FALSE(ask(t, key_of(7, 9, SILVER1), FIRST).found);  // an incomparable hand sees nothing
+    // With the other attacker's record in the slot, the node keeps it and the proof takes a slot of its own.
+    const position_key shared = key_of(8, 9, GOLD2);
+    ASSERT_TRUE(t.store(shared, FIRST, 3, 4, 2, 0, NO_EXTRA));
+    ASSERT_TRUE(t.store(shared, SECOND, 6, 6, 2, 0, NO_EXTRA));
+    ASSERT_TRUE(t.store_settled(shared, GOLD1, FIRST, 0, INF_DN, 5, 0x0a0b0c, GOLD1));
+    EXPECT_EQ(t.used_count(), 3);
+    a = ask(t, shared, SECOND);
+    EXPECT_EQ(a.pn, 6u);
+    EXPECT_EQ(ask(t, shared, FIRST).pn, 0u);
+}
+
 TEST(MateTable, UnsettledLengthOnlyShrinks) {
     mate_table t(1000);
     const position_key k = key_of(1, 2, 0);

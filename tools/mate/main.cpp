@@ -112,6 +112,12 @@ bool parse_csa_position(std::istream& in, piece_list& list, int& side, std::stri
     return true;
 }
 
+// A position where the side to move could take the king: no game reaches it, and no problem asks it.
+bool king_en_prise(const shogiban& board) {
+    const int king = board.king_square(~board.side());
+    return king != 0 && board.count_attackers(king, board.side()) > 0;
+}
+
 struct outcome {
     int result;
     std::string line;
@@ -159,7 +165,8 @@ int usage() {
                  "(any mate) or \"none\" (no mate or unknown),\n"
                  "and may end in a # comment; a mate whose line does not replay legally to a mate counts as\n"
                  "wrong. SUITE defaults to the short mates; tests/data/mate/long.txt holds long ones and\n"
-                 "tests/data/mate/nomate.txt positions without a mate. --derive walks a mate whose shortest\n"
+                 "tests/data/mate/nomate.txt positions without a mate, tests/data/mate/peer.txt positions\n"
+                 "another engine answered. --derive walks a mate whose shortest\n"
                  "line is N plies backwards, printing positions whose mates are longer by at least the plies\n"
                  "walked (--nodes then bounds each df-pn check of a step).\n",
                  DEFAULT_NODES);
@@ -233,6 +240,10 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 board.set_position(list, side, false);
+                if (king_en_prise(board)) {
+                    std::fprintf(stderr, "mate: %s: the side not to move is in check\n", text.c_str());
+                    return 1;
+                }
                 table.clear();
                 const outcome o = solve(table, board, shortest, nodes);
                 std::printf("%4s %4d %10lld %8.3f  %s%s%s\n", expected.c_str(), o.result, o.nodes, o.seconds,
@@ -267,6 +278,10 @@ int main(int argc, char** argv) {
             }
         }
         board.set_position(list, side, false);
+        if (king_en_prise(board)) {
+            std::fprintf(stderr, "mate: the side not to move is in check\n");
+            return 1;
+        }
         const outcome o = solve(table, board, shortest, nodes);
         std::printf("%d\n%s\nnodes %lld\nseconds %.3f\n", o.result, o.line.c_str(), o.nodes, o.seconds);
     } catch (const std::exception& e) {
