@@ -200,6 +200,12 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
     case UM_BOOK_LIST_CLICK:
         OnBookListClick(wparam, lparam);
         return 0;
+    case UM_KIFUSYU_LIST_CLICK:
+        OnKifusyuListClick(wparam, lparam);
+        return 0;
+    case UM_KIFUSYU_CLOSED:
+        OnKifusyuClosed();
+        return 0;
     default:
         return 0;
     }

@@ -8,6 +8,7 @@
 #include "app/sound_player.h"
 #include "app/view_state.h"
 #include "analysis/engine_advice.h"
+#include "analysis/kifusyu_job.h"
 #include "app/window_layout.h"
 #include "display/ban_mouse.h"
 #include "display/ban_painter.h"
@@ -610,6 +611,29 @@ private:
     using book_save_step = std::function<book_step(book_session&, const std::string& path,
                                                    const std::function<commit_answer()>& ask)>;
     void RunBookSaveCommand(const book_save_step& step);
+
+// ---- game collections: folder analysis, its result window (view mode 11), database registration
+// (view_collection.cpp) ----
+public:
+    // 40110 棋譜集解析: in mode 0, the folder and targets asked, the scan under its progress box, then the result
+    // window and view mode 11.
+    void OnKifusyuAnalyze(int id);
+    // 40112 棋譜集解析終了 and UM_KIFUSYU_CLOSED: the window hidden, its hash freed, mode 0.
+    void OnKifusyuEnd(int id);
+    void OnKifusyuClosed();
+    // UM_KIFUSYU_LIST_CLICK: wparam 1 steps back one ply, 0 plays the window's chosen move (lparam 1: slide).
+    void OnKifusyuListClick(wparam_t wparam, lparam_t lparam);
+    // 40132 棋譜登録: the database registration dialog.
+    void OnRegisterKifu(int id);
+    kifusyu_job& KifusyuJob();
+
+private:
+    // A list window's click in its mode: one ply back, or the chosen move played on the board and the record
+    // window (a move that is not legal here is ignored), then the window shows the new position.
+    void PlayListClick(wparam_t wparam, lparam_t lparam, move_word move, const std::function<void()>& show_position);
+    // Back to mode 0's menus and toolbar after the collection mode ends or its scan is cancelled.
+    void RestoreKifusyuMenus();
+    std::unique_ptr<kifusyu_job> m_kifusyu;
 };
 
 // Shows one toolbar button grey (indeterminate) or normal.

@@ -112,6 +112,10 @@ constexpr view_command view_commands[] = {
     {40105, &CHayaView::OnBookCopy},         // 定跡を別名でコピー
     {40119, &CHayaView::OnBookInfo},         // 使用中の定跡の情報
     {40114, &CHayaView::OnBookMerge},        // 定跡の結合
+    // Game collections.
+    {40110, &CHayaView::OnKifusyuAnalyze},   // 棋譜集解析
+    {40112, &CHayaView::OnKifusyuEnd},       // 棋譜集解析終了
+    {40132, &CHayaView::OnRegisterKifu},     // 棋譜登録
 };
 
 const view_command* find_command(int id) {
