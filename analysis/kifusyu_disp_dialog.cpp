@@ -140,7 +140,7 @@ void CKDispListCtrl::OnPress(QMouseEvent* event) {
 }
 
 CKifusyuDispDialog::CKifusyuDispDialog(QWidget* owner, hwnd view)
-    : side_window(owner, view, window_title, {100, 100, 640, 600}) {
+    : side_window(owner, view, window_title, {60, 60, 730, 640}) {
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
     auto* layout = new QVBoxLayout(this);
 
@@ -165,7 +165,7 @@ CKifusyuDispDialog::CKifusyuDispDialog(QWidget* owner, hwnd view)
     moves_layout->addWidget(m_view_combo, 0, Qt::AlignLeft);
     m_moves = named(1111, new CKDispListCtrl(*this, moves_group));
     m_moves->setHeaderLabels({qs("次の手"), qs("頻度"), qs("勝率 (勝ち数/対戦数)")});
-    const int move_widths[] = {100, 40, 125};
+    const int move_widths[] = {120, 56, 150};  // wide enough for the IPA font
     for (int i = 0; i < 3; ++i) m_moves->setColumnWidth(i, move_widths[i]);
     moves_layout->addWidget(m_moves);
     layout->addWidget(moves_group, 1);

@@ -631,6 +631,8 @@ private:
     // A list window's click in its mode: one ply back, or the chosen move played on the board and the record
     // window (a move that is not legal here is ignored), then the window shows the new position.
     void PlayListClick(wparam_t wparam, lparam_t lparam, move_word move, const std::function<void()>& show_position);
+    // Both graph windows hidden and emptied, as a mode with a side window of its own begins.
+    void HideAndClearGraphs();
     // Back to mode 0's menus and toolbar after the collection mode ends or its scan is cancelled.
     void RestoreKifusyuMenus();
     std::unique_ptr<kifusyu_job> m_kifusyu;

@@ -73,12 +73,7 @@ void CHayaView::RestoreBookMenus() {
 void CHayaView::StartBookEdit(int code) {
     if (m_mode != 0 || !m_think || !m_joseki_dialog || code < 0 || code > 10 || m_think->busy()) return;
     if (!AskBeforeDiscard(kifu_text_ask_save)) return;
-    if (m_frame) {
-        DismissEvalGraph();
-        DismissAnalysisGraph();
-    }
-    if (m_eval_graph) m_eval_graph->Clear();
-    if (m_analysis_graph) m_analysis_graph->Clear();
+    HideAndClearGraphs();
 
     book_session session = BookSession();
     const hwnd owner = handle();

@@ -27,6 +27,15 @@ kifusyu_job& CHayaView::KifusyuJob() {
     return *m_kifusyu;
 }
 
+void CHayaView::HideAndClearGraphs() {
+    if (m_frame) {
+        DismissEvalGraph();
+        DismissAnalysisGraph();
+    }
+    if (m_eval_graph) m_eval_graph->Clear();
+    if (m_analysis_graph) m_analysis_graph->Clear();
+}
+
 void CHayaView::RestoreKifusyuMenus() {
     EnableMenuSet(true);
     if (m_frame) {
@@ -40,12 +49,7 @@ void CHayaView::RestoreKifusyuMenus() {
 void CHayaView::OnKifusyuAnalyze(int) {
     if (m_mode != 0 || !m_think || !m_kifusyu_dialog || m_think->busy()) return;
     if (!AskBeforeDiscard(kifu_text_ask_save)) return;
-    if (m_frame) {
-        DismissEvalGraph();
-        DismissAnalysisGraph();
-    }
-    if (m_eval_graph) m_eval_graph->Clear();
-    if (m_analysis_graph) m_analysis_graph->Clear();
+    HideAndClearGraphs();
 
     kifusyu_job& job = KifusyuJob();
     CAnalyzeKifusyuDialog dialog(this);
