@@ -11,6 +11,8 @@
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QGridLayout>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -26,6 +28,8 @@ namespace {
 constexpr const char* back_row_text = " [１手戻る]";
 constexpr const char* window_title = "棋譜集解析結果";
 constexpr int max_path_chars = 1000;
+constexpr int first_width = 670;
+constexpr int first_height = 580;
 
 std::function<bool(CKifusyuDispDialog::save_answer&)> g_save_for_test;
 
@@ -140,7 +144,7 @@ void CKDispListCtrl::OnPress(QMouseEvent* event) {
 }
 
 CKifusyuDispDialog::CKifusyuDispDialog(QWidget* owner, hwnd view)
-    : side_window(owner, view, window_title, {60, 60, 730, 640}) {
+    : side_window(owner, view, window_title, {0, 0, first_width, first_height}) {
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
     auto* layout = new QVBoxLayout(this);
 
@@ -190,6 +194,12 @@ CKifusyuDispDialog::CKifusyuDispDialog(QWidget* owner, hwnd view)
     connect(m_view_combo, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (!m_filling) OnViewChanged(index);
     });
+    // First shown against the screen's right edge, beside the board's left files and the record window.
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        const QRect free = screen->availableGeometry();
+        const int w = first_width, h = std::min(first_height, free.height());
+        move_window_to(this, {free.right() + 1 - w, free.top() + 100, free.right() + 1, free.top() + 100 + h});
+    }
     OnWindowChanged(true);
 }
 
