@@ -130,6 +130,12 @@ TEST(KifusyuScan, CountsAFolderAsAnIndependentLibraryDoes) {
     job.run({[&](int p) { progress.push_back(p); }, {}});
     EXPECT_EQ(job.games().size(), 3u);
     EXPECT_EQ(progress, (std::vector<int>{0, 33, 66}));
+
+    // Cancelled after the first game joins: the scan stops there and says so.
+    int asked = 0;
+    job.set_folder(kCollection, true);
+    EXPECT_TRUE(job.run({{}, [&] { return ++asked > 1; }}));
+    EXPECT_EQ(job.games().size(), 1u);
 }
 
 TEST(KifusyuScan, TargetsByNameAndCountsTheirResults) {
