@@ -625,9 +625,10 @@ public:
     void OnKifusyuListClick(wparam_t wparam, lparam_t lparam);
     // 40132 棋譜登録: the database registration dialog.
     void OnRegisterKifu(int id);
-    kifusyu_job& KifusyuJob();
 
 private:
+    // The view's collection job, made at the first analysis with the folder of [kifusyu] target_dir.
+    kifusyu_job& KifusyuJob();
     // A list window's click in its mode: one ply back, or the chosen move played on the board and the record
     // window (a move that is not legal here is ignored), then the window shows the new position.
     void PlayListClick(wparam_t wparam, lparam_t lparam, move_word move, const std::function<void()>& show_position);

@@ -485,6 +485,12 @@ TEST(KifusyuResult, SavedBookReadsBackWithWeightsOf512) {
     joban_hash before(*job.hash());
     EXPECT_EQ(before.position_count(), job.hash()->position_count());
 
+    // Saving again over the book replaces it whole.
+    book.close();
+    ASSERT_TRUE(save_kifusyu_book(*job.hash(), path, false, false, false));
+    ASSERT_TRUE(book.open(path, 0));
+    EXPECT_EQ(book.position_count(), job.hash()->position_count());
+
     // An unwritable place fails and leaves nothing behind.
     EXPECT_FALSE(save_kifusyu_book(*job.hash(), dir.path() + "/missing/x.hjs", false, false, false));
     EXPECT_FALSE(fs::exists(dir.path() + "/missing"));
