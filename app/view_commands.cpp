@@ -116,6 +116,10 @@ constexpr view_command view_commands[] = {
     {40110, &CHayaView::OnKifusyuAnalyze},   // 棋譜集解析
     {40112, &CHayaView::OnKifusyuEnd},       // 棋譜集解析終了
     {40132, &CHayaView::OnRegisterKifu},     // 棋譜登録
+    // Story mode: さざなみ編, ペブル編, タペストリー編.
+    {40163, &CHayaView::OnStoryCommand},
+    {40164, &CHayaView::OnStoryCommand},
+    {40190, &CHayaView::OnStoryCommand},
 };
 
 const view_command* find_command(int id) {
