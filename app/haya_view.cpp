@@ -206,6 +206,12 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
     case UM_LESSON_END:
         OnLessonEnd();
         return 0;
+    case UM_KIFUSYU_LIST_CLICK:
+        OnKifusyuListClick(wparam, lparam);
+        return 0;
+    case UM_KIFUSYU_CLOSED:
+        OnKifusyuClosed();
+        return 0;
     case UM_VIEWING_END:
         OnViewingEnd();
         return 0;

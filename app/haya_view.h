@@ -8,6 +8,7 @@
 #include "app/sound_player.h"
 #include "app/view_state.h"
 #include "analysis/engine_advice.h"
+#include "analysis/kifusyu_job.h"
 #include "app/window_layout.h"
 #include "game/story_problem_set.h"
 #include "display/ban_mouse.h"
@@ -712,6 +713,32 @@ private:
         bool at_once = false;
         std::string names[2];
     } m_kansyo;
+
+// ---- game collections: folder analysis, its result window (view mode 11), database registration
+// (view_collection.cpp) ----
+public:
+    // 40110 棋譜集解析: in mode 0, the folder and targets asked, the scan under its progress box, then the result
+    // window and view mode 11.
+    void OnKifusyuAnalyze(int id);
+    // 40112 棋譜集解析終了 and UM_KIFUSYU_CLOSED: the window hidden, its hash freed, mode 0.
+    void OnKifusyuEnd(int id);
+    void OnKifusyuClosed();
+    // UM_KIFUSYU_LIST_CLICK: wparam 1 steps back one ply, 0 plays the window's chosen move (lparam 1: slide).
+    void OnKifusyuListClick(wparam_t wparam, lparam_t lparam);
+    // 40132 棋譜登録: the database registration dialog.
+    void OnRegisterKifu(int id);
+
+private:
+    // The view's collection job, made at the first analysis with the folder of [kifusyu] target_dir.
+    kifusyu_job& KifusyuJob();
+    // A list window's click in its mode: one ply back, or the chosen move played on the board and the record
+    // window (a move that is not legal here is ignored), then the window shows the new position.
+    void PlayListClick(wparam_t wparam, lparam_t lparam, move_word move, const std::function<void()>& show_position);
+    // Both graph windows hidden and emptied, as a mode with a side window of its own begins.
+    void HideAndClearGraphs();
+    // Back to mode 0's menus and toolbar after the collection mode ends or its scan is cancelled.
+    void RestoreKifusyuMenus();
+    std::unique_ptr<kifusyu_job> m_kifusyu;
 
     // ---- story mode: a separate story program drives games and problems (view_story.cpp) ----
 public:

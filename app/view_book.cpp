@@ -73,12 +73,7 @@ void CHayaView::RestoreBookMenus() {
 void CHayaView::StartBookEdit(int code) {
     if (m_mode != 0 || !m_think || !m_joseki_dialog || code < 0 || code > 10 || m_think->busy()) return;
     if (!AskBeforeDiscard(kifu_text_ask_save)) return;
-    if (m_frame) {
-        DismissEvalGraph();
-        DismissAnalysisGraph();
-    }
-    if (m_eval_graph) m_eval_graph->Clear();
-    if (m_analysis_graph) m_analysis_graph->Clear();
+    HideAndClearGraphs();
 
     book_session session = BookSession();
     const hwnd owner = handle();
@@ -140,30 +135,7 @@ void CHayaView::OnBookUndo(int) {
 
 void CHayaView::OnBookListClick(wparam_t wparam, lparam_t lparam) {
     if (m_mode != 5 || !m_joseki_dialog || !m_think) return;
-    if (wparam != 0) {
-        const int ply = m_painter.Ply() - 1;
-        if (ply < 0) return;
-        if (m_kifu_frame) m_kifu_frame->SelectPly(ply);
-        OnGotoPly(ply, 0);
-        return;
-    }
-    const move_word move = m_joseki_dialog->LastChosen();
-    // A book is outside input: its move must be legal here, the king left safe.
-    shogiban check(m_think->board());
-    if (!is_fully_legal(check, move)) return;
-    const int mover = m_think->board().side();
-    m_think->Reset(GameSetup::kKeepPosition, true);
-    m_think->ApplyMove({move});
-    if (m_kifu_frame) {
-        m_kifu_frame->TruncateAfter(m_painter.Ply());
-        m_kifu_frame->AddMoveRow(*m_think->current_node(), true);
-    }
-    m_painter.ResetToCurrentPly();
-    m_painter.ShowMove(move, mover, Settings().graphic.animation != 0 && lparam == 1, !m_painter_ready);
-    m_joseki_dialog->ShowPosition(m_think->board());
-    UpdateTurnPane();
-    repaint();
-    PlayReplayPieceSound();
+    PlayListClick(wparam, lparam, m_joseki_dialog->LastChosen(), [this] { m_joseki_dialog->ShowPosition(m_think->board()); });
 }
 
 void CHayaView::RunBookSaveCommand(const book_save_step& step) {

@@ -122,6 +122,10 @@ constexpr view_command view_commands[] = {
     {40105, &CHayaView::OnBookCopy},         // 定跡を別名でコピー
     {40119, &CHayaView::OnBookInfo},         // 使用中の定跡の情報
     {40114, &CHayaView::OnBookMerge},        // 定跡の結合
+    // Game collections.
+    {40110, &CHayaView::OnKifusyuAnalyze},   // 棋譜集解析
+    {40112, &CHayaView::OnKifusyuEnd},       // 棋譜集解析終了
+    {40132, &CHayaView::OnRegisterKifu},     // 棋譜登録
     // Game viewing: the league and famous-game lists, and the women's open tournament by season and part.
     {40186, &CHayaView::OnJuniKansyo},       // 名人戦・順位戦一覧
     {40188, &CHayaView::OnMeijinKansyo},     // 名人戦名局集一覧

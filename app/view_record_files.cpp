@@ -1,6 +1,7 @@
 // CHayaView: record files in and out - opening (menu, drop, second copy, command line), the save question and
 // its dialogs, saving the position, reading a record from the clipboard - and showing a ply of the record.
 #include "app/haya_view.h"
+#include "analysis/kifusyu_disp_dialog.h"
 
 #include "analysis/joseki_dialog.h"
 
@@ -198,6 +199,8 @@ void CHayaView::OnGotoPly(int ply, int source) {
     RefreshLessonWindow();
     // Book editing lists the moves of the position now shown.
     if (m_mode == 5 && m_joseki_dialog) m_joseki_dialog->ShowPosition(m_think->board());
+    // So does the collection's result window.
+    if (m_mode == 11 && m_kifusyu_dialog) m_kifusyu_dialog->ShowPosition(m_think->board());
     if (plan.eval_graph && m_eval_graph) m_eval_graph->SetCurrentPly(ply);
     if (plan.analysis_graph && m_analysis_graph) m_analysis_graph->SetCurrentPly(ply);
 }

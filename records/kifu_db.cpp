@@ -602,11 +602,17 @@ bool add_folder(kifu_db& db, const std::string& folder, const std::string& base_
 }  // namespace
 
 bool build_kifu_db(const std::string& base, const std::string& folder, std::vector<std::string>& failed) {
+    bool written = false;
+    return build_kifu_db(base, folder, failed, written);
+}
+
+bool build_kifu_db(const std::string& base, const std::string& folder, std::vector<std::string>& failed, bool& written) {
+    written = false;
     kifu_db db;
     if (!db.create(base, kifu_db::default_slot_count) || !db.close() || !db.open(base, 1)) return false;
     db.build_path_map();
     const bool added = add_folder(db, folder, DirectoryPartOf(base), failed);
-    const bool written = db.close();
+    written = db.close();
     return added && written;
 }
 
