@@ -2,12 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
 #include <memory>
 #include <sstream>
 
 #include "../search/book_test_util.h"
 #include "analysis/opening_type.h"
 #include "core/evalmodel.h"
+#include "core/movegen.h"
 #include "core/shogiban.h"
 #include "records/csa_filter.h"
 #include "search/joseki_file.h"
@@ -193,5 +195,55 @@ TEST(BookCorpus, PositionFileGamesBecomeCorpusLines) {
     g.moves[1] = encode_usi_move("7g7f");
     EXPECT_FALSE(corpus_game_from_positions(g, "fs-fs", 40, out, error));
 }
+
+#ifdef HAYATEBAN_BOOK_CORPUS
+// Tests run in the program folder, where the build lays out the books made from data/book/corpus.txt.
+TEST(ShippedBooks, CheckHoldTheCorpusAndOfferOnlyLegalMovesOfTheirStyle) {
+    evalmodel::set_defaults();
+    const char* characters[] = {"aoi", "rinka", "yui", "kaicho", "tsuji", "shota", "toku", "shira"};
+    std::vector<std::string> paths{"original.hjs", "kifuu/kishi_hash.0.hjs", "kifuu/kishi_hash.1.hjs"};
+    for (const char* key : characters) paths.push_back(std::string("kifuu/") + key + ".hjs");
+    std::vector<std::unique_ptr<joseki_file>> books;
+    for (const std::string& path : paths) {
+        books.push_back(std::make_unique<joseki_file>());
+        ASSERT_TRUE(books.back()->open(path, 0)) << path;
+        std::vector<std::string> report;
+        EXPECT_TRUE(books.back()->check(report)) << path;
+        EXPECT_GT(books.back()->position_count(), 0u) << path;
+    }
+    EXPECT_EQ(read_bytes("original.hjs").size(), 9981628u);
+    EXPECT_GE(books[0]->position_count(), 20000u);
+
+    // Every position of every tenth corpus game: the moves each book holds there are legal, and the style
+    // books hold only their style's moves.
+    std::ifstream in(HAYATEBAN_BOOK_CORPUS);
+    ASSERT_TRUE(in) << HAYATEBAN_BOOK_CORPUS;
+    int number = 0, positions = 0;
+    for (std::string text; std::getline(in, text);) {
+        if (text.empty() || text[0] == '#' || number++ % 10 != 0) continue;
+        corpus_game game;
+        std::string error;
+        ASSERT_TRUE(parse_corpus_line(text, game, error)) << error;
+        auto board = std::make_unique<shogiban>();
+        for (const std::string& m : game.moves) {
+            for (size_t b = 0; b < books.size(); ++b) {
+                std::vector<joseki_move_pair> moves;
+                if (!books[b]->find_moves(board->key(), moves)) continue;
+                if (b == 0) ++positions;
+                for (const joseki_move_pair& p : moves) {
+                    EXPECT_TRUE(is_fully_legal(*board, move_body(p.move))) << paths[b] << " line " << number;
+                    if (b == 1 || b == 2) {
+                        EXPECT_TRUE(p.mark & b) << paths[b] << " line " << number;
+                    }
+                }
+            }
+            const move_word w = csa_text_move(*board, m);
+            ASSERT_NE(w, 0u);
+            board->do_move(w);
+        }
+    }
+    EXPECT_GE(positions, 1000);
+}
+#endif
 
 }  // namespace
