@@ -15,6 +15,7 @@
 //   book corpus NAMES FILE...  the games of position files (gen-positions) as corpus lines on standard output,
 //                              their first 40 plies; NAMES names the teachers in order ("fs,gps"), the line's
 //                              source is "first-second"
+//   book classify FILE...      each CSA record's opening types (first player, second player) and their names
 //   book build CORPUS OUT [--bytes B | --buckets N] [--plies N] [--keep TYPES] [--factor TYPES:K]...
 //              [--share-games N]
 //                              a book from a game corpus (analysis/book_corpus.h): TYPES are opening-type
@@ -41,13 +42,14 @@
 #include <sstream>
 
 #include "platform/string_utils.h"
+#include "records/kifu_array.h"
 
 namespace {
 
 int usage() {
     std::fputs("usage: book create N PATH | book info PATH | book dump PATH | book check PATH |\n"
                "       book rebuild SRC DST N | book fit SRC DST BYTES | book merge A B OUT SHARE |\n"
-               "       book edit PATH < operations | book corpus NAMES FILE... |\n"
+               "       book edit PATH < operations | book corpus NAMES FILE... | book classify FILE... |\n"
                "       book build CORPUS OUT [--bytes B | --buckets N] [--plies N] [--keep TYPES]\n"
                "                  [--factor TYPES:K]... [--share-games N]\n", stderr);
     return 2;
@@ -303,6 +305,23 @@ int corpus(const std::string& names_text, const std::vector<std::string>& files)
     return rc;
 }
 
+int classify(const std::vector<std::string>& files) {
+    int rc = 0;
+    for (const std::string& path : files) {
+        kifu_array record;
+        if (!load_csa_array(path, record)) {
+            std::fprintf(stderr, "book: %s is not a readable CSA record\n", path.c_str());
+            rc = 1;
+            continue;
+        }
+        std::array<int, 2> types{};
+        classify_opening_moves(record, types);
+        std::printf("%s: %d %d %s %s\n", path.c_str(), types[0], types[1], opening_type_name(types[0]).c_str(),
+                    opening_type_name(types[1]).c_str());
+    }
+    return rc;
+}
+
 // "static", "ranging" or comma-separated type numbers as a bit set; 0 for bad text.
 std::uint32_t parse_types(const std::string& text) {
     std::uint32_t bits = 0;
@@ -395,7 +414,8 @@ int main(int argc, char** argv) {
     if ((command == "rebuild" || command == "fit") && argc == 5) return rebuild(argv[2], argv[3], argv[4], command == "fit");
     if (command == "merge" && argc == 6) return merge(argv[2], argv[3], argv[4], argv[5]);
     // The boards of a corpus are only replayed; their evaluation needs weights, not trained ones.
-    if (command == "corpus" || command == "build") evalmodel::set_defaults();
+    if (command == "corpus" || command == "build" || command == "classify") evalmodel::set_defaults();
+    if (command == "classify") return classify(std::vector<std::string>(argv + 2, argv + argc));
     if (command == "corpus" && argc >= 4) return corpus(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (command == "build" && argc >= 4) return build(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (argc != 3) return usage();
