@@ -103,6 +103,19 @@ bool book_builder::add(const corpus_game& game, std::string& error) {
     std::array<int, 2> types{OPENING_OTHER, OPENING_OTHER};
     kifu_array record;
     if (read_csa_array(text, record)) classify_opening_moves(record, types);
+    // A side the classifier leaves at その他 whose rook never left its starting file (2 for the first player, 8
+    // for the second) played static-rook moves all the same: the 居飛車 mask may choose them.
+    std::array<std::uint32_t, 2> flags{opening_style_flags(types[0]), opening_style_flags(types[1])};
+    for (int side = 0; side < 2; ++side) {
+        if (types[static_cast<std::size_t>(side)] != OPENING_OTHER) continue;
+        const char home = side == 0 ? '2' : '8';
+        bool left = false;
+        for (std::size_t i = static_cast<std::size_t>(side); i < game.moves.size(); i += 2) {
+            const std::string& m = game.moves[i];
+            left = left || (m.compare(5, 2, "HI") == 0 && m[1] == home && m[3] != home);
+        }
+        if (!left) flags[static_cast<std::size_t>(side)] = 1;
+    }
     for (std::size_t i = 0; i < steps.size(); ++i) {
         const int side = static_cast<int>(i % 2);
         const int type = types[static_cast<std::size_t>(side)];
@@ -114,7 +127,11 @@ bool book_builder::add(const corpus_game& game, std::string& error) {
         const std::uint32_t body = move_body(steps[i].second);
         auto it = std::find_if(moves.begin(), moves.end(), [body](const entry& e) { return e.move == body; });
         if (it == moves.end()) it = moves.insert(moves.end(), entry{body});
-        it->flags |= opening_style_flags(type);
+        // Taking the rook off its starting file is never a static-rook move, whatever the game became.
+        const std::string& text = game.moves[i];
+        const char home = side == 0 ? '2' : '8';
+        const bool rook_leaves = text.compare(5, 2, "HI") == 0 && text[1] == home && text[3] != home;
+        it->flags |= flags[static_cast<std::size_t>(side)] & (rook_leaves ? ~1u : ~0u);
         it->weight += static_cast<std::uint32_t>((won ? 3 : lost ? 1 : 2) * options_.type_factor[type]);
         ++it->games;
         it->wins += won;

@@ -7,7 +7,8 @@
 //
 // A book is built through the collection's export (joban_hash): each position's moves weighted by how often they
 // were played and how they scored, the static-rook (1) and ranging-rook (2) flags from the opening classifier of
-// the game's side that played them, moves whose player scored below 11 % over enough games left out of the
+// the game's side that played them (a side it cannot name counts as static rook when its rook kept its file; a
+// move taking the rook off its file is never static rook), moves whose player scored below 11 % over enough games left out of the
 // weighting, and the bucket count chosen so the book has an exact length.
 #include <array>
 #include <cstdint>

@@ -111,6 +111,12 @@ TEST_F(book_corpus_test, WeightsFollowGamesAndResultsAndFlagsFollowTheClassifier
     EXPECT_EQ(joseki_weight(at_eight["8242HI"].move), 512u);
 }
 
+TEST_F(book_corpus_test, ASideTheClassifierCannotNameCountsAsStaticRookWhileItsRookKeepsItsFile) {
+    build({line('=', "2726FU 8384FU 2625FU 3334FU 2826HI 4132KI 2636HI 7162GI")});
+    EXPECT_EQ(moves_after("")["2726FU"].mark & 1u, 0u) << "the first player's rook went to the third file";
+    EXPECT_EQ(moves_after("2726FU")["8384FU"].mark, 1u) << "the second player's rook stayed home";
+}
+
 TEST_F(book_corpus_test, KeepingOneStyleStoresOnlyThatStylesMoves) {
     book_build_options options;
     options.keep_types = 1u << OPENING_SHIKENBISHA;
@@ -232,8 +238,13 @@ TEST(ShippedBooks, CheckHoldTheCorpusAndOfferOnlyLegalMovesOfTheirStyle) {
                 if (b == 0) ++positions;
                 for (const joseki_move_pair& p : moves) {
                     EXPECT_TRUE(is_fully_legal(*board, move_body(p.move))) << paths[b] << " line " << number;
+                    // The static-rook book holds no ranging-rook side's move and the other way round (a static
+                    // side's rook move off its file carries neither flag).
                     if (b == 1 || b == 2) {
-                        EXPECT_TRUE(p.mark & b) << paths[b] << " line " << number;
+                        EXPECT_EQ(p.mark & joseki_flag_mask & (3u - b), 0u) << paths[b] << " line " << number;
+                    }
+                    if (b == 2) {
+                        EXPECT_TRUE(p.mark & 2u) << paths[b] << " line " << number;
                     }
                 }
             }
