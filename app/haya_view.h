@@ -9,6 +9,7 @@
 #include "app/view_state.h"
 #include "analysis/engine_advice.h"
 #include "app/window_layout.h"
+#include "game/story_problem_set.h"
 #include "display/ban_mouse.h"
 #include "display/ban_painter.h"
 #include "display/replay.h"
@@ -31,6 +32,7 @@
 #include <vector>
 
 class CChudanDialog;
+class StoryLink;
 class CMainFrame;
 class LinkSession;
 class CGraphFrame;
@@ -610,6 +612,40 @@ private:
     using book_save_step = std::function<book_step(book_session&, const std::string& path,
                                                    const std::function<commit_answer()>& ask)>;
     void RunBookSaveCommand(const book_save_step& step);
+
+    // ---- story mode: a separate story program drives games and problems (view_story.cpp) ----
+public:
+    // 40163, 40164, 40190: LaunchStoryMode with edition 0, 1, 2.
+    void OnStoryCommand(int id);
+    // In mode 0, after the save question: mode 13 with the windows hidden, and the story program started.
+    void LaunchStoryMode(int edition);
+    // Copy-data kind 2, in mode 13: the story game of the block (exactly 232 bytes). Returns 1 when it started.
+    lresult_t OnStoryGameSetup(const std::string& block);
+    // UM_STORY_PROBLEM, in mode 13: problem `number`, attempt `attempt` (-1 a picture request in edition 2).
+    void OnStoryProblem(int number, int attempt);
+    // The game's end of a story game or problem: the result to the story program, or a retry.
+    void FinishStoryProblem();
+    // UM_STORY_END, in mode 13: back to mode 0 with the windows shown.
+    void OnStoryEnd();
+    StoryProblemSet& Story() { return m_story; }
+    // The game loop's story steps: a next-move problem's answer ends it; the answer line's replies; the
+    // result box's text and caption.
+    std::optional<game_over> StoryMoveRule();
+    const joban_hash* StoryBookContext() const;
+    void StoryResultText(int loser, std::string& text, std::string& caption);
+    // The time the story program has to greet after its start.
+    static void SetStoryGreetingTimeoutForTest(int ms);
+
+private:
+    void StoryGameOver();
+    // The story program ended or dropped its connection: the problem ends unsolved (nothing sent) and the
+    // story mode ends.
+    void OnStoryLost();
+    void ShowStoryWindows(bool shown);
+    bool CopyStoryPicture();
+    StoryProblemSet m_story;
+    std::shared_ptr<StoryLink> m_story_link;
+    int m_story_edition = 0;
 };
 
 // Shows one toolbar button grey (indeterminate) or normal.

@@ -1,8 +1,8 @@
 #include "app/instance_server.h"
 
-#include <QDir>
+#include "platform/gui/local_channel.h"
+
 #include <QLocalSocket>
-#include <QStandardPaths>
 
 #include <memory>
 
@@ -26,11 +26,7 @@ instance_server::~instance_server() {
 }
 
 QString instance_server::runtime_folder() {
-    QString folder = QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation);
-    if (folder.isEmpty())
-        folder = QDir::tempPath() + "/hayateban-" + qEnvironmentVariable("USER", "default");
-    QDir().mkpath(folder);
-    return folder;
+    return user_runtime_folder();
 }
 
 bool instance_server::acquire() {

@@ -6,7 +6,9 @@
 #include "display/board_edit.h"
 #include "res/command_table.h"
 #include "res/toolbar_icons.h"
+#include "game/story_game_block.h"
 #include "game/user_ini.h"
+#include "platform/debug_log.h"
 #include "platform/gui/side_window.h"
 
 #include <QAction>
@@ -214,6 +216,10 @@ lresult_t CMainFrame::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) 
         return 0;
     case WM_COPYDATA:
         return OnCopyData(reinterpret_cast<const copy_data_message*>(lparam));
+    case UM_STORY_PROBLEM:
+    case UM_STORY_END:
+        // The story program's messages are the view's.
+        return m_view ? send_message(m_view->handle(), msg, wparam, lparam) : 0;
     default:
         return 0;
     }
@@ -222,10 +228,17 @@ lresult_t CMainFrame::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) 
 lresult_t CMainFrame::OnCopyData(const copy_data_message* data) {
     if (!data || !m_view)
         return 0;
-    // Kinds 0 and 1 come from a second copy and are the view's to answer; the story program's kind 2 comes with
-    // story mode.
+    // Kinds 0 and 1 come from a second copy and are the view's to answer; kind 2 is the story program's game
+    // block, taken only whole.
     if (data->kind == 0 || data->kind == 1)
         return send_message(m_view->handle(), WM_COPYDATA, 0, reinterpret_cast<lparam_t>(data));
+    if (data->kind == 2) {
+        if (data->size != kStoryGameBlockSize || !data->data) {
+            GetDebugDialog() << "story: a game block of " << data->size << " bytes is refused" << std::endl;
+            return 0;
+        }
+        return m_view->OnStoryGameSetup(std::string(static_cast<const char*>(data->data), data->size));
+    }
     return 0;
 }
 

@@ -1,53 +1,38 @@
 #include "app/single_instance.h"
 
-namespace {
+#include "platform/frames.h"
 
-void put_word(std::string& out, std::uint32_t value) {
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
-}
-
-std::uint32_t get_word(const std::string& in, std::size_t at) {
-    std::uint32_t value = 0;
-    for (int i = 0; i < 4; ++i)
-        value |= static_cast<std::uint32_t>(static_cast<unsigned char>(in[at + i])) << (8 * i);
-    return value;
-}
-
-} // namespace
+#include <utility>
 
 std::string encode_copy_data(std::uint32_t kind, std::string_view data) {
-    std::string out;
-    put_word(out, kind);
-    put_word(out, static_cast<std::uint32_t>(data.size()));
-    out.append(data);
-    return out;
+    return encode_frame(kind, data);
 }
 
 decode_status decode_copy_data(std::string& buffer, copy_data& out) {
-    if (buffer.size() < 8)
+    frame f;
+    switch (decode_frame(buffer, f, copy_data_max)) {
+    case frame_status::incomplete:
         return decode_status::incomplete;
-    std::uint32_t length = get_word(buffer, 4);
-    if (length > copy_data_max)
+    case frame_status::bad:
         return decode_status::bad;
-    if (buffer.size() < 8 + static_cast<std::size_t>(length))
-        return decode_status::incomplete;
-    out.kind = get_word(buffer, 0);
-    out.data = buffer.substr(8, length);
-    buffer.erase(0, 8 + static_cast<std::size_t>(length));
+    case frame_status::ok:
+        break;
+    }
+    out.kind = f.kind;
+    out.data = std::move(f.data);
     return decode_status::ok;
 }
 
 std::string encode_answer(std::int32_t answer) {
     std::string out;
-    put_word(out, static_cast<std::uint32_t>(answer));
+    put_le32(out, static_cast<std::uint32_t>(answer));
     return out;
 }
 
 std::optional<std::int32_t> decode_answer(std::string& buffer) {
     if (buffer.size() < 4)
         return std::nullopt;
-    auto answer = static_cast<std::int32_t>(get_word(buffer, 0));
+    auto answer = static_cast<std::int32_t>(get_le32(buffer, 0));
     buffer.erase(0, 4);
     return answer;
 }

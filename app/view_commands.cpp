@@ -112,6 +112,10 @@ constexpr view_command view_commands[] = {
     {40105, &CHayaView::OnBookCopy},         // 定跡を別名でコピー
     {40119, &CHayaView::OnBookInfo},         // 使用中の定跡の情報
     {40114, &CHayaView::OnBookMerge},        // 定跡の結合
+    // Story mode: さざなみ編, ペブル編, タペストリー編.
+    {40163, &CHayaView::OnStoryCommand},
+    {40164, &CHayaView::OnStoryCommand},
+    {40190, &CHayaView::OnStoryCommand},
 };
 
 const view_command* find_command(int id) {

@@ -40,4 +40,5 @@ void CHayaView::ModeGameOver(int, int) {
     ChallengeGameOver();
     RatedGameOver();
     TrainingGameOver();
+    StoryGameOver();
 }

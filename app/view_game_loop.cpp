@@ -199,11 +199,22 @@ public:
         if (v.KentoFrame()) v.KentoFrame()->UpdateCandidates(record);
     }
     void HideConsideration() override { v.HideConsideration(); }
-    void ModeResultText(int, int, std::string& text) override {
+    void ModeResultText(int loser, int, std::string& text) override {
         v.TrainingResultText(text);
         v.CharaModeResult(text);
+        std::string caption;
+        v.StoryResultText(loser, text, caption);
     }
-    std::optional<game_over> ModeRuleBeforeRepetition() override { return v.TrainingMoveRule(); }
+    std::optional<game_over> ModeRuleBeforeRepetition() override {
+        if (std::optional<game_over> story = v.StoryMoveRule()) return story;
+        return v.TrainingMoveRule();
+    }
+    // Story mode (view_story.cpp): the answer line's replies and the judged answer's box.
+    const joban_hash* BookContext() override { return v.StoryBookContext(); }
+    void ModeResultCaption(int loser, int, std::string& caption) override {
+        std::string text;
+        v.StoryResultText(loser, text, caption);
+    }
     void StartGivenMove() override { v.TrainingGivenMove(); }
     // Character games and the resignation challenge (view_chara.cpp).
     void ContinueCharacterGame() override { v.ContinueCharacterGame(); }

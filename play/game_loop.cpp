@@ -166,7 +166,7 @@ bool GameLoop::StartGame(const game_start& start) {
     host_.UpdateTurnPane();
     host_.SetStatusText(HumanToMove() ? kYourTurnText : kEngineThinkingText);
     tick_stamp = 0;
-    controller_.StartThink(options.max_search_ms);
+    controller_.StartThink(options.max_search_ms, start.book_context);
     set_timer(view_, TIMER_GAME_CLOCK, 100);
     host_.EndWaitCursor();
     return true;
@@ -413,7 +413,9 @@ void GameLoop::OnGameOver(int loser, int reason) {
     host_.SetStatusText("");
     std::string result_text = GameOverText(loser, reason, host_.PainterPly(), names);
     host_.ModeResultText(loser, reason, result_text);
-    message_box(result_text, kGameOverCaption);
+    std::string caption = kGameOverCaption;
+    host_.ModeResultCaption(loser, reason, caption);
+    message_box(result_text, caption);
 
     host_.UpdateGraph(false);
     host_.UpdateGraph(true);
@@ -424,6 +426,8 @@ void GameLoop::OnGameOver(int loser, int reason) {
     suspended_ = false;
 
     host_.ModeGameOver(loser, reason);
+    // A story game or problem has reported its result (or started its retry) and ends here.
+    if (flags.story) return;
     // "%TORYO" goes out once, only when a local side lost; a late word from the peer waits for the next start,
     // which drops it.
     if (options.link_configured) host_.LinkGameOver(loser);

@@ -214,6 +214,8 @@ public:
     virtual void ModeGameOver(int /*loser*/, int /*reason*/) {}
     // The modes' bookkeeping before the result box: they record the outcome and may replace the result text.
     virtual void ModeResultText(int /*loser*/, int /*reason*/, std::string& /*text*/) {}
+    // A mode's own caption for the result box (a judged answer is captioned "判定").
+    virtual void ModeResultCaption(int /*loser*/, int /*reason*/, std::string& /*caption*/) {}
     // The review's offer to go on was taken in a character game: the game goes on from the shown position with
     // the character's state kept.
     virtual void ContinueCharacterGame() {}
@@ -240,6 +242,8 @@ struct game_start {
     bool show_eval_graph = false;     // show the evaluation graph window after the start message
     // The resignation challenge's menus: no hint, take-back, kokose or suspend at all.
     bool no_help = false;
+    // The prescribed replies of the first turn (a story problem's answer line); null for none.
+    const joban_hash* book_context = nullptr;
 };
 
 class GameLoop {

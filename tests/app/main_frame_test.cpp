@@ -112,7 +112,7 @@ TEST_F(frame_fixture, SecondCopyRequestsAreAnsweredByTheView) {
     frame.View()->SetMode(1);
     EXPECT_EQ(ask(0, ""), 0) << "in a game";
     EXPECT_EQ(ask(1, kif + '\0'), 0);
-    EXPECT_EQ(ask(2, std::string(232, '\0')), 0) << "story blocks come later";
+    EXPECT_EQ(ask(2, std::string(232, '\0')), 0) << "a story block is taken only in story mode";
     frame.View()->SetMode(0);
 }
 
