@@ -200,6 +200,12 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
     case UM_BOOK_LIST_CLICK:
         OnBookListClick(wparam, lparam);
         return 0;
+    case UM_VIEWING_END:
+        OnViewingEnd();
+        return 0;
+    case UM_VIEWING_NEXT:
+        OnViewingNext(static_cast<int>(wparam));
+        return 0;
     case UM_STORY_PROBLEM:
         OnStoryProblem(static_cast<int>(wparam), static_cast<int>(lparam));
         return 0;

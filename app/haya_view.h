@@ -44,6 +44,7 @@ class CKentoFrame;
 class CKifuFrame;
 class CKifuKansyoDialog;
 class CKifuKansyoJuniDialog;
+class Kisen_Base;
 class CKifusyuDispDialog;
 class CKouzaFrame;
 class CProblemGridDialog;
@@ -612,6 +613,40 @@ private:
     using book_save_step = std::function<book_step(book_session&, const std::string& path,
                                                    const std::function<commit_answer()>& ask)>;
     void RunBookSaveCommand(const book_save_step& step);
+    // ---- game viewing and its choosers (view_viewing.cpp) ----
+public:
+    // Enters view mode 15 with one game of the viewing kind's folder: the record on the board at ply 0, the
+    // kind's viewer window (the league's challenge at once instead when asked). `index` travels back with
+    // UM_VIEWING_NEXT for the tournament's bracket.
+    void StartKansyoView(const std::string& title, const std::string& file, const std::string& picture_first,
+                         const std::string& picture_second, const std::string& name_first,
+                         const std::string& name_second, const std::string& info1, const std::string& info2,
+                         int index);
+    // Leaves mode 15 (nothing in other modes); the record stays on the board.
+    void OnViewingEnd();
+    // UM_VIEWING_NEXT: the chooser of the viewing kind again.
+    void OnViewingNext(int game);
+    // The women's open tournament: the 34 season commands store their season and part, then the flow from the
+    // season dialog (step 0) or the game choice (step 2, `game` preselected; -1 none).
+    void OnOpenKansyo(int id);
+    void RunOpenKansyo(int step, int game);
+    // 40186 the title-match and league list; 40188 the famous games.
+    void OnJuniKansyo(int id);
+    void OnMeijinKansyo(int id);
+    // The season folder ("2016Y/") and the tournament object of the viewing season and part.
+    std::string KansyoSeasonFolder() const;
+    std::unique_ptr<Kisen_Base> LoadKisen() const;
+    int ViewingKind() const { return m_viewing_kind; }
+    int ViewingSeason() const { return m_viewing_season; }
+    int ViewingPart() const { return m_viewing_part; }
+
+private:
+    // The league game being viewed: whether its challenge is possible, asked at once, and the list's names.
+    struct kansyo_challenge {
+        bool possible = false;
+        bool at_once = false;
+        std::string names[2];
+    } m_kansyo;
 
     // ---- story mode: a separate story program drives games and problems (view_story.cpp) ----
 public:
@@ -647,6 +682,11 @@ private:
     std::shared_ptr<StoryLink> m_story_link;
     int m_story_edition = 0;
 };
+
+// The season and part of a women's open tournament command; false for another command.
+bool KansyoCommandSeason(int id, int& season, int& part);
+// The 34 commands.
+std::vector<int> KansyoCommandIds();
 
 // Shows one toolbar button grey (indeterminate) or normal.
 void ToolBarSetIndeterminate(int id, bool indeterminate);

@@ -179,6 +179,7 @@ void CHayaView::CharaRunNextGame(const game_mode_flags& ended) {
         EndCharacterGame();
         OnCharacterGame(40150);
     }
+    // The league list comes back after the game's end has finished (posted, not run inside it).
     if (ended.resignation_challenge && HandlesCommand(kViewingListCommand))
-        OnCommand(kViewingListCommand);
+        post_message(handle(), WM_COMMAND, kViewingListCommand);
 }

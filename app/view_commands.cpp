@@ -112,6 +112,21 @@ constexpr view_command view_commands[] = {
     {40105, &CHayaView::OnBookCopy},         // 定跡を別名でコピー
     {40119, &CHayaView::OnBookInfo},         // 使用中の定跡の情報
     {40114, &CHayaView::OnBookMerge},        // 定跡の結合
+    // Game viewing: the league and famous-game lists, and the women's open tournament by season and part.
+    {40186, &CHayaView::OnJuniKansyo},       // 名人戦・順位戦一覧
+    {40188, &CHayaView::OnMeijinKansyo},     // 名人戦名局集一覧
+    {40169, &CHayaView::OnOpenKansyo}, {40145, &CHayaView::OnOpenKansyo}, {40148, &CHayaView::OnOpenKansyo},
+    {40170, &CHayaView::OnOpenKansyo}, {40159, &CHayaView::OnOpenKansyo}, {40156, &CHayaView::OnOpenKansyo},
+    {40158, &CHayaView::OnOpenKansyo}, {40165, &CHayaView::OnOpenKansyo}, {40166, &CHayaView::OnOpenKansyo},
+    {40167, &CHayaView::OnOpenKansyo}, {40171, &CHayaView::OnOpenKansyo}, {40172, &CHayaView::OnOpenKansyo},
+    {40173, &CHayaView::OnOpenKansyo}, {40177, &CHayaView::OnOpenKansyo}, {40182, &CHayaView::OnOpenKansyo},
+    {40181, &CHayaView::OnOpenKansyo}, {40192, &CHayaView::OnOpenKansyo}, {40193, &CHayaView::OnOpenKansyo},
+    {40194, &CHayaView::OnOpenKansyo}, {40197, &CHayaView::OnOpenKansyo}, {40198, &CHayaView::OnOpenKansyo},
+    {40199, &CHayaView::OnOpenKansyo}, {40200, &CHayaView::OnOpenKansyo}, {40201, &CHayaView::OnOpenKansyo},
+    {40202, &CHayaView::OnOpenKansyo}, {40204, &CHayaView::OnOpenKansyo}, {40205, &CHayaView::OnOpenKansyo},
+    {40206, &CHayaView::OnOpenKansyo}, {40207, &CHayaView::OnOpenKansyo}, {40208, &CHayaView::OnOpenKansyo},
+    {40209, &CHayaView::OnOpenKansyo}, {40210, &CHayaView::OnOpenKansyo}, {40211, &CHayaView::OnOpenKansyo},
+    {40212, &CHayaView::OnOpenKansyo},
     // Story mode: さざなみ編, ペブル編, タペストリー編.
     {40163, &CHayaView::OnStoryCommand},
     {40164, &CHayaView::OnStoryCommand},

@@ -153,6 +153,8 @@ public:
     int RemainingSeconds() const { return clocks_[side_index(board_.side())].RemainingSeconds(); }
     // A copy of the style key the game starter gave.
     std::string GetStyleKey() const { return style_key_; }
+    // Game viewing shows records without a play style: it empties the key.
+    void SetStyleKey(const std::string& key) { style_key_ = key; }
     // The last book comment of the side not to move, or "no_last_joseki_str".
     std::string LastJosekiComment() const;
 

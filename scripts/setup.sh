@@ -4,7 +4,7 @@
 HAYATEBAN_PACKAGES=(
   cmake g++ ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n libsndfile1-dev libpulse-dev
-  fonts-ipafont-gothic fonts-ipafont-mincho
+  fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   xvfb xauth socat poppler-utils espeak-ng sox
 )
 # The fuzz build (scripts/fuzz): clang with its sanitizer and libFuzzer runtimes, Debian 12's version 14.

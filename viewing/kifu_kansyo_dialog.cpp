@@ -1,6 +1,9 @@
 #include "viewing/kifu_kansyo_dialog.h"
 
 #include "game/think_controller.h"
+#include "platform/folders.h"
+#include "play/init_dialog.h"
+#include "viewing/kansyo_choosers.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -11,34 +14,56 @@
 
 namespace {
 
-QPlainTextEdit* comment_box(QWidget* parent) {
+QPlainTextEdit* comment_box(QWidget* parent, int id) {
     auto* box = new QPlainTextEdit(parent);
     box->setReadOnly(true);
-    return box;
+    return dialog_item(box, id);
 }
 
 QString current_comment(ThinkController* controller) {
     if (!controller || !controller->current_node())
         return QString();
-    return QString::fromStdString(controller->current_node()->comment);
+    QString text = QString::fromStdString(controller->current_node()->comment);
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    return text;
 }
 
 } // namespace
 
 CKifuKansyoDialog::CKifuKansyoDialog(QWidget* owner, hwnd view, ThinkController* controller)
-    : side_window(owner, view, "棋譜鑑賞", {100, 100, 420, 500}), m_controller(controller) {
+    : side_window(owner, view, "棋譜鑑賞", {100, 100, 300, 520}), m_controller(controller) {
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
-    m_name[0] = new QLabel(this);
-    m_name[1] = new QLabel(this);
-    m_comment = comment_box(this);
+    m_name[0] = dialog_item(new QLabel(this), 1233);
+    m_name[1] = dialog_item(new QLabel(this), 1232);
+    m_frame[0] = dialog_item(new kansyo_picture(this, 100, 120), 1221);
+    m_frame[1] = dialog_item(new kansyo_picture(this, 100, 120), 1229);
+    m_comment = comment_box(this, 1230);
     // The second player on the left, the first on the right, as across the board.
-    auto* names = new QHBoxLayout;
-    names->addWidget(m_name[1]);
-    names->addStretch();
-    names->addWidget(m_name[0]);
+    auto* players = new QHBoxLayout;
+    for (int side : {1, 0}) {
+        auto* column = new QVBoxLayout;
+        column->addWidget(m_frame[side], 0, Qt::AlignHCenter);
+        column->addWidget(m_name[side], 0, Qt::AlignHCenter);
+        players->addLayout(column);
+    }
     auto* layout = new QVBoxLayout(this);
-    layout->addLayout(names);
+    layout->addLayout(players);
     layout->addWidget(m_comment, 1);
+}
+
+void CKifuKansyoDialog::SetFamous(bool famous) {
+    m_famous = famous;
+    LoadPictures();
+}
+
+void CKifuKansyoDialog::LoadPictures() {
+    const std::string folder = GetProgramFolder() + (m_famous ? "meijin/kishi/" : "kumoya/kishi/");
+    for (int side = 0; side < 2; ++side)
+        m_frame[side]->Load(m_picture[side].empty() ? std::string() : folder + m_picture[side] + ".bmp");
+}
+
+bool CKifuKansyoDialog::HasPicture(int side) const {
+    return m_frame[side]->HasPicture();
 }
 
 void CKifuKansyoDialog::SetGame(const std::string& picture_first, const std::string& picture_second,
@@ -48,6 +73,7 @@ void CKifuKansyoDialog::SetGame(const std::string& picture_first, const std::str
     m_name[0]->setText(QString::fromStdString(name_first));
     m_name[1]->setText(QString::fromStdString(name_second));
     m_index = index;
+    LoadPictures();
 }
 
 void CKifuKansyoDialog::ShowComment() {
@@ -56,19 +82,19 @@ void CKifuKansyoDialog::ShowComment() {
 
 void CKifuKansyoDialog::OnCloseBox() {
     hide();
-    send_message(m_view, UM_VIEWING_NEXT, m_index);
+    post_message(m_view, UM_VIEWING_NEXT, m_index);
 }
 
 CKifuKansyoJuniDialog::CKifuKansyoJuniDialog(QWidget* owner, hwnd view, ThinkController* controller)
     : side_window(owner, view, "棋譜鑑賞", {100, 100, 420, 500}), m_controller(controller) {
     setWindowFlag(Qt::WindowMinMaxButtonsHint, false);
-    m_class = new QLabel(QString::fromUtf8("対局情報"), this);
-    m_date = new QLabel(this);
-    m_name[0] = new QLabel(this);
-    m_name[1] = new QLabel(this);
-    m_comment = comment_box(this);
-    m_challenge = new QPushButton(QString::fromUtf8("投了局面からチャレンジ"), this);
-    auto* back = new QPushButton(QString::fromUtf8("棋譜検索に戻る"), this);
+    m_class = dialog_item(new QLabel(QString::fromUtf8("対局情報"), this), 1270);
+    m_date = dialog_item(new QLabel(this), 1234);
+    m_name[0] = dialog_item(new QLabel(this), 1233);
+    m_name[1] = dialog_item(new QLabel(this), 1232);
+    m_comment = comment_box(this, 1271);
+    m_challenge = dialog_item(new QPushButton(QString::fromUtf8("投了局面からチャレンジ"), this), 1206);
+    auto* back = dialog_item(new QPushButton(QString::fromUtf8("棋譜検索に戻る"), this), 2);
     auto* form = new QFormLayout;
     form->addRow(QString::fromUtf8("対局日"), m_date);
     form->addRow(QString::fromUtf8("先手"), m_name[0]);
@@ -103,5 +129,5 @@ void CKifuKansyoJuniDialog::ShowComment() {
 
 void CKifuKansyoJuniDialog::OnCloseBox() {
     hide();
-    send_message(m_view, UM_VIEWING_NEXT, 0);
+    post_message(m_view, UM_VIEWING_NEXT, 0);
 }

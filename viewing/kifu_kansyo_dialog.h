@@ -7,6 +7,7 @@
 #include <string>
 
 class ThinkController;
+class kansyo_picture;
 class QLabel;
 class QPlainTextEdit;
 class QPushButton;
@@ -20,15 +21,24 @@ public:
                  const std::string& name_second, int index);
     // Shows the comment of the controller's current node.
     void ShowComment();
+    // Famous games take their pictures from "meijin/kishi/", the tournament's from "kumoya/kishi/".
+    void SetFamous(bool famous);
+    // Whether the player's picture (0 first, 1 second) was found.
+    bool HasPicture(int side) const;
+    int Index() const { return m_index; }
 
 protected:
     void OnCloseBox() override;
 
 private:
+    void LoadPictures();
+
     ThinkController* m_controller;
     std::string m_picture[2];
     int m_index = 0;
+    bool m_famous = false;
     QLabel* m_name[2];
+    kansyo_picture* m_frame[2];
     QPlainTextEdit* m_comment;
 };
 

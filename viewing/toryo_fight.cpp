@@ -1,5 +1,6 @@
 #include "viewing/toryo_fight.h"
 
+#include <algorithm>
 #include <charconv>
 #include <sstream>
 
@@ -7,19 +8,28 @@
 #include "platform/file_io.h"
 #include "records/kifu_tree.h"
 
-ToryoFightRecord::ToryoFightRecord(std::string path, int game_count) : m_path(std::move(path)) {
+ToryoFightRecord::ToryoFightRecord(std::string path, int game_count)
+    : m_path(std::move(path)), m_game_count(game_count) {
     std::string bytes;
     if (read_whole_file(m_path, bytes)) {
         std::istringstream lines(bytes);
         for (std::string line; std::getline(lines, line);) {
+            ++m_lines_read;
+            if (game_count > 0 && static_cast<int>(m_entries.size()) >= game_count) continue;
             while (!line.empty() && (line.back() == '\r' || line.back() == ' ')) line.pop_back();
-            if (line.empty()) continue;
+            std::size_t start = 0;
+            while (start < line.size() && line[start] == ' ') ++start;
             int value = -1;
-            const auto [end, error] = std::from_chars(line.data(), line.data() + line.size(), value);
+            const auto [end, error] = std::from_chars(line.data() + start, line.data() + line.size(), value);
             m_entries.push_back(error == std::errc() && (value == 0 || value == 1) ? value : -1);
         }
     }
     if (static_cast<int>(m_entries.size()) < game_count) m_entries.resize(game_count, -1);
+}
+
+bool ToryoFightRecord::Clear() {
+    std::fill(m_entries.begin(), m_entries.end(), -1);
+    return write_file_atomic(m_path, "");
 }
 
 int ToryoFightRecord::Entry(int game) const {

@@ -20,11 +20,15 @@ inline constexpr int kToryoFightLevel = 28;  // 七段
 
 class ToryoFightRecord {
 public:
-    // Reads the record at path (a missing or unreadable file reads as empty; a line that is no number as -1),
-    // then pads it with -1 to game_count entries.
+    // Reads the record at path (a missing or unreadable file reads as empty; a line that is no number, or a
+    // number other than 0 and 1, as -1). With a game_count, lines past it are not kept and missing ones read -1.
     explicit ToryoFightRecord(std::string path, int game_count = 0);
 
     const std::vector<int>& Entries() const { return m_entries; }
+    // Whether the file looks damaged for a list of game_count games: it had lines, but not that many.
+    bool Damaged() const { return m_lines_read > 0 && m_game_count > 0 && m_lines_read != m_game_count; }
+    // Empties the file and sets every entry to -1. False when the file cannot be written (entries cleared).
+    bool Clear();
     // The entry of a game; -1 (not tried) outside the record.
     int Entry(int game) const;
 
@@ -35,7 +39,11 @@ public:
 private:
     std::string m_path;
     std::vector<int> m_entries;
+    int m_lines_read = 0;
+    int m_game_count = 0;
 };
+
+inline constexpr const char* kToryoFightDamaged = "投了図から挑戦結果ファイルが破損している可能性があります";
 
 // Where the challenge starts: the last move of the record's current line (a result node after it is passed
 // over) and the side word of the side that made it, which the user takes. None when the line has no move.

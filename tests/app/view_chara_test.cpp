@@ -10,6 +10,7 @@
 #include "play/characters.h"
 #include "play/shidou_dialog.h"
 #include "play/dialog_test_support.h"
+#include "viewing/league_dialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -181,6 +182,9 @@ TEST_F(view_chara, PlayOnFromAResignationWinsOrDrawsAndIsRecorded) {
         view->ModeFlags().resign_challenge.game = c.game;
         view->ModeFlags().resign_challenge.winner_side = FIRST;
         g_boxes.clear();
+        // The league list comes back after the challenge; it is left at once.
+        int lists = 0;
+        press_in<CJuniKansyoSelectDialog>(IDCANCEL, &lists);
         send_message(view->handle(), UM_RESIGN_CHALLENGE, 0, 0);
         ASSERT_EQ(view->Mode(), 1) << c.game;
         ThinkController& ctl = *view->Controller();
@@ -194,7 +198,7 @@ TEST_F(view_chara, PlayOnFromAResignationWinsOrDrawsAndIsRecorded) {
             ctl.AbortThink();
             view->OnGameOver(kNoLoser, reason_repetition);
         }
-        ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }, 60000)) << c.game;
+        ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && lists == 1; }, 60000)) << c.game;
         std::string bytes;
         ASSERT_TRUE(read_whole_file(env.user.folder() + "toryofight.dat", bytes));
         EXPECT_EQ(bytes, c.stored) << c.game;

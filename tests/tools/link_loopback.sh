@@ -8,10 +8,27 @@ shift 3 || shift $#
 opts=(-n 2 --table-entries 262144 --max-moves 400 "$@")
 rm -rf "$out" && mkdir -p "$out"
 
+# A loaded machine can take more than a second to start the listener: wait until its port is in LISTEN
+# (state 0A in /proc/net/tcp), or a second for a serial device.
+wait_listening() {  # wait_listening LINK
+    case "$1" in
+    S:*)
+        local hex
+        hex=$(printf ':%04X' "${1#S:}")
+        for _ in $(seq 200); do
+            awk -v p="$hex" '$4 == "0A" && substr($2, length($2) - 4) == p { f = 1 } END { exit !f }' \
+                /proc/net/tcp && return
+            kill -0 "$a" 2>/dev/null || return
+            sleep 0.1
+        done ;;
+    *) sleep 1 ;;
+    esac
+}
+
 run_pair() {  # run_pair LINK_A LINK_B
     "$selfplay" "${opts[@]}" --link "$1" --side first --out "$out/a" >"$out/a.log" 2>&1 &
     local a=$!
-    sleep 1
+    wait_listening "$1"
     "$selfplay" "${opts[@]}" --link "$2" --side second --out "$out/b" >"$out/b.log" 2>&1
     local rb=$?
     wait $a

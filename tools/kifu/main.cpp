@@ -3,14 +3,17 @@
 //
 //   kifu FILE [--to csa|kif]     the record in that format (KIF when no --to is given)
 //   kifu FILE --moves            the start position (CSA board lines) and one main-line move a line
+// A FILE ending in ".dat" is a scrambled KIF record of the viewers' data, read as the board reads it.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
 #include <string>
 
 #include "records/csa_filter.h"
+#include "records/kifu_filter.h"
 #include "records/kaki_kifu_filter.h"
 #include "records/kifu_tree.h"
+#include "platform/scramble.h"
 #include "records/record_loading.h"
 
 namespace {
@@ -57,7 +60,15 @@ int main(int argc, char** argv) {
     kifu_tree tree;
     kifu_node* shown = nullptr;
     std::string error;
-    if (read_record_file(path, tree, shown, error) == kifu_format::none) {
+    const bool scrambled = path.size() > 4 && path.compare(path.size() - 4, 4, ".dat") == 0;
+    if (scrambled) {
+        std::string bytes;
+        kaki_kifu_filter filter;
+        if (!ReadScrambledFile(path, bytes) || !filter.read(decode_record_bytes(bytes), tree, shown)) {
+            std::cerr << "kifu: " << path << ": not a readable scrambled record (" << filter.error() << ")\n";
+            return 1;
+        }
+    } else if (read_record_file(path, tree, shown, error) == kifu_format::none) {
         std::cerr << "kifu: " << path << ": not a readable record (" << error << ")\n";
         return 1;
     }

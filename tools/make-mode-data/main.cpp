@@ -2,6 +2,8 @@
 //   make-mode-data lists --seed N --count N [--max-plies N] OUT   mate problems found by our solvers, one a line
 //   make-mode-data positions --seed N --count N OUT             positions of engine games, first player ahead
 //   make-mode-data build LISTS PROGRAM                           the lists expanded into the program folder
+//   make-mode-data viewing SOURCE PROGRAM                        the viewers' data (data/viewing) laid out
+//   make-mode-data viewing-openings SOURCE                       the opening types of the viewers' games
 // A list line is "SFEN<TAB>solution (USI moves, blank-separated)<TAB>difficulty". The build step re-proves every
 // mate with df-pn and checks its solution replays to a mate with a check at every attacker move; one failure
 // fails the build.
@@ -25,6 +27,7 @@
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
 #include "pictures.h"
+#include "viewing_data.h"
 #include "records/kifu_tree.h"
 #include "search/dfpn.h"
 #include "search/mate_solver.h"
@@ -485,7 +488,9 @@ int build(const std::string& lists, const std::string& program) {
 int usage() {
     std::fprintf(stderr, "usage: make-mode-data lists --seed N --count N [--max-plies N] OUT\n"
                          "       make-mode-data positions --seed N --count N OUT\n"
-                         "       make-mode-data build LISTS_FOLDER PROGRAM_FOLDER\n");
+                         "       make-mode-data build LISTS_FOLDER PROGRAM_FOLDER\n"
+                         "       make-mode-data viewing SOURCE_FOLDER PROGRAM_FOLDER\n"
+                         "       make-mode-data viewing-openings SOURCE_FOLDER\n");
     return 2;
 }
 
@@ -497,6 +502,10 @@ int main(int argc, char** argv) {
     const std::string command = argv[1];
     if (command == "build" && argc == 4)
         return build(argv[2], argv[3]);
+    if (command == "viewing" && argc == 4)
+        return BuildViewingData(argv[2], argv[3]);
+    if (command == "viewing-openings" && argc == 3)
+        return PrintViewingOpenings(argv[2]);
     if (command == "lists") {
         unsigned seed = 1;
         int count = 1000, max_plies = 9;
