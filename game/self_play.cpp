@@ -48,6 +48,7 @@ SelfPlayResult PlayEngineGame(ThinkController& controller, HeadlessView& view, c
         setup.strength[i] = LevelRating(options.level[i]);
         setup.name[i] = std::string(LevelName(options.level[i]));
         setup.main_time[i] = -1;
+        setup.opening_mask[i] = options.opening_mask;
     }
     setup.search_threads = options.threads;
     controller.SetPlayers(setup);

@@ -28,6 +28,7 @@ struct SelfPlayOptions {
     std::vector<move_word> opening;   // legal moves made from the start position before the first turn
     OutsidePlayer outside;            // when set, plays the side `outside_side` (0 first, 1 second) in place
     int outside_side = 1;             // of the engine
+    int opening_mask = 0;             // the book's style mask for the engine (1 static rook, 2 ranging rook)
 };
 
 struct SelfPlayResult {

@@ -76,6 +76,28 @@ usi_score parse_usi_score(const std::string& line) {
     return s;
 }
 
+bool parse_usi_candidate(const std::string& line, usi_candidate& out) {
+    const std::vector<std::string> w = words_of(line);
+    const usi_score s = parse_usi_score(line);
+    if (!s.present || s.bound) return false;
+    int index = 0;
+    std::string move;
+    for (std::size_t i = 1; i + 1 < w.size(); ++i) {
+        if (w[i] == "multipv" && !parse_int(w[i + 1], index)) return false;
+        if (w[i] == "pv") {
+            move = w[i + 1];
+            break;
+        }
+    }
+    if (index < 1 || move.empty()) return false;
+    out = {index, move, s};
+    return true;
+}
+
+bool usi_engine::set_option(const std::string& name, const std::string& value) {
+    return process_.write_line("setoption name " + name + " value " + value);
+}
+
 bool usi_engine::wait_for(const std::string& word, int timeout_ms, std::string& error) {
     std::string line;
     bool timed_out = false;
@@ -123,6 +145,14 @@ bool usi_engine::search(const std::string& position, const std::string& go, int 
         if (w[0] == "info") {
             const usi_score s = parse_usi_score(line);
             if (s.present && (!s.bound || !result.score.present || result.score.bound)) result.score = s;
+            usi_candidate c;
+            if (parse_usi_candidate(line, c)) {
+                if (result.lines.size() < static_cast<std::size_t>(c.index)) {
+                    if (c.index > 64) continue;
+                    result.lines.resize(static_cast<std::size_t>(c.index));
+                }
+                result.lines[static_cast<std::size_t>(c.index) - 1] = c;
+            }
         } else if (w[0] == "bestmove") {
             if (w.size() < 2) {
                 error = "bestmove without a move";

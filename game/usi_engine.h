@@ -28,10 +28,21 @@ struct usi_score {
 // Returns a score with present = false when the line has none or a malformed one.
 usi_score parse_usi_score(const std::string& line);
 
+// One line of a multi-line ("MultiPV") answer: its first move and its score.
+struct usi_candidate {
+    int index = 1;  // the engine's "multipv" number, 1 the best
+    std::string move;
+    usi_score score;
+};
+
 struct usi_search_result {
     std::string bestmove;  // the move, "resign" or "win"
     usi_score score;       // the last exact score before bestmove (a bound only when no exact one came)
+    std::vector<usi_candidate> lines;  // the last exact-scored line of each "multipv" number, by number
 };
+
+// The "multipv" line of an info line with an exact score and a principal variation; false when it has none.
+bool parse_usi_candidate(const std::string& line, usi_candidate& out);
 
 class usi_engine {
 public:
@@ -44,6 +55,8 @@ public:
     // when the engine ends, stalls or answers without a move.
     bool search(const std::string& position, const std::string& go, int timeout_ms, usi_search_result& result,
                 std::string& error);
+    // Sets an option between searches (the engine reads it before the next "position").
+    bool set_option(const std::string& name, const std::string& value);
     // "quit", then stops the process.
     void quit();
     const std::string& name() const { return name_; }

@@ -2,8 +2,10 @@
 // them: set-up and reset, the human's and the engine's turn, pondered answers, hash moves, given moves, the
 // repetition guard, resignation, thread-start failure, and a whole engine-vs-engine game.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <memory>
 #include <set>
 #include <string>
@@ -357,6 +359,11 @@ TEST_F(ThinkControllerTest, LevelCutOnShortMainTime) {
 }
 
 TEST_F(ThinkControllerTest, EnginesOfDifferentStrengthsDoNotShareTheTable) {
+    // The engines search (the shipped standard book would answer the start position without the table).
+    const std::string book = testing::TempDir() + "empty_book_" + std::to_string(::getpid()) + ".hjs";
+    joseki_file empty;
+    ASSERT_TRUE(empty.create(book, 1) && empty.close());
+    view_state.user_book = book;
     for (const bool differ : {false, true}) {
         GameSetup setup;
         setup.player_kind = {GameSetup::kComputer, GameSetup::kComputer};
@@ -370,6 +377,7 @@ TEST_F(ThinkControllerTest, EnginesOfDifferentStrengthsDoNotShareTheTable) {
         EXPECT_EQ(Searcher::trans_table().used_count() == 0, differ) << (differ ? "different" : "equal");
         ASSERT_EQ(Next(0ms).msg, UM_MOVE_MADE);
     }
+    std::remove(book.c_str());
 }
 
 TEST_F(ThinkControllerTest, PredictedMoveIsAnsweredWithoutASearch) {

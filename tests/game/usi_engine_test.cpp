@@ -99,6 +99,31 @@ TEST(UsiEngine, TalksToScriptedPeers) {
     EXPECT_EQ(error, "engine ended before \"usiok\"");
 }
 
+TEST(UsiEngine, KeepsTheLastExactLineOfEachMultiPvNumber) {
+    usi_engine engine;
+    std::string error;
+    ASSERT_TRUE(engine.start(scripted("echo 'info depth 1 multipv 1 score cp 50 pv 7g7f 3c3d'; "
+                                      "echo 'info depth 1 multipv 2 score cp 40 pv 2g2f'; "
+                                      "echo 'info depth 2 multipv 1 score cp 45 pv 2g2f 8c8d'; "
+                                      "echo 'info depth 2 multipv 2 score cp 60 lowerbound pv 5g5f'; "
+                                      "echo 'info depth 2 multipv 3 score mate -4 pv 1g1f'; "
+                                      "echo 'info depth 2 multipv 2 score cp x pv 6g6f'; "
+                                      "echo 'bestmove 2g2f'"),
+                             "", error))
+        << error;
+    usi_search_result r;
+    ASSERT_TRUE(engine.search("position startpos", "go nodes 1", 300, r, error)) << error;
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[0].move, "2g2f");
+    EXPECT_EQ(r.lines[0].score.value, 45);
+    EXPECT_EQ(r.lines[1].move, "2g2f") << "the bound and the malformed score leave the depth-1 line";
+    EXPECT_EQ(r.lines[1].score.value, 40);
+    EXPECT_TRUE(r.lines[2].score.mate);
+    EXPECT_EQ(r.lines[2].score.value, -4);
+    ASSERT_TRUE(engine.set_option("MultiPV", "1"));
+    engine.quit();
+}
+
 TEST(UsiEngine, PlaysWithFairyStockfish) {
     const std::string path = "/usr/games/fairy-stockfish";
     if (!std::filesystem::exists(path)) GTEST_SKIP() << path << " is not installed";
@@ -110,6 +135,15 @@ TEST(UsiEngine, PlaysWithFairyStockfish) {
     ASSERT_TRUE(engine.search("position startpos moves 7g7f", "go nodes 2000", 10000, r, error)) << error;
     EXPECT_EQ(r.bestmove.size(), 4u);
     EXPECT_TRUE(r.score.present);
+    EXPECT_LE(r.lines.size(), 1u);
+    // Three lines, the first the best move, all different moves.
+    ASSERT_TRUE(engine.set_option("MultiPV", "3"));
+    ASSERT_TRUE(engine.search("position startpos", "go nodes 6000", 10000, r, error)) << error;
+    ASSERT_EQ(r.lines.size(), 3u);
+    EXPECT_EQ(r.lines[0].move, r.bestmove);
+    EXPECT_NE(r.lines[1].move, r.lines[0].move);
+    EXPECT_NE(r.lines[2].move, r.lines[1].move);
+    EXPECT_GE(r.lines[0].score.value, r.lines[2].score.value);
     engine.quit();
 }
 

@@ -4,8 +4,12 @@
 #include "play/game_loop.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
 
 #include "game/kento_table.h"
+#include "search/joseki_file.h"
 #include "tests/play/game_loop_fixture.h"
 
 namespace {
@@ -13,6 +17,12 @@ namespace {
 using namespace game_loop_testing;
 
 TEST_F(GameLoopTest, AGameAgainstTheEngineToTheUsersResignation) {
+    // The engine searches every move (the shipped standard book would answer the opening without values, and
+    // the review offer reads the values).
+    const std::string book = testing::TempDir() + "empty_book_" + std::to_string(::getpid()) + ".hjs";
+    joseki_file empty;
+    ASSERT_TRUE(empty.create(book, 1) && empty.close());
+    view_state.user_book = book;
     ASSERT_TRUE(loop->StartNormalGame(Players(1, 0)));
     ASSERT_FALSE(g_boxes.empty());
     EXPECT_EQ(g_boxes[0].caption, "対局開始");
@@ -49,6 +59,7 @@ TEST_F(GameLoopTest, AGameAgainstTheEngineToTheUsersResignation) {
     EXPECT_TRUE(host.Played("wav/voice/haya_win.wav:0")) << "the engine's greeting at its win";
     EXPECT_FALSE(host.enabled[game_cmd::resign]);
     EXPECT_EQ(host.review_graphs, 1) << "the review fills the evaluation graph";
+    std::remove(book.c_str());
 }
 
 TEST_F(GameLoopTest, StartingFromAPositionWithOneKingStartsNothing) {

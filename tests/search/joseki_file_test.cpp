@@ -378,15 +378,18 @@ TEST_F(joseki_file_test, copy_refuses_the_same_file_under_any_spelling) {
 
 namespace {
 
-// The build writes the standard book into the program folder, the tests' working folder.
-TEST(standard_book, is_an_empty_book_of_the_expected_size) {
+// The build writes the standard book into the program folder, the tests' working folder: made from the game
+// corpus of data/book when there is one (its content is checked with the corpus), else empty.
+TEST(standard_book, has_the_expected_size) {
     EXPECT_EQ(read_bytes("original.hjs").size(), 9981628u);
     joseki_file book;
     ASSERT_TRUE(book.open("original.hjs", 0));
+#ifndef HAYATEBAN_BOOK_CORPUS
     EXPECT_EQ(book.bucket_count(), 2495401u);
     EXPECT_EQ(book.position_count(), 0u);
     move_value_list moves;
     EXPECT_FALSE(book.find_moves({0x1234, 0x5678, 0}, moves));
+#endif
 }
 
 }  // namespace

@@ -12,27 +12,46 @@
 //       kind ROW K | raise ROW | delete ROW | mark ROW BIT | undo   on the position the last line reached
 //       commit | rollback
 //     edits not committed at the end are rolled back
+//   book corpus NAMES FILE...  the games of position files (gen-positions) as corpus lines on standard output,
+//                              their first 40 plies; NAMES names the teachers in order ("fs,gps"), the line's
+//                              source is "first-second"
+//   book classify FILE...      each CSA record's opening types (first player, second player) and their names
+//   book build CORPUS OUT [--bytes B | --buckets N] [--plies N] [--keep TYPES] [--factor TYPES:K]...
+//              [--share-games N]
+//                              a book from a game corpus (analysis/book_corpus.h): TYPES are opening-type
+//                              numbers 0..13 separated by commas, or "static" or "ranging"; --keep stores only
+//                              the moves of sides of those types, --factor multiplies their weight by K
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "analysis/book_corpus.h"
 #include "analysis/joseki_commands.h"
+#include "analysis/opening_type.h"
+#include "core/evalmodel.h"
 #include "core/shogiban.h"
 #include "platform/folders.h"
 #include "records/csa_filter.h"
 #include "search/joseki_file.h"
 
+#include <chrono>
+#include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
+
+#include "platform/string_utils.h"
+#include "records/kifu_array.h"
 
 namespace {
 
 int usage() {
     std::fputs("usage: book create N PATH | book info PATH | book dump PATH | book check PATH |\n"
                "       book rebuild SRC DST N | book fit SRC DST BYTES | book merge A B OUT SHARE |\n"
-               "       book edit PATH < operations\n", stderr);
+               "       book edit PATH < operations | book corpus NAMES FILE... | book classify FILE... |\n"
+               "       book build CORPUS OUT [--bytes B | --buckets N] [--plies N] [--keep TYPES]\n"
+               "                  [--factor TYPES:K]... [--share-games N]\n", stderr);
     return 2;
 }
 
@@ -250,6 +269,142 @@ int edit(const std::string& path) {
     return rc;
 }
 
+std::vector<std::string> split(const std::string& text, char separator) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string item; std::getline(in, item, separator);) out.push_back(item);
+    return out;
+}
+
+int corpus(const std::string& names_text, const std::vector<std::string>& files) {
+    const std::vector<std::string> names = split(names_text, ',');
+    int rc = 0;
+    for (const std::string& path : files) {
+        std::vector<position_game> games;
+        std::string error;
+        if (!read_position_file(path, games, error)) {
+            std::fprintf(stderr, "book: %s\n", error.c_str());
+            rc = 1;
+            continue;
+        }
+        for (const position_game& g : games) {
+            std::string source;
+            for (std::uint8_t id : g.teacher) {
+                if (!source.empty()) source += "-";
+                source += id >= 1 && id <= names.size() ? names[id - 1] : "engine" + std::to_string(id);
+            }
+            corpus_game line;
+            if (!corpus_game_from_positions(g, source, 40, line, error)) {
+                std::fprintf(stderr, "book: %s: %s\n", path.c_str(), error.c_str());
+                rc = 1;
+                continue;
+            }
+            std::printf("%s\n", corpus_line(line).c_str());
+        }
+    }
+    return rc;
+}
+
+int classify(const std::vector<std::string>& files) {
+    int rc = 0;
+    for (const std::string& path : files) {
+        kifu_array record;
+        if (!load_csa_array(path, record)) {
+            std::fprintf(stderr, "book: %s is not a readable CSA record\n", path.c_str());
+            rc = 1;
+            continue;
+        }
+        std::array<int, 2> types{};
+        classify_opening_moves(record, types);
+        std::printf("%s: %d %d %s %s\n", path.c_str(), types[0], types[1], opening_type_name(types[0]).c_str(),
+                    opening_type_name(types[1]).c_str());
+    }
+    return rc;
+}
+
+// "static", "ranging" or comma-separated type numbers as a bit set; 0 for bad text.
+std::uint32_t parse_types(const std::string& text) {
+    std::uint32_t bits = 0;
+    for (const std::string& item : split(text, ',')) {
+        int type = 0;
+        if (item == "static" || item == "ranging") {
+            for (int t = 0; t < opening_type_count(); ++t)
+                if (opening_style_flags(t) == (item == "static" ? 1u : 2u)) bits |= 1u << t;
+        } else if (ParseIntInRange(item, 0, opening_type_count() - 1, type)) {
+            bits |= 1u << type;
+        } else {
+            return 0;
+        }
+    }
+    return bits;
+}
+
+int build(const std::string& corpus_path, const std::string& out, const std::vector<std::string>& args) {
+    const auto start = std::chrono::steady_clock::now();
+    book_build_options options;
+    std::uint64_t bytes = 0;
+    std::uint32_t buckets = 0;
+    for (size_t i = 0; i + 1 < args.size() + 1; i += 2) {
+        if (i + 1 >= args.size()) return usage();
+        const std::string& arg = args[i];
+        const std::string& value = args[i + 1];
+        bool ok = true;
+        if (arg == "--bytes") ok = ParseIntInRange(value, std::uint64_t{24}, std::uint64_t{1} << 40, bytes);
+        else if (arg == "--buckets") ok = (buckets = parse_count(value.c_str())) != 0;
+        else if (arg == "--plies") ok = ParseIntInRange(value, 1, 1000, options.plies);
+        else if (arg == "--share-games") ok = ParseIntInRange(value, 1, 1000000, options.share_games);
+        else if (arg == "--keep") ok = (options.keep_types = parse_types(value)) != 0;
+        else if (arg == "--factor") {
+            const auto colon = value.rfind(':');
+            const std::uint32_t types = colon == std::string::npos ? 0 : parse_types(value.substr(0, colon));
+            int factor = 0;
+            ok = types != 0 && ParseIntInRange(value.substr(colon + 1), 0, 1000, factor);
+            for (int t = 0; ok && t < opening_type_count(); ++t)
+                if (types >> t & 1u) options.type_factor[static_cast<size_t>(t)] *= factor;
+        } else {
+            return usage();
+        }
+        if (!ok) {
+            std::fprintf(stderr, "book: bad %s %s\n", arg.c_str(), value.c_str());
+            return 2;
+        }
+    }
+    std::ifstream in(corpus_path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "book: cannot read %s\n", corpus_path.c_str());
+        return 1;
+    }
+    book_builder builder(options);
+    int number = 0, games = 0, refused = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.empty() || line[0] == '#' || line == "\r") continue;
+        corpus_game game;
+        std::string error;
+        if (!parse_corpus_line(line, game, error) || !builder.add(game, error)) {
+            std::fprintf(stderr, "book: %s:%d: %s\n", corpus_path.c_str(), number, error.c_str());
+            ++refused;
+            continue;
+        }
+        ++games;
+    }
+    if (bytes != 0) buckets = builder.buckets_for_length(bytes);
+    if (buckets == 0) buckets = bytes != 0 ? 0 : static_cast<std::uint32_t>(builder.position_count() / 2 + 1);
+    if (buckets == 0) {
+        std::fprintf(stderr, "book: %zu positions and %zu moves do not fit in %llu bytes\n", builder.position_count(),
+                     builder.move_count(), static_cast<unsigned long long>(bytes));
+        return 1;
+    }
+    if (!builder.write(out, buckets)) {
+        std::fprintf(stderr, "book: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: %d games (%d refused), %zu positions, %zu moves, %u buckets, %.1f s\n", out.c_str(), games,
+                refused, builder.position_count(), builder.move_count(), buckets, seconds);
+    return refused == 0 ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -258,6 +413,11 @@ int main(int argc, char** argv) {
     if (command == "create" && argc == 4) return create(argv[2], argv[3]);
     if ((command == "rebuild" || command == "fit") && argc == 5) return rebuild(argv[2], argv[3], argv[4], command == "fit");
     if (command == "merge" && argc == 6) return merge(argv[2], argv[3], argv[4], argv[5]);
+    // The boards of a corpus are only replayed; their evaluation needs weights, not trained ones.
+    if (command == "corpus" || command == "build" || command == "classify") evalmodel::set_defaults();
+    if (command == "classify") return classify(std::vector<std::string>(argv + 2, argv + argc));
+    if (command == "corpus" && argc >= 4) return corpus(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (command == "build" && argc >= 4) return build(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (argc != 3) return usage();
     if (command == "edit") return edit(argv[2]);
     if (command == "info") return info(argv[2]);

@@ -3,10 +3,14 @@
 //
 //   gen-positions --engine SPEC --go GO [--engine SPEC --go GO ...] --out DIR
 //                 [--chunks N] [--games-per-chunk N] [--worker W --workers K] [--seed S] [--max-plies N]
+//                 [--random-plies MIN:MAX] [--choice-plies N --choice-lines K --choice-margin CP] [--cut-plies N]
 //
 // SPEC is "COMMAND[:option=value,...]"; GO the rest of the engine's "go" command ("btime 0 wtime 0 byoyomi
-// 100", "nodes 50000"). Each game draws its two players from the engines given, plays 2..8 random legal first
-// plies, then lets the engines play. Games are written in chunk files DIR/chunk_NNNNN.hpos (atomically,
+// 100", "nodes 50000"). Each game draws its two players from the engines given, plays MIN..MAX (2..8) random
+// legal first plies, then lets the engines play. An engine given "--choice-go GO" answers the first N plies
+// (--choice-plies) with K lines (MultiPV) and plays one of the lines within CP of its best, drawn from the
+// game's seed, so games from the same start branch into different sound openings. --cut-plies ends a game
+// after N plies, judged by the last two scores (300 for either side, else drawn). Games are written in chunk files DIR/chunk_NNNNN.hpos (atomically,
 // one chunk at a time); worker W of K makes the chunks W, W + K, W + 2K, ... and skips chunks that exist, so
 // running the same command again resumes. A game with bad engine output (no score, an illegal move, a crash
 // or a stall) is logged to standard error and dropped. Teacher ids in the file are the engines' order (1..).
@@ -30,15 +34,18 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: gen-positions --engine SPEC --go GO [--engine SPEC --go GO ...] --out DIR\n"
+    std::cerr << "usage: gen-positions --engine SPEC --go GO [--choice-go GO] [--engine ...] --out DIR\n"
                  "                     [--chunks N] [--games-per-chunk N] [--worker W --workers K] [--seed S]\n"
-                 "                     [--max-plies N]\n";
+                 "                     [--max-plies N] [--random-plies MIN:MAX] [--choice-plies N]\n"
+                 "                     [--choice-lines K] [--choice-margin CP] [--cut-plies N]\n";
     return 2;
 }
 
 struct player {
     usi_engine_spec spec;
     std::string go;
+    std::string choice_go;
+    int lines_set = 1;  // the MultiPV value last sent
     usi_engine engine;
     bool started = false;
 };
@@ -58,14 +65,45 @@ bool ensure_started(player& p, const std::string& log_path) {
 void restart_later(player& p) {
     p.engine.quit();
     p.started = false;
+    p.lines_set = 1;
 }
 
 // The mover-view score as seen by the first player.
 int first_view(std::int16_t score, int ply) { return ply % 2 == 0 ? score : -score; }
 
 // Plays one game; false (after logging why) when it must be dropped.
-bool play_game(std::vector<std::unique_ptr<player>>& players, int first, int second, std::mt19937& rng, int max_plies,
-               const std::string& log_path, position_game& game) {
+struct game_options {
+    int max_plies = 320;
+    int random_min = 2, random_max = 8;
+    int choice_plies = 0, choice_lines = 4, choice_margin = 30;
+    int cut_plies = 0;
+};
+
+// The move to play from a multi-line answer: one of the legal lines within the margin of the best, drawn with
+// `rng`; the engine's best move when no line qualifies.
+usi_candidate choose_line(const usi_search_result& r, int margin, std::mt19937& rng) {
+    usi_candidate best{1, r.bestmove, r.score};
+    if (r.lines.empty() || r.lines[0].move != r.bestmove || r.lines[0].score.mate) return best;
+    std::vector<const usi_candidate*> near;
+    for (const usi_candidate& c : r.lines)
+        if (!c.move.empty() && !c.score.mate && c.score.value >= r.lines[0].score.value - margin) near.push_back(&c);
+    return near.empty() ? best : *near[rng() % near.size()];
+}
+
+bool set_lines(player& p, int lines, const std::string& where) {
+    if (p.lines_set == lines) return true;
+    if (!p.engine.set_option("MultiPV", std::to_string(lines))) {
+        std::cerr << "gen-positions: " << p.spec.argv[0] << ": engine closed its input" << where << "\n";
+        restart_later(p);
+        return false;
+    }
+    p.lines_set = lines;
+    return true;
+}
+
+bool play_game(std::vector<std::unique_ptr<player>>& players, int first, int second, std::mt19937& rng,
+               const game_options& options, const std::string& log_path, position_game& game) {
+    const int max_plies = options.max_plies;
     game = {};
     game.teacher[0] = static_cast<std::uint8_t>(first + 1);
     game.teacher[1] = static_cast<std::uint8_t>(second + 1);
@@ -80,7 +118,8 @@ bool play_game(std::vector<std::unique_ptr<player>>& players, int first, int sec
         board->do_move(m);
         keys.push_back(board->key());
     };
-    const int random_plies = 2 + static_cast<int>(rng() % 7);
+    const int random_plies =
+        options.random_min + static_cast<int>(rng() % static_cast<unsigned>(options.random_max - options.random_min + 1));
     for (int i = 0; i < random_plies; ++i) {
         move_list list;
         generate_legal_moves(*board, list);
@@ -100,6 +139,12 @@ bool play_game(std::vector<std::unique_ptr<player>>& players, int first, int sec
     }
     int adjudged = 0, adjudged_side = 0;
     for (int ply = static_cast<int>(game.moves.size());; ++ply) {
+        if (options.cut_plies > 0 && ply >= options.cut_plies && game.scores.size() >= 2 &&
+            game.scores[game.scores.size() - 2] != kNoScore) {
+            const int view = (first_view(game.scores.back(), ply - 1) + first_view(game.scores[game.scores.size() - 2], ply - 2)) / 2;
+            game.result = view >= 300 ? first_won : view <= -300 ? second_won : drawn;
+            return true;
+        }
         if (ply >= max_plies) {
             game.result = drawn;
             return true;
@@ -108,7 +153,10 @@ bool play_game(std::vector<std::unique_ptr<player>>& players, int first, int sec
         usi_search_result r;
         std::string error;
         const std::string where = " at ply " + std::to_string(ply + 1) + " of startpos moves" + moves_text;
-        if (!p.engine.search("position startpos moves" + moves_text, "go " + p.go, 20000, r, error)) {
+        const bool choosing = ply < options.choice_plies && !p.choice_go.empty();
+        if (!set_lines(p, choosing ? options.choice_lines : 1, where)) return false;
+        if (!p.engine.search("position startpos moves" + moves_text, "go " + (choosing ? p.choice_go : p.go), 20000, r,
+                             error)) {
             std::cerr << "gen-positions: " << p.spec.argv[0] << ": " << error << where << "\n";
             restart_later(p);
             return false;
@@ -116,6 +164,11 @@ bool play_game(std::vector<std::unique_ptr<player>>& players, int first, int sec
         if (r.bestmove == "resign") {
             game.result = ply % 2 == 0 ? second_won : first_won;
             return true;
+        }
+        if (choosing) {
+            const usi_candidate c = choose_line(r, options.choice_margin, rng);
+            r.bestmove = c.move;
+            r.score = c.score;
         }
         if (!r.score.present) {
             std::cerr << "gen-positions: " << p.spec.argv[0] << ": no score for bestmove " << r.bestmove << where << "\n";
@@ -155,7 +208,8 @@ bool play_game(std::vector<std::unique_ptr<player>>& players, int first, int sec
 int main(int argc, char** argv) {
     std::vector<std::unique_ptr<player>> players;
     std::string out;
-    int chunks = 1000000, per_chunk = 20, worker = 0, workers = 1, seed = 1, max_plies = 320;
+    int chunks = 1000000, per_chunk = 20, worker = 0, workers = 1, seed = 1;
+    game_options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -175,7 +229,17 @@ int main(int argc, char** argv) {
         else if (arg == "--worker" && ok) ok = ParseIntInRange(value, 0, 1000, worker);
         else if (arg == "--workers" && ok) ok = ParseIntInRange(value, 1, 1000, workers);
         else if (arg == "--seed" && ok) ok = ParseIntInRange(value, 0, 1000000, seed);
-        else if (arg == "--max-plies" && ok) ok = ParseIntInRange(value, 20, 1000, max_plies);
+        else if (arg == "--choice-go" && ok && !players.empty()) players.back()->choice_go = value;
+        else if (arg == "--max-plies" && ok) ok = ParseIntInRange(value, 20, 1000, options.max_plies);
+        else if (arg == "--random-plies" && ok) {
+            const std::string text = value;
+            const auto colon = text.find(':');
+            ok = colon != std::string::npos && ParseIntInRange(text.substr(0, colon), 0, 40, options.random_min) &&
+                 ParseIntInRange(text.substr(colon + 1), options.random_min, 40, options.random_max);
+        } else if (arg == "--choice-plies" && ok) ok = ParseIntInRange(value, 0, 200, options.choice_plies);
+        else if (arg == "--choice-lines" && ok) ok = ParseIntInRange(value, 2, 16, options.choice_lines);
+        else if (arg == "--choice-margin" && ok) ok = ParseIntInRange(value, 0, 10000, options.choice_margin);
+        else if (arg == "--cut-plies" && ok) ok = ParseIntInRange(value, 2, 1000, options.cut_plies);
         else return usage();
         if (!ok) return usage();
         ++i;
@@ -198,7 +262,7 @@ int main(int argc, char** argv) {
             const int first = static_cast<int>(rng() % players.size());
             const int second = static_cast<int>(rng() % players.size());
             position_game game;
-            if (play_game(players, first, second, rng, max_plies, log_path, game)) games.push_back(std::move(game));
+            if (play_game(players, first, second, rng, options, log_path, game)) games.push_back(std::move(game));
             else ++dropped;
         }
         if (games.empty()) {

@@ -1,7 +1,7 @@
 // selfplay: engine-vs-engine games through the think controller, each written as KIF and CSA and read back.
 //
 //   selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS] [--max-moves N]
-//            [--book FILE] [--seed S] [--out DIR] [--table-entries N] [--random-plies N]
+//            [--book FILE] [--book-mask M] [--seed S] [--out DIR] [--table-entries N] [--random-plies N]
 //            [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]
 //            [--link SERIALIO --side first|second]
 //
@@ -9,8 +9,9 @@
 // (the test peer of the link): SERIALIO takes the forms of the setting "serialio".
 //
 // The book moves are drawn by weight from the program's generator, seeded with S + game number, so the games
-// of one run differ wherever the book has a choice. --random-plies starts each pair of games from the same
-// random legal moves (seeded with S and the pair). With --opponent the second side is a USI engine, asked
+// of one run differ wherever the book has a choice; --book-mask gives the engine the new-game dialog's opening
+// style (1 居飛車, 2 振飛車). --random-plies starts each pair of games from the same random legal moves (seeded
+// with S and the pair). With --opponent the second side is a USI engine, asked
 // with "go GO" (default "btime 0 wtime 0 byoyomi MS"); colours alternate, and the run ends with the engine's
 // wins, draws, losses and Elo difference. Exit code 0 when every game was written and read back and no
 // opponent failed.
@@ -55,7 +56,7 @@ namespace {
 
 int usage() {
     std::cerr << "usage: selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS]\n"
-                 "                [--max-moves N] [--book FILE] [--seed S] [--out DIR] [--table-entries N]\n"
+                 "                [--max-moves N] [--book FILE] [--book-mask M] [--seed S] [--out DIR] [--table-entries N]\n"
                  "                [--random-plies N] [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]\n"
                  "                [--link SERIALIO --side first|second]\n"
                  "\n"
@@ -173,6 +174,7 @@ int main(int argc, char** argv) {
         else if (arg == "--seed" && ok) ok = ParseIntInRange(value, 0, 2147483647, seed);
         else if (arg == "--table-entries" && ok) ok = ParseIntInRange(value, 0, 2000000000, table_entries);
         else if (arg == "--book" && ok) book = value;
+        else if (arg == "--book-mask" && ok) ok = ParseIntInRange(value, 0, 2, options.opening_mask);
         else if (arg == "--out" && ok) out = value;
         else if (arg == "--random-plies" && ok) ok = ParseIntInRange(value, 0, 40, random_plies);
         else if (arg == "--opponent" && ok) {

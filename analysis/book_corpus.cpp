@@ -1,0 +1,175 @@
+#include "analysis/book_corpus.h"
+
+#include <algorithm>
+#include <memory>
+
+#include "analysis/opening_type.h"
+#include "core/movegen.h"
+#include "core/shogiban.h"
+#include "records/csa_filter.h"
+#include "records/kifu_array.h"
+#include "search/joban_hash.h"
+
+namespace {
+
+constexpr std::size_t kCsaMove = 7;
+
+}  // namespace
+
+std::string corpus_line(const corpus_game& game) {
+    std::string line = game.result == first_won ? "+" : game.result == second_won ? "-" : "=";
+    line += " " + game.source + " ";
+    for (const std::string& m : game.moves) line += m;
+    return line;
+}
+
+bool parse_corpus_line(const std::string& line, corpus_game& game, std::string& error) {
+    game = {};
+    const auto first_space = line.find(' ');
+    const auto second_space = first_space == std::string::npos ? first_space : line.find(' ', first_space + 1);
+    if (first_space != 1 || second_space == std::string::npos || second_space == first_space + 1) {
+        error = "not \"RESULT SOURCE MOVES\"";
+        return false;
+    }
+    switch (line[0]) {
+        case '+': game.result = first_won; break;
+        case '-': game.result = second_won; break;
+        case '=': game.result = drawn; break;
+        default: error = "result \"" + line.substr(0, 1) + "\" is not +, - or ="; return false;
+    }
+    game.source = line.substr(first_space + 1, second_space - first_space - 1);
+    std::string moves = line.substr(second_space + 1);
+    while (!moves.empty() && (moves.back() == '\r' || moves.back() == ' ')) moves.pop_back();
+    if (moves.size() % kCsaMove != 0) {
+        error = "the moves are not 7-character CSA moves";
+        return false;
+    }
+    for (std::size_t i = 0; i < moves.size(); i += kCsaMove) {
+        const char sign = game.moves.size() % 2 == 0 ? '+' : '-';
+        if (moves[i] != sign) {
+            error = "move " + std::to_string(game.moves.size() + 1) + " is not the " +
+                    (sign == '+' ? "first" : "second") + " player's";
+            return false;
+        }
+        game.moves.push_back(moves.substr(i, kCsaMove));
+    }
+    return true;
+}
+
+bool corpus_game_from_positions(const position_game& game, const std::string& source, int max_plies,
+                                corpus_game& out, std::string& error) {
+    out = {};
+    out.result = game.result;
+    out.source = source;
+    return replay_game(
+        game,
+        [&](shogiban& board, int ply, std::int16_t) {
+            if (ply >= max_plies) return;
+            const std::string usi = decode_usi_move(game.moves[static_cast<std::size_t>(ply)]);
+            const move_word m = legal_usi_move(board, usi);
+            if (m != 0) out.moves.push_back(move_to_csa(m, board.side()));
+        },
+        error);
+}
+
+std::uint32_t opening_style_flags(int type) {
+    switch (type) {
+        case OPENING_SHIKENBISHA: case OPENING_SANGENBISHA: case OPENING_MUKAIBISHA: case OPENING_NAKABISHA:
+        case OPENING_AIFURIBISHA:
+            return 2;
+        case OPENING_OTHER:
+            return 0;
+        default:
+            return type >= 0 && type < OPENING_OTHER ? 1 : 0;
+    }
+}
+
+bool book_builder::add(const corpus_game& game, std::string& error) {
+    const std::size_t plies = std::min(game.moves.size(), static_cast<std::size_t>(options_.plies));
+    // Replay first: an illegal move refuses the whole game. The opening types look at every move.
+    auto board = std::make_unique<shogiban>();
+    std::vector<std::pair<position_key, move_word>> steps;
+    std::string text = "PI\n+\n";
+    for (std::size_t i = 0; i < game.moves.size(); ++i) {
+        const move_word m = csa_text_move(*board, game.moves[i]);
+        if (m == 0 || !is_fully_legal(*board, m)) {
+            error = "ply " + std::to_string(i + 1) + ": " + game.moves[i] + " is not a legal move";
+            return false;
+        }
+        if (i < plies) steps.emplace_back(board->key(), m);
+        board->do_move(m);
+        text += game.moves[i] + "\n";
+    }
+    std::array<int, 2> types{OPENING_OTHER, OPENING_OTHER};
+    kifu_array record;
+    if (read_csa_array(text, record)) classify_opening_moves(record, types);
+    // A side the classifier leaves at その他 whose rook never left its starting file (2 for the first player, 8
+    // for the second) played static-rook moves all the same: the 居飛車 mask may choose them.
+    std::array<std::uint32_t, 2> flags{opening_style_flags(types[0]), opening_style_flags(types[1])};
+    for (int side = 0; side < 2; ++side) {
+        if (types[static_cast<std::size_t>(side)] != OPENING_OTHER) continue;
+        const char home = side == 0 ? '2' : '8';
+        bool left = false;
+        for (std::size_t i = static_cast<std::size_t>(side); i < game.moves.size(); i += 2) {
+            const std::string& m = game.moves[i];
+            left = left || (m.compare(5, 2, "HI") == 0 && m[1] == home && m[3] != home);
+        }
+        if (!left) flags[static_cast<std::size_t>(side)] = 1;
+    }
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const int side = static_cast<int>(i % 2);
+        const int type = types[static_cast<std::size_t>(side)];
+        if (type < 0 || type > 13 || !(options_.keep_types >> type & 1u) || options_.type_factor[type] <= 0) continue;
+        const bool won = game.result == (side == 0 ? first_won : second_won);
+        const bool lost = game.result == (side == 0 ? second_won : first_won);
+        const position_key& key = steps[i].first;
+        std::vector<entry>& moves = positions_[{key.low, key.high, key.hand}];
+        const std::uint32_t body = move_body(steps[i].second);
+        auto it = std::find_if(moves.begin(), moves.end(), [body](const entry& e) { return e.move == body; });
+        if (it == moves.end()) it = moves.insert(moves.end(), entry{body});
+        // Taking the rook off its starting file is never a static-rook move, whatever the game became.
+        const std::string& text = game.moves[i];
+        const char home = side == 0 ? '2' : '8';
+        const bool rook_leaves = text.compare(5, 2, "HI") == 0 && text[1] == home && text[3] != home;
+        it->flags |= flags[static_cast<std::size_t>(side)] & (rook_leaves ? ~1u : ~0u);
+        it->weight += static_cast<std::uint32_t>((won ? 3 : lost ? 1 : 2) * options_.type_factor[type]);
+        ++it->games;
+        it->wins += won;
+        it->losses += lost;
+    }
+    return true;
+}
+
+std::size_t book_builder::move_count() const {
+    std::size_t n = 0;
+    for (const auto& [key, moves] : positions_) n += moves.size();
+    return n;
+}
+
+std::uint32_t book_builder::buckets_for_length(std::uint64_t bytes) const {
+    const std::uint64_t content = joseki_file::header_size + std::uint64_t(joseki_file::node_size) * position_count() +
+                                  std::uint64_t(joseki_file::entry_size) * move_count();
+    if (bytes <= content || (bytes - content) % 4 != 0 || (bytes - content) / 4 >= (1u << 30)) return 0;
+    return static_cast<std::uint32_t>((bytes - content) / 4);
+}
+
+bool book_builder::write(const std::string& path, std::uint32_t buckets) const {
+    joban_hash hash(buckets);
+    for (const auto& [key, moves] : positions_) {
+        const position_key k{std::get<0>(key), std::get<1>(key), std::get<2>(key)};
+        for (const entry& e : moves) {
+            hash.add(k, {e.move, e.flags});
+            joban_move* m = hash.find_move(k, e.move);
+            m->count = e.weight;
+            // The export's low-share test reads s1 against s5: the mover's points (a draw half a win) and its
+            // opponent's, doubled. A move seen in too few games keeps zero statistics and its weight.
+            if (e.games >= static_cast<std::uint32_t>(options_.share_games)) {
+                const std::uint32_t draws = e.games - e.wins - e.losses;
+                m->stats[0] = 2 * e.wins + draws;
+                m->stats[4] = 2 * e.losses + draws;
+            }
+        }
+    }
+    hash.prepare_export(false, true);
+    return hash.export_book(path);
+}
