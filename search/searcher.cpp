@@ -65,7 +65,10 @@ int round_max_logp(int max_logp, std::uint32_t key_low) {
     if (max_logp >= 600 || max_logp % 100 == 0) return max_logp;
     const int d = max_logp / 100 * 100;
     const int r = max_logp - d;
-    return static_cast<int>(key_low % 100u) < r ? d + 100 : d;
+    const int rounded = static_cast<int>(key_low % 100u) < r ? d + 100 : d;
+    // A positive budget rounded to nothing would search nothing: the engine would find no move and resign, as
+    // the weakest levels (budgets below 100) did in about a third of the positions out of the book.
+    return max_logp > 0 ? std::max(rounded, 100) : rounded;
 }
 
 int cap_single_evasion(shogiban& board, int max_logp) {

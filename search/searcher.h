@@ -71,7 +71,8 @@ int installed_memory_mib(const std::string& meminfo_path = "/proc/meminfo");
 // The size of the transposition and mate tables for m MiB of memory: trunc(min(m x 0.1, 1600)) x 10000.
 std::uint32_t table_entries_for_memory(int mib);
 // Rounds a budget below 600 that is not a multiple of 100 to the hundred below or above, chosen by the key's
-// low half mod 100 against the last two digits (the same way every time for one position); others unchanged.
+// low half mod 100 against the last two digits (the same way every time for one position), never to 0 when
+// positive; others unchanged.
 int round_max_logp(int max_logp, std::uint32_t key_low);
 
 class Searcher {

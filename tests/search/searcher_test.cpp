@@ -74,6 +74,8 @@ TEST(SearcherBudget, RoundingBelowSixHundred) {
         {599, 98, 600},
         {599, 99, 500},
         {1, 0, 100},
+        {63, 99, 100},    // a positive budget never rounds to nothing (the engine would resign)
+        {81, 90, 100},
         {300, 0, 300},    // multiples of 100 stay
         {600, 0, 600},    // 600 and more never change
         {650, 99, 650},
