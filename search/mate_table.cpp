@@ -15,7 +15,7 @@
 class mate_table::walker {
 public:
     walker(const mate_table& t, const position_key& key)
-        : t_(t), slot_(key.table_index(t.n_)), lock_(t.locks_[slot_ / BLOCK_SLOTS]) {}
+        : t_(t), slot_(t.home_slot(key)), lock_(t.locks_[slot_ / BLOCK_SLOTS]) {}
     std::uint32_t slot() const { return slot_; }
     void next() {
         const std::uint32_t following = slot_ + 1 == t_.n_ ? 0 : slot_ + 1;
@@ -131,7 +131,7 @@ void mate_table::close_gaps() {
         for (std::uint32_t i = 0; i < n_; ++i) {
             if (slot_free(i)) continue;
             const entry& e = entries_[i];
-            const std::uint32_t home = position_key{e.key_low, e.key_high, e.key_hand}.table_index(n_);
+            const std::uint32_t home = home_slot(e.key_low, e.key_high, n_);
             for (std::uint32_t j = home; j != i; j = j + 1 == n_ ? 0 : j + 1) {
                 if (!slot_free(j)) continue;
                 entries_[j] = e;

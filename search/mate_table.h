@@ -81,10 +81,19 @@ public:
 
     // Asks the processor to bring the key's home slot and its lock into the cache ahead of a lookup.
     void prefetch(const position_key& key) const {
-        const std::uint32_t d = key.table_index(n_);
+        const std::uint32_t d = home_slot(key);
         __builtin_prefetch(&entries_[d]);
         __builtin_prefetch(&locks_[d / BLOCK_SLOTS]);
         __builtin_prefetch(&bits_[d / 16]);
+    }
+
+    // The slot a key's probe walk starts from: both board words mixed by one multiplication, then reduced
+    // by the size. The sum of the words (as the other tables use) clusters: the key generator's short
+    // period leaves strong patterns in the low bits, and most slots of a walk went to other boards.
+    std::uint32_t home_slot(const position_key& key) const { return home_slot(key.low, key.high, n_); }
+    static std::uint32_t home_slot(std::uint32_t low, std::uint32_t high, std::uint32_t n) {
+        const std::uint64_t mixed = ((std::uint64_t{high} << 32) | low) * 0x9e3779b97f4a7c15ull;
+        return static_cast<std::uint32_t>((mixed >> 32) % n);
     }
 
     std::uint32_t size() const { return n_; }
