@@ -175,6 +175,36 @@ TEST(MateTable, AKeyBehindFifteenOtherKeysCannotBeStoredOrFound) {
     EXPECT_EQ(slot, 103u);
 }
 
+TEST(MateTable, DfpnStoresIntoAFullWalkReplaceItsLightestUnsettledRecordNeverASettledOne) {
+    // Fifteen hands of one board fill its walk, as a long mate gathering pawns in hand does.
+    mate_table t(1000);
+    const position_key board = key_at(100, 1000, 0);
+    auto with_pawns = [&](int n) {
+        position_key k = board;
+        k.hand = static_cast<hand_word>(n) << 24;
+        return k;
+    };
+    for (int i = 0; i < 15; ++i) {
+        const std::uint32_t n = i == 6 ? 3 : 300 + i;  // the seventh took the least search
+        ASSERT_TRUE(t.store(with_pawns(i), FIRST, n, n, 1, 0, NO_EXTRA));
+    }
+    const position_key newcomer = with_pawns(15);
+    EXPECT_FALSE(t.store(newcomer, FIRST, 5, 5, 1, 0, NO_EXTRA));
+    const int used = t.used_count();
+    ASSERT_TRUE(t.store_settled(newcomer, newcomer.hand, FIRST, 5, 5, 1, 0, NO_EXTRA));
+    EXPECT_EQ(ask(t, newcomer, FIRST).pn, 5u);
+    EXPECT_EQ(t.used_count(), used);
+    std::uint32_t slot = 0;
+    EXPECT_EQ(t.find_slot(with_pawns(6), slot), 0);
+    EXPECT_EQ(t.find_slot(with_pawns(14), slot), 1);
+
+    // A walk of settled records keeps them all.
+    mate_table settled(1000);
+    for (int i = 0; i < 15; ++i) ASSERT_TRUE(settled.store(with_pawns(i), FIRST, 0, INF_DN, 9, 0, 0));
+    EXPECT_FALSE(settled.store_settled(newcomer, newcomer.hand, FIRST, 5, 5, 1, 0, NO_EXTRA));
+    EXPECT_EQ(ask(settled, with_pawns(3), FIRST).pn, 0u);
+}
+
 // Adds the keys of the positions within `depth` legal moves of the board's to `keys`, up to `limit` of them.
 void collect_keys(shogiban& b, int depth, std::size_t limit, std::set<std::pair<std::uint32_t, std::uint32_t>>& keys) {
     keys.emplace(b.key().low, b.key().high);
