@@ -144,8 +144,8 @@ struct composer {
             return;
         }
         // Now and then a piece anywhere: material the attacker must fetch, or room the king may run to.
-        case 2: place_near(s, random_kind(false), SECOND, kf, kr, pick(4) ? 2 + pick(2) : 8); return;
-        case 3: place_near(s, random_kind(true), FIRST, kf, kr, pick(4) ? 2 + pick(3) : 8); return;
+        case 2: place_near(s, random_kind(false), SECOND, kf, kr, pick(10) ? 2 + pick(2) : 8); return;
+        case 3: place_near(s, random_kind(true), FIRST, kf, kr, pick(10) ? 2 + pick(3) : 8); return;
         case 4: {  // take a piece away
             for (int tries = 0; tries < 30; ++tries) {
                 const int f = 1 + pick(9), r = 1 + pick(9);
@@ -188,15 +188,48 @@ proof prove(mate_table& table, const sketch& s, long long nodes) {
 
 }  // namespace
 
-int compose_long_mates(mate_table& table, unsigned seed, double minutes, long long nodes, int min_length) {
+// The sketch of a position with the first player to move; pieces in the second player's hand go out of play.
+bool sketch_of(const std::string& sfen, sketch& s) {
+    piece_list list;
+    int side = 0;
+    if (!parse_sfen(sfen, list, side) || side != FIRST) return false;
+    for (const piece_entry& p : list) {
+        if (p.owner == ABSENT_OWNER || p.square == 0) continue;
+        if (p.square == 1) {
+            if (p.owner == FIRST) ++s.hand[hand_index_of(p.kind)];
+            continue;
+        }
+        s.kind[file_of(p.square)][rank_of(p.square)] = p.kind;
+        s.owner[file_of(p.square)][rank_of(p.square)] = p.owner;
+    }
+    return true;
+}
+
+int compose_long_mates(mate_table& table, unsigned seed, double minutes, long long nodes, int min_length,
+                       const std::string& from) {
     composer c(seed);
+    // Growth starts from the mates of `from` in turn, then from random positions.
+    std::vector<sketch> starts;
+    if (!from.empty()) {
+        std::ifstream in(from);
+        std::string text;
+        while (std::getline(in, text)) {
+            sketch s;
+            if (text.rfind("mate ", 0) == 0 && sketch_of(text.substr(5, text.find('#') - 5), s)) starts.push_back(s);
+        }
+        if (starts.empty()) {
+            std::fprintf(stderr, "mate: no mate to grow in %s\n", from.c_str());
+            return 1;
+        }
+    }
+    std::size_t next_start = 0;
     const auto start = std::chrono::steady_clock::now();
     auto elapsed = [&] { return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(); };
     std::set<std::string> printed;
     long long tried = 0;
     int longest = 0;
     while (elapsed() < minutes * 60) {
-        sketch best = c.random_sketch();
+        sketch best = next_start < starts.size() ? starts[next_start++] : c.random_sketch();
         proof best_proof = prove(table, best, nodes);
         ++tried;
         if (best_proof.length < 0) continue;

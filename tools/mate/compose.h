@@ -7,8 +7,10 @@
 // Searches for long mates for `minutes`: random sparse positions (the second player's king among its own
 // pieces, a few attacking pieces, a small hand, every other piece out of play) grown by random changes
 // that df-pn (within `nodes`) proves with a mating line at least as long. Prints each position whose line
-// reaches `min_length` plies as a suite line followed by a "#line" line with the mating line.
-int compose_long_mates(mate_table& table, unsigned seed, double minutes, long long nodes, int min_length);
+// reaches `min_length` plies as a suite line followed by a "#line" line with the mating line. With a suite
+// file `from`, growth starts from its mates first.
+int compose_long_mates(mate_table& table, unsigned seed, double minutes, long long nodes, int min_length,
+                       const std::string& from);
 
 // For each mate of a suite file, the positions one attacker's piece (on the board or in hand) short of it
 // that df-pn (within `nodes`) disproves although the attacker still has a check: printed as "none" lines.

@@ -2,7 +2,8 @@
 //   mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]
 //   mate --bench [--shortest] [--nodes N] [SUITE]
 //   mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]
-//   mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] | --spoil SUITE | --replay SUITE
+//   mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]
+//   mate --spoil SUITE [--nodes N] | --replay SUITE
 // Prints the result code (mate length, -1 unknown, -2 no mate), the line in CSA form, the nodes and the
 // seconds; --bench solves every position of the suite, checks each answer and mating line, and prints the
 // totals.
@@ -160,7 +161,7 @@ int usage() {
                  "usage: mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]\n"
                  "       mate --bench [--shortest] [--nodes N] [SUITE]\n"
                  "       mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]\n"
-                 "       mate --compose [--seed S] [--minutes M] [--nodes N] [--length N]\n"
+                 "       mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]\n"
                  "       mate --spoil SUITE [--nodes N] | --replay SUITE\n"
                  "The first line of the answer is the result: N >= 0 a mate in N plies (the line follows),\n"
                  "-1 unknown (the nodes, the table or the depth ran out before an answer), -2 no mate.\n"
@@ -174,7 +175,8 @@ int usage() {
                  "line is N plies backwards, printing positions whose mates are longer by at least the plies\n"
                  "walked (--nodes then bounds each df-pn check of a step). --compose grows random sparse\n"
                  "positions while df-pn proves them with longer lines and prints those of at least --length\n"
-                 "plies, each with a \"#line N moves\" line; --replay checks such lines move by move;\n"
+                 "plies, each with a \"#line N moves\" line (--from: growing the suite's mates first);\n"
+                 "--replay checks such lines move by move;\n"
                  "--spoil prints the suite's mates less one attacker's piece that df-pn disproves.\n",
                  DEFAULT_NODES);
     return 2;
@@ -196,7 +198,7 @@ bool wrong_answer(const std::string& expected, const outcome& o, bool shortest) 
 
 int main(int argc, char** argv) {
     std::string sfen, csa_file, suite = HAYATEBAN_MATE_SUITE;
-    std::string derive, replay, spoil;
+    std::string derive, replay, spoil, from;
     bool compose = false;
     bool shortest = false, bench = false;
     long long nodes = DEFAULT_NODES;
@@ -214,6 +216,7 @@ int main(int argc, char** argv) {
         else if (a == "--compose") compose = true;
         else if (a == "--replay" && i + 1 < argc) replay = argv[++i];
         else if (a == "--spoil" && i + 1 < argc) spoil = argv[++i];
+        else if (a == "--from" && i + 1 < argc) from = argv[++i];
         else if (a == "--length" && i + 1 < argc) derive_length = std::atoi(argv[++i]);
         else if (a == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::atoll(argv[++i]));
         else if (a == "--minutes" && i + 1 < argc) minutes = std::atof(argv[++i]);
@@ -225,7 +228,7 @@ int main(int argc, char** argv) {
     try {
         mate_table table(TABLE_ENTRIES);
         if (!derive.empty()) return derive_longer_mates(table, derive, derive_length, seed, nodes, minutes);
-        if (compose) return compose_long_mates(table, seed, minutes, nodes, derive_length);
+        if (compose) return compose_long_mates(table, seed, minutes, nodes, derive_length, from);
         if (!spoil.empty()) return spoil_mates(table, spoil, nodes);
         shogiban board;
         if (bench) {
