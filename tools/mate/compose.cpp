@@ -186,8 +186,6 @@ proof prove(mate_table& table, const sketch& s, long long nodes) {
     return p;
 }
 
-}  // namespace
-
 // The sketch of a position with the first player to move; pieces in the second player's hand go out of play.
 bool sketch_of(const std::string& sfen, sketch& s) {
     piece_list list;
@@ -204,6 +202,8 @@ bool sketch_of(const std::string& sfen, sketch& s) {
     }
     return true;
 }
+
+}  // namespace
 
 int compose_long_mates(mate_table& table, unsigned seed, double minutes, long long nodes, int min_length,
                        const std::string& from) {
