@@ -2,6 +2,8 @@
 //   mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]
 //   mate --bench [--shortest] [--nodes N] [SUITE]
 //   mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]
+//   mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]
+//   mate --spoil SUITE [--nodes N] | --replay SUITE
 // Prints the status (mate length, -1 no mate, -3 unknown), the line in CSA form, the nodes and the
 // seconds; --bench solves every position of the suite, checks each answer and mating line, and prints the
 // totals.
@@ -17,6 +19,7 @@
 #include "search/dfpn.h"
 #include "search/mate_solver.h"
 #include "search/mate_table.h"
+#include "compose.h"
 #include "derive.h"
 
 namespace {
@@ -167,6 +170,8 @@ int usage() {
                  "usage: mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]\n"
                  "       mate --bench [--shortest] [--nodes N] [SUITE]\n"
                  "       mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]\n"
+                 "       mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]\n"
+                 "       mate --spoil SUITE [--nodes N] | --replay SUITE\n"
                  "The first line of the answer is the status: N >= 0 a mate in N plies (the line follows),\n"
                  "-1 no mate (proved), -3 unknown (the nodes, the table or the plies ran out first).\n"
                  "--nodes gives the node budget (default %lld). A suite line holds the expected result and\n"
@@ -177,7 +182,11 @@ int usage() {
                  "tests/data/mate/nomate.txt positions without a mate, tests/data/mate/peer.txt positions\n"
                  "another engine answered. --derive walks a mate whose shortest\n"
                  "line is N plies backwards, printing positions whose mates are longer by at least the plies\n"
-                 "walked (--nodes then bounds each df-pn check of a step).\n",
+                 "walked (--nodes then bounds each df-pn check of a step). --compose grows random sparse\n"
+                 "positions while df-pn proves them with longer lines and prints those of at least --length\n"
+                 "plies, each with a \"#line N moves\" line (--from: growing the suite's mates first);\n"
+                 "--replay checks such lines move by move;\n"
+                 "--spoil prints the suite's mates less one attacker's piece that df-pn disproves.\n",
                  DEFAULT_NODES);
     return 2;
 }
@@ -198,7 +207,8 @@ bool wrong_answer(const std::string& expected, const outcome& o, bool shortest) 
 
 int main(int argc, char** argv) {
     std::string sfen, csa_file, suite = HAYATEBAN_MATE_SUITE;
-    std::string derive;
+    std::string derive, replay, spoil, from;
+    bool compose = false;
     bool shortest = false, bench = false;
     long long nodes = DEFAULT_NODES;
     unsigned seed = 1;
@@ -212,16 +222,23 @@ int main(int argc, char** argv) {
         else if (a == "--bench") bench = true;
         else if (a == "--nodes" && i + 1 < argc) nodes = std::atoll(argv[++i]);
         else if (a == "--derive" && i + 1 < argc) derive = argv[++i];
+        else if (a == "--compose") compose = true;
+        else if (a == "--replay" && i + 1 < argc) replay = argv[++i];
+        else if (a == "--spoil" && i + 1 < argc) spoil = argv[++i];
+        else if (a == "--from" && i + 1 < argc) from = argv[++i];
         else if (a == "--length" && i + 1 < argc) derive_length = std::atoi(argv[++i]);
         else if (a == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::atoll(argv[++i]));
         else if (a == "--minutes" && i + 1 < argc) minutes = std::atof(argv[++i]);
         else if (bench && a[0] != '-') suite = a;
         else return usage();
     }
-    if (!bench && derive.empty() && sfen.empty() == csa_file.empty()) return usage();
+    if (!replay.empty()) return replay_mating_lines(replay);
+    if (!bench && !compose && spoil.empty() && derive.empty() && sfen.empty() == csa_file.empty()) return usage();
     try {
         mate_table table(TABLE_ENTRIES);
         if (!derive.empty()) return derive_longer_mates(table, derive, derive_length, seed, nodes, minutes);
+        if (compose) return compose_long_mates(table, seed, minutes, nodes, derive_length, from);
+        if (!spoil.empty()) return spoil_mates(table, spoil, nodes);
         shogiban board;
         if (bench) {
             std::ifstream in(suite);

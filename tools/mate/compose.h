@@ -1,0 +1,22 @@
+#pragma once
+// Long mates of our own (the mate tool's --compose) and the check of stored mating lines (--replay).
+#include <string>
+
+#include "search/mate_table.h"
+
+// Searches for long mates for `minutes`: random sparse positions (the second player's king among its own
+// pieces, a few attacking pieces, a small hand, every other piece out of play) grown by random changes
+// that df-pn (within `nodes`) proves with a mating line at least as long. Prints each position whose line
+// reaches `min_length` plies as a suite line followed by a "#line" line with the mating line. With a suite
+// file `from`, growth starts from its mates first.
+int compose_long_mates(mate_table& table, unsigned seed, double minutes, long long nodes, int min_length,
+                       const std::string& from);
+
+// For each mate of a suite file, the positions one attacker's piece (on the board or in hand) short of it
+// that df-pn (within `nodes`) disproves although the attacker still has a check: printed as "none" lines.
+int spoil_mates(mate_table& table, const std::string& path, long long nodes);
+
+// Replays every "#line" of a suite file against the position of the suite line before it: each move
+// legal, each attacker's move a check, the last one mate, and as many plies as the line says. Prints
+// each fault; returns the tool's exit code.
+int replay_mating_lines(const std::string& path);
