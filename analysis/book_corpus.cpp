@@ -1,14 +1,20 @@
 #include "analysis/book_corpus.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <set>
 
 #include "analysis/opening_type.h"
 #include "core/movegen.h"
 #include "core/shogiban.h"
 #include "records/csa_filter.h"
 #include "records/kifu_array.h"
+#include "search/book_probe.h"
 #include "search/joban_hash.h"
+#include "search/joseki_file.h"
+#include "search/root_search.h"
+#include "search/searcher.h"
 
 namespace {
 
@@ -84,11 +90,91 @@ std::uint32_t opening_style_flags(int type) {
     }
 }
 
+bool rook_leaves_home_file(const std::string& m) {
+    if (m.size() != kCsaMove || m.compare(1, 2, "00") == 0) return false;
+    const char home = m[0] == '+' ? '2' : '8';
+    return (m.compare(5, 2, "HI") == 0 || m.compare(5, 2, "RY") == 0) && m[1] == home && m[3] != home;
+}
+
+masked_walk walk_masked_book(joseki_file& book, std::uint32_t mask, int max_plies) {
+    masked_walk result;
+    auto board = std::make_unique<shogiban>();
+    std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> seen;
+    std::string line;
+    const book_probe_tests tests{[&board](std::uint32_t m) { return is_fully_legal(*board, move_body(m)); },
+                                 [](std::uint32_t) { return false; }};
+    std::function<void(int)> walk = [&](int ply) {
+        const position_key key = board->key();
+        if (ply >= max_plies || !seen.insert({key.low, key.high, key.hand}).second) return;
+        std::vector<joseki_move_pair> candidates;
+        std::uint64_t total = 0;
+        if (!book_candidates(book, key, mask, tests, candidates, total)) return;
+        ++result.positions;
+        for (const joseki_move_pair& c : candidates) {
+            if (joseki_weight(c.move) == 0) continue;  // never drawn
+            const std::string text = move_to_csa(move_body(c.move), board->side());
+            if (rook_leaves_home_file(text)) {
+                if (result.rook_leaving++ == 0) result.first_leaving = line + text;
+                continue;
+            }
+            line += text;
+            board->do_move(move_body(c.move));
+            walk(ply + 1);
+            board->undo_move();
+            line.resize(line.size() - kCsaMove);
+        }
+    };
+    walk(0);
+    return result;
+}
+
+std::vector<losing_move> find_losing_moves(const std::vector<corpus_game>& games, int budget, int margin, int plies,
+                                           std::size_t& searched,
+                                           const std::function<void(std::size_t, std::size_t)>& progress) {
+    using key_words = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+    std::vector<losing_move> losing;
+    searched = 0;
+    Searcher searcher(1u << 20);
+    // The search starts from a copy at ply 0.
+    auto search_value = [&searcher, budget](const shogiban& board) {
+        piece_list now;
+        board.get_position(now);
+        auto copy = std::make_unique<shogiban>();
+        copy->set_position(now, board.side(), true);
+        searcher.new_game();
+        move_list pv;
+        return search_by_budget(*copy, budget, pv);
+    };
+    std::set<std::pair<key_words, std::uint32_t>> done;
+    std::map<key_words, int> values;  // of the positions before the moves, for their movers
+    for (const corpus_game& game : games) {
+        auto board = std::make_unique<shogiban>();
+        std::string moves;
+        for (std::size_t i = 0; i < game.moves.size() && static_cast<int>(i) < plies; ++i) {
+            const move_word m = csa_text_move(*board, game.moves[i]);
+            if (m == 0 || !is_fully_legal(*board, m)) break;
+            moves += game.moves[i];
+            const position_key key = board->key();
+            const key_words before{key.low, key.high, key.hand};
+            const bool fresh = done.insert({before, move_body(m)}).second;
+            if (fresh && !values.count(before)) values[before] = search_value(*board);
+            board->do_move(m);
+            if (!fresh) continue;
+            // The position's value is the side to move's: after the move, the mover's opponent's.
+            const int value = -search_value(*board);
+            if (value <= -margin && value <= values[before] - margin) losing.push_back({moves, value});
+            if (++searched % 1000 == 0 && progress) progress(searched, losing.size());
+        }
+    }
+    return losing;
+}
+
 bool book_builder::add(const corpus_game& game, std::string& error) {
     const std::size_t plies = std::min(game.moves.size(), static_cast<std::size_t>(options_.plies));
     // Replay first: an illegal move refuses the whole game. The opening types look at every move.
     auto board = std::make_unique<shogiban>();
-    std::vector<std::pair<position_key, move_word>> steps;
+    std::vector<std::pair<position_key, move_word>> steps;  // and the position after the last stored move
+
     std::string text = "PI\n+\n";
     for (std::size_t i = 0; i < game.moves.size(); ++i) {
         const move_word m = csa_text_move(*board, game.moves[i]);
@@ -98,6 +184,7 @@ bool book_builder::add(const corpus_game& game, std::string& error) {
         }
         if (i < plies) steps.emplace_back(board->key(), m);
         board->do_move(m);
+        if (i + 1 == plies) steps.emplace_back(board->key(), 0);
         text += game.moves[i] + "\n";
     }
     std::array<int, 2> types{OPENING_OTHER, OPENING_OTHER};
@@ -108,15 +195,12 @@ bool book_builder::add(const corpus_game& game, std::string& error) {
     std::array<std::uint32_t, 2> flags{opening_style_flags(types[0]), opening_style_flags(types[1])};
     for (int side = 0; side < 2; ++side) {
         if (types[static_cast<std::size_t>(side)] != OPENING_OTHER) continue;
-        const char home = side == 0 ? '2' : '8';
         bool left = false;
-        for (std::size_t i = static_cast<std::size_t>(side); i < game.moves.size(); i += 2) {
-            const std::string& m = game.moves[i];
-            left = left || (m.compare(5, 2, "HI") == 0 && m[1] == home && m[3] != home);
-        }
+        for (std::size_t i = static_cast<std::size_t>(side); i < game.moves.size(); i += 2)
+            left = left || rook_leaves_home_file(game.moves[i]);
         if (!left) flags[static_cast<std::size_t>(side)] = 1;
     }
-    for (std::size_t i = 0; i < steps.size(); ++i) {
+    for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
         const int side = static_cast<int>(i % 2);
         const int type = types[static_cast<std::size_t>(side)];
         if (type < 0 || type > 13 || !(options_.keep_types >> type & 1u) || options_.type_factor[type] <= 0) continue;
@@ -126,12 +210,14 @@ bool book_builder::add(const corpus_game& game, std::string& error) {
         std::vector<entry>& moves = positions_[{key.low, key.high, key.hand}];
         const std::uint32_t body = move_body(steps[i].second);
         auto it = std::find_if(moves.begin(), moves.end(), [body](const entry& e) { return e.move == body; });
-        if (it == moves.end()) it = moves.insert(moves.end(), entry{body});
+        if (it == moves.end()) {
+            const position_key& next = steps[i + 1].first;
+            it = moves.insert(moves.end(), entry{body});
+            it->next = {next.low, next.high, next.hand};
+            it->rook_leaves = rook_leaves_home_file(game.moves[i]);
+        }
         // Taking the rook off its starting file is never a static-rook move, whatever the game became.
-        const std::string& text = game.moves[i];
-        const char home = side == 0 ? '2' : '8';
-        const bool rook_leaves = text.compare(5, 2, "HI") == 0 && text[1] == home && text[3] != home;
-        it->flags |= flags[static_cast<std::size_t>(side)] & (rook_leaves ? ~1u : ~0u);
+        it->flags |= flags[static_cast<std::size_t>(side)] & (it->rook_leaves ? ~1u : ~0u);
         it->weight += static_cast<std::uint32_t>((won ? 3 : lost ? 1 : 2) * options_.type_factor[type]);
         ++it->games;
         it->wins += won;
@@ -153,12 +239,75 @@ std::uint32_t book_builder::buckets_for_length(std::uint64_t bytes) const {
     return static_cast<std::uint32_t>((bytes - content) / 4);
 }
 
+bool book_builder::add_bad_move(const std::string& moves, std::string& error) {
+    corpus_game game;
+    if (!parse_corpus_line("= bad " + moves, game, error)) return false;
+    if (game.moves.empty()) {
+        error = "no move";
+        return false;
+    }
+    auto board = std::make_unique<shogiban>();
+    for (std::size_t i = 0; i < game.moves.size(); ++i) {
+        const move_word m = csa_text_move(*board, game.moves[i]);
+        if (m == 0 || !is_fully_legal(*board, m)) {
+            error = "ply " + std::to_string(i + 1) + ": " + game.moves[i] + " is not a legal move";
+            return false;
+        }
+        if (i + 1 == game.moves.size()) {
+            const position_key key = board->key();
+            bad_.insert({{key.low, key.high, key.hand}, move_body(m)});
+        }
+        board->do_move(m);
+    }
+    return true;
+}
+
+bool book_builder::left_out(const entry& e) const {
+    if (e.bad) return true;
+    // The export's test (joban_hash::prepare_export) on the statistics write() gives it.
+    if (e.games < static_cast<std::uint32_t>(options_.share_games) || e.games == 0) return false;
+    const std::uint64_t draws = e.games - e.wins - e.losses;
+    const std::uint64_t own = 2 * std::uint64_t(e.wins) + draws, other = 2 * std::uint64_t(e.losses) + draws;
+    return own * 100 / (own + other) < 11;
+}
+
+void book_builder::settle_static_lines(position_map& positions) const {
+    enum state : std::uint8_t { open, visiting, settled, unsettled };
+    std::map<key_words, state> states;
+    // Depth-first; a position met again on its own path (a repetition) counts as settled.
+    std::function<bool(const key_words&)> settle = [&](const key_words& key) {
+        const auto found = positions.find(key);
+        if (found == positions.end()) return true;
+        state& s = states[key];
+        if (s != open) return s != unsettled;
+        s = visiting;
+        bool ok = false;
+        for (entry& e : found->second) {
+            if (left_out(e) || !(e.flags & 1u)) continue;
+            if (settle(e.next)) ok = true;
+            else e.flags &= ~1u;
+        }
+        if (!ok) {
+            ok = true;
+            for (const entry& e : found->second)
+                if (!left_out(e) && (e.rook_leaves || !settle(e.next))) ok = false;
+        }
+        states[key] = ok ? settled : unsettled;
+        return ok;
+    };
+    for (const auto& [key, moves] : positions) settle(key);
+}
+
 bool book_builder::write(const std::string& path, std::uint32_t buckets) const {
+    position_map positions = positions_;
+    for (auto& [key, moves] : positions)
+        for (entry& e : moves) e.bad = bad_.count({key, e.move}) != 0;
+    settle_static_lines(positions);
     joban_hash hash(buckets);
-    for (const auto& [key, moves] : positions_) {
+    for (const auto& [key, moves] : positions) {
         const position_key k{std::get<0>(key), std::get<1>(key), std::get<2>(key)};
         for (const entry& e : moves) {
-            hash.add(k, {e.move, e.flags});
+            hash.add(k, {e.move, (e.bad ? 1u << 30 : 0u) | e.flags});
             joban_move* m = hash.find_move(k, e.move);
             m->count = e.weight;
             // The export's low-share test reads s1 against s5: the mover's points (a draw half a win) and its

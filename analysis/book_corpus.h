@@ -8,11 +8,19 @@
 // A book is built through the collection's export (joban_hash): each position's moves weighted by how often they
 // were played and how they scored, the static-rook (1) and ranging-rook (2) flags from the opening classifier of
 // the game's side that played them (a side it cannot name counts as static rook when its rook kept its file; a
-// move taking the rook off its file is never static rook), moves whose player scored below 11 % over enough games left out of the
-// weighting, and the bucket count chosen so the book has an exact length.
+// move taking the rook off its file is never static rook), moves whose player scored below 11 % over enough
+// games left out of the weighting, and the bucket count chosen so the book has an exact length.
+//
+// The 居飛車 mask makes the probe keep to the moves flagged static rook where a position has any, and fall back
+// to every move where it has none. So that a game of two masked players stays static rook through the book,
+// a move keeps its static-rook flag only when the position it leads to is settled: out of the book, or offering
+// a static-rook move that is itself settled, or (with none) offering only moves that keep the rook home and
+// lead to settled positions.
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -37,6 +45,33 @@ bool corpus_game_from_positions(const position_game& game, const std::string& so
 
 // Book flags of a side's opening type: 1 static rook, 2 ranging rook, 0 neither (その他).
 std::uint32_t opening_style_flags(int opening_type);
+// Whether a CSA move ("+2824HI") takes the mover's rook (or dragon) off its starting file (2 for the first
+// player, 8 for the second).
+bool rook_leaves_home_file(const std::string& csa_move);
+
+class joseki_file;
+
+// Every line two players with the opening-style mask `mask` can draw from the book, from the start position
+// through the book probe's choice (book_candidates), up to `max_plies` plies.
+struct masked_walk {
+    std::size_t positions = 0;     // book positions reached
+    std::size_t rook_leaving = 0;  // moves among the choices there that take a rook off its starting file
+    std::string first_leaving;     // the line to the first of them ("+7776FU-3334FU...")
+};
+masked_walk walk_masked_book(joseki_file& book, std::uint32_t mask, int max_plies);
+
+// The moves of the games' first `plies` plies after which the engine's search (budget in 1/100 ply) finds the
+// mover `margin` or more behind and `margin` or more below the position's value before the move (a move in a
+// position already lost is not to blame), each once: the CSA moves from the start ending with the move, and
+// the mover's value after it. Needs the evaluation weights loaded. `progress` hears every thousandth move.
+struct losing_move {
+    std::string moves;
+    int value = 0;
+};
+std::vector<losing_move> find_losing_moves(const std::vector<corpus_game>& games, int budget, int margin, int plies,
+                                           std::size_t& searched,
+                                           const std::function<void(std::size_t searched, std::size_t losing)>&
+                                               progress = nullptr);
 
 struct book_build_options {
     int plies = 40;                       // moves after this ply are not stored
@@ -51,6 +86,9 @@ public:
     // Adds a game's moves up to the ply limit. False with "ply N: ..." for an illegal move (nothing of the
     // game is added then).
     bool add(const corpus_game& game, std::string& error);
+    // Marks the last of the CSA moves run together ("+7776FU-3334FU") a bad move (×): it stays in the book,
+    // left out of the weighting and the probe. False with the reason when a move is not legal.
+    bool add_bad_move(const std::string& moves, std::string& error);
     std::size_t position_count() const { return positions_.size(); }
     std::size_t move_count() const;
     // The bucket count that makes the book exactly `bytes` long; 0 when none does.
@@ -60,12 +98,22 @@ public:
     bool write(const std::string& path, std::uint32_t buckets) const;
 
 private:
+    using key_words = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
     struct entry {
         std::uint32_t move = 0;  // the move's low 21 bits
         std::uint32_t flags = 0;
         std::uint32_t weight = 0;  // games times the result factor times the side's type factor
         std::uint32_t games = 0, wins = 0, losses = 0;
+        key_words next{};  // the position the move leads to
+        bool rook_leaves = false;
+        bool bad = false;
     };
+    using position_map = std::map<key_words, std::vector<entry>>;
+    // Whether the export leaves the move out of the weighting (its player scored too little).
+    bool left_out(const entry& e) const;
+    // Clears the static-rook flag of the moves leading to unsettled positions (see above).
+    void settle_static_lines(position_map& positions) const;
     book_build_options options_;
-    std::map<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>, std::vector<entry>> positions_;
+    position_map positions_;
+    std::set<std::pair<key_words, std::uint32_t>> bad_;  // position and move body
 };

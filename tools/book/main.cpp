@@ -17,10 +17,23 @@
 //                              source is "first-second"
 //   book classify FILE...      each CSA record's opening types (first player, second player) and their names
 //   book build CORPUS OUT [--bytes B | --buckets N] [--plies N] [--keep TYPES] [--factor TYPES:K]...
-//              [--share-games N]
+//              [--share-games N] [--bad FILE]
 //                              a book from a game corpus (analysis/book_corpus.h): TYPES are opening-type
 //                              numbers 0..13 separated by commas, or "static" or "ranging"; --keep stores only
-//                              the moves of sides of those types, --factor multiplies their weight by K
+//                              the moves of sides of those types, --factor multiplies their weight by K; --bad
+//                              marks the moves of a list `book verify` wrote bad (×)
+//   book verify CORPUS OUT [--budget B] [--margin CP] [--plies N]
+//                              searches the position after each distinct move of the corpus's first N plies
+//                              (40) with the engine (budget B in 1/100 ply, 600) and writes the moves after
+//                              which the mover is CP (300) or more behind: "MOVES VALUE" a line, MOVES the
+//                              CSA moves from the start ending with the move, VALUE the mover's score
+//   book rook-check BOOK MASK FILE...  for CSA records of games an engine played with the book and the
+//                              opening-style mask MASK: each side's opening type, and whether its rook left
+//                              its starting file within 20 plies on a book move (the probe's choice there) or
+//                              on any move
+//   book walk BOOK MASK [PLIES]  every line two players with the opening-style mask MASK (1 static rook, 2
+//                              ranging rook) can draw from the book within PLIES (40) plies: the positions
+//                              reached and the choices that take a rook off its starting file
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,9 +43,11 @@
 #include "analysis/joseki_commands.h"
 #include "analysis/opening_type.h"
 #include "core/evalmodel.h"
+#include "core/movegen.h"
 #include "core/shogiban.h"
 #include "platform/folders.h"
 #include "records/csa_filter.h"
+#include "search/book_probe.h"
 #include "search/joseki_file.h"
 
 #include <chrono>
@@ -41,6 +56,7 @@
 #include <memory>
 #include <sstream>
 
+#include "platform/file_io.h"
 #include "platform/string_utils.h"
 #include "records/kifu_array.h"
 
@@ -51,7 +67,10 @@ int usage() {
                "       book rebuild SRC DST N | book fit SRC DST BYTES | book merge A B OUT SHARE |\n"
                "       book edit PATH < operations | book corpus NAMES FILE... | book classify FILE... |\n"
                "       book build CORPUS OUT [--bytes B | --buckets N] [--plies N] [--keep TYPES]\n"
-               "                  [--factor TYPES:K]... [--share-games N]\n", stderr);
+               "                  [--factor TYPES:K]... [--share-games N] [--bad FILE] |\n"
+               "       book verify CORPUS OUT [--budget B] [--margin CP] [--plies N] | book walk BOOK MASK [PLIES] |\n"
+               "       book rook-check BOOK MASK FILE...\n",
+               stderr);
     return 2;
 }
 
@@ -344,6 +363,7 @@ int build(const std::string& corpus_path, const std::string& out, const std::vec
     book_build_options options;
     std::uint64_t bytes = 0;
     std::uint32_t buckets = 0;
+    std::string bad_path;
     for (size_t i = 0; i + 1 < args.size() + 1; i += 2) {
         if (i + 1 >= args.size()) return usage();
         const std::string& arg = args[i];
@@ -354,6 +374,7 @@ int build(const std::string& corpus_path, const std::string& out, const std::vec
         else if (arg == "--plies") ok = ParseIntInRange(value, 1, 1000, options.plies);
         else if (arg == "--share-games") ok = ParseIntInRange(value, 1, 1000000, options.share_games);
         else if (arg == "--keep") ok = (options.keep_types = parse_types(value)) != 0;
+        else if (arg == "--bad") bad_path = value;
         else if (arg == "--factor") {
             const auto colon = value.rfind(':');
             const std::uint32_t types = colon == std::string::npos ? 0 : parse_types(value.substr(0, colon));
@@ -388,6 +409,26 @@ int build(const std::string& corpus_path, const std::string& out, const std::vec
         }
         ++games;
     }
+    int bad = 0;
+    if (!bad_path.empty()) {
+        std::ifstream list(bad_path, std::ios::binary);
+        if (!list) {
+            std::fprintf(stderr, "book: cannot read %s\n", bad_path.c_str());
+            return 1;
+        }
+        number = 0;
+        for (std::string line; std::getline(list, line);) {
+            ++number;
+            if (line.empty() || line[0] == '#' || line == "\r") continue;
+            std::string error;
+            if (!builder.add_bad_move(line.substr(0, line.find(' ')), error)) {
+                std::fprintf(stderr, "book: %s:%d: %s\n", bad_path.c_str(), number, error.c_str());
+                ++refused;
+                continue;
+            }
+            ++bad;
+        }
+    }
     if (bytes != 0) buckets = builder.buckets_for_length(bytes);
     if (buckets == 0) buckets = bytes != 0 ? 0 : static_cast<std::uint32_t>(builder.position_count() / 2 + 1);
     if (buckets == 0) {
@@ -400,9 +441,133 @@ int build(const std::string& corpus_path, const std::string& out, const std::vec
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s: %d games (%d refused), %zu positions, %zu moves, %u buckets, %.1f s\n", out.c_str(), games,
-                refused, builder.position_count(), builder.move_count(), buckets, seconds);
+    std::printf("%s: %d games (%d refused), %zu positions, %zu moves, %d marked bad, %u buckets, %.1f s\n",
+                out.c_str(), games, refused, builder.position_count(), builder.move_count(), bad, buckets, seconds);
     return refused == 0 ? 0 : 1;
+}
+
+int verify(const std::string& corpus_path, const std::string& out, const std::vector<std::string>& args) {
+    int budget = 600, margin = 300, plies = 40;
+    for (size_t i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return usage();
+        bool ok = false;
+        if (args[i] == "--budget") ok = ParseIntInRange(args[i + 1], 100, 100000, budget);
+        else if (args[i] == "--margin") ok = ParseIntInRange(args[i + 1], 1, 100000, margin);
+        else if (args[i] == "--plies") ok = ParseIntInRange(args[i + 1], 1, 1000, plies);
+        if (!ok) return usage();
+    }
+    std::ifstream in(corpus_path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "book: cannot read %s\n", corpus_path.c_str());
+        return 1;
+    }
+    if (!evalmodel::load(GetProgramFolder() + "kifuu/default.evm")) {
+        std::fprintf(stderr, "book: cannot read the engine's weights %skifuu/default.evm\n", GetProgramFolder().c_str());
+        return 1;
+    }
+    std::vector<corpus_game> games;
+    int number = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.empty() || line[0] == '#' || line == "\r") continue;
+        std::string error;
+        games.emplace_back();
+        if (!parse_corpus_line(line, games.back(), error)) {
+            std::fprintf(stderr, "book: %s:%d: %s\n", corpus_path.c_str(), number, error.c_str());
+            return 1;
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t searched = 0;
+    const std::vector<losing_move> losing =
+        find_losing_moves(games, budget, margin, plies, searched, [](std::size_t n, std::size_t bad) {
+            std::fprintf(stderr, "book: %zu moves searched, %zu losing\n", n, bad);
+        });
+    std::string report = "# Book moves the engine's search (budget " + std::to_string(budget) +
+                         ") finds losing by " + std::to_string(margin) + " or more: MOVES VALUE\n";
+    for (const losing_move& l : losing) report += l.moves + " " + std::to_string(l.value) + "\n";
+    if (!write_file_atomic(out, report)) {
+        std::fprintf(stderr, "book: cannot write %s\n", out.c_str());
+        return 1;
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%s: %zu moves searched, %zu losing, %.0f s\n", out.c_str(), searched, losing.size(), seconds);
+    return 0;
+}
+
+int rook_check(const std::string& path, const char* mask_text, const std::vector<std::string>& files) {
+    int mask = 0;
+    if (!ParseIntInRange(mask_text, 0, 3, mask)) return usage();
+    joseki_file book;
+    if (!book.open(path, 0)) {
+        std::fprintf(stderr, "book: cannot open %s\n", path.c_str());
+        return 1;
+    }
+    int rc = 0, sides = 0, book_left = 0, any_left = 0, static_sides = 0, ranging_sides = 0, other = 0;
+    for (const std::string& file : files) {
+        kifu_array record;
+        if (!load_csa_array(file, record)) {
+            std::fprintf(stderr, "book: %s is not a readable CSA record\n", file.c_str());
+            rc = 1;
+            continue;
+        }
+        std::array<int, 2> types{};
+        classify_opening_moves(record, types);
+        auto board = std::make_unique<shogiban>();
+        const book_probe_tests tests{[&board](std::uint32_t m) { return is_fully_legal(*board, move_body(m)); },
+                                     [](std::uint32_t) { return false; }};
+        std::array<int, 2> left_book{0, 0}, left_any{0, 0};  // the ply, 0 for never
+        int book_plies = 0;
+        for (int i = 1; i < record.size() && i <= 20; ++i) {
+            const move_word m = record.move_at(i);
+            if (m == 0 || !is_fully_legal(*board, m)) break;
+            std::vector<joseki_move_pair> candidates;
+            std::uint64_t total = 0;
+            bool from_book = false;
+            if (book_candidates(book, board->key(), static_cast<std::uint32_t>(mask), tests, candidates, total) && total > 0)
+                for (const joseki_move_pair& c : candidates)
+                    from_book = from_book || (joseki_weight(c.move) > 0 && move_body(c.move) == move_body(m));
+            book_plies += from_book;
+            const int side = board->side();
+            if (rook_leaves_home_file(move_to_csa(m, side))) {
+                if (left_any[static_cast<size_t>(side)] == 0) left_any[static_cast<size_t>(side)] = i;
+                if (from_book && left_book[static_cast<size_t>(side)] == 0) left_book[static_cast<size_t>(side)] = i;
+            }
+            board->do_move(m);
+        }
+        std::printf("%s: %s %s, book plies %d, rook off its file on a book move at %d %d, on any move at %d %d\n",
+                    file.c_str(), opening_type_name(types[0]).c_str(), opening_type_name(types[1]).c_str(), book_plies,
+                    left_book[0], left_book[1], left_any[0], left_any[1]);
+        for (size_t s = 0; s < 2; ++s) {
+            ++sides;
+            book_left += left_book[s] != 0;
+            any_left += left_any[s] != 0;
+            const std::uint32_t style = opening_style_flags(types[s]);
+            static_sides += style == 1;
+            ranging_sides += style == 2;
+            other += style == 0;
+        }
+    }
+    std::printf("mask %d: %d sides, rook off its file by ply 20: %d on a book move, %d on any move; "
+                "static rook %d, ranging rook %d, other %d\n",
+                mask, sides, book_left, any_left, static_sides, ranging_sides, other);
+    return rc;
+}
+
+int walk(const std::string& path, const char* mask_text, const char* plies_text) {
+    int mask = 0, plies = 40;
+    if (!ParseIntInRange(mask_text, 0, 3, mask) || (plies_text && !ParseIntInRange(plies_text, 1, 1000, plies)))
+        return usage();
+    joseki_file book;
+    if (!book.open(path, 0)) {
+        std::fprintf(stderr, "book: cannot open %s\n", path.c_str());
+        return 1;
+    }
+    const masked_walk w = walk_masked_book(book, static_cast<std::uint32_t>(mask), plies);
+    std::printf("%s mask %d: %zu positions reached, %zu choices take a rook off its file%s%s\n", path.c_str(), mask,
+                w.positions, w.rook_leaving, w.first_leaving.empty() ? "" : ", the first after ",
+                w.first_leaving.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -414,7 +579,13 @@ int main(int argc, char** argv) {
     if ((command == "rebuild" || command == "fit") && argc == 5) return rebuild(argv[2], argv[3], argv[4], command == "fit");
     if (command == "merge" && argc == 6) return merge(argv[2], argv[3], argv[4], argv[5]);
     // The boards of a corpus are only replayed; their evaluation needs weights, not trained ones.
-    if (command == "corpus" || command == "build" || command == "classify") evalmodel::set_defaults();
+    if (command == "corpus" || command == "build" || command == "classify" || command == "walk" ||
+        command == "rook-check")
+        evalmodel::set_defaults();
+    if (command == "rook-check" && argc >= 5)
+        return rook_check(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    if (command == "walk" && (argc == 4 || argc == 5)) return walk(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    if (command == "verify" && argc >= 4) return verify(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (command == "classify") return classify(std::vector<std::string>(argv + 2, argv + argc));
     if (command == "corpus" && argc >= 4) return corpus(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (command == "build" && argc >= 4) return build(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
