@@ -169,12 +169,12 @@ std::vector<losing_move> find_losing_moves(const std::vector<corpus_game>& games
     return losing;
 }
 
-bool book_builder::add(const corpus_game& game, std::string& error) {
-    const std::size_t plies = std::min(game.moves.size(), static_cast<std::size_t>(options_.plies));
+bool replay_corpus_game(const corpus_game& game, int plies, replayed_game& out, std::string& error) {
+    out = {};
+    out.result = game.result;
+    const std::size_t stored = std::min(game.moves.size(), static_cast<std::size_t>(std::max(plies, 0)));
     // Replay first: an illegal move refuses the whole game. The opening types look at every move.
     auto board = std::make_unique<shogiban>();
-    std::vector<std::pair<position_key, move_word>> steps;  // and the position after the last stored move
-
     std::string text = "PI\n+\n";
     for (std::size_t i = 0; i < game.moves.size(); ++i) {
         const move_word m = csa_text_move(*board, game.moves[i]);
@@ -182,48 +182,60 @@ bool book_builder::add(const corpus_game& game, std::string& error) {
             error = "ply " + std::to_string(i + 1) + ": " + game.moves[i] + " is not a legal move";
             return false;
         }
-        if (i < plies) steps.emplace_back(board->key(), m);
+        if (i < stored) {
+            out.steps.emplace_back(board->key(), m);
+            out.rook_leaves.push_back(rook_leaves_home_file(game.moves[i]));
+        }
         board->do_move(m);
-        if (i + 1 == plies) steps.emplace_back(board->key(), 0);
+        if (i + 1 == stored) out.steps.emplace_back(board->key(), 0);
         text += game.moves[i] + "\n";
     }
-    std::array<int, 2> types{OPENING_OTHER, OPENING_OTHER};
     kifu_array record;
-    if (read_csa_array(text, record)) classify_opening_moves(record, types);
+    if (read_csa_array(text, record)) classify_opening_moves(record, out.types);
     // A side the classifier leaves at その他 whose rook never left its starting file (2 for the first player, 8
     // for the second) played static-rook moves all the same: the 居飛車 mask may choose them.
-    std::array<std::uint32_t, 2> flags{opening_style_flags(types[0]), opening_style_flags(types[1])};
-    for (int side = 0; side < 2; ++side) {
-        if (types[static_cast<std::size_t>(side)] != OPENING_OTHER) continue;
+    for (std::size_t side = 0; side < 2; ++side) {
+        out.flags[side] = opening_style_flags(out.types[side]);
+        if (out.types[side] != OPENING_OTHER) continue;
         bool left = false;
-        for (std::size_t i = static_cast<std::size_t>(side); i < game.moves.size(); i += 2)
-            left = left || rook_leaves_home_file(game.moves[i]);
-        if (!left) flags[static_cast<std::size_t>(side)] = 1;
+        for (std::size_t i = side; i < game.moves.size(); i += 2) left = left || rook_leaves_home_file(game.moves[i]);
+        if (!left) out.flags[side] = 1;
     }
-    for (std::size_t i = 0; i + 1 < steps.size(); ++i) {
-        const int side = static_cast<int>(i % 2);
-        const int type = types[static_cast<std::size_t>(side)];
+    return true;
+}
+
+bool book_builder::add(const corpus_game& game, std::string& error) {
+    replayed_game replayed;
+    if (!replay_corpus_game(game, options_.plies, replayed, error)) return false;
+    add(replayed);
+    return true;
+}
+
+void book_builder::add(const replayed_game& game) {
+    const std::size_t stored = std::min(game.rook_leaves.size(), static_cast<std::size_t>(options_.plies));
+    for (std::size_t i = 0; i < stored; ++i) {
+        const std::size_t side = i % 2;
+        const int type = game.types[side];
         if (type < 0 || type > 13 || !(options_.keep_types >> type & 1u) || options_.type_factor[type] <= 0) continue;
         const bool won = game.result == (side == 0 ? first_won : second_won);
         const bool lost = game.result == (side == 0 ? second_won : first_won);
-        const position_key& key = steps[i].first;
+        const position_key& key = game.steps[i].first;
         std::vector<entry>& moves = positions_[{key.low, key.high, key.hand}];
-        const std::uint32_t body = move_body(steps[i].second);
+        const std::uint32_t body = move_body(game.steps[i].second);
         auto it = std::find_if(moves.begin(), moves.end(), [body](const entry& e) { return e.move == body; });
         if (it == moves.end()) {
-            const position_key& next = steps[i + 1].first;
+            const position_key& next = game.steps[i + 1].first;
             it = moves.insert(moves.end(), entry{body});
             it->next = {next.low, next.high, next.hand};
-            it->rook_leaves = rook_leaves_home_file(game.moves[i]);
+            it->rook_leaves = game.rook_leaves[i];
         }
         // Taking the rook off its starting file is never a static-rook move, whatever the game became.
-        it->flags |= flags[static_cast<std::size_t>(side)] & (it->rook_leaves ? ~1u : ~0u);
+        it->flags |= game.flags[side] & (it->rook_leaves ? ~1u : ~0u);
         it->weight += static_cast<std::uint32_t>((won ? 3 : lost ? 1 : 2) * options_.type_factor[type]);
         ++it->games;
         it->wins += won;
         it->losses += lost;
     }
-    return true;
 }
 
 std::size_t book_builder::move_count() const {

@@ -25,6 +25,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/shogiban.h"
 #include "search/position_file.h"
 
 struct corpus_game {
@@ -80,12 +81,27 @@ struct book_build_options {
     int share_games = 3;                  // games a move needs before its score can leave it out
 };
 
+// A corpus game replayed once for any number of books: the position before each of its first plies and the
+// move played there, then the position after the last of them; whether each of those moves takes the rook off
+// its starting file; its sides' opening types and book flags.
+struct replayed_game {
+    std::uint8_t result = drawn;
+    std::vector<std::pair<position_key, std::uint32_t>> steps;
+    std::vector<bool> rook_leaves;
+    std::array<int, 2> types{13, 13};  // その他
+    std::array<std::uint32_t, 2> flags{0, 0};
+};
+// False with "ply N: ..." for an illegal move.
+bool replay_corpus_game(const corpus_game& game, int plies, replayed_game& out, std::string& error);
+
 class book_builder {
 public:
     explicit book_builder(const book_build_options& options) : options_(options) {}
     // Adds a game's moves up to the ply limit. False with "ply N: ..." for an illegal move (nothing of the
     // game is added then).
     bool add(const corpus_game& game, std::string& error);
+    // The same for a game replayed to at least the ply limit.
+    void add(const replayed_game& game);
     // Marks the last of the CSA moves run together ("+7776FU-3334FU") a bad move (×): it stays in the book,
     // left out of the weighting and the probe. False with the reason when a move is not legal.
     bool add_bad_move(const std::string& moves, std::string& error);

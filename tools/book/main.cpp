@@ -17,11 +17,12 @@
 //                              source is "first-second"
 //   book classify FILE...      each CSA record's opening types (first player, second player) and their names
 //   book build CORPUS OUT [--bytes B | --buckets N] [--plies N] [--keep TYPES] [--factor TYPES:K]...
-//              [--share-games N] [--bad FILE]
+//              [--share-games N] [--bad FILE] [--also OUT [options]]...
 //                              a book from a game corpus (analysis/book_corpus.h): TYPES are opening-type
 //                              numbers 0..13 separated by commas, or "static" or "ranging"; --keep stores only
 //                              the moves of sides of those types, --factor multiplies their weight by K; --bad
-//                              marks the moves of a list `book verify` wrote bad (×)
+//                              marks the moves of a list `book verify` wrote bad (×); each --also makes one
+//                              more book, with its own options, from the same reading of the corpus
 //   book verify CORPUS OUT [--budget B] [--margin CP] [--plies N]
 //                              searches the position after each distinct move of the corpus's first N plies
 //                              (40) with the engine (budget B in 1/100 ply, 600) and writes the moves after
@@ -50,6 +51,7 @@
 #include "search/book_probe.h"
 #include "search/joseki_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -67,7 +69,7 @@ int usage() {
                "       book rebuild SRC DST N | book fit SRC DST BYTES | book merge A B OUT SHARE |\n"
                "       book edit PATH < operations | book corpus NAMES FILE... | book classify FILE... |\n"
                "       book build CORPUS OUT [--bytes B | --buckets N] [--plies N] [--keep TYPES]\n"
-               "                  [--factor TYPES:K]... [--share-games N] [--bad FILE] |\n"
+               "                  [--factor TYPES:K]... [--share-games N] [--bad FILE] [--also OUT ...]... |\n"
                "       book verify CORPUS OUT [--budget B] [--margin CP] [--plies N] | book walk BOOK MASK [PLIES] |\n"
                "       book rook-check BOOK MASK FILE...\n",
                stderr);
@@ -358,23 +360,31 @@ std::uint32_t parse_types(const std::string& text) {
     return bits;
 }
 
-int build(const std::string& corpus_path, const std::string& out, const std::vector<std::string>& args) {
-    const auto start = std::chrono::steady_clock::now();
+// One book of a build: its path and options.
+struct book_order {
+    std::string out;
     book_build_options options;
     std::uint64_t bytes = 0;
     std::uint32_t buckets = 0;
     std::string bad_path;
-    for (size_t i = 0; i + 1 < args.size() + 1; i += 2) {
-        if (i + 1 >= args.size()) return usage();
+};
+
+// Reads "OUT [options]" into `order`; false (after saying why) on a bad option.
+bool parse_book_order(const std::vector<std::string>& args, book_order& order) {
+    if (args.empty()) return false;
+    order.out = args[0];
+    for (size_t i = 1; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return false;
         const std::string& arg = args[i];
         const std::string& value = args[i + 1];
+        book_build_options& options = order.options;
         bool ok = true;
-        if (arg == "--bytes") ok = ParseIntInRange(value, std::uint64_t{24}, std::uint64_t{1} << 40, bytes);
-        else if (arg == "--buckets") ok = (buckets = parse_count(value.c_str())) != 0;
+        if (arg == "--bytes") ok = ParseIntInRange(value, std::uint64_t{24}, std::uint64_t{1} << 40, order.bytes);
+        else if (arg == "--buckets") ok = (order.buckets = parse_count(value.c_str())) != 0;
         else if (arg == "--plies") ok = ParseIntInRange(value, 1, 1000, options.plies);
         else if (arg == "--share-games") ok = ParseIntInRange(value, 1, 1000000, options.share_games);
         else if (arg == "--keep") ok = (options.keep_types = parse_types(value)) != 0;
-        else if (arg == "--bad") bad_path = value;
+        else if (arg == "--bad") order.bad_path = value;
         else if (arg == "--factor") {
             const auto colon = value.rfind(':');
             const std::uint32_t types = colon == std::string::npos ? 0 : parse_types(value.substr(0, colon));
@@ -383,66 +393,101 @@ int build(const std::string& corpus_path, const std::string& out, const std::vec
             for (int t = 0; ok && t < opening_type_count(); ++t)
                 if (types >> t & 1u) options.type_factor[static_cast<size_t>(t)] *= factor;
         } else {
-            return usage();
+            return false;
         }
         if (!ok) {
             std::fprintf(stderr, "book: bad %s %s\n", arg.c_str(), value.c_str());
-            return 2;
+            return false;
         }
     }
+    return true;
+}
+
+// Marks the moves of a `book verify` list bad; the count of lines refused.
+int add_bad_moves(const std::string& path, book_builder& builder, int& marked) {
+    std::ifstream list(path, std::ios::binary);
+    if (!list) {
+        std::fprintf(stderr, "book: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    int number = 0, refused = 0;
+    for (std::string line; std::getline(list, line);) {
+        ++number;
+        if (line.empty() || line[0] == '#' || line == "\r") continue;
+        std::string error;
+        if (!builder.add_bad_move(line.substr(0, line.find(' ')), error)) {
+            std::fprintf(stderr, "book: %s:%d: %s\n", path.c_str(), number, error.c_str());
+            ++refused;
+            continue;
+        }
+        ++marked;
+    }
+    return refused;
+}
+
+// "book build CORPUS OUT [options] [--also OUT [options]]...": every book from one reading of the corpus.
+int build(const std::string& corpus_path, const std::vector<std::string>& args) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<book_order> orders;
+    for (size_t i = 0; i < args.size();) {
+        size_t end = i + 1;
+        while (end < args.size() && args[end] != "--also") ++end;
+        orders.emplace_back();
+        if (!parse_book_order(std::vector<std::string>(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(end)),
+                              orders.back()))
+            return usage();
+        i = end + 1;
+        if (end + 1 == args.size()) return usage();  // "--also" with nothing after it
+    }
+    if (orders.empty()) return usage();
     std::ifstream in(corpus_path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "book: cannot read %s\n", corpus_path.c_str());
         return 1;
     }
-    book_builder builder(options);
+    int plies = 0;
+    std::vector<std::unique_ptr<book_builder>> builders;
+    for (const book_order& order : orders) {
+        builders.push_back(std::make_unique<book_builder>(order.options));
+        plies = std::max(plies, order.options.plies);
+    }
     int number = 0, games = 0, refused = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
         if (line.empty() || line[0] == '#' || line == "\r") continue;
         corpus_game game;
+        replayed_game replayed;
         std::string error;
-        if (!parse_corpus_line(line, game, error) || !builder.add(game, error)) {
+        if (!parse_corpus_line(line, game, error) || !replay_corpus_game(game, plies, replayed, error)) {
             std::fprintf(stderr, "book: %s:%d: %s\n", corpus_path.c_str(), number, error.c_str());
             ++refused;
             continue;
         }
+        for (auto& builder : builders) builder->add(replayed);
         ++games;
     }
-    int bad = 0;
-    if (!bad_path.empty()) {
-        std::ifstream list(bad_path, std::ios::binary);
-        if (!list) {
-            std::fprintf(stderr, "book: cannot read %s\n", bad_path.c_str());
+    for (size_t b = 0; b < orders.size(); ++b) {
+        const book_order& order = orders[b];
+        book_builder& builder = *builders[b];
+        int bad = 0;
+        if (!order.bad_path.empty()) refused += add_bad_moves(order.bad_path, builder, bad);
+        std::uint32_t buckets = order.buckets;
+        if (order.bytes != 0) buckets = builder.buckets_for_length(order.bytes);
+        if (buckets == 0 && order.bytes == 0) buckets = static_cast<std::uint32_t>(builder.position_count() / 2 + 1);
+        if (buckets == 0) {
+            std::fprintf(stderr, "book: %zu positions and %zu moves do not fit in %llu bytes\n",
+                         builder.position_count(), builder.move_count(), static_cast<unsigned long long>(order.bytes));
             return 1;
         }
-        number = 0;
-        for (std::string line; std::getline(list, line);) {
-            ++number;
-            if (line.empty() || line[0] == '#' || line == "\r") continue;
-            std::string error;
-            if (!builder.add_bad_move(line.substr(0, line.find(' ')), error)) {
-                std::fprintf(stderr, "book: %s:%d: %s\n", bad_path.c_str(), number, error.c_str());
-                ++refused;
-                continue;
-            }
-            ++bad;
+        if (!builder.write(order.out, buckets)) {
+            std::fprintf(stderr, "book: cannot write %s\n", order.out.c_str());
+            return 1;
         }
-    }
-    if (bytes != 0) buckets = builder.buckets_for_length(bytes);
-    if (buckets == 0) buckets = bytes != 0 ? 0 : static_cast<std::uint32_t>(builder.position_count() / 2 + 1);
-    if (buckets == 0) {
-        std::fprintf(stderr, "book: %zu positions and %zu moves do not fit in %llu bytes\n", builder.position_count(),
-                     builder.move_count(), static_cast<unsigned long long>(bytes));
-        return 1;
-    }
-    if (!builder.write(out, buckets)) {
-        std::fprintf(stderr, "book: cannot write %s\n", out.c_str());
-        return 1;
+        std::printf("%s: %zu positions, %zu moves, %d marked bad, %u buckets\n", order.out.c_str(),
+                    builder.position_count(), builder.move_count(), bad, buckets);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s: %d games (%d refused), %zu positions, %zu moves, %d marked bad, %u buckets, %.1f s\n",
-                out.c_str(), games, refused, builder.position_count(), builder.move_count(), bad, buckets, seconds);
+    std::printf("%d games (%d refused), %zu books, %.1f s\n", games, refused, orders.size(), seconds);
     return refused == 0 ? 0 : 1;
 }
 
@@ -588,7 +633,7 @@ int main(int argc, char** argv) {
     if (command == "verify" && argc >= 4) return verify(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (command == "classify") return classify(std::vector<std::string>(argv + 2, argv + argc));
     if (command == "corpus" && argc >= 4) return corpus(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-    if (command == "build" && argc >= 4) return build(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    if (command == "build" && argc >= 4) return build(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (argc != 3) return usage();
     if (command == "edit") return edit(argv[2]);
     if (command == "info") return info(argv[2]);
