@@ -244,6 +244,13 @@ std::size_t book_builder::move_count() const {
     return n;
 }
 
+std::size_t book_builder::bad_count() const {
+    std::size_t n = 0;
+    for (const auto& [key, moves] : positions_)
+        for (const entry& e : moves) n += bad_.count({key, e.move});
+    return n;
+}
+
 std::uint32_t book_builder::buckets_for_length(std::uint64_t bytes) const {
     const std::uint64_t content = joseki_file::header_size + std::uint64_t(joseki_file::node_size) * position_count() +
                                   std::uint64_t(joseki_file::entry_size) * move_count();

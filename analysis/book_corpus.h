@@ -107,6 +107,8 @@ public:
     bool add_bad_move(const std::string& moves, std::string& error);
     std::size_t position_count() const { return positions_.size(); }
     std::size_t move_count() const;
+    // The stored moves marked bad.
+    std::size_t bad_count() const;
     // The bucket count that makes the book exactly `bytes` long; 0 when none does.
     std::uint32_t buckets_for_length(std::uint64_t bytes) const;
     // Writes the book through the collection's export with `buckets` buckets. False when it cannot be written;

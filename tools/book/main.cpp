@@ -469,8 +469,8 @@ int build(const std::string& corpus_path, const std::vector<std::string>& args) 
     for (size_t b = 0; b < orders.size(); ++b) {
         const book_order& order = orders[b];
         book_builder& builder = *builders[b];
-        int bad = 0;
-        if (!order.bad_path.empty()) refused += add_bad_moves(order.bad_path, builder, bad);
+        int listed = 0;
+        if (!order.bad_path.empty()) refused += add_bad_moves(order.bad_path, builder, listed);
         std::uint32_t buckets = order.buckets;
         if (order.bytes != 0) buckets = builder.buckets_for_length(order.bytes);
         if (buckets == 0 && order.bytes == 0) buckets = static_cast<std::uint32_t>(builder.position_count() / 2 + 1);
@@ -483,8 +483,8 @@ int build(const std::string& corpus_path, const std::vector<std::string>& args) 
             std::fprintf(stderr, "book: cannot write %s\n", order.out.c_str());
             return 1;
         }
-        std::printf("%s: %zu positions, %zu moves, %d marked bad, %u buckets\n", order.out.c_str(),
-                    builder.position_count(), builder.move_count(), bad, buckets);
+        std::printf("%s: %zu positions, %zu moves, %zu marked bad, %u buckets\n", order.out.c_str(),
+                    builder.position_count(), builder.move_count(), builder.bad_count(), buckets);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::printf("%d games (%d refused), %zu books, %.1f s\n", games, refused, orders.size(), seconds);
