@@ -573,10 +573,10 @@ int rook_check(const std::string& path, const char* mask_text, const std::vector
                 for (const joseki_move_pair& c : candidates)
                     from_book = from_book || (joseki_weight(c.move) > 0 && move_body(c.move) == move_body(m));
             book_plies += from_book;
-            const int side = board->side();
-            if (rook_leaves_home_file(move_to_csa(m, side))) {
-                if (left_any[static_cast<size_t>(side)] == 0) left_any[static_cast<size_t>(side)] = i;
-                if (from_book && left_book[static_cast<size_t>(side)] == 0) left_book[static_cast<size_t>(side)] = i;
+            const size_t mover = board->side() == FIRST ? 0 : 1;
+            if (rook_leaves_home_file(move_to_csa(m, board->side()))) {
+                if (left_any[mover] == 0) left_any[mover] = static_cast<int>(i);
+                if (from_book && left_book[mover] == 0) left_book[mover] = static_cast<int>(i);
             }
             board->do_move(m);
         }
