@@ -185,6 +185,9 @@ bool replay_corpus_game(const corpus_game& game, int plies, replayed_game& out, 
         if (i < stored) {
             out.steps.emplace_back(board->key(), m);
             out.rook_leaves.push_back(rook_leaves_home_file(game.moves[i]));
+            bool swung = false;
+            for (std::size_t j = i % 2; j < i; j += 2) swung = swung || rook_leaves_home_file(game.moves[j]);
+            out.swung.push_back(swung);
         }
         board->do_move(m);
         if (i + 1 == stored) out.steps.emplace_back(board->key(), 0);
@@ -228,6 +231,7 @@ void book_builder::add(const replayed_game& game) {
             it = moves.insert(moves.end(), entry{body});
             it->next = {next.low, next.high, next.hand};
             it->rook_leaves = game.rook_leaves[i];
+            it->mover_swung = game.swung[i];
         }
         // Taking the rook off its starting file is never a static-rook move, whatever the game became.
         it->flags |= game.flags[side] & (it->rook_leaves ? ~1u : ~0u);
@@ -290,9 +294,12 @@ bool book_builder::left_out(const entry& e) const {
     return own * 100 / (own + other) < 11;
 }
 
-void book_builder::settle_static_lines(position_map& positions) const {
+void book_builder::settle_style_lines(position_map& positions, std::uint32_t bit) const {
     enum state : std::uint8_t { open, visiting, settled, unsettled };
     std::map<key_words, state> states;
+    // Where the probe falls back to every move, a move is harmless to a static-rook player when it keeps the rook
+    // home, and to a ranging-rook player when it swings the rook or the rook has already left.
+    auto harmless = [bit](const entry& e) { return bit == 1u ? !e.rook_leaves : e.rook_leaves || e.mover_swung; };
     // Depth-first; a position met again on its own path (a repetition) counts as settled.
     std::function<bool(const key_words&)> settle = [&](const key_words& key) {
         const auto found = positions.find(key);
@@ -300,16 +307,22 @@ void book_builder::settle_static_lines(position_map& positions) const {
         state& s = states[key];
         if (s != open) return s != unsettled;
         s = visiting;
-        bool ok = false;
+        // The flagged moves that lead to settled positions keep the flag; when none does, all keep it (the
+        // player with only one mask, against anyone, still keeps to its style's moves there).
+        std::vector<entry*> flagged, good;
         for (entry& e : found->second) {
-            if (left_out(e) || !(e.flags & 1u)) continue;
-            if (settle(e.next)) ok = true;
-            else e.flags &= ~1u;
+            if (left_out(e) || !(e.flags & bit)) continue;
+            flagged.push_back(&e);
+            if (settle(e.next)) good.push_back(&e);
         }
-        if (!ok) {
+        bool ok = !good.empty();
+        if (ok) {
+            for (entry* e : flagged)
+                if (std::find(good.begin(), good.end(), e) == good.end()) e->flags &= ~bit;
+        } else if (flagged.empty()) {
             ok = true;
             for (const entry& e : found->second)
-                if (!left_out(e) && (e.rook_leaves || !settle(e.next))) ok = false;
+                if (!left_out(e) && (!harmless(e) || !settle(e.next))) ok = false;
         }
         states[key] = ok ? settled : unsettled;
         return ok;
@@ -321,7 +334,8 @@ bool book_builder::write(const std::string& path, std::uint32_t buckets) const {
     position_map positions = positions_;
     for (auto& [key, moves] : positions)
         for (entry& e : moves) e.bad = bad_.count({key, e.move}) != 0;
-    settle_static_lines(positions);
+    settle_style_lines(positions, 1);
+    settle_style_lines(positions, 2);
     joban_hash hash(buckets);
     for (const auto& [key, moves] : positions) {
         const position_key k{std::get<0>(key), std::get<1>(key), std::get<2>(key)};

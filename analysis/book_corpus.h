@@ -15,7 +15,8 @@
 // to every move where it has none. So that a game of two masked players stays static rook through the book,
 // a move keeps its static-rook flag only when the position it leads to is settled: out of the book, or offering
 // a static-rook move that is itself settled, or (with none) offering only moves that keep the rook home and
-// lead to settled positions.
+// lead to settled positions. The ranging-rook flag is settled the same way, the harmless moves where the probe
+// falls back being a rook swing and any move of a side whose rook has already left.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -88,6 +89,7 @@ struct replayed_game {
     std::uint8_t result = drawn;
     std::vector<std::pair<position_key, std::uint32_t>> steps;
     std::vector<bool> rook_leaves;
+    std::vector<bool> swung;  // the mover's rook had left its file before the move
     std::array<int, 2> types{13, 13};  // その他
     std::array<std::uint32_t, 2> flags{0, 0};
 };
@@ -124,13 +126,14 @@ private:
         std::uint32_t games = 0, wins = 0, losses = 0;
         key_words next{};  // the position the move leads to
         bool rook_leaves = false;
+        bool mover_swung = false;  // the mover's rook had left its file before
         bool bad = false;
     };
     using position_map = std::map<key_words, std::vector<entry>>;
     // Whether the export leaves the move out of the weighting (its player scored too little).
     bool left_out(const entry& e) const;
-    // Clears the static-rook flag of the moves leading to unsettled positions (see above).
-    void settle_static_lines(position_map& positions) const;
+    // Clears the style flag `bit` of the moves leading to unsettled positions (see above).
+    void settle_style_lines(position_map& positions, std::uint32_t bit) const;
     book_build_options options_;
     position_map positions_;
     std::set<std::pair<key_words, std::uint32_t>> bad_;  // position and move body

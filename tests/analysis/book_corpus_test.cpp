@@ -101,7 +101,7 @@ TEST_F(book_corpus_test, WeightsFollowGamesAndResultsAndFlagsFollowTheClassifier
     ASSERT_EQ(at_seven.size(), 2u);
     EXPECT_EQ(joseki_weight(at_seven["7978GI"].move), 384u);
     EXPECT_EQ(joseki_weight(at_seven["7968GI"].move), 128u);
-    EXPECT_EQ(at_seven["7978GI"].mark, 0u) << "a static-rook side's move, but it leads only to a rook swing";
+    EXPECT_EQ(at_seven["7978GI"].mark, 1u) << "the static-rook side's move";
     // The four-file rook: a ranging-rook move, in both lines.
     auto rook = moves_after(kMino);
     EXPECT_TRUE(rook.empty()) << "the last move of a game leads to no stored position";
@@ -109,21 +109,10 @@ TEST_F(book_corpus_test, WeightsFollowGamesAndResultsAndFlagsFollowTheClassifier
     ASSERT_EQ(at_eight.size(), 1u);
     EXPECT_EQ(at_eight["8242HI"].mark, 2u);
     EXPECT_EQ(joseki_weight(at_eight["8242HI"].move), 512u);
-
-    // Without the swing in the book the static-rook side's move keeps its flag.
-    book_.close();
-    book_build_options seven;
-    seven.plies = 7;
-    build({line('+', kMino), line('+', kMino), line('=', kKyusen)}, seven);
-    EXPECT_EQ(moves_after(kShared)["7978GI"].mark, 1u) << "the static-rook side's move";
 }
 
 TEST_F(book_corpus_test, ASideTheClassifierCannotNameCountsAsStaticRookWhileItsRookKeepsItsFile) {
-    // Two plies stored: the first player's later swing is out of the book (it would take the second player's
-    // static flag away, its answer leading only to that swing).
-    book_build_options options;
-    options.plies = 2;
-    build({line('=', "2726FU 8384FU 2625FU 3334FU 2826HI 4132KI 2636HI 7162GI")}, options);
+    build({line('=', "2726FU 8384FU 2625FU 3334FU 2826HI 4132KI 2636HI 7162GI")});
     EXPECT_EQ(moves_after("")["2726FU"].mark & 1u, 0u) << "the first player's rook went to the third file";
     EXPECT_EQ(moves_after("2726FU")["8384FU"].mark, 1u) << "the second player's rook stayed home";
 }
@@ -176,7 +165,8 @@ TEST(BookCorpus, RookMovesOffTheHomeFileAreToldFromTheRest) {
 TEST_F(book_corpus_test, TwoStaticRookMaskedPlayersNeverReachARookSwingThroughTheBook) {
     // The 急戦 line flags the first player's moves static rook, but after them the second player has only its
     // 四間飛車 answers, so the probe falls back to them: its rook swing ends the line. Its first move keeps no
-    // static-rook flag, and the masked players take the other line.
+    // static-rook flag where the other first move does without such an end, and the masked players take that
+    // line. (A static-rook move with no better one beside it keeps its flag: a player masked alone keeps to it.)
     build({line('=', kKyusen), line('=', "2726FU 8384FU")});
     EXPECT_EQ(moves_after("")["7776FU"].mark & 1u, 0u);
     EXPECT_EQ(moves_after("")["2726FU"].mark, 1u);
@@ -188,6 +178,18 @@ TEST_F(book_corpus_test, TwoStaticRookMaskedPlayersNeverReachARookSwingThroughTh
     const masked_walk all = walk_masked_book(book_, 0, 40);
     EXPECT_EQ(all.rook_leaving, 1u);
     EXPECT_EQ(all.first_leaving, "+7776FU-3334FU+2726FU-4344FU+2625FU-2233KA+7968GI-8242HI");
+}
+
+TEST_F(book_corpus_test, TwoRangingRookMaskedPlayersTakeTheLineWhereBothSwing) {
+    // After 7776FU the second player's 3334FU (its 四間飛車) leads to a position where the first player has only
+    // its 急戦 moves: the probe would fall back to a rook that stays home. Its 5354FU leads on to 相振り飛車.
+    build({line('=', kKyusen), line('=', "7776FU 5354FU 2878HI 8252HI")});
+    auto after = moves_after("7776FU");
+    EXPECT_EQ(after["3334FU"].mark & 2u, 0u);
+    EXPECT_EQ(after["5354FU"].mark & 2u, 2u);
+    const masked_walk walk = walk_masked_book(book_, 2, 40);
+    EXPECT_EQ(walk.rook_leaving, 1u);
+    EXPECT_EQ(walk.first_leaving, "+7776FU-5354FU+2878HI");
 }
 
 TEST_F(book_corpus_test, MovesListedBadAreMarkedAndLeftOutOfTheWeighting) {
