@@ -13,10 +13,12 @@
 //
 // The 居飛車 mask makes the probe keep to the moves flagged static rook where a position has any, and fall back
 // to every move where it has none. So that a game of two masked players stays static rook through the book,
-// a move keeps its static-rook flag only when the position it leads to is settled: out of the book, or offering
-// a static-rook move that is itself settled, or (with none) offering only moves that keep the rook home and
-// lead to settled positions. The ranging-rook flag is settled the same way, the harmless moves where the probe
-// falls back being a rook swing and any move of a side whose rook has already left.
+// a static-rook move loses its flag when the position it leads to is not settled and a static-rook move to a
+// settled one stands beside it. A position is settled when it is out of the book, or offers a static-rook move
+// to a settled position, or (offering none) only moves that keep the rook home and lead to settled positions.
+// A flagged move with no better one beside it keeps the flag, for a player masked alone. The ranging-rook flag
+// is settled the same way, the harmless moves where the probe falls back being a rook swing and any move of a
+// side whose rook has already left.
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -26,7 +28,7 @@
 #include <tuple>
 #include <vector>
 
-#include "core/shogiban.h"
+#include "core/position_key.h"
 #include "search/position_file.h"
 
 struct corpus_game {
@@ -130,7 +132,7 @@ private:
         bool bad = false;
     };
     using position_map = std::map<key_words, std::vector<entry>>;
-    // Whether the export leaves the move out of the weighting (its player scored too little).
+    // Whether the move is left out of the weighting: marked bad, or its player scored too little.
     bool left_out(const entry& e) const;
     // Clears the style flag `bit` of the moves leading to unsettled positions (see above).
     void settle_style_lines(position_map& positions, std::uint32_t bit) const;
