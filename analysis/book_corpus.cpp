@@ -1,14 +1,20 @@
 #include "analysis/book_corpus.h"
 
 #include <algorithm>
+#include <functional>
 #include <memory>
+#include <set>
 
 #include "analysis/opening_type.h"
 #include "core/movegen.h"
 #include "core/shogiban.h"
 #include "records/csa_filter.h"
 #include "records/kifu_array.h"
+#include "search/book_probe.h"
 #include "search/joban_hash.h"
+#include "search/joseki_file.h"
+#include "search/root_search.h"
+#include "search/searcher.h"
 
 namespace {
 
@@ -84,11 +90,91 @@ std::uint32_t opening_style_flags(int type) {
     }
 }
 
-bool book_builder::add(const corpus_game& game, std::string& error) {
-    const std::size_t plies = std::min(game.moves.size(), static_cast<std::size_t>(options_.plies));
+bool rook_leaves_home_file(const std::string& m) {
+    if (m.size() != kCsaMove || m.compare(1, 2, "00") == 0) return false;
+    const char home = m[0] == '+' ? '2' : '8';
+    return (m.compare(5, 2, "HI") == 0 || m.compare(5, 2, "RY") == 0) && m[1] == home && m[3] != home;
+}
+
+masked_walk walk_masked_book(joseki_file& book, std::uint32_t mask, int max_plies) {
+    masked_walk result;
+    auto board = std::make_unique<shogiban>();
+    std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> seen;
+    std::string line;
+    const book_probe_tests tests{[&board](std::uint32_t m) { return is_fully_legal(*board, move_body(m)); },
+                                 [](std::uint32_t) { return false; }};
+    std::function<void(int)> walk = [&](int ply) {
+        const position_key key = board->key();
+        if (ply >= max_plies || !seen.insert({key.low, key.high, key.hand}).second) return;
+        std::vector<joseki_move_pair> candidates;
+        std::uint64_t total = 0;
+        if (!book_candidates(book, key, mask, tests, candidates, total)) return;
+        ++result.positions;
+        for (const joseki_move_pair& c : candidates) {
+            if (joseki_weight(c.move) == 0) continue;  // never drawn
+            const std::string text = move_to_csa(move_body(c.move), board->side());
+            if (rook_leaves_home_file(text)) {
+                if (result.rook_leaving++ == 0) result.first_leaving = line + text;
+                continue;
+            }
+            line += text;
+            board->do_move(move_body(c.move));
+            walk(ply + 1);
+            board->undo_move();
+            line.resize(line.size() - kCsaMove);
+        }
+    };
+    walk(0);
+    return result;
+}
+
+std::vector<losing_move> find_losing_moves(const std::vector<corpus_game>& games, int budget, int margin, int plies,
+                                           std::size_t& searched,
+                                           const std::function<void(std::size_t, std::size_t)>& progress) {
+    using key_words = std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>;
+    std::vector<losing_move> losing;
+    searched = 0;
+    Searcher searcher(1u << 20);
+    // The search starts from a copy at ply 0.
+    auto search_value = [&searcher, budget](const shogiban& board) {
+        piece_list now;
+        board.get_position(now);
+        auto copy = std::make_unique<shogiban>();
+        copy->set_position(now, board.side(), true);
+        searcher.new_game();
+        move_list pv;
+        return search_by_budget(*copy, budget, pv);
+    };
+    std::set<std::pair<key_words, std::uint32_t>> done;
+    std::map<key_words, int> values;  // of the positions before the moves, for their movers
+    for (const corpus_game& game : games) {
+        auto board = std::make_unique<shogiban>();
+        std::string moves;
+        for (std::size_t i = 0; i < game.moves.size() && static_cast<int>(i) < plies; ++i) {
+            const move_word m = csa_text_move(*board, game.moves[i]);
+            if (m == 0 || !is_fully_legal(*board, m)) break;
+            moves += game.moves[i];
+            const position_key key = board->key();
+            const key_words before{key.low, key.high, key.hand};
+            const bool fresh = done.insert({before, move_body(m)}).second;
+            if (fresh && !values.count(before)) values[before] = search_value(*board);
+            board->do_move(m);
+            if (!fresh) continue;
+            // The position's value is the side to move's: after the move, the mover's opponent's.
+            const int value = -search_value(*board);
+            if (value <= -margin && value <= values[before] - margin) losing.push_back({moves, value});
+            if (++searched % 1000 == 0 && progress) progress(searched, losing.size());
+        }
+    }
+    return losing;
+}
+
+bool replay_corpus_game(const corpus_game& game, int plies, replayed_game& out, std::string& error) {
+    out = {};
+    out.result = game.result;
+    const std::size_t stored = std::min(game.moves.size(), static_cast<std::size_t>(std::max(plies, 0)));
     // Replay first: an illegal move refuses the whole game. The opening types look at every move.
     auto board = std::make_unique<shogiban>();
-    std::vector<std::pair<position_key, move_word>> steps;
     std::string text = "PI\n+\n";
     for (std::size_t i = 0; i < game.moves.size(); ++i) {
         const move_word m = csa_text_move(*board, game.moves[i]);
@@ -96,53 +182,76 @@ bool book_builder::add(const corpus_game& game, std::string& error) {
             error = "ply " + std::to_string(i + 1) + ": " + game.moves[i] + " is not a legal move";
             return false;
         }
-        if (i < plies) steps.emplace_back(board->key(), m);
+        if (i < stored) {
+            out.steps.emplace_back(board->key(), m);
+            out.rook_leaves.push_back(rook_leaves_home_file(game.moves[i]));
+            bool swung = false;
+            for (std::size_t j = i % 2; j < i; j += 2) swung = swung || rook_leaves_home_file(game.moves[j]);
+            out.swung.push_back(swung);
+        }
         board->do_move(m);
+        if (i + 1 == stored) out.steps.emplace_back(board->key(), 0);
         text += game.moves[i] + "\n";
     }
-    std::array<int, 2> types{OPENING_OTHER, OPENING_OTHER};
     kifu_array record;
-    if (read_csa_array(text, record)) classify_opening_moves(record, types);
+    if (read_csa_array(text, record)) classify_opening_moves(record, out.types);
     // A side the classifier leaves at その他 whose rook never left its starting file (2 for the first player, 8
     // for the second) played static-rook moves all the same: the 居飛車 mask may choose them.
-    std::array<std::uint32_t, 2> flags{opening_style_flags(types[0]), opening_style_flags(types[1])};
-    for (int side = 0; side < 2; ++side) {
-        if (types[static_cast<std::size_t>(side)] != OPENING_OTHER) continue;
-        const char home = side == 0 ? '2' : '8';
+    for (std::size_t side = 0; side < 2; ++side) {
+        out.flags[side] = opening_style_flags(out.types[side]);
+        if (out.types[side] != OPENING_OTHER) continue;
         bool left = false;
-        for (std::size_t i = static_cast<std::size_t>(side); i < game.moves.size(); i += 2) {
-            const std::string& m = game.moves[i];
-            left = left || (m.compare(5, 2, "HI") == 0 && m[1] == home && m[3] != home);
-        }
-        if (!left) flags[static_cast<std::size_t>(side)] = 1;
+        for (std::size_t i = side; i < game.moves.size(); i += 2) left = left || rook_leaves_home_file(game.moves[i]);
+        if (!left) out.flags[side] = 1;
     }
-    for (std::size_t i = 0; i < steps.size(); ++i) {
-        const int side = static_cast<int>(i % 2);
-        const int type = types[static_cast<std::size_t>(side)];
+    return true;
+}
+
+bool book_builder::add(const corpus_game& game, std::string& error) {
+    replayed_game replayed;
+    if (!replay_corpus_game(game, options_.plies, replayed, error)) return false;
+    add(replayed);
+    return true;
+}
+
+void book_builder::add(const replayed_game& game) {
+    const std::size_t stored = std::min(game.rook_leaves.size(), static_cast<std::size_t>(options_.plies));
+    for (std::size_t i = 0; i < stored; ++i) {
+        const std::size_t side = i % 2;
+        const int type = game.types[side];
         if (type < 0 || type > 13 || !(options_.keep_types >> type & 1u) || options_.type_factor[type] <= 0) continue;
         const bool won = game.result == (side == 0 ? first_won : second_won);
         const bool lost = game.result == (side == 0 ? second_won : first_won);
-        const position_key& key = steps[i].first;
+        const position_key& key = game.steps[i].first;
         std::vector<entry>& moves = positions_[{key.low, key.high, key.hand}];
-        const std::uint32_t body = move_body(steps[i].second);
+        const std::uint32_t body = move_body(game.steps[i].second);
         auto it = std::find_if(moves.begin(), moves.end(), [body](const entry& e) { return e.move == body; });
-        if (it == moves.end()) it = moves.insert(moves.end(), entry{body});
+        if (it == moves.end()) {
+            const position_key& next = game.steps[i + 1].first;
+            it = moves.insert(moves.end(), entry{body});
+            it->next = {next.low, next.high, next.hand};
+            it->rook_leaves = game.rook_leaves[i];
+            it->mover_swung = game.swung[i];
+        }
         // Taking the rook off its starting file is never a static-rook move, whatever the game became.
-        const std::string& text = game.moves[i];
-        const char home = side == 0 ? '2' : '8';
-        const bool rook_leaves = text.compare(5, 2, "HI") == 0 && text[1] == home && text[3] != home;
-        it->flags |= flags[static_cast<std::size_t>(side)] & (rook_leaves ? ~1u : ~0u);
+        it->flags |= game.flags[side] & (it->rook_leaves ? ~1u : ~0u);
         it->weight += static_cast<std::uint32_t>((won ? 3 : lost ? 1 : 2) * options_.type_factor[type]);
         ++it->games;
         it->wins += won;
         it->losses += lost;
     }
-    return true;
 }
 
 std::size_t book_builder::move_count() const {
     std::size_t n = 0;
     for (const auto& [key, moves] : positions_) n += moves.size();
+    return n;
+}
+
+std::size_t book_builder::bad_count() const {
+    std::size_t n = 0;
+    for (const auto& [key, moves] : positions_)
+        for (const entry& e : moves) n += bad_.count({key, e.move});
     return n;
 }
 
@@ -153,12 +262,85 @@ std::uint32_t book_builder::buckets_for_length(std::uint64_t bytes) const {
     return static_cast<std::uint32_t>((bytes - content) / 4);
 }
 
+bool book_builder::add_bad_move(const std::string& moves, std::string& error) {
+    corpus_game game;
+    if (!parse_corpus_line("= bad " + moves, game, error)) return false;
+    if (game.moves.empty()) {
+        error = "no move";
+        return false;
+    }
+    auto board = std::make_unique<shogiban>();
+    for (std::size_t i = 0; i < game.moves.size(); ++i) {
+        const move_word m = csa_text_move(*board, game.moves[i]);
+        if (m == 0 || !is_fully_legal(*board, m)) {
+            error = "ply " + std::to_string(i + 1) + ": " + game.moves[i] + " is not a legal move";
+            return false;
+        }
+        if (i + 1 == game.moves.size()) {
+            const position_key key = board->key();
+            bad_.insert({{key.low, key.high, key.hand}, move_body(m)});
+        }
+        board->do_move(m);
+    }
+    return true;
+}
+
+bool book_builder::left_out(const entry& e) const {
+    if (e.bad) return true;
+    // The export's test (joban_hash::prepare_export) on the statistics write() gives it.
+    if (e.games < static_cast<std::uint32_t>(options_.share_games) || e.games == 0) return false;
+    const std::uint64_t draws = e.games - e.wins - e.losses;
+    const std::uint64_t own = 2 * std::uint64_t(e.wins) + draws, other = 2 * std::uint64_t(e.losses) + draws;
+    return own * 100 / (own + other) < 11;
+}
+
+void book_builder::settle_style_lines(position_map& positions, std::uint32_t bit) const {
+    enum state : std::uint8_t { open, visiting, settled, unsettled };
+    std::map<key_words, state> states;
+    // Where the probe falls back to every move, a move is harmless to a static-rook player when it keeps the rook
+    // home, and to a ranging-rook player when it swings the rook or the rook has already left.
+    auto harmless = [bit](const entry& e) { return bit == 1u ? !e.rook_leaves : e.rook_leaves || e.mover_swung; };
+    // Depth-first; a position met again on its own path (a repetition) counts as settled.
+    std::function<bool(const key_words&)> settle = [&](const key_words& key) {
+        const auto found = positions.find(key);
+        if (found == positions.end()) return true;
+        state& s = states[key];
+        if (s != open) return s != unsettled;
+        s = visiting;
+        // The flagged moves that lead to settled positions keep the flag; when none does, all keep it (the
+        // player with only one mask, against anyone, still keeps to its style's moves there).
+        std::vector<entry*> flagged, good;
+        for (entry& e : found->second) {
+            if (left_out(e) || !(e.flags & bit)) continue;
+            flagged.push_back(&e);
+            if (settle(e.next)) good.push_back(&e);
+        }
+        bool ok = !good.empty();
+        if (ok) {
+            for (entry* e : flagged)
+                if (std::find(good.begin(), good.end(), e) == good.end()) e->flags &= ~bit;
+        } else if (flagged.empty()) {
+            ok = true;
+            for (const entry& e : found->second)
+                if (!left_out(e) && (!harmless(e) || !settle(e.next))) ok = false;
+        }
+        states[key] = ok ? settled : unsettled;
+        return ok;
+    };
+    for (const auto& [key, moves] : positions) settle(key);
+}
+
 bool book_builder::write(const std::string& path, std::uint32_t buckets) const {
+    position_map positions = positions_;
+    for (auto& [key, moves] : positions)
+        for (entry& e : moves) e.bad = bad_.count({key, e.move}) != 0;
+    settle_style_lines(positions, 1);
+    settle_style_lines(positions, 2);
     joban_hash hash(buckets);
-    for (const auto& [key, moves] : positions_) {
+    for (const auto& [key, moves] : positions) {
         const position_key k{std::get<0>(key), std::get<1>(key), std::get<2>(key)};
         for (const entry& e : moves) {
-            hash.add(k, {e.move, e.flags});
+            hash.add(k, {e.move, (e.bad ? 1u << 30 : 0u) | e.flags});
             joban_move* m = hash.find_move(k, e.move);
             m->count = e.weight;
             // The export's low-share test reads s1 against s5: the mover's points (a draw half a win) and its

@@ -151,6 +151,68 @@ TEST_F(book_corpus_test, AMoveThatScoredBelowElevenPercentOverEnoughGamesIsLeftO
     EXPECT_EQ(joseki_mark(moves_after("2726FU")["8384FU"].mark), 0u) << "the winner's answer stays";
 }
 
+TEST(BookCorpus, RookMovesOffTheHomeFileAreToldFromTheRest) {
+    const struct {
+        const char* move;
+        bool leaves;
+    } cases[] = {
+        {"+2858HI", true},  {"+2824HI", false}, {"-8272HI", true},  {"-8284HI", false}, {"+2833RY", true},
+        {"+2322RY", false}, {"+0025HI", false}, {"+7776FU", false}, {"+4858HI", false}, {"-2858HI", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(rook_leaves_home_file(c.move), c.leaves) << c.move;
+}
+
+TEST_F(book_corpus_test, TwoStaticRookMaskedPlayersNeverReachARookSwingThroughTheBook) {
+    // The 急戦 line flags the first player's moves static rook, but after them the second player has only its
+    // 四間飛車 answers, so the probe falls back to them: its rook swing ends the line. Its first move keeps no
+    // static-rook flag where the other first move does without such an end, and the masked players take that
+    // line. (A static-rook move with no better one beside it keeps its flag: a player masked alone keeps to it.)
+    build({line('=', kKyusen), line('=', "2726FU 8384FU")});
+    EXPECT_EQ(moves_after("")["7776FU"].mark & 1u, 0u);
+    EXPECT_EQ(moves_after("")["2726FU"].mark, 1u);
+    EXPECT_EQ(moves_after("2726FU")["8384FU"].mark, 1u);
+    const masked_walk walk = walk_masked_book(book_, 1, 40);
+    EXPECT_EQ(walk.rook_leaving, 0u) << walk.first_leaving;
+    EXPECT_EQ(walk.positions, 2u);
+    // Unmasked, both lines are open and the swing is among the choices.
+    const masked_walk all = walk_masked_book(book_, 0, 40);
+    EXPECT_EQ(all.rook_leaving, 1u);
+    EXPECT_EQ(all.first_leaving, "+7776FU-3334FU+2726FU-4344FU+2625FU-2233KA+7968GI-8242HI");
+}
+
+TEST_F(book_corpus_test, TwoRangingRookMaskedPlayersTakeTheLineWhereBothSwing) {
+    // After 7776FU the second player's 3334FU (its 四間飛車) leads to a position where the first player has only
+    // its 急戦 moves: the probe would fall back to a rook that stays home. Its 5354FU leads on to 相振り飛車.
+    build({line('=', kKyusen), line('=', "7776FU 5354FU 2878HI 8252HI")});
+    auto after = moves_after("7776FU");
+    EXPECT_EQ(after["3334FU"].mark & 2u, 0u);
+    EXPECT_EQ(after["5354FU"].mark & 2u, 2u);
+    const masked_walk walk = walk_masked_book(book_, 2, 40);
+    EXPECT_EQ(walk.rook_leaving, 1u);
+    EXPECT_EQ(walk.first_leaving, "+7776FU-5354FU+2878HI");
+}
+
+TEST_F(book_corpus_test, MovesListedBadAreMarkedAndLeftOutOfTheWeighting) {
+    book_builder builder({});
+    corpus_game game;
+    std::string error;
+    for (const std::string& moves : {kMino, std::string("7776FU 8384FU")}) {
+        ASSERT_TRUE(parse_corpus_line(line('=', moves), game, error));
+        ASSERT_TRUE(builder.add(game, error));
+    }
+    ASSERT_TRUE(builder.add_bad_move("+7776FU-3334FU", error)) << error;
+    EXPECT_FALSE(builder.add_bad_move("+7776FU+3334FU", error));
+    EXPECT_FALSE(builder.add_bad_move("+7776FU-7776FU", error));
+    EXPECT_NE(error.find("ply 2"), std::string::npos) << error;
+    const std::string path = file("book.hjs");
+    ASSERT_TRUE(builder.write(path, 97));
+    ASSERT_TRUE(book_.open(path, 0));
+    auto after = moves_after("7776FU");
+    ASSERT_EQ(after.size(), 2u);
+    EXPECT_EQ(joseki_mark(after["3334FU"].mark), 1u);
+    EXPECT_EQ(joseki_weight(after["8384FU"].move), 512u);
+}
+
 TEST_F(book_corpus_test, AnIllegalMoveRefusesTheWholeGame) {
     book_builder builder({});
     corpus_game game;
@@ -183,6 +245,21 @@ TEST_F(book_corpus_test, TheBucketCountGivesTheExactLengthAndTheBookChecks) {
     std::vector<std::string> report;
     EXPECT_TRUE(book.check(report));
     EXPECT_EQ(book.position_count(), 9u);
+}
+
+TEST(BookCorpus, TheSearchFindsAMoveThatLosesAPieceAndNotTheSoundOnes) {
+    evalmodel::set_defaults();
+    corpus_game sound, blunder;
+    std::string error;
+    ASSERT_TRUE(parse_corpus_line("= t +7776FU-3334FU+2726FU-8384FU", sound, error));
+    // The second player's bishop runs to 77 where the first player's bishop takes it.
+    ASSERT_TRUE(parse_corpus_line("= t +7776FU-3334FU+2726FU-2277UM", blunder, error));
+    std::size_t searched = 0;
+    const std::vector<losing_move> losing = find_losing_moves({sound, blunder}, 300, 300, 40, searched);
+    EXPECT_EQ(searched, 5u) << "the shared first moves once";
+    ASSERT_EQ(losing.size(), 1u);
+    EXPECT_EQ(losing[0].moves, "+7776FU-3334FU+2726FU-2277UM");
+    EXPECT_LE(losing[0].value, -300);
 }
 
 TEST(BookCorpus, PositionFileGamesBecomeCorpusLines) {
@@ -219,6 +296,32 @@ TEST(ShippedBooks, CheckHoldTheCorpusAndOfferOnlyLegalMovesOfTheirStyle) {
     }
     EXPECT_EQ(read_bytes("original.hjs").size(), 9981628u);
     EXPECT_GE(books[0]->position_count(), 20000u);
+
+    // Two players with the 居飛車 mask never draw a rook swing from the standard book, and have lines to draw.
+    const masked_walk walk = walk_masked_book(*books[0], 1, 40);
+    EXPECT_EQ(walk.rook_leaving, 0u) << walk.first_leaving;
+    EXPECT_GE(walk.positions, 1000u);
+
+#ifdef HAYATEBAN_BOOK_BAD
+    // The moves the search found losing are in the book, marked bad.
+    std::ifstream bad(HAYATEBAN_BOOK_BAD);
+    ASSERT_TRUE(bad) << HAYATEBAN_BOOK_BAD;
+    int listed = 0;
+    for (std::string text; std::getline(bad, text);) {
+        if (text.empty() || text[0] == '#') continue;
+        corpus_game game;
+        std::string error;
+        ASSERT_TRUE(parse_corpus_line("= bad " + text.substr(0, text.find(' ')), game, error)) << error;
+        auto board = std::make_unique<shogiban>();
+        for (size_t i = 0; i + 1 < game.moves.size(); ++i) board->do_move(csa_text_move(*board, game.moves[i]));
+        const move_word last = csa_text_move(*board, game.moves.back());
+        joseki_move_pair pair;
+        ASSERT_TRUE(books[0]->get_move(board->key(), last, pair)) << text;
+        EXPECT_GE(pair.mark, joseki_marked) << text;
+        ++listed;
+    }
+    EXPECT_GT(listed, 0);
+#endif
 
     // Every position of every tenth corpus game: the moves each book holds there are legal, and the style
     // books hold only their style's moves.

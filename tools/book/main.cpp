@@ -17,10 +17,24 @@
 //                              source is "first-second"
 //   book classify FILE...      each CSA record's opening types (first player, second player) and their names
 //   book build CORPUS OUT [--bytes B | --buckets N] [--plies N] [--keep TYPES] [--factor TYPES:K]...
-//              [--share-games N]
+//              [--share-games N] [--bad FILE] [--also OUT [options]]...
 //                              a book from a game corpus (analysis/book_corpus.h): TYPES are opening-type
 //                              numbers 0..13 separated by commas, or "static" or "ranging"; --keep stores only
-//                              the moves of sides of those types, --factor multiplies their weight by K
+//                              the moves of sides of those types, --factor multiplies their weight by K; --bad
+//                              marks the moves of a list `book verify` wrote bad (×); each --also makes one
+//                              more book, with its own options, from the same reading of the corpus
+//   book verify CORPUS OUT [--budget B] [--margin CP] [--plies N]
+//                              searches the position after each distinct move of the corpus's first N plies
+//                              (40) with the engine (budget B in 1/100 ply, 600) and writes the moves after
+//                              which the mover is CP (300) or more behind: "MOVES VALUE" a line, MOVES the
+//                              CSA moves from the start ending with the move, VALUE the mover's score
+//   book rook-check BOOK MASK FILE...  for CSA records of games an engine played with the book and the
+//                              opening-style mask MASK: each side's opening type, and whether its rook left
+//                              its starting file within 20 plies on a book move (the probe's choice there) or
+//                              on any move
+//   book walk BOOK MASK [PLIES]  every line two players with the opening-style mask MASK (1 static rook, 2
+//                              ranging rook) can draw from the book within PLIES (40) plies: the positions
+//                              reached and the choices that take a rook off its starting file
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -30,17 +44,21 @@
 #include "analysis/joseki_commands.h"
 #include "analysis/opening_type.h"
 #include "core/evalmodel.h"
+#include "core/movegen.h"
 #include "core/shogiban.h"
 #include "platform/folders.h"
 #include "records/csa_filter.h"
+#include "search/book_probe.h"
 #include "search/joseki_file.h"
 
+#include <algorithm>
 #include <chrono>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <sstream>
 
+#include "platform/file_io.h"
 #include "platform/string_utils.h"
 #include "records/kifu_array.h"
 
@@ -51,7 +69,10 @@ int usage() {
                "       book rebuild SRC DST N | book fit SRC DST BYTES | book merge A B OUT SHARE |\n"
                "       book edit PATH < operations | book corpus NAMES FILE... | book classify FILE... |\n"
                "       book build CORPUS OUT [--bytes B | --buckets N] [--plies N] [--keep TYPES]\n"
-               "                  [--factor TYPES:K]... [--share-games N]\n", stderr);
+               "                  [--factor TYPES:K]... [--share-games N] [--bad FILE] [--also OUT ...]... |\n"
+               "       book verify CORPUS OUT [--budget B] [--margin CP] [--plies N] | book walk BOOK MASK [PLIES] |\n"
+               "       book rook-check BOOK MASK FILE...\n",
+               stderr);
     return 2;
 }
 
@@ -339,21 +360,31 @@ std::uint32_t parse_types(const std::string& text) {
     return bits;
 }
 
-int build(const std::string& corpus_path, const std::string& out, const std::vector<std::string>& args) {
-    const auto start = std::chrono::steady_clock::now();
+// One book of a build: its path and options.
+struct book_order {
+    std::string out;
     book_build_options options;
     std::uint64_t bytes = 0;
     std::uint32_t buckets = 0;
-    for (size_t i = 0; i + 1 < args.size() + 1; i += 2) {
-        if (i + 1 >= args.size()) return usage();
+    std::string bad_path;
+};
+
+// Reads "OUT [options]" into `order`; false (after saying why) on a bad option.
+bool parse_book_order(const std::vector<std::string>& args, book_order& order) {
+    if (args.empty()) return false;
+    order.out = args[0];
+    for (size_t i = 1; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return false;
         const std::string& arg = args[i];
         const std::string& value = args[i + 1];
+        book_build_options& options = order.options;
         bool ok = true;
-        if (arg == "--bytes") ok = ParseIntInRange(value, std::uint64_t{24}, std::uint64_t{1} << 40, bytes);
-        else if (arg == "--buckets") ok = (buckets = parse_count(value.c_str())) != 0;
+        if (arg == "--bytes") ok = ParseIntInRange(value, std::uint64_t{24}, std::uint64_t{1} << 40, order.bytes);
+        else if (arg == "--buckets") ok = (order.buckets = parse_count(value.c_str())) != 0;
         else if (arg == "--plies") ok = ParseIntInRange(value, 1, 1000, options.plies);
         else if (arg == "--share-games") ok = ParseIntInRange(value, 1, 1000000, options.share_games);
         else if (arg == "--keep") ok = (options.keep_types = parse_types(value)) != 0;
+        else if (arg == "--bad") order.bad_path = value;
         else if (arg == "--factor") {
             const auto colon = value.rfind(':');
             const std::uint32_t types = colon == std::string::npos ? 0 : parse_types(value.substr(0, colon));
@@ -362,47 +393,226 @@ int build(const std::string& corpus_path, const std::string& out, const std::vec
             for (int t = 0; ok && t < opening_type_count(); ++t)
                 if (types >> t & 1u) options.type_factor[static_cast<size_t>(t)] *= factor;
         } else {
-            return usage();
+            return false;
         }
         if (!ok) {
             std::fprintf(stderr, "book: bad %s %s\n", arg.c_str(), value.c_str());
-            return 2;
+            return false;
         }
+    }
+    return true;
+}
+
+// Marks the moves of a `book verify` list bad; the count of lines refused.
+int add_bad_moves(const std::string& path, book_builder& builder, int& marked) {
+    std::ifstream list(path, std::ios::binary);
+    if (!list) {
+        std::fprintf(stderr, "book: cannot read %s\n", path.c_str());
+        return 1;
+    }
+    int number = 0, refused = 0;
+    for (std::string line; std::getline(list, line);) {
+        ++number;
+        if (line.empty() || line[0] == '#' || line == "\r") continue;
+        std::string error;
+        if (!builder.add_bad_move(line.substr(0, line.find(' ')), error)) {
+            std::fprintf(stderr, "book: %s:%d: %s\n", path.c_str(), number, error.c_str());
+            ++refused;
+            continue;
+        }
+        ++marked;
+    }
+    return refused;
+}
+
+// "book build CORPUS OUT [options] [--also OUT [options]]...": every book from one reading of the corpus.
+int build(const std::string& corpus_path, const std::vector<std::string>& args) {
+    const auto start = std::chrono::steady_clock::now();
+    std::vector<book_order> orders;
+    for (size_t i = 0; i < args.size();) {
+        size_t end = i + 1;
+        while (end < args.size() && args[end] != "--also") ++end;
+        orders.emplace_back();
+        if (!parse_book_order(std::vector<std::string>(args.begin() + static_cast<long>(i), args.begin() + static_cast<long>(end)),
+                              orders.back()))
+            return usage();
+        i = end + 1;
+        if (end + 1 == args.size()) return usage();  // "--also" with nothing after it
+    }
+    if (orders.empty()) return usage();
+    std::ifstream in(corpus_path, std::ios::binary);
+    if (!in) {
+        std::fprintf(stderr, "book: cannot read %s\n", corpus_path.c_str());
+        return 1;
+    }
+    int plies = 0;
+    std::vector<std::unique_ptr<book_builder>> builders;
+    for (const book_order& order : orders) {
+        builders.push_back(std::make_unique<book_builder>(order.options));
+        plies = std::max(plies, order.options.plies);
+    }
+    int number = 0, games = 0, refused = 0;
+    for (std::string line; std::getline(in, line);) {
+        ++number;
+        if (line.empty() || line[0] == '#' || line == "\r") continue;
+        corpus_game game;
+        replayed_game replayed;
+        std::string error;
+        if (!parse_corpus_line(line, game, error) || !replay_corpus_game(game, plies, replayed, error)) {
+            std::fprintf(stderr, "book: %s:%d: %s\n", corpus_path.c_str(), number, error.c_str());
+            ++refused;
+            continue;
+        }
+        for (auto& builder : builders) builder->add(replayed);
+        ++games;
+    }
+    for (size_t b = 0; b < orders.size(); ++b) {
+        const book_order& order = orders[b];
+        book_builder& builder = *builders[b];
+        int listed = 0;
+        if (!order.bad_path.empty()) refused += add_bad_moves(order.bad_path, builder, listed);
+        std::uint32_t buckets = order.buckets;
+        if (order.bytes != 0) buckets = builder.buckets_for_length(order.bytes);
+        if (buckets == 0 && order.bytes == 0) buckets = static_cast<std::uint32_t>(builder.position_count() / 2 + 1);
+        if (buckets == 0) {
+            std::fprintf(stderr, "book: %zu positions and %zu moves do not fit in %llu bytes\n",
+                         builder.position_count(), builder.move_count(), static_cast<unsigned long long>(order.bytes));
+            return 1;
+        }
+        if (!builder.write(order.out, buckets)) {
+            std::fprintf(stderr, "book: cannot write %s\n", order.out.c_str());
+            return 1;
+        }
+        std::printf("%s: %zu positions, %zu moves, %zu marked bad, %u buckets\n", order.out.c_str(),
+                    builder.position_count(), builder.move_count(), builder.bad_count(), buckets);
+    }
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    std::printf("%d games (%d refused), %zu books, %.1f s\n", games, refused, orders.size(), seconds);
+    return refused == 0 ? 0 : 1;
+}
+
+int verify(const std::string& corpus_path, const std::string& out, const std::vector<std::string>& args) {
+    int budget = 600, margin = 300, plies = 40;
+    for (size_t i = 0; i < args.size(); i += 2) {
+        if (i + 1 >= args.size()) return usage();
+        bool ok = false;
+        if (args[i] == "--budget") ok = ParseIntInRange(args[i + 1], 100, 100000, budget);
+        else if (args[i] == "--margin") ok = ParseIntInRange(args[i + 1], 1, 100000, margin);
+        else if (args[i] == "--plies") ok = ParseIntInRange(args[i + 1], 1, 1000, plies);
+        if (!ok) return usage();
     }
     std::ifstream in(corpus_path, std::ios::binary);
     if (!in) {
         std::fprintf(stderr, "book: cannot read %s\n", corpus_path.c_str());
         return 1;
     }
-    book_builder builder(options);
-    int number = 0, games = 0, refused = 0;
+    if (!evalmodel::load(GetProgramFolder() + "kifuu/default.evm")) {
+        std::fprintf(stderr, "book: cannot read the engine's weights %skifuu/default.evm\n", GetProgramFolder().c_str());
+        return 1;
+    }
+    std::vector<corpus_game> games;
+    int number = 0;
     for (std::string line; std::getline(in, line);) {
         ++number;
         if (line.empty() || line[0] == '#' || line == "\r") continue;
-        corpus_game game;
         std::string error;
-        if (!parse_corpus_line(line, game, error) || !builder.add(game, error)) {
+        games.emplace_back();
+        if (!parse_corpus_line(line, games.back(), error)) {
             std::fprintf(stderr, "book: %s:%d: %s\n", corpus_path.c_str(), number, error.c_str());
-            ++refused;
-            continue;
+            return 1;
         }
-        ++games;
     }
-    if (bytes != 0) buckets = builder.buckets_for_length(bytes);
-    if (buckets == 0) buckets = bytes != 0 ? 0 : static_cast<std::uint32_t>(builder.position_count() / 2 + 1);
-    if (buckets == 0) {
-        std::fprintf(stderr, "book: %zu positions and %zu moves do not fit in %llu bytes\n", builder.position_count(),
-                     builder.move_count(), static_cast<unsigned long long>(bytes));
-        return 1;
-    }
-    if (!builder.write(out, buckets)) {
+    const auto start = std::chrono::steady_clock::now();
+    std::size_t searched = 0;
+    const std::vector<losing_move> losing =
+        find_losing_moves(games, budget, margin, plies, searched, [](std::size_t n, std::size_t bad) {
+            std::fprintf(stderr, "book: %zu moves searched, %zu losing\n", n, bad);
+        });
+    std::string report = "# Book moves the engine's search (budget " + std::to_string(budget) +
+                         ") finds losing by " + std::to_string(margin) + " or more: MOVES VALUE\n";
+    for (const losing_move& l : losing) report += l.moves + " " + std::to_string(l.value) + "\n";
+    if (!write_file_atomic(out, report)) {
         std::fprintf(stderr, "book: cannot write %s\n", out.c_str());
         return 1;
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    std::printf("%s: %d games (%d refused), %zu positions, %zu moves, %u buckets, %.1f s\n", out.c_str(), games,
-                refused, builder.position_count(), builder.move_count(), buckets, seconds);
-    return refused == 0 ? 0 : 1;
+    std::printf("%s: %zu moves searched, %zu losing, %.0f s\n", out.c_str(), searched, losing.size(), seconds);
+    return 0;
+}
+
+int rook_check(const std::string& path, const char* mask_text, const std::vector<std::string>& files) {
+    int mask = 0;
+    if (!ParseIntInRange(mask_text, 0, 3, mask)) return usage();
+    joseki_file book;
+    if (!book.open(path, 0)) {
+        std::fprintf(stderr, "book: cannot open %s\n", path.c_str());
+        return 1;
+    }
+    int rc = 0, sides = 0, book_left = 0, any_left = 0, static_sides = 0, ranging_sides = 0, other = 0;
+    for (const std::string& file : files) {
+        kifu_array record;
+        if (!load_csa_array(file, record)) {
+            std::fprintf(stderr, "book: %s is not a readable CSA record\n", file.c_str());
+            rc = 1;
+            continue;
+        }
+        std::array<int, 2> types{};
+        classify_opening_moves(record, types);
+        auto board = std::make_unique<shogiban>();
+        const book_probe_tests tests{[&board](std::uint32_t m) { return is_fully_legal(*board, move_body(m)); },
+                                     [](std::uint32_t) { return false; }};
+        std::array<int, 2> left_book{0, 0}, left_any{0, 0};  // the ply, 0 for never
+        int book_plies = 0;
+        for (int i = 1; i < record.size() && i <= 20; ++i) {
+            const move_word m = record.move_at(i);
+            if (m == 0 || !is_fully_legal(*board, m)) break;
+            std::vector<joseki_move_pair> candidates;
+            std::uint64_t total = 0;
+            bool from_book = false;
+            if (book_candidates(book, board->key(), static_cast<std::uint32_t>(mask), tests, candidates, total) && total > 0)
+                for (const joseki_move_pair& c : candidates)
+                    from_book = from_book || (joseki_weight(c.move) > 0 && move_body(c.move) == move_body(m));
+            book_plies += from_book;
+            const size_t mover = board->side() == FIRST ? 0 : 1;
+            if (rook_leaves_home_file(move_to_csa(m, board->side()))) {
+                if (left_any[mover] == 0) left_any[mover] = static_cast<int>(i);
+                if (from_book && left_book[mover] == 0) left_book[mover] = static_cast<int>(i);
+            }
+            board->do_move(m);
+        }
+        std::printf("%s: %s %s, book plies %d, rook off its file on a book move at %d %d, on any move at %d %d\n",
+                    file.c_str(), opening_type_name(types[0]).c_str(), opening_type_name(types[1]).c_str(), book_plies,
+                    left_book[0], left_book[1], left_any[0], left_any[1]);
+        for (size_t s = 0; s < 2; ++s) {
+            ++sides;
+            book_left += left_book[s] != 0;
+            any_left += left_any[s] != 0;
+            const std::uint32_t style = opening_style_flags(types[s]);
+            static_sides += style == 1;
+            ranging_sides += style == 2;
+            other += style == 0;
+        }
+    }
+    std::printf("mask %d: %d sides, rook off its file by ply 20: %d on a book move, %d on any move; "
+                "static rook %d, ranging rook %d, other %d\n",
+                mask, sides, book_left, any_left, static_sides, ranging_sides, other);
+    return rc;
+}
+
+int walk(const std::string& path, const char* mask_text, const char* plies_text) {
+    int mask = 0, plies = 40;
+    if (!ParseIntInRange(mask_text, 0, 3, mask) || (plies_text && !ParseIntInRange(plies_text, 1, 1000, plies)))
+        return usage();
+    joseki_file book;
+    if (!book.open(path, 0)) {
+        std::fprintf(stderr, "book: cannot open %s\n", path.c_str());
+        return 1;
+    }
+    const masked_walk w = walk_masked_book(book, static_cast<std::uint32_t>(mask), plies);
+    std::printf("%s mask %d: %zu positions reached, %zu choices take a rook off its file%s%s\n", path.c_str(), mask,
+                w.positions, w.rook_leaving, w.first_leaving.empty() ? "" : ", the first after ",
+                w.first_leaving.c_str());
+    return 0;
 }
 
 }  // namespace
@@ -414,10 +624,16 @@ int main(int argc, char** argv) {
     if ((command == "rebuild" || command == "fit") && argc == 5) return rebuild(argv[2], argv[3], argv[4], command == "fit");
     if (command == "merge" && argc == 6) return merge(argv[2], argv[3], argv[4], argv[5]);
     // The boards of a corpus are only replayed; their evaluation needs weights, not trained ones.
-    if (command == "corpus" || command == "build" || command == "classify") evalmodel::set_defaults();
+    if (command == "corpus" || command == "build" || command == "classify" || command == "walk" ||
+        command == "rook-check")
+        evalmodel::set_defaults();
+    if (command == "rook-check" && argc >= 5)
+        return rook_check(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    if (command == "walk" && (argc == 4 || argc == 5)) return walk(argv[2], argv[3], argc == 5 ? argv[4] : nullptr);
+    if (command == "verify" && argc >= 4) return verify(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
     if (command == "classify") return classify(std::vector<std::string>(argv + 2, argv + argc));
     if (command == "corpus" && argc >= 4) return corpus(argv[2], std::vector<std::string>(argv + 3, argv + argc));
-    if (command == "build" && argc >= 4) return build(argv[2], argv[3], std::vector<std::string>(argv + 4, argv + argc));
+    if (command == "build" && argc >= 4) return build(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (argc != 3) return usage();
     if (command == "edit") return edit(argv[2]);
     if (command == "info") return info(argv[2]);

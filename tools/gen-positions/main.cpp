@@ -10,7 +10,8 @@
 // legal first plies, then lets the engines play. An engine given "--choice-go GO" answers the first N plies
 // (--choice-plies) with K lines (MultiPV) and plays one of the lines within CP of its best, drawn from the
 // game's seed, so games from the same start branch into different sound openings. --cut-plies ends a game
-// after N plies, judged by the last two scores (300 for either side, else drawn). Games are written in chunk files DIR/chunk_NNNNN.hpos (atomically,
+// after N plies, judged by the last two scores (300 for either side, else drawn). Within the first
+// --book-plies a move may come without a score (an engine's own book), kept with no score. Games are written in chunk files DIR/chunk_NNNNN.hpos (atomically,
 // one chunk at a time); worker W of K makes the chunks W, W + K, W + 2K, ... and skips chunks that exist, so
 // running the same command again resumes. A game with bad engine output (no score, an illegal move, a crash
 // or a stall) is logged to standard error and dropped. Teacher ids in the file are the engines' order (1..).
@@ -37,7 +38,8 @@ int usage() {
     std::cerr << "usage: gen-positions --engine SPEC --go GO [--choice-go GO] [--engine ...] --out DIR\n"
                  "                     [--chunks N] [--games-per-chunk N] [--worker W --workers K] [--seed S]\n"
                  "                     [--max-plies N] [--random-plies MIN:MAX] [--choice-plies N]\n"
-                 "                     [--choice-lines K] [--choice-margin CP] [--cut-plies N]\n";
+                 "                     [--choice-lines K] [--choice-margin CP] [--cut-plies N]\n"
+                 "                     [--book-plies N]\n";
     return 2;
 }
 
@@ -77,6 +79,7 @@ struct game_options {
     int random_min = 2, random_max = 8;
     int choice_plies = 0, choice_lines = 4, choice_margin = 30;
     int cut_plies = 0;
+    int book_plies = 0;  // plies that may come without a score: an engine's own book answers instantly
 };
 
 // The move to play from a multi-line answer: one of the legal lines within the margin of the best, drawn with
@@ -140,7 +143,7 @@ bool play_game(std::vector<std::unique_ptr<player>>& players, int first, int sec
     int adjudged = 0, adjudged_side = 0;
     for (int ply = static_cast<int>(game.moves.size());; ++ply) {
         if (options.cut_plies > 0 && ply >= options.cut_plies && game.scores.size() >= 2 &&
-            game.scores[game.scores.size() - 2] != kNoScore) {
+            game.scores[game.scores.size() - 2] != kNoScore && game.scores.back() != kNoScore) {
             const int view = (first_view(game.scores.back(), ply - 1) + first_view(game.scores[game.scores.size() - 2], ply - 2)) / 2;
             game.result = view >= 300 ? first_won : view <= -300 ? second_won : drawn;
             return true;
@@ -170,7 +173,7 @@ bool play_game(std::vector<std::unique_ptr<player>>& players, int first, int sec
             r.bestmove = c.move;
             r.score = c.score;
         }
-        if (!r.score.present) {
+        if (!r.score.present && ply >= options.book_plies) {
             std::cerr << "gen-positions: " << p.spec.argv[0] << ": no score for bestmove " << r.bestmove << where << "\n";
             return false;
         }
@@ -179,7 +182,7 @@ bool play_game(std::vector<std::unique_ptr<player>>& players, int first, int sec
             std::cerr << "gen-positions: " << p.spec.argv[0] << ": illegal bestmove " << r.bestmove << where << "\n";
             return false;
         }
-        const std::int16_t score = stored_score(r.score.mate, r.score.value);
+        const std::int16_t score = r.score.present ? stored_score(r.score.mate, r.score.value) : kNoScore;
         push(m, score);
         if (has_no_legal_move(*board)) {
             game.result = ply % 2 == 0 ? first_won : second_won;
@@ -193,7 +196,7 @@ bool play_game(std::vector<std::unique_ptr<player>>& players, int first, int sec
         }
         // Both sides agreeing on a decisive score for six plies ends the game: these engines never resign.
         const int view = first_view(score, ply);
-        const int side = view >= 2500 ? 1 : view <= -2500 ? -1 : 0;
+        const int side = score == kNoScore ? 0 : view >= 2500 ? 1 : view <= -2500 ? -1 : 0;
         adjudged = side != 0 && side == adjudged_side ? adjudged + 1 : (side != 0 ? 1 : 0);
         adjudged_side = side;
         if (adjudged >= 6) {
@@ -240,6 +243,7 @@ int main(int argc, char** argv) {
         else if (arg == "--choice-lines" && ok) ok = ParseIntInRange(value, 2, 16, options.choice_lines);
         else if (arg == "--choice-margin" && ok) ok = ParseIntInRange(value, 0, 10000, options.choice_margin);
         else if (arg == "--cut-plies" && ok) ok = ParseIntInRange(value, 2, 1000, options.cut_plies);
+        else if (arg == "--book-plies" && ok) ok = ParseIntInRange(value, 0, 1000, options.book_plies);
         else return usage();
         if (!ok) return usage();
         ++i;
