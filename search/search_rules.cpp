@@ -35,7 +35,8 @@ position_key key_after_move(int skip_hand_test, const shogiban& b, int anchor, i
 }
 
 int dfpn_budget(int depth) {
-    const double budget = 100.0 * std::pow(1.6, depth / 100.0 - 6.0);
+    // Capped so that very large budgets cannot overflow the node count.
+    const double budget = std::min(1e9, 100.0 * std::pow(1.6, depth / 100.0 - 6.0));
     return std::max(10, static_cast<int>(budget));
 }
 

@@ -15,6 +15,7 @@
 #include "platform/errors.h"
 #include "platform/folders.h"
 #include "search/move_model.h"
+#include "search/node_search.h"
 #include "search/root_search.h"
 
 stop_byte stop_flag;
@@ -166,6 +167,16 @@ int Searcher::search(const shogiban& board, int max_logp, move_list& pv, std::ui
     // A book, forced or mate move from the root probe comes with its own value, already from the first player's side.
     if (probe_root && root_probe(copy, pv, book_mask, v)) return v;
     v = search_by_budget(copy, max_logp, pv);
+    // A stop that comes before the root has any answer (a short move time on a busy machine) leaves no move;
+    // a one-ply search gives a sound quick one, so that the engine never resigns for want of time.
+    if (is_stop_requested() && (pv.empty() || is_null_move(pv.first()->move))) {
+        move_list quick;
+        const int q = search_one_ply(0, copy, quick);
+        if (!quick.empty() && !is_null_move(quick.first()->move)) {
+            pv.assign(quick);
+            v = q;
+        }
+    }
     return copy.side() == FIRST ? v : -v;
 }
 

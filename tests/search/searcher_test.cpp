@@ -207,6 +207,34 @@ TEST_F(SearcherTest, PositiveBudgetsFindTheMateFromEitherSide) {
     }
 }
 
+// A time limit that stops the search before the root has an answer (a short move time on a busy machine)
+// still gives a legal move: the engine must never resign for want of time. Without legal moves there is none.
+TEST_F(SearcherTest, StopBeforeAnyAnswerStillGivesALegalMove) {
+    evalmodel::set_defaults();
+    const struct {
+        const char* sfen;
+        bool has_move;
+    } cases[] = {
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", true},
+        {"ln1g3nl/1r3kg2/p2pppsp1/2ps2p1p/1p7/2P1P1P2/PPSP1PNPP/2G1GS1R1/LN2K3L w Bb 1", true},
+        {"4k4/4G4/4P4/9/9/9/9/9/4K4 w - 1", false},  // mated
+    };
+    for (const auto& c : cases) {
+        const shogiban board = board_from(c.sfen);
+        move_list pv;
+        stop_flag.raise();
+        const int v = searcher->search(board, 5000, pv, 0, 0, 0, 0, false, true, nullptr, 0);
+        stop_flag.clear();
+        if (!c.has_move) {
+            EXPECT_TRUE(pv.empty() || is_null_move(pv.first()->move)) << c.sfen;
+            continue;
+        }
+        ASSERT_FALSE(pv.empty()) << c.sfen;
+        EXPECT_TRUE(board.is_legal(pv.first()->move)) << c.sfen;
+        EXPECT_LT(std::abs(v), 9000) << c.sfen << ": a quick value, not a lost or unfilled one";
+    }
+}
+
 TEST_F(SearcherTest, ForbiddenMoveTakesTheFirstUsedSlotWhenItsPositionHasNoEntry) {
     shogiban board;
     const move_word p76 = make_move(make_square(7, 7), make_square(7, 6), PAWN, false);
