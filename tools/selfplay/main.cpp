@@ -190,6 +190,7 @@ bool write_scored_chunk(ThinkController& controller, HeadlessView& view, SelfPla
             std::cerr << "selfplay: game " << g << " dropped: " << error << "\n";
             continue;
         }
+        std::cout << "game " << g << ": " << moves.size() << " plies, " << result_name(r.result_code) << std::endl;
         games.push_back(std::move(game));
     }
     if (games.empty()) {
