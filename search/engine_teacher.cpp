@@ -62,3 +62,14 @@ bool score_played_game(const std::vector<move_word>& moves, int unscored, game_r
     }
     return true;
 }
+
+game_result judged_result(const position_game& game, int margin) {
+    const std::size_t n = game.scores.size();
+    if (n < 2 || game.scores[n - 1] == kNoScore || game.scores[n - 2] == kNoScore) return drawn;
+    // Scores are the mover's: the first player's own at even plies.
+    auto first_view = [&](std::size_t ply) { return ply % 2 == 0 ? game.scores[ply] : -game.scores[ply]; };
+    const int last = first_view(n - 1), before = first_view(n - 2);
+    if (last >= margin && before >= margin) return first_won;
+    if (last <= -margin && before <= -margin) return second_won;
+    return drawn;
+}

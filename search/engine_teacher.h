@@ -32,3 +32,8 @@ move_scorer deeper_search_scorer(Searcher& searcher, int budget);
 // score: such a game is dropped, never written.
 bool score_played_game(const std::vector<move_word>& moves, int unscored, game_result result, std::uint8_t teacher,
                        const move_scorer& scorer, position_game& game, std::string& error);
+
+// The result of a game stopped at the move limit, judged by its last two scores as the first player sees
+// them: a side at least `margin` ahead in both has won; else, or with fewer than two scores, drawn. (A game
+// stopped with one side far ahead is no draw, and its positions would teach that it is.)
+game_result judged_result(const position_game& game, int margin);

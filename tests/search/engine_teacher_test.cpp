@@ -121,6 +121,27 @@ TEST(EngineTeacherGames, BadOutputDropsTheGame) {
     }
 }
 
+TEST(EngineTeacherGames, AGameStoppedAtTheMoveLimitIsJudgedByItsLastTwoScores) {
+    struct judge_case {
+        std::vector<std::int16_t> scores;  // the mover's, from ply 0
+        game_result expected;
+    };
+    const judge_case cases[] = {
+        {{0, 10, 2600, -2700}, first_won},               // the first player ahead in both
+        {{0, 2600, -2600}, second_won},                 // ply 1 (second) +2600, ply 2 (first) -2600
+        {{0, 10, 2600, -1000}, drawn},                  // only one of the two
+        {{0, 10, -40, 35}, drawn},
+        {{kNoScore, kNoScore, 3000, stored_score(true, -3)}, first_won},
+        {{5000}, drawn},
+        {{kNoScore, 5000}, drawn},
+    };
+    for (const judge_case& c : cases) {
+        position_game game;
+        game.scores = c.scores;
+        EXPECT_EQ(judged_result(game, 2500), c.expected) << ::testing::PrintToString(c.scores);
+    }
+}
+
 TEST_F(EngineTeacher, TheScoreIsTheDeeperSearchOfThePositionAfterTheMovePlayed) {
     struct move_case {
         const char* sfen;  // the side to move after the move a piece down: a draw is welcome to it

@@ -22,7 +22,8 @@
 // the engine's own search of the position after it at budget B (default: the level's budget + 200, deeper
 // than the game's). Games go in chunk files DIR/chunk_NNNNN.hpos of N games (default 20), each written whole
 // and atomically; chunks that exist are skipped, so the same command resumes. A game cut short by a stalled
-// turn or without a score is logged and dropped. Both players' teacher id is ID (default 3).
+// turn or without a score is logged and dropped; one stopped at the move limit is judged by its last two
+// scores (2500 for either side, else drawn). Both players' teacher id is ID (default 3).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -190,6 +191,7 @@ bool write_scored_chunk(ThinkController& controller, HeadlessView& view, SelfPla
             std::cerr << "selfplay: game " << g << " dropped: " << error << "\n";
             continue;
         }
+        if (!r.game_over) game.result = judged_result(game, 2500);  // stopped at the move limit
         std::cout << "game " << g << ": " << moves.size() << " plies, " << result_name(r.result_code) << std::endl;
         games.push_back(std::move(game));
     }
