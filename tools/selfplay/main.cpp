@@ -1,7 +1,7 @@
 // selfplay: engine-vs-engine games through the think controller, each written as KIF and CSA and read back.
 //
 //   selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS] [--max-moves N]
-//            [--book FILE] [--book-mask M] [--seed S] [--out DIR] [--table-entries N] [--random-plies N]
+//            [--book FILE] [--book-mask M] [--seed S] [--out DIR] [--table-entries N] [--random-plies N[:MAX]]
 //            [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]
 //            [--link SERIALIO --side first|second]
 //            [--positions DIR [--score-budget B] [--games-per-chunk N] [--teacher ID]]
@@ -12,18 +12,20 @@
 // The book moves are drawn by weight from the program's generator, seeded with S + game number, so the games
 // of one run differ wherever the book has a choice; --book-mask gives the engine the new-game dialog's opening
 // style (1 居飛車, 2 振飛車). --random-plies starts each pair of games from the same random legal moves (seeded
-// with S and the pair). With --opponent the second side is a USI engine, asked
+// with S and the pair; N:MAX draws their count from N..MAX with the same seed); the book takes over where it
+// knows the position. With --opponent the second side is a USI engine, asked
 // with "go GO" (default "btime 0 wtime 0 byoyomi MS"); colours alternate, and the run ends with the engine's
 // wins, draws, losses and Elo difference. Exit code 0 when every game was written and read back and no
 // opponent failed.
 //
 // --positions writes the games as position files for fitting the evaluation (search/position_file.h) in
-// place of the records: each game its own random opening of N plies (unscored), every later move scored by
-// the engine's own search of the position after it at budget B (default: the level's budget + 200, deeper
-// than the game's). Games go in chunk files DIR/chunk_NNNNN.hpos of N games (default 20), each written whole
-// and atomically; chunks that exist are skipped, so the same command resumes. A game cut short by a stalled
-// turn or without a score is logged and dropped; one stopped at the move limit is judged by its last two
-// scores (2500 for either side, else drawn). Both players' teacher id is ID (default 3).
+// place of the records: each game its own random opening of N (or N..MAX) plies, unscored, then the book
+// where it knows the position; every later move is scored by the engine's own search of the position after
+// it at budget B (default: the level's budget + 200, deeper than the game's). Games go in chunk files
+// DIR/chunk_NNNNN.hpos of N games (default 20), each written whole and atomically; chunks that exist are
+// skipped, so the same command resumes. A game cut short by a stalled turn or without a score is logged and
+// dropped; one stopped at the move limit is judged by its last two scores (2500 for either side, else
+// drawn). Both players' teacher id is ID (default 3).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -70,7 +72,8 @@ namespace {
 int usage() {
     std::cerr << "usage: selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS]\n"
                  "                [--max-moves N] [--book FILE] [--book-mask M] [--seed S] [--out DIR] [--table-entries N]\n"
-                 "                [--random-plies N] [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]\n"
+                 "                [--random-plies N[:MAX]]\n"
+                 "                [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]\n"
                  "                [--link SERIALIO --side first|second]\n"
                  "                [--positions DIR [--score-budget B] [--games-per-chunk N] [--teacher ID]]\n"
                  "\n"
@@ -112,9 +115,15 @@ bool write_and_check(kifu_filter& filter, const std::string& path, const kifu_tr
     return true;
 }
 
-// Random legal moves from the start position.
-std::vector<move_word> random_opening(unsigned seed, int plies) {
+// Random legal moves from the start position: `min_plies` to `max_plies` of them, the count drawn from the seed
+// too when they differ.
+std::vector<move_word> random_opening(unsigned seed, int min_plies, int max_plies) {
     std::mt19937 rng(seed);
+    int plies = min_plies;
+    if (max_plies > min_plies) {
+        const unsigned span = static_cast<unsigned>(max_plies - min_plies + 1);
+        plies += static_cast<int>(std::mt19937(seed ^ 0x9e3779b9u)() % span);
+    }
     auto board = std::make_unique<shogiban>();
     std::vector<move_word> line;
     for (int i = 0; i < plies; ++i) {
@@ -171,12 +180,14 @@ bool position_result(const SelfPlayResult& r, int max_moves, game_result& result
 
 // Plays games first..last (numbered from 1) and writes them, scored, as one chunk file.
 bool write_scored_chunk(ThinkController& controller, HeadlessView& view, SelfPlayOptions& options, int seed,
-                        int random_plies, int first, int last, int score_budget, int teacher, const std::string& path) {
+                        const int random_plies[2], int first, int last, int score_budget, int teacher,
+                        const std::string& path) {
     std::vector<position_game> games;
     for (int g = first; g <= last; ++g) {
         seed_program_rng(static_cast<std::uint32_t>(seed + g));
         ClearDebugLog();
-        options.opening = random_opening(static_cast<unsigned>(seed) * 7919u + static_cast<unsigned>(g), random_plies);
+        const unsigned opening_seed = static_cast<unsigned>(seed) * 7919u + static_cast<unsigned>(g);
+        options.opening = random_opening(opening_seed, random_plies[0], random_plies[1]);
         const SelfPlayResult r = PlayEngineGame(controller, view, options);
         std::vector<move_word> moves;
         for (const kifu_node* p = controller.record().root().next(); p != nullptr; p = p->next())
@@ -185,9 +196,10 @@ bool write_scored_chunk(ThinkController& controller, HeadlessView& view, SelfPla
         position_game game;
         std::string error = "the game stalled after " + std::to_string(r.moves) + " moves";
         stop_flag.clear();  // the game's last think may leave it raised
+        const move_scorer scorer = deeper_search_scorer(controller.GetSearcher(), score_budget);
         if (!position_result(r, options.max_moves, result) ||
-            !score_played_game(moves, static_cast<int>(options.opening.size()), result, static_cast<std::uint8_t>(teacher),
-                               deeper_search_scorer(controller.GetSearcher(), score_budget), game, error)) {
+            !score_played_game(moves, static_cast<int>(options.opening.size()), result,
+                               static_cast<std::uint8_t>(teacher), scorer, game, error)) {
             std::cerr << "selfplay: game " << g << " dropped: " << error << "\n";
             continue;
         }
@@ -216,7 +228,7 @@ int main(int argc, char** argv) {
     SelfPlayOptions options;
     options.level = {0, 0};
     options.move_ms = 1000;
-    int random_plies = 0;
+    int random_plies[2] = {0, 0};  // the least and the most
     std::string out = ".", book, opponent, opponent_go, link, side_text, positions;
     int score_budget = 0, per_chunk = 20, teacher = 3;
     for (int i = 1; i < argc; ++i) {
@@ -241,7 +253,14 @@ int main(int argc, char** argv) {
         else if (arg == "--book" && ok) book = value;
         else if (arg == "--book-mask" && ok) ok = ParseIntInRange(value, 0, 2, options.opening_mask);
         else if (arg == "--out" && ok) out = value;
-        else if (arg == "--random-plies" && ok) ok = ParseIntInRange(value, 0, 40, random_plies);
+        else if (arg == "--random-plies" && ok) {
+            const std::string text = value;
+            const auto colon = text.find(':');
+            ok = colon == std::string::npos
+                     ? ParseIntInRange(value, 0, 40, random_plies[0]) && ParseIntInRange(value, 0, 40, random_plies[1])
+                     : ParseIntInRange(text.substr(0, colon).c_str(), 0, 40, random_plies[0]) &&
+                           ParseIntInRange(text.substr(colon + 1).c_str(), random_plies[0], 40, random_plies[1]);
+        }
         else if (arg == "--opponent" && ok) {
             opponent = value;
             ok = opponent.rfind("usi:", 0) == 0;
@@ -343,7 +362,8 @@ int main(int argc, char** argv) {
         for (int g = 1; g <= games; ++g) {
             seed_program_rng(static_cast<std::uint32_t>(seed + g));
             ClearDebugLog();
-            options.opening = random_opening(static_cast<unsigned>(seed) * 7919u + static_cast<unsigned>((g + 1) / 2), random_plies);
+            options.opening = random_opening(static_cast<unsigned>(seed) * 7919u + static_cast<unsigned>((g + 1) / 2),
+                                             random_plies[0], random_plies[1]);
             if (!opponent.empty()) {
                 std::string error;
                 if (!engine.new_game(error)) {
