@@ -14,7 +14,8 @@
 // --book-plies a move may come without a score (an engine's own book), kept with no score. Games are written in chunk files DIR/chunk_NNNNN.hpos (atomically,
 // one chunk at a time); worker W of K makes the chunks W, W + K, W + 2K, ... and skips chunks that exist, so
 // running the same command again resumes. A game with bad engine output (no score, an illegal move, a crash
-// or a stall) is logged to standard error and dropped. Teacher ids in the file are the engines' order (1..).
+// or a stall) is logged to standard error and dropped. Teacher ids in the file are the engines' order (1..)
+// unless "--teacher ID" after an engine names its id, so runs with other engine sets keep one id an engine.
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -35,7 +36,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: gen-positions --engine SPEC --go GO [--choice-go GO] [--engine ...] --out DIR\n"
+    std::cerr << "usage: gen-positions --engine SPEC --go GO [--choice-go GO] [--teacher ID] [--engine ...] --out DIR\n"
                  "                     [--chunks N] [--games-per-chunk N] [--worker W --workers K] [--seed S]\n"
                  "                     [--max-plies N] [--random-plies MIN:MAX] [--choice-plies N]\n"
                  "                     [--choice-lines K] [--choice-margin CP] [--cut-plies N]\n"
@@ -47,6 +48,7 @@ struct player {
     usi_engine_spec spec;
     std::string go;
     std::string choice_go;
+    int teacher = 0;    // the id written for this engine's scores; 0: its place among the engines (1..)
     int lines_set = 1;  // the MultiPV value last sent
     usi_engine engine;
     bool started = false;
@@ -108,8 +110,8 @@ bool play_game(std::vector<std::unique_ptr<player>>& players, int first, int sec
                const game_options& options, const std::string& log_path, position_game& game) {
     const int max_plies = options.max_plies;
     game = {};
-    game.teacher[0] = static_cast<std::uint8_t>(first + 1);
-    game.teacher[1] = static_cast<std::uint8_t>(second + 1);
+    game.teacher[0] = static_cast<std::uint8_t>(players[first]->teacher);
+    game.teacher[1] = static_cast<std::uint8_t>(players[second]->teacher);
     auto board = std::make_unique<shogiban>();
     std::vector<position_key> keys{board->key()};
     std::string moves_text;
@@ -233,6 +235,7 @@ int main(int argc, char** argv) {
         else if (arg == "--workers" && ok) ok = ParseIntInRange(value, 1, 1000, workers);
         else if (arg == "--seed" && ok) ok = ParseIntInRange(value, 0, 1000000, seed);
         else if (arg == "--choice-go" && ok && !players.empty()) players.back()->choice_go = value;
+        else if (arg == "--teacher" && ok && !players.empty()) ok = ParseIntInRange(value, 1, 255, players.back()->teacher);
         else if (arg == "--max-plies" && ok) ok = ParseIntInRange(value, 20, 1000, options.max_plies);
         else if (arg == "--random-plies" && ok) {
             const std::string text = value;
@@ -249,8 +252,10 @@ int main(int argc, char** argv) {
         ++i;
     }
     if (players.empty() || out.empty() || worker >= workers) return usage();
-    for (const auto& p : players)
-        if (p->go.empty()) return usage();
+    for (std::size_t i = 0; i < players.size(); ++i) {
+        if (players[i]->go.empty()) return usage();
+        if (players[i]->teacher == 0) players[i]->teacher = static_cast<int>(i + 1);
+    }
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
     const std::string log_path = out + "/engines-" + std::to_string(worker) + ".log";

@@ -1,9 +1,10 @@
 // selfplay: engine-vs-engine games through the think controller, each written as KIF and CSA and read back.
 //
 //   selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS] [--max-moves N]
-//            [--book FILE] [--book-mask M] [--seed S] [--out DIR] [--table-entries N] [--random-plies N]
+//            [--book FILE] [--book-mask M] [--seed S] [--out DIR] [--table-entries N] [--random-plies N[:MAX]]
 //            [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]
 //            [--link SERIALIO --side first|second]
+//            [--positions DIR [--score-budget B] [--games-per-chunk N] [--teacher ID]]
 //
 // With --link the engine plays one side and the remote link the other, as the board view plays a link game
 // (the test peer of the link): SERIALIO takes the forms of the setting "serialio".
@@ -11,10 +12,21 @@
 // The book moves are drawn by weight from the program's generator, seeded with S + game number, so the games
 // of one run differ wherever the book has a choice; --book-mask gives the engine the new-game dialog's opening
 // style (1 居飛車, 2 振飛車). --random-plies starts each pair of games from the same random legal moves (seeded
-// with S and the pair). With --opponent the second side is a USI engine, asked
+// with S and the pair; N:MAX draws their count from N..MAX with the same seed); the book takes over where it
+// knows the position. With --opponent the second side is a USI engine, asked
 // with "go GO" (default "btime 0 wtime 0 byoyomi MS"); colours alternate, and the run ends with the engine's
 // wins, draws, losses and Elo difference. Exit code 0 when every game was written and read back and no
 // opponent failed.
+//
+// --positions writes the games as position files for fitting the evaluation (search/position_file.h) in
+// place of the records: each game its own random opening of N (or N..MAX) plies, unscored, then the book
+// where it knows the position; every later move is scored by the engine's own search of the position after
+// it at budget B (default: the level's budget + 200, deeper than the game's). Games go in chunk files
+// DIR/chunk_NNNNN.hpos of N games (default 20), each written whole and atomically; chunks that exist are
+// skipped, so the same command resumes. A game cut short by a stalled turn or without a score is logged and
+// dropped; one stopped at the move limit is judged by its last two scores (2500 for either side, else
+// drawn). Both players' teacher id is ID (default 3).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -29,7 +41,9 @@
 #include "core/sfen.h"
 #include "core/shogiban.h"
 #include "game/usi_engine.h"
+#include "search/engine_teacher.h"
 #include "search/position_file.h"
+#include "search/searcher.h"
 #include "platform/string_utils.h"
 
 #include "game/headless_view.h"
@@ -38,6 +52,7 @@
 #include "game/settings.h"
 #include "game/think_controller.h"
 #include "platform/debug_log.h"
+#include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/program_rng.h"
 #include "records/csa_filter.h"
@@ -57,8 +72,10 @@ namespace {
 int usage() {
     std::cerr << "usage: selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS]\n"
                  "                [--max-moves N] [--book FILE] [--book-mask M] [--seed S] [--out DIR] [--table-entries N]\n"
-                 "                [--random-plies N] [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]\n"
+                 "                [--random-plies N[:MAX]]\n"
+                 "                [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]\n"
                  "                [--link SERIALIO --side first|second]\n"
+                 "                [--positions DIR [--score-budget B] [--games-per-chunk N] [--teacher ID]]\n"
                  "\n"
                  "--link plays the engine (on --side) against a remote program; SERIALIO as the setting \"serialio\":\n"
                  "  S<host>:<port>         connect to a listening peer\n"
@@ -98,9 +115,15 @@ bool write_and_check(kifu_filter& filter, const std::string& path, const kifu_tr
     return true;
 }
 
-// Random legal moves from the start position.
-std::vector<move_word> random_opening(unsigned seed, int plies) {
+// Random legal moves from the start position: `min_plies` to `max_plies` of them, the count drawn from the seed
+// too when they differ.
+std::vector<move_word> random_opening(unsigned seed, int min_plies, int max_plies) {
     std::mt19937 rng(seed);
+    int plies = min_plies;
+    if (max_plies > min_plies) {
+        const unsigned span = static_cast<unsigned>(max_plies - min_plies + 1);
+        plies += static_cast<int>(std::mt19937(seed ^ 0x9e3779b9u)() % span);
+    }
     auto board = std::make_unique<shogiban>();
     std::vector<move_word> line;
     for (int i = 0; i < plies; ++i) {
@@ -145,6 +168,59 @@ OutsidePlayer usi_player(usi_engine& engine, const std::string& go) {
     };
 }
 
+// The game's result for a position file; false for a game cut short by a stalled turn.
+bool position_result(const SelfPlayResult& r, int max_moves, game_result& result) {
+    if (r.game_over) {
+        result = r.loser == 999 ? drawn : side_index(r.loser) == 0 ? second_won : first_won;
+        return true;
+    }
+    result = drawn;
+    return r.moves >= max_moves;
+}
+
+// Plays games first..last (numbered from 1) and writes them, scored, as one chunk file.
+bool write_scored_chunk(ThinkController& controller, HeadlessView& view, SelfPlayOptions& options, int seed,
+                        const int random_plies[2], int first, int last, int score_budget, int teacher,
+                        const std::string& path) {
+    std::vector<position_game> games;
+    for (int g = first; g <= last; ++g) {
+        seed_program_rng(static_cast<std::uint32_t>(seed + g));
+        ClearDebugLog();
+        const unsigned opening_seed = static_cast<unsigned>(seed) * 7919u + static_cast<unsigned>(g);
+        options.opening = random_opening(opening_seed, random_plies[0], random_plies[1]);
+        const SelfPlayResult r = PlayEngineGame(controller, view, options);
+        std::vector<move_word> moves;
+        for (const kifu_node* p = controller.record().root().next(); p != nullptr; p = p->next())
+            if (p->kind == node_move) moves.push_back(p->engine_move());
+        game_result result = drawn;
+        position_game game;
+        std::string error = "the game stalled after " + std::to_string(r.moves) + " moves";
+        stop_flag.clear();  // the game's last think may leave it raised
+        const move_scorer scorer = deeper_search_scorer(controller.GetSearcher(), score_budget);
+        if (!position_result(r, options.max_moves, result) ||
+            !score_played_game(moves, static_cast<int>(options.opening.size()), result,
+                               static_cast<std::uint8_t>(teacher), scorer, game, error)) {
+            std::cerr << "selfplay: game " << g << " dropped: " << error << "\n";
+            continue;
+        }
+        if (!r.game_over) game.result = judged_result(game, 2500);  // stopped at the move limit
+        std::cout << "game " << g << ": " << moves.size() << " plies, " << result_name(r.result_code) << std::endl;
+        games.push_back(std::move(game));
+    }
+    if (games.empty()) {
+        std::cerr << "selfplay: every game of " << path << " was dropped\n";
+        return false;
+    }
+    if (!write_file_atomic(path, encode_position_file(games))) {
+        std::cerr << "selfplay: cannot write " << path << "\n";
+        return false;
+    }
+    std::size_t positions = 0;
+    for (const position_game& g : games) positions += g.moves.size();
+    std::cout << path << ": " << games.size() << " games, " << positions << " positions" << std::endl;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -152,8 +228,9 @@ int main(int argc, char** argv) {
     SelfPlayOptions options;
     options.level = {0, 0};
     options.move_ms = 1000;
-    int random_plies = 0;
-    std::string out = ".", book, opponent, opponent_go, link, side_text;
+    int random_plies[2] = {0, 0};  // the least and the most
+    std::string out = ".", book, opponent, opponent_go, link, side_text, positions;
+    int score_budget = 0, per_chunk = 20, teacher = 3;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -176,12 +253,23 @@ int main(int argc, char** argv) {
         else if (arg == "--book" && ok) book = value;
         else if (arg == "--book-mask" && ok) ok = ParseIntInRange(value, 0, 2, options.opening_mask);
         else if (arg == "--out" && ok) out = value;
-        else if (arg == "--random-plies" && ok) ok = ParseIntInRange(value, 0, 40, random_plies);
+        else if (arg == "--random-plies" && ok) {
+            const std::string text = value;
+            const auto colon = text.find(':');
+            ok = colon == std::string::npos
+                     ? ParseIntInRange(value, 0, 40, random_plies[0]) && ParseIntInRange(value, 0, 40, random_plies[1])
+                     : ParseIntInRange(text.substr(0, colon).c_str(), 0, 40, random_plies[0]) &&
+                           ParseIntInRange(text.substr(colon + 1).c_str(), random_plies[0], 40, random_plies[1]);
+        }
         else if (arg == "--opponent" && ok) {
             opponent = value;
             ok = opponent.rfind("usi:", 0) == 0;
         } else if (arg == "--opponent-go" && ok) opponent_go = value;
         else if (arg == "--link" && ok) link = value;
+        else if (arg == "--positions" && ok) positions = value;
+        else if (arg == "--score-budget" && ok) ok = ParseIntInRange(value, 100, 10000, score_budget);
+        else if (arg == "--games-per-chunk" && ok) ok = ParseIntInRange(value, 1, 100000, per_chunk);
+        else if (arg == "--teacher" && ok) ok = ParseIntInRange(value, 1, 255, teacher);
         else if (arg == "--side" && ok) {
             side_text = value;
             ok = side_text == "first" || side_text == "second";
@@ -192,6 +280,9 @@ int main(int argc, char** argv) {
     }
     options.threads = threads;
     if (link.empty() != side_text.empty() || (!link.empty() && !opponent.empty())) return usage();
+    if (!positions.empty() && (!link.empty() || !opponent.empty())) return usage();
+    if (!positions.empty()) out = positions;
+    if (score_budget == 0) score_budget = std::max(LevelRating(options.level[0]), LevelRating(options.level[1])) + 200;
 #ifndef HAYATEBAN_LINK
     if (!link.empty()) {
         std::cerr << "selfplay: built without the link\n";
@@ -256,11 +347,23 @@ int main(int argc, char** argv) {
             }
             if (opponent_go.empty()) opponent_go = "btime 0 wtime 0 byoyomi " + std::to_string(options.move_ms);
         }
+        if (!positions.empty()) {
+            for (int c = 0; c * per_chunk < games; ++c) {
+                char name[40];
+                std::snprintf(name, sizeof name, "/chunk_%05d.hpos", c);
+                if (std::filesystem::exists(positions + name)) continue;
+                if (!write_scored_chunk(controller, view, options, seed, random_plies, c * per_chunk + 1,
+                                        std::min(games, (c + 1) * per_chunk), score_budget, teacher, positions + name))
+                    return 1;
+            }
+            return 0;
+        }
         int failures = 0, wins = 0, draws = 0, losses = 0;  // the opponent's
         for (int g = 1; g <= games; ++g) {
             seed_program_rng(static_cast<std::uint32_t>(seed + g));
             ClearDebugLog();
-            options.opening = random_opening(static_cast<unsigned>(seed) * 7919u + static_cast<unsigned>((g + 1) / 2), random_plies);
+            options.opening = random_opening(static_cast<unsigned>(seed) * 7919u + static_cast<unsigned>((g + 1) / 2),
+                                             random_plies[0], random_plies[1]);
             if (!opponent.empty()) {
                 std::string error;
                 if (!engine.new_game(error)) {
