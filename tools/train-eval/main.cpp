@@ -3,7 +3,7 @@
 //   train-eval --data PATH [--data PATH ...] --out FILE [--init FILE] [--lambda L] [--scale S] [--l2 X]
 //              [--lr X] [--batch N] [--threads T] [--passes N] [--hold-back N] [--max-score CP]
 //              [--max-positions N] [--seed S] [--skip-plies N] [--freeze-pairs] [--factorise [GROUPS]]
-//              [--l2-pairs X] [--factor-rate X]
+//              [--l2-pairs X] [--l2-factors X] [--factor-rate X]
 //
 // PATH is a position file or a folder of them (*.hpos). Each scored position is replaced by its quiet leaf
 // (the end of the quiescence line, found with the starting weights); the target is
@@ -16,7 +16,8 @@
 //
 // --factorise trains each pair weight as its own weight plus shared factors (search/eval_factors.h) and adds
 // the factors into the pair weights before writing; --l2-pairs sets the pull on the pair blocks' own weights
-// (default --l2), so that the factors carry what many pairs share. --freeze-pairs keeps the pair blocks' own
+// (default --l2), so that the factors carry what many pairs share, and --l2-factors the factors' pull
+// towards 0 (default --l2). --freeze-pairs keeps the pair blocks' own
 // weights; with --factorise the factors still train. GROUPS picks the factor groups that train, letters of
 // p (piece), o (offset), k (king-pair marginals); default all. --factor-rate scales the factors' steps
 // (default 0.05: a factor moves a position's value through dozens of pairs at once). --skip-plies N leaves out each game's first N
@@ -50,7 +51,8 @@ int usage() {
     std::cerr << "usage: train-eval --data PATH [--data PATH ...] --out FILE [--init FILE] [--lambda L]\n"
                  "                  [--scale S] [--l2 X] [--lr X] [--batch N] [--threads T] [--passes N]\n"
                  "                  [--hold-back N] [--max-score CP] [--max-positions N] [--seed S] [--skip-plies N]\n"
-                 "                  [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X] [--factor-rate X]\n";
+                 "                  [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X]\n"
+                 "                  [--l2-factors X] [--factor-rate X]\n";
     return 2;
 }
 
@@ -104,7 +106,7 @@ int main(int argc, char** argv) {
     std::string out, init;
     double lambda = 0.5, scale = 0, max_score = 3000;
     long threads = 3, hold_back = 10, max_positions = 100000000, seed = 1, skip_plies = 0;
-    double l2_pairs = -1, factor_rate = 0.05;
+    double l2_pairs = -1, l2_factors = -1, factor_rate = 0.05;
     fit_options options;
     bool freeze_pairs = false, factorise = false;
     std::string factor_groups = "pok";
@@ -132,6 +134,7 @@ int main(int argc, char** argv) {
         else if (arg == "--seed" && ok) ok = ParseIntInRange(value, 0, 1000000000, seed);
         else if (arg == "--skip-plies" && ok) ok = ParseIntInRange(value, 0, 1000, skip_plies);
         else if (arg == "--l2-pairs" && ok) ok = parse_double(value, 0, 1e3, l2_pairs);
+        else if (arg == "--l2-factors" && ok) ok = parse_double(value, 0, 1e3, l2_factors);
         else if (arg == "--factor-rate" && ok) ok = parse_double(value, 1e-6, 1e3, factor_rate);
         else if (arg == "--freeze-pairs") {
             freeze_pairs = true;
@@ -292,7 +295,8 @@ int main(int argc, char** argv) {
     }
     if (l2_pairs >= 0) options.ranges.push_back({PIECE_PAIR_BASE, evalmodel::NUM_FEATURES, l2_pairs});
     if (factorise)
-        options.ranges.push_back({eval_factors::PIECE_BASE, eval_factors::END, options.l2, factor_rate});
+        options.ranges.push_back(
+            {eval_factors::PIECE_BASE, eval_factors::END, l2_factors >= 0 ? l2_factors : options.l2, factor_rate});
     auto start_loss = [&](const std::vector<std::size_t>& set) {
         double loss = 0;
         for (std::size_t i : set) loss += logistic_loss(start_value[i], scale, targets[i]);
