@@ -15,7 +15,7 @@
 class mate_table::walker {
 public:
     walker(const mate_table& t, const position_key& key)
-        : t_(t), slot_(key.table_index(t.n_)), lock_(t.locks_[slot_ / BLOCK_SLOTS]) {}
+        : t_(t), slot_(t.home_slot(key)), lock_(t.locks_[slot_ / BLOCK_SLOTS]) {}
     std::uint32_t slot() const { return slot_; }
     void next() {
         const std::uint32_t following = slot_ + 1 == t_.n_ ? 0 : slot_ + 1;
@@ -80,23 +80,22 @@ int record_weight(std::uint32_t numbers, std::uint32_t disproof) {
 
 }  // namespace
 
+int mate_table::slot_weight(std::uint32_t d, bool short_proofs) const {
+    const entry& e = entries_[d];
+    int weight = -1;
+    for (int s : {FIRST, SECOND}) {
+        if (!used_bit(d, s)) continue;
+        const int c = record_class(numbers_of(e, s), disproof_of(e, s));
+        if (c == 0 || (c == 1 && !short_proofs)) return 99;
+        if (c == 2) weight = std::max(weight, record_weight(numbers_of(e, s), disproof_of(e, s)));
+    }
+    return std::max(weight, 0);
+}
+
 int mate_table::collect_garbage() {
     std::vector<std::unique_lock<slot_lock>> held;
     held.reserve((n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS);
     for (std::uint32_t g = 0; g < (n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS; ++g) held.emplace_back(locks_[g]);
-    // A slot can go when each of its records can (record_class); its weight is the largest of its unsettled
-    // records', 99 for a slot that stays.
-    auto slot_weight = [&](std::uint32_t d, bool short_proofs) {
-        const entry& e = entries_[d];
-        int weight = -1;
-        for (int s : {FIRST, SECOND}) {
-            if (!used_bit(d, s)) continue;
-            const int c = record_class(numbers_of(e, s), disproof_of(e, s));
-            if (c == 0 || (c == 1 && !short_proofs)) return 99;
-            if (c == 2) weight = std::max(weight, record_weight(numbers_of(e, s), disproof_of(e, s)));
-        }
-        return std::max(weight, 0);
-    };
     int used = 0;
     int by_weight[34] = {};
     for (std::uint32_t d = 0; d < n_; ++d) {
@@ -131,7 +130,7 @@ void mate_table::close_gaps() {
         for (std::uint32_t i = 0; i < n_; ++i) {
             if (slot_free(i)) continue;
             const entry& e = entries_[i];
-            const std::uint32_t home = position_key{e.key_low, e.key_high, e.key_hand}.table_index(n_);
+            const std::uint32_t home = home_slot(e.key_low, e.key_high, n_);
             for (std::uint32_t j = home; j != i; j = j + 1 == n_ ? 0 : j + 1) {
                 if (!slot_free(j)) continue;
                 entries_[j] = e;
@@ -167,22 +166,50 @@ int mate_table::find_slot(const position_key& key, std::uint32_t& slot, std::uni
 
 bool mate_table::store(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof,
                        std::uint32_t length, move_word move, std::uint32_t extra) {
+    return store_in_walk(key, s, proof, disproof, length, move, extra, false);
+}
+
+bool mate_table::store_in_walk(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof,
+                               std::uint32_t length, move_word move, std::uint32_t extra, bool replace) {
     std::uint32_t d = 0;
     std::unique_lock<slot_lock> lock;
     const int found = find_slot(key, d, &lock);
-    if (found == 0) return false;
-    entry& e = entries_[d];
-    if (found == 2) {
+    if (found == 0) {
+        if (!replace || !take_lightest(key, d, lock)) return false;
+    } else if (found == 2) {
         // Claimed without a lock of its own (every thread's every new record counts here), never past the limit.
         int used = used_.load(std::memory_order_relaxed);
         do {
             if (used >= fill_limit_) return false;
         } while (!used_.compare_exchange_weak(used, used + 1, std::memory_order_relaxed));
+    }
+    if (found != 1) {
+        entry& e = entries_[d];
         e.key_low = key.low;
         e.key_high = key.high;
         e.key_hand = key.hand;
     }
     return write(d, s, proof, disproof, length, move, extra);
+}
+
+bool mate_table::take_lightest(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>& lock) {
+    int lightest = 99;
+    {
+        walker w(*this, key);
+        for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
+            const int weight = slot_weight(w.slot(), false);
+            if (weight < lightest) {
+                lightest = weight;
+                slot = w.slot();
+            }
+        }
+    }
+    if (lightest == 99) return false;
+    lock = std::unique_lock<slot_lock>(locks_[slot / BLOCK_SLOTS]);
+    // Another thread may have settled a record there meanwhile; the slot stays claimed, so no walk breaks.
+    if (slot_free(slot) || slot_weight(slot, false) == 99) return false;
+    set_slot_bits(slot, 0);
+    return true;
 }
 
 bool mate_table::write(std::uint32_t d, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
@@ -216,7 +243,7 @@ bool mate_table::store_settled(const position_key& key, hand_word stored_hand, i
     }
     position_key k = key;
     k.hand = stored_hand;
-    return store(k, s, proof, disproof, length, move, extra);
+    return store_in_walk(k, s, proof, disproof, length, move, extra, true);
 }
 
 template <class Visit>

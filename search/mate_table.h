@@ -55,9 +55,12 @@ public:
     bool store(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
                move_word move, std::uint32_t extra);
 
-    // Stores a settled record of attacker `s` for `key` under the key's board with `stored_hand` (a proof or
-    // disproof hand): in the slot of `key` itself when no other attacker's record shares it, so that the record
-    // it settles takes no second slot; else as store does.
+    // Stores a record of attacker `s` for `key` under the key's board with `stored_hand` (a settled record's
+    // proof or disproof hand, else the key's own): in the slot of `key` itself when no other attacker's record
+    // shares it, so that the record it settles takes no second slot; else as store does, except that a walk
+    // whose 15 slots are all taken gives up its lightest slot of unsettled records (as garbage collection
+    // weighs them). One board's many hands share one walk, and a long mate that gathers pieces in hand
+    // fills it with them: new records must not be lost to stale ones.
     bool store_settled(const position_key& key, hand_word stored_hand, int s, std::uint32_t proof,
                        std::uint32_t disproof, std::uint32_t length, move_word move, std::uint32_t extra);
 
@@ -81,10 +84,19 @@ public:
 
     // Asks the processor to bring the key's home slot and its lock into the cache ahead of a lookup.
     void prefetch(const position_key& key) const {
-        const std::uint32_t d = key.table_index(n_);
+        const std::uint32_t d = home_slot(key);
         __builtin_prefetch(&entries_[d]);
         __builtin_prefetch(&locks_[d / BLOCK_SLOTS]);
         __builtin_prefetch(&bits_[d / 16]);
+    }
+
+    // The slot a key's probe walk starts from: both board words mixed by one multiplication, then reduced
+    // by the size. The sum of the words (as the other tables use) clusters: the key generator's short
+    // period leaves strong patterns in the low bits, and most slots of a walk went to other boards.
+    std::uint32_t home_slot(const position_key& key) const { return home_slot(key.low, key.high, n_); }
+    static std::uint32_t home_slot(std::uint32_t low, std::uint32_t high, std::uint32_t n) {
+        const std::uint64_t mixed = ((std::uint64_t{high} << 32) | low) * 0x9e3779b97f4a7c15ull;
+        return static_cast<std::uint32_t>((mixed >> 32) % n);
     }
 
     std::uint32_t size() const { return n_; }
@@ -111,6 +123,14 @@ private:
     // replace a settled record.
     bool write(std::uint32_t d, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
                move_word move, std::uint32_t extra);
+    bool store_in_walk(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof,
+                       std::uint32_t length, move_word move, std::uint32_t extra, bool replace);
+    // Empties the slot of the key's walk whose records took the least search, when every record there is
+    // unsettled, and hands it back with its lock held; false when every slot holds a settled record.
+    bool take_lightest(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>& lock);
+    // 99 when a slot must stay (a settled record; with `short_proofs`, only the ones collection keeps), else
+    // the bit width of the search its unsettled records stand for.
+    int slot_weight(std::uint32_t d, bool short_proofs) const;
     // Moves kept records back towards their home slots until no record lies behind a free slot of its walk.
     void close_gaps();
 

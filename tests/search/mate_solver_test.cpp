@@ -382,6 +382,12 @@ TEST_F(MateSolvers, TheQuickestOfOurLongMatesIsProvedWithALegalLine) {
     ASSERT_GE(r, 21);
     EXPECT_EQ(static_cast<int>(line.size()), r);
     EXPECT_TRUE(is_mating_line(*b, line));
+    // The proofs a search leaves in the table give a whole mating line too.
+    table.clear();
+    ASSERT_GE(dfpn(table, 0, 3'000'000, *b, b->key(), FIRST, line, false), 21);
+    move_list rebuilt(0);
+    rebuild_mate_line(table, *b, b->key(), FIRST, rebuilt, mate_convention::dfpn, 998);
+    EXPECT_TRUE(is_mating_line(*b, rebuilt));
     table.clear();
     const int shortest = solve_mate(table, 0, *b, FIRST, line, 100000);
     if (shortest >= 0) EXPECT_TRUE(is_mating_line(*b, line));

@@ -2,6 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/movegen.h"
+#include "search_test_util.h"
+
 namespace {
 
 constexpr std::uint32_t INF_PN = mate_table::PROOF_INFINITY;
@@ -12,6 +19,13 @@ constexpr std::uint32_t NO_EXTRA = 0xffffffffu;
 constexpr hand_word GOLD1 = 0x100, GOLD1_PAWN1 = 0x1000100, GOLD2 = 0x300, SILVER1 = 0x1000;
 
 position_key key_of(std::uint32_t low, std::uint32_t high, hand_word hand) { return {low, high, hand}; }
+
+// The i-th key (i from 0, high word `high`, counting lows upwards) whose probe walk starts at `home` in a
+// table of n slots.
+position_key key_at(std::uint32_t home, std::uint32_t n, int i, std::uint32_t high = 7) {
+    for (std::uint32_t low = 0;; ++low)
+        if (mate_table::home_slot(low, high, n) == home && i-- == 0) return {low, high, 0};
+}
 
 struct answer {
     bool found;
@@ -150,36 +164,97 @@ TEST(MateTable, BoundsOfDominatingUnsettledRecords) {
 
 TEST(MateTable, AKeyBehindFifteenOtherKeysCannotBeStoredOrFound) {
     mate_table t(1000);
-    // Keys with the same home slot: low + high equal.
-    for (std::uint32_t i = 0; i < 15; ++i) ASSERT_TRUE(t.store(key_of(i, 100 - i, 0), FIRST, 2, 2, 1, 0, NO_EXTRA));
-    EXPECT_FALSE(t.store(key_of(50, 50, 0), FIRST, 2, 2, 1, 0, NO_EXTRA));
-    EXPECT_FALSE(ask(t, key_of(50, 50, 0), FIRST).found);
+    // Sixteen keys of one home slot.
+    for (int i = 0; i < 15; ++i) ASSERT_TRUE(t.store(key_at(100, 1000, i), FIRST, 2, 2, 1, 0, NO_EXTRA));
+    const position_key last = key_at(100, 1000, 15);
+    EXPECT_FALSE(t.store(last, FIRST, 2, 2, 1, 0, NO_EXTRA));
+    EXPECT_FALSE(ask(t, last, FIRST).found);
     std::uint32_t slot = 0;
-    EXPECT_EQ(t.find_slot(key_of(50, 50, 0), slot), 0);
-    EXPECT_EQ(t.find_slot(key_of(3, 97, 0), slot), 1);
+    EXPECT_EQ(t.find_slot(last, slot), 0);
+    EXPECT_EQ(t.find_slot(key_at(100, 1000, 3), slot), 1);
     EXPECT_EQ(slot, 103u);
+}
+
+TEST(MateTable, DfpnStoresIntoAFullWalkReplaceItsLightestUnsettledRecordNeverASettledOne) {
+    // Fifteen hands of one board fill its walk, as a long mate gathering pawns in hand does.
+    mate_table t(1000);
+    const position_key board = key_at(100, 1000, 0);
+    auto with_pawns = [&](int n) {
+        position_key k = board;
+        k.hand = static_cast<hand_word>(n) << 24;
+        return k;
+    };
+    for (int i = 0; i < 15; ++i) {
+        const std::uint32_t n = i == 6 ? 3 : 300 + i;  // the seventh took the least search
+        ASSERT_TRUE(t.store(with_pawns(i), FIRST, n, n, 1, 0, NO_EXTRA));
+    }
+    const position_key newcomer = with_pawns(15);
+    EXPECT_FALSE(t.store(newcomer, FIRST, 5, 5, 1, 0, NO_EXTRA));
+    const int used = t.used_count();
+    ASSERT_TRUE(t.store_settled(newcomer, newcomer.hand, FIRST, 5, 5, 1, 0, NO_EXTRA));
+    EXPECT_EQ(ask(t, newcomer, FIRST).pn, 5u);
+    EXPECT_EQ(t.used_count(), used);
+    std::uint32_t slot = 0;
+    EXPECT_EQ(t.find_slot(with_pawns(6), slot), 0);
+    EXPECT_EQ(t.find_slot(with_pawns(14), slot), 1);
+
+    // A walk of settled records keeps them all.
+    mate_table settled(1000);
+    for (int i = 0; i < 15; ++i) ASSERT_TRUE(settled.store(with_pawns(i), FIRST, 0, INF_DN, 9, 0, 0));
+    EXPECT_FALSE(settled.store_settled(newcomer, newcomer.hand, FIRST, 5, 5, 1, 0, NO_EXTRA));
+    EXPECT_EQ(ask(settled, with_pawns(3), FIRST).pn, 0u);
+}
+
+// Adds the keys of the positions within `depth` legal moves of the board's to `keys`, up to `limit` of them.
+void collect_keys(shogiban& b, int depth, std::size_t limit, std::set<std::pair<std::uint32_t, std::uint32_t>>& keys) {
+    keys.emplace(b.key().low, b.key().high);
+    if (depth == 0) return;
+    move_list moves(0);
+    generate_legal_moves(b, moves);
+    for (const list_node& n : moves) {
+        if (keys.size() >= limit) return;
+        b.do_move(n.move);
+        collect_keys(b, depth - 1, limit, keys);
+        b.undo_move();
+    }
+}
+
+TEST(MateTable, KeysOfAMateSearchSpreadOverAPowerOfTwoTable) {
+    // The positions near a mate problem's, which differ in a few pieces, fill a third of a table of 2^14
+    // slots: every key finds a slot. Walks started from the sum of the key words crowded onto few slots,
+    // and most such stores failed.
+    mate_table t(1u << 14);
+    const std::vector<std::string> lines = data_lines("mate/long.txt");
+    auto b = sfen_board(lines.front().substr(5, lines.front().find(" #") - 5));
+    std::set<std::pair<std::uint32_t, std::uint32_t>> keys;
+    collect_keys(*b, 3, 5500, keys);
+    ASSERT_EQ(keys.size(), 5500u);
+    for (const auto& [low, high] : keys) ASSERT_TRUE(t.store(key_of(low, high, 0), FIRST, 2, 2, 1, 0, NO_EXTRA));
 }
 
 TEST(MateTable, ProbesWrapFromTheLastSlotAndCrossLockGroups) {
     mate_table t(40);
     // Home slot 39 (the last), then 0, 1 ...
-    for (std::uint32_t i = 0; i < 3; ++i) ASSERT_TRUE(t.store(key_of(39 + 40 * i, 0, 0), FIRST, 0, INF_DN, 1, i + 1, 0));
+    for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.store(key_at(39, 40, i), FIRST, 0, INF_DN, 1, i + 1, 0));
     std::uint32_t slot = 0;
-    EXPECT_EQ(t.find_slot(key_of(119, 0, 0), slot), 1);
+    EXPECT_EQ(t.find_slot(key_at(39, 40, 2), slot), 1);
     EXPECT_EQ(slot, 1u);
-    EXPECT_EQ(ask(t, key_of(119, 0, 0), FIRST).move, 3u);
+    EXPECT_EQ(ask(t, key_at(39, 40, 2), FIRST).move, 3u);
 }
 
 TEST(MateTable, GarbageCollectionFreesLightUnsettledRecordsAndKeepsSettledOnesFindable) {
     mate_table t(100);  // fill limit 70
-    // Chains of one home slot (low + high = 10), wrapping from the last slot for home 98: unsettled records
-    // of growing weight, then a proof and a disproof behind them, so that freeing leaves gaps in the walks.
-    for (std::uint32_t i = 0; i < 6; ++i)
-        ASSERT_TRUE(t.store(key_of(i, 10 - i, 0), FIRST, 1u << i, 1u << i, 1, 0, NO_EXTRA));
-    ASSERT_TRUE(t.store(key_of(20, 10 - 20, 0), FIRST, 0, INF_DN, 9, 0x777, GOLD1));
-    ASSERT_TRUE(t.store(key_of(21, 10 - 21, 0), SECOND, INF_PN, 0, 0, 0, NO_EXTRA));
-    ASSERT_TRUE(t.store(key_of(98, 0, 0), FIRST, 1, 1, 1, 0, NO_EXTRA));
-    ASSERT_TRUE(t.store(key_of(198, 0, 0), FIRST, 0, INF_DN, 3, 0x888, 0));
+    // Chains of one home slot (10, and 98 wrapping from the last slot): unsettled records of growing weight,
+    // then a proof and a disproof behind them, so that freeing leaves gaps in the walks.
+    for (int i = 0; i < 6; ++i)
+        ASSERT_TRUE(t.store(key_at(10, 100, i), FIRST, 1u << i, 1u << i, 1, 0, NO_EXTRA));
+    position_key proved = key_at(10, 100, 6);
+    proved.hand = GOLD1;
+    const position_key disproved = key_at(10, 100, 7), light = key_at(98, 100, 0), behind = key_at(98, 100, 1);
+    ASSERT_TRUE(t.store(proved, FIRST, 0, INF_DN, 9, 0x777, GOLD1));
+    ASSERT_TRUE(t.store(disproved, SECOND, INF_PN, 0, 0, 0, NO_EXTRA));
+    ASSERT_TRUE(t.store(light, FIRST, 1, 1, 1, 0, NO_EXTRA));
+    ASSERT_TRUE(t.store(behind, FIRST, 0, INF_DN, 3, 0x888, 0));
     // Middle and heavy unsettled records fill the rest up to the limit.
     for (std::uint32_t i = 0; t.used_count() < t.fill_limit(); ++i) {
         const std::uint32_t n = i % 2 == 0 ? 5000 : 500000;
@@ -192,16 +267,18 @@ TEST(MateTable, GarbageCollectionFreesLightUnsettledRecordsAndKeepsSettledOnesFi
     EXPECT_LT(freed, 50);
     EXPECT_EQ(t.used_count(), t.fill_limit() - freed);
     // The lightest records went first; proofs and disproofs stay and are still found behind the gaps.
-    EXPECT_FALSE(ask(t, key_of(0, 10, 0), FIRST).found);
-    EXPECT_FALSE(ask(t, key_of(98, 0, 0), FIRST).found);
+    EXPECT_FALSE(ask(t, key_at(10, 100, 0), FIRST).found);
+    EXPECT_FALSE(ask(t, light, FIRST).found);
     EXPECT_FALSE(ask(t, key_of(1000, 40, 0), FIRST).found);
     EXPECT_EQ(ask(t, key_of(1001, 40, 0), FIRST).pn, 500000u);
-    const answer proof = ask(t, key_of(20, 10 - 20, GOLD2), FIRST);
+    position_key richer = proved;
+    richer.hand = GOLD2;
+    const answer proof = ask(t, richer, FIRST);
     EXPECT_EQ(proof.pn, 0u);
     EXPECT_EQ(proof.length, 9u);
     EXPECT_EQ(proof.move, 0x777u);
-    EXPECT_EQ(ask(t, key_of(21, 10 - 21, 0), SECOND).dn, 0u);
-    EXPECT_EQ(ask(t, key_of(198, 0, 0), FIRST).move, 0x888u);
+    EXPECT_EQ(ask(t, disproved, SECOND).dn, 0u);
+    EXPECT_EQ(ask(t, behind, FIRST).move, 0x888u);
     EXPECT_TRUE(t.store(key_of(5000, 5, 0), FIRST, 2, 2, 1, 0, NO_EXTRA));
 
     // With too few unsettled records to free, searched disproofs and proofs of mates within two plies go as

@@ -2,7 +2,7 @@
 //   mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]
 //   mate --bench [--shortest] [--nodes N] [SUITE]
 //   mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]
-// Prints the result code (mate length, -1 unknown, -2 no mate), the line in CSA form, the nodes and the
+// Prints the status (mate length, -1 no mate, -3 unknown), the line in CSA form, the nodes and the
 // seconds; --bench solves every position of the suite, checks each answer and mating line, and prints the
 // totals.
 #include <chrono>
@@ -22,8 +22,17 @@
 namespace {
 
 constexpr std::uint32_t TABLE_ENTRIES = 1u << 22;
-// About a minute of df-pn on one thread: enough for problems of several hundred plies.
-constexpr long long DEFAULT_NODES = 60'000'000;
+// About a minute of df-pn on one thread: problems of several hundred plies take a few million nodes.
+constexpr long long DEFAULT_NODES = 30'000'000;
+// The first line of an answer: the mate length, or one of these. -1 is only ever a proof that no mate exists;
+// a search cut short by its nodes, its table or the ply limit says so apart.
+constexpr int STATUS_NO_MATE = -1;
+constexpr int STATUS_UNKNOWN = -3;
+
+int status_of(int result) {
+    if (result >= 0) return result;
+    return result == MATE_NONE ? STATUS_NO_MATE : STATUS_UNKNOWN;
+}
 
 const char* const csa_piece[16] = {"", "OU", "HI", "RY", "KA", "UM", "", "KI", "GI", "NG", "KE", "NK", "KY", "NY", "FU", "TO"};
 
@@ -158,8 +167,8 @@ int usage() {
                  "usage: mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]\n"
                  "       mate --bench [--shortest] [--nodes N] [SUITE]\n"
                  "       mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]\n"
-                 "The first line of the answer is the result: N >= 0 a mate in N plies (the line follows),\n"
-                 "-1 unknown (the nodes, the table or the depth ran out before an answer), -2 no mate.\n"
+                 "The first line of the answer is the status: N >= 0 a mate in N plies (the line follows),\n"
+                 "-1 no mate (proved), -3 unknown (the nodes, the table or the plies ran out first).\n"
                  "--nodes gives the node budget (default %lld). A suite line holds the expected result and\n"
                  "an SFEN position: the shortest mate's length (--shortest gives it, df-pn no less), \"mate\"\n"
                  "(any mate) or \"none\" (no mate or unknown),\n"
@@ -246,7 +255,7 @@ int main(int argc, char** argv) {
                 }
                 table.clear();
                 const outcome o = solve(table, board, shortest, nodes);
-                std::printf("%4s %4d %10lld %8.3f  %s%s%s\n", expected.c_str(), o.result, o.nodes, o.seconds,
+                std::printf("%4s %4d %10lld %8.3f  %s%s%s\n", expected.c_str(), status_of(o.result), o.nodes, o.seconds,
                             o.line.c_str(), o.fault.empty() ? "" : "  fault: ", o.fault.c_str());
                 total_nodes += o.nodes;
                 total_seconds += o.seconds;
@@ -283,7 +292,8 @@ int main(int argc, char** argv) {
             return 1;
         }
         const outcome o = solve(table, board, shortest, nodes);
-        std::printf("%d\n%s\nnodes %lld\nseconds %.3f\n", o.result, o.line.c_str(), o.nodes, o.seconds);
+        if (!o.fault.empty()) std::fprintf(stderr, "mate: warning: %s\n", o.fault.c_str());
+        std::printf("%d\n%s\nnodes %lld\nseconds %.3f\n", status_of(o.result), o.line.c_str(), o.nodes, o.seconds);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mate: %s\n", e.what());
         return 1;
