@@ -122,6 +122,11 @@ std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& 
     const int threads = std::max(1, o.threads);
     const std::vector<bool>& frozen = o.frozen;
     const std::vector<double> start = w;
+    auto range_of = [&o](std::size_t k) -> const fit_options::weight_range* {
+        for (const fit_options::weight_range& r : o.ranges)
+            if (k >= r.begin && k < r.end) return &r;
+        return nullptr;
+    };
     std::vector<double> best = w;
     std::vector<float> m(n, 0.0f), v(n, 0.0f);
     std::vector<std::unique_ptr<gradient_part>> parts;
@@ -180,10 +185,11 @@ std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& 
             const double step = o.learning_rate * std::sqrt(1 - beta2_power) / (1 - beta1_power);
             for (int i : sum.touched) {
                 const auto k = static_cast<std::size_t>(i);
-                const double g = sum.g[k] / count + o.l2 * (w[k] - start[k]);
+                const fit_options::weight_range* r = range_of(k);
+                const double g = sum.g[k] / count + (r ? r->l2 : o.l2) * (w[k] - start[k]);
                 m[k] = static_cast<float>(beta1 * m[k] + (1 - beta1) * g);
                 v[k] = static_cast<float>(beta2 * v[k] + (1 - beta2) * g * g);
-                w[k] -= step * m[k] / (std::sqrt(static_cast<double>(v[k])) + epsilon);
+                w[k] -= (r ? r->rate : 1.0) * step * m[k] / (std::sqrt(static_cast<double>(v[k])) + epsilon);
                 sum.g[k] = 0;
                 sum.marked[k] = 0;
             }

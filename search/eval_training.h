@@ -31,6 +31,14 @@ struct fit_options {
     int max_passes = 20;
     unsigned seed = 1;            // order of the samples in each pass
     std::vector<bool> frozen;     // weights kept as they are (by index; empty: none)
+    // Weights [begin, end) with their own L2 strength in place of `l2` and their step scaled by `rate` (a
+    // weight that many features of a position share moves the value by many times its step).
+    struct weight_range {
+        std::size_t begin, end;
+        double l2;
+        double rate = 1;
+    };
+    std::vector<weight_range> ranges;
 };
 
 struct fit_pass {

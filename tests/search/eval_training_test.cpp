@@ -1,5 +1,5 @@
-// Weight fitting: known weights recovered from a small synthetic set, the logistic scale of scored results,
-// and the quiet leaf at the end of the quiescence line.
+// Weight fitting: known weights recovered from a small synthetic set (directly and through a shared pair
+// factor), the logistic scale of scored results, and the quiet leaf at the end of the quiescence line.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -8,6 +8,7 @@
 
 #include "core/evalmodel.h"
 #include "core/sfen.h"
+#include "search/eval_factors.h"
 #include "search/eval_training.h"
 #include "search/searcher.h"
 #include "search_test_util.h"
@@ -62,6 +63,63 @@ TEST(EvalTraining, RecoversKnownWeightsOfASyntheticSet) {
         EXPECT_EQ(w[0], 0);
         EXPECT_EQ(w[4], 0);
     }
+}
+
+// Piece-pair key of a board piece: rank and file 1..9, kind code (1 rook, 9 pawn), second player or not.
+int board_key(int rank, int file, int code, bool second) { return 20 * (9 * (rank - 1) + file - 1) + (second ? 10 : 0) + code; }
+
+// What a pair adds per unit of the early phase: sign x factor x its early weight.
+double pair_value(const std::vector<double>& w, int a, int b) {
+    const pair_index p = piece_pair_index(a, b);
+    return p.sign * p.factor * w[static_cast<std::size_t>(PIECE_PAIR_BASE + 2 * p.index)];
+}
+
+TEST(EvalTraining, ASharedPairFactorCarriesToEveryPairOfItsPattern) {
+    init_ppkey_mirror();
+    // Trained: a first-player rook on rank 4 file 4 with a first-player pawn on rank 5 file 5.
+    const int rook = board_key(4, 4, 1, false), pawn = board_key(5, 5, 9, false);
+    const pair_index trained = piece_pair_index(rook, pawn);
+    const double value = 120;  // the pattern's value per unit
+    std::mt19937 rng(9);
+    std::vector<int> x;
+    std::vector<float> targets;
+    std::vector<std::size_t> train, valid;
+    for (int i = 0; i < 1500; ++i) {
+        x.push_back(static_cast<int>(rng() % 5) - 2);
+        targets.push_back(static_cast<float>(1 / (1 + std::exp(-x.back() * value / 400))));
+        (i % 5 == 0 ? valid : train).push_back(static_cast<std::size_t>(i));
+    }
+    const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
+        f.push_back({PIECE_PAIR_BASE + 2 * trained.index, x[i] * trained.sign * trained.factor});
+        eval_factors::add_factor_features(f);
+    };
+    std::vector<double> w(eval_factors::END, 0.0);
+    fit_options o;
+    o.scale = 400;
+    o.learning_rate = 5;
+    o.batch = 64;
+    o.max_passes = 200;
+    // Only the offset factor may learn: the pairs' own weights are frozen and the piece factors pinned at 0.
+    o.frozen.assign(w.size(), false);
+    std::fill(o.frozen.begin() + PIECE_PAIR_BASE, o.frozen.begin() + evalmodel::NUM_FEATURES, true);
+    o.ranges.push_back({eval_factors::PIECE_BASE, eval_factors::OFFSET_BASE, 1e3});
+    fit_weights(w, features, targets, train, valid, o);
+    eval_factors::bake(w);
+    ASSERT_EQ(w.size(), static_cast<std::size_t>(evalmodel::NUM_FEATURES));
+
+    struct {
+        const char* what;
+        int a, b;
+        double expected;
+    } cases[] = {
+        {"the trained pair", rook, pawn, value},
+        {"the same placement elsewhere", board_key(2, 6, 1, false), board_key(3, 7, 9, false), value},
+        {"its left-right mirror", board_key(7, 3, 1, false), board_key(8, 2, 9, false), value},
+        {"its colour flip counts for the other side", board_key(6, 6, 1, true), board_key(5, 5, 9, true), -value},
+        {"another offset learns nothing", board_key(4, 4, 1, false), board_key(6, 4, 9, false), 0},
+        {"other kinds learn nothing", board_key(4, 4, 3, false), board_key(5, 5, 9, false), 0},
+    };
+    for (const auto& c : cases) EXPECT_NEAR(pair_value(w, c.a, c.b), c.expected, 4) << c.what;
 }
 
 TEST(EvalTraining, FrozenWeightsKeepTheirValues) {

@@ -2,7 +2,8 @@
 //
 //   train-eval --data PATH [--data PATH ...] --out FILE [--init FILE] [--lambda L] [--scale S] [--l2 X]
 //              [--lr X] [--batch N] [--threads T] [--passes N] [--hold-back N] [--max-score CP]
-//              [--max-positions N] [--seed S] [--freeze-pairs]
+//              [--max-positions N] [--seed S] [--skip-plies N] [--freeze-pairs] [--factorise [GROUPS]]
+//              [--l2-pairs X] [--l2-factors X] [--factor-rate X]
 //
 // PATH is a position file or a folder of them (*.hpos). Each scored position is replaced by its quiet leaf
 // (the end of the quiescence line, found with the starting weights); the target is
@@ -12,6 +13,15 @@
 // default 10) is held back for validation, measured after every pass; training stops when it rises and keeps
 // the best pass. The weights start from --init (else the built-in defaults) and are written with
 // evalmodel::save. Exit code 0 when the file was written.
+//
+// --factorise trains each pair weight as its own weight plus shared factors (search/eval_factors.h) and adds
+// the factors into the pair weights before writing; --l2-pairs sets the pull on the pair blocks' own weights
+// (default --l2), so that the factors carry what many pairs share, and --l2-factors the factors' pull
+// towards 0 (default --l2). --freeze-pairs keeps the pair blocks' own
+// weights; with --factorise the factors still train. GROUPS picks the factor groups that train, letters of
+// p (piece), o (offset), k (king-pair marginals); default all. --factor-rate scales the factors' steps
+// (default 0.05: a factor moves a position's value through dozens of pairs at once). --skip-plies N leaves out each game's first N
+// plies.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -29,6 +39,7 @@
 #include "core/evalmodel.h"
 #include "core/evaluate.h"
 #include "core/shogiban.h"
+#include "search/eval_factors.h"
 #include "search/eval_training.h"
 #include "search/position_file.h"
 #include "search/searcher.h"
@@ -39,7 +50,9 @@ namespace {
 int usage() {
     std::cerr << "usage: train-eval --data PATH [--data PATH ...] --out FILE [--init FILE] [--lambda L]\n"
                  "                  [--scale S] [--l2 X] [--lr X] [--batch N] [--threads T] [--passes N]\n"
-                 "                  [--hold-back N] [--max-score CP] [--max-positions N] [--seed S] [--freeze-pairs]\n";
+                 "                  [--hold-back N] [--max-score CP] [--max-positions N] [--seed S] [--skip-plies N]\n"
+                 "                  [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X]\n"
+                 "                  [--l2-factors X] [--factor-rate X]\n";
     return 2;
 }
 
@@ -92,9 +105,11 @@ int main(int argc, char** argv) {
     std::vector<std::string> data;
     std::string out, init;
     double lambda = 0.5, scale = 0, max_score = 3000;
-    long threads = 3, hold_back = 10, max_positions = 100000000, seed = 1;
+    long threads = 3, hold_back = 10, max_positions = 100000000, seed = 1, skip_plies = 0;
+    double l2_pairs = -1, l2_factors = -1, factor_rate = 0.05;
     fit_options options;
-    bool freeze_pairs = false;
+    bool freeze_pairs = false, factorise = false;
+    std::string factor_groups = "pok";
     options.l2 = 1e-7;
     options.learning_rate = 2;
     options.batch = 256;
@@ -117,9 +132,18 @@ int main(int argc, char** argv) {
         else if (arg == "--hold-back" && ok) ok = ParseIntInRange(value, 0, 1000000, hold_back);
         else if (arg == "--max-positions" && ok) ok = ParseIntInRange(value, 1, 1000000000, max_positions);
         else if (arg == "--seed" && ok) ok = ParseIntInRange(value, 0, 1000000000, seed);
+        else if (arg == "--skip-plies" && ok) ok = ParseIntInRange(value, 0, 1000, skip_plies);
+        else if (arg == "--l2-pairs" && ok) ok = parse_double(value, 0, 1e3, l2_pairs);
+        else if (arg == "--l2-factors" && ok) ok = parse_double(value, 0, 1e3, l2_factors);
+        else if (arg == "--factor-rate" && ok) ok = parse_double(value, 1e-6, 1e3, factor_rate);
         else if (arg == "--freeze-pairs") {
             freeze_pairs = true;
             continue;
+        } else if (arg == "--factorise") {
+            factorise = true;
+            if (!value || value[0] == '-') continue;
+            factor_groups = value;
+            ok = factor_groups.find_first_not_of("pok") == std::string::npos;
         }
         else return usage();
         if (!ok) return usage();
@@ -157,7 +181,7 @@ int main(int argc, char** argv) {
             const float outcome = game.result == first_won ? 1.0f : game.result == second_won ? 0.0f : 0.5f;
             std::string error;
             const bool ok = replay_game(game, [&](shogiban& board, int ply, std::int16_t score) {
-                if (score == kNoScore || std::abs(score) > max_score || board.in_check()) return;
+                if (score == kNoScore || std::abs(score) > max_score || ply < skip_plies || board.in_check()) return;
                 sample s;
                 int side = 0;
                 quiet_leaf(board, s.leaf, side);
@@ -224,8 +248,10 @@ int main(int argc, char** argv) {
         thread_local std::unique_ptr<shogiban> board = std::make_unique<shogiban>();
         board->set_position(samples[i].leaf, samples[i].side, true);
         list_eval_features(*board, f);
+        if (factorise) eval_factors::add_factor_features(f);
     };
     std::vector<double> w(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
+    if (factorise) w.resize(eval_factors::END, 0.0);
     // The starting weights' values. Our S is the scale at which they predict the results, so the unit of the
     // weights (a pawn is 100) stays what the search's margins expect; the teacher's slope on them is shown
     // for comparison.
@@ -251,11 +277,26 @@ int main(int argc, char** argv) {
         if (scale == 0) scale = fitted > 0 ? fitted : 600;
     }
     options.scale = scale;
+    options.frozen.assign(w.size(), false);
     if (freeze_pairs) {
         // The piece-pair and king-pair blocks hold most of the weights: with few games they only learn noise.
-        options.frozen.assign(evalmodel::NUM_FEATURES, false);
-        std::fill(options.frozen.begin() + PIECE_PAIR_BASE, options.frozen.end(), true);
+        std::fill(options.frozen.begin() + PIECE_PAIR_BASE, options.frozen.begin() + evalmodel::NUM_FEATURES, true);
     }
+    if (factorise) {
+        const struct {
+            char letter;
+            int begin, end;
+        } groups[] = {{'p', eval_factors::PIECE_BASE, eval_factors::OFFSET_BASE},
+                      {'o', eval_factors::OFFSET_BASE, eval_factors::KING_OWN_BASE},
+                      {'k', eval_factors::KING_OWN_BASE, eval_factors::END}};
+        for (const auto& g : groups)
+            if (factor_groups.find(g.letter) == std::string::npos)
+                std::fill(options.frozen.begin() + g.begin, options.frozen.begin() + g.end, true);
+    }
+    if (l2_pairs >= 0) options.ranges.push_back({PIECE_PAIR_BASE, evalmodel::NUM_FEATURES, l2_pairs});
+    if (factorise)
+        options.ranges.push_back(
+            {eval_factors::PIECE_BASE, eval_factors::END, l2_factors >= 0 ? l2_factors : options.l2, factor_rate});
     auto start_loss = [&](const std::vector<std::size_t>& set) {
         double loss = 0;
         for (std::size_t i : set) loss += logistic_loss(start_value[i], scale, targets[i]);
@@ -272,6 +313,7 @@ int main(int argc, char** argv) {
                     static_cast<double>(train.size() + valid.size()) / p.seconds);
         std::fflush(stdout);
     });
+    if (factorise) eval_factors::bake(w);
     std::copy(w.begin(), w.end(), evalmodel::w);
     if (!evalmodel::save(out)) {
         std::cerr << "train-eval: cannot write " << out << "\n";
