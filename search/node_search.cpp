@@ -121,7 +121,7 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
     if (cost > 100 && remaining >= 400) {
         const int r = job_search(2, thread, nullptr, b, false, ply + 1, used + cost, max, -alpha - 1, -alpha, hint1,
                                  hint2, child_anchor, child_pv, NO_EXCLUDED_MOVE, nullptr);
-        if (is_stop_requested()) {
+        if (is_stop_requested() || work_cut_off()) {
             b.undo_move();
             return -FULL_WINDOW;
         }
@@ -141,7 +141,7 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
     }
     const int r = job_search(child_kind(kind), thread, node, b, false, ply + 1, used + cost, max, -beta, -alpha, hint1,
                              hint2, child_anchor, child_pv, NO_EXCLUDED_MOVE, nullptr);
-    if (is_stop_requested()) {
+    if (is_stop_requested() || work_cut_off()) {
         b.undo_move();
         return -FULL_WINDOW;
     }

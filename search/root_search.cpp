@@ -178,7 +178,7 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread) {
     bool probe_first;
     {
         std::lock_guard<std::mutex> hold(node.lock);
-        if (node.done || move_body(m) == move_body(node.excluded)) return;
+        if (node.done || move_body(m) == move_body(node.excluded) || work_cut_off()) return;
         legal = node.legal;
         non_losing = node.non_losing;
         best = node.best;
@@ -207,6 +207,8 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread) {
         node.done = true;
         return;
     }
+    // Cut off above: the value may be unfinished, and the node's result is not wanted anyway.
+    if (work_cut_off()) return;
     const bool root_null = is_null_move(m) && ((node.ply == 0 && current_search.root_option) || node.remaining >= 1000);
     if (v <= best || root_null) {
         if (is_null_move(m) && v < NOT_LOSING) {
@@ -266,6 +268,8 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
                int* lenout) {
     count_node(thread);
     if (lenout != nullptr) *lenout = 0;
+    // A cut-off above has made this subtree useless: leave at once (the caller drops the value).
+    if (work_cut_off()) return alpha;
     const int remaining = max - used;
     if (alpha >= beta) return beta;
     if (alpha > 90000) return alpha;
@@ -320,7 +324,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
     const thread_context context{&b, thread};
     std::vector<move_word> searched;
     {
-        split_point opening(node, context);
+        split_point opening(node, context, false);
         run_task_now(opening, {0, 0, TASK_NULL_MOVE});
         if (node.is_done()) return finish(node, pv, node.best);
         run_task_now(opening, {0, 0, TASK_SHALLOW});
@@ -366,7 +370,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
     if (node.non_losing == 1 && !node.line.empty() && !is_null_move(node.line.front()))
         node.line.front() = move_body(node.line.front());
     const move_word best_move = node.line.empty() ? 0 : node.line.front();
-    if (!is_stop_requested() && excluded == NO_EXCLUDED_MOVE) {
+    if (!is_stop_requested() && !work_cut_off() && excluded == NO_EXCLUDED_MOVE) {
         if (v > alpha) {
             table().store_if_running(b.key(), remaining, v, BOUND_EXACT, best_move);
             record_replies(b, ply, best_move, remaining);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <iostream>
 
 #include "core/shogiban.h"
@@ -19,7 +20,14 @@ bool acknowledged(int command) { return command == CMD_ROOT_JOB || command == CM
 // A worker declines to help once it holds more saved commands than this.
 constexpr std::size_t MAX_SAVED_COMMANDS = 50;
 
+// How long an idle worker spins for its next command before it sleeps. Work is handed out many thousand times
+// a second and a sleeping worker takes tens of microseconds to wake, so a split point's helpers arrive late
+// and one after the other; the spin lasts no longer than the search does, and is ended by the exit command.
+constexpr std::chrono::microseconds IDLE_SPIN{1000};
+
 }  // namespace
+
+thread_local constinit const split_node_base* watched_split_node = nullptr;
 
 // ---- Worker_thread ------------------------------------------------------------------------------------------
 
@@ -54,7 +62,6 @@ int Searcher::Worker_thread::worker_body() {
     worker_slot& own = pool->slots_[worker_index - 1];
     for (;;) {
         job_queue* joined = nullptr;
-        worker_slot* to_wake = nullptr;
         bool wake_taker = false;
         {
             // Tested under the pool lock: a last helper leaving looks for its owner in the idle queue under
@@ -69,15 +76,9 @@ int Searcher::Worker_thread::worker_body() {
             } else {
                 pool->idle_.push_back(&own);
                 wake_taker = pool->blocked_takers_ > 0;
-                // Every worker idle: wake one, so that an owner waiting in the idle queue for its helpers to
-                // finish gets to its wake-up test after at most one pass through the queue. The one to wake is
-                // taken under the same lock as the count: taken later, two workers could each take the other
-                // and wait for each other's ready semaphore for ever.
-                const bool all_idle = pool->idle_.size() >= static_cast<std::size_t>(pool->worker_count_);
-                if (all_idle && pool->idle_.front() != &own) {
-                    to_wake = pool->idle_.front();
-                    pool->idle_.pop_front();
-                }
+                // No worker is woken here when every worker is idle: an owner waiting in the idle queue is woken
+                // by its last helper (leave_queue), and passing wake-ups round among idle workers only kept
+                // them busy handing over.
             }
         }
         if (joined != nullptr) {
@@ -91,12 +92,8 @@ int Searcher::Worker_thread::worker_body() {
         }
         pool->idle_semaphore_.release();
         if (wake_taker) pool->idle_pushed_.notify_one();
-        if (to_wake != nullptr) {
-            pool->idle_semaphore_.acquire();  // the count of the entry taken
-            pool->send_command(*to_wake, CMD_WAKE_UP, nullptr);
-        }
         own.ready.release();
-        own.go.acquire();
+        own.go.acquire(IDLE_SPIN);
         // Only the root frame waits for its commands to be taken; a searching worker that recruits a helper or
         // wakes an owner goes on at once (the ready semaphore already keeps a command from being overwritten).
         if (acknowledged(command)) own.acknowledge.release();
@@ -315,11 +312,13 @@ bool job_queue::no_helpers() {
 
 // ---- split_point --------------------------------------------------------------------------------------------
 
-split_point::split_point(split_node_base& n, thread_context owner_ctx)
+split_point::split_point(split_node_base& n, thread_context owner_ctx, bool shareable)
     : node(&n), owner_context(owner_ctx), task_pool(&get_pool(pool_family::job, owner_ctx.thread_index)) {
     local_tasks.next = local_tasks.previous = &local_tasks;
     Searcher::Worker_thread* w = Searcher::Worker_thread::current();
-    if (owner_ctx.thread_index != 0 && w != nullptr && n.remaining >= PARALLEL_DEPTH) {
+    // A lone worker has nobody to share with: its queue would only cost the allocation and the path copy.
+    if (shareable && owner_ctx.thread_index != 0 && w != nullptr && w->pool->worker_count() > 1 &&
+        n.remaining >= PARALLEL_DEPTH) {
         parallel = true;
         queue = std::make_unique<job_queue>(*this);
         const shogiban& b = *owner_ctx.board;
@@ -381,9 +380,12 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
         }
     }
     split_point& sp = *q.split;
+    // While it runs this queue's tasks the thread watches the queue's node (and through it the shared nodes
+    // above) for a cut-off that makes its work useless.
+    const split_node_base* const outer_watch = watched_split_node;
+    watched_split_node = sp.node;
     try {
-        // Helpers are woken one at a time, each by the one before: a wake-up costs its sender tens of
-        // microseconds or more, which the owner would otherwise pay once for every helper before it searched on.
+        // Workers that went idle since the owner recruited are brought in by the helpers that arrive.
         if (!owner_mode && q.task_count() > 2) w.pool->recruit(q, 1);
         sync_board(*w.board, sp);
         search_task task;
@@ -397,11 +399,13 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
                 // The failure may have left moves made below the node: bring the board back before the next task.
                 sync_board(*w.board, sp);
             }
-            if (owner_mode && q.task_count() > 2) w.pool->recruit(q, 1);
+            if (owner_mode)
+                if (const int t = static_cast<int>(q.task_count()); t > 2) w.pool->recruit(q, t - 2);
         }
     } catch (...) {
         w.pool->record_failure(std::current_exception());
     }
+    watched_split_node = outer_watch;
     if (!owner_mode) w.pool->leave_queue(q, w);
 }
 
@@ -421,6 +425,7 @@ void dispatch_and_wait(split_point& sp) {
     }
     job_queue& q = *sp.queue;
     Searcher::Worker_thread& w = *sp.owner;
+    sp.node->watch_parent = watched_split_node;  // before any helper can see the node
     {
         // Closed before the helpers are counted below: no worker joins the queue after that.
         struct open_while_helping {
@@ -429,7 +434,8 @@ void dispatch_and_wait(split_point& sp) {
             open_while_helping(Searcher::Worker_pool& p, job_queue& queue) : pool(p), q(queue) { pool.open_queue(q); }
             ~open_while_helping() { pool.close_queue(q); }
         } open(*w.pool, q);
-        if (q.task_count() >= 2) w.pool->recruit(q, 1);
+        // Every helper the queue can use at once: an idle worker spins, so recruiting it costs little.
+        if (const int t = static_cast<int>(q.task_count()); t >= 2) w.pool->recruit(q, t - 1);
         w.saved_commands.emplace_back(w.command, w.argument);
         w.command = CMD_HELP;
         w.argument = &q;
