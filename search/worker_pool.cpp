@@ -457,12 +457,53 @@ void dispatch_and_wait(split_point& sp) {
 
 // ---- the root search frame ----------------------------------------------------------------------------------
 
+namespace {
+
+// Board copies kept from one search to the next. A new board allocates and clears a large attack-entry area,
+// about half a millisecond each: for eight workers a noticeable part of a short search, paid again every
+// move. A kept board is set to the position instead, the same as a new copy of it.
+class board_stock {
+public:
+    std::unique_ptr<shogiban> take(const shogiban& position) {
+        std::unique_ptr<shogiban> b;
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            if (!kept_.empty()) {
+                b = std::move(kept_.back());
+                kept_.pop_back();
+            }
+        }
+        if (!b) return std::make_unique<shogiban>(position);
+        piece_list list;
+        position.get_position(list);
+        b->set_position(list, position.side(), true);
+        return b;
+    }
+    void give_back(std::vector<std::unique_ptr<shogiban>>& boards) {
+        std::lock_guard<std::mutex> hold(lock_);
+        for (auto& b : boards)
+            if (kept_.size() < Searcher::Worker_pool::MAX_WORKERS) kept_.push_back(std::move(b));
+        boards.clear();
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::unique_ptr<shogiban>> kept_;
+};
+
+board_stock& kept_boards() {
+    static board_stock stock;
+    return stock;
+}
+
+}  // namespace
+
 int run_root_job(const shogiban& board, root_job& job) {
     const int n = std::clamp(Searcher::worker_count(), 1, Searcher::Worker_pool::MAX_WORKERS);
     std::vector<std::unique_ptr<shogiban>> copies;
     std::vector<shogiban*> boards;
     for (int k = 0; k < n; ++k) {
-        copies.push_back(std::make_unique<shogiban>(board));
+        copies.push_back(kept_boards().take(board));
         boards.push_back(copies.back().get());
     }
     std::exception_ptr failure;
@@ -473,6 +514,7 @@ int run_root_job(const shogiban& board, root_job& job) {
         for (int k = 0; k < n; ++k) pool.send_command(*pool.take_idle_blocking(), CMD_EXIT, nullptr);
         failure = pool.failure();
     }
+    kept_boards().give_back(copies);
     if (failure) std::rethrow_exception(failure);
     return job.value;
 }
