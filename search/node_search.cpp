@@ -47,10 +47,10 @@ int refresh_window(split_node* node, int beta) {
     if (node == nullptr || node->parent == nullptr) return beta;
     int parent_best;
     {
-        std::lock_guard<std::mutex> hold(node->parent->lock);
+        std::lock_guard hold(node->parent->lock);
         parent_best = node->parent->best;
     }
-    std::lock_guard<std::mutex> hold(node->lock);
+    std::lock_guard hold(node->lock);
     node->beta = std::min(node->beta, -parent_best);
     return std::min(beta, node->beta);
 }

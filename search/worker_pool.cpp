@@ -66,7 +66,7 @@ int Searcher::Worker_thread::worker_body() {
         {
             // Tested under the pool lock: a last helper leaving looks for its owner in the idle queue under
             // the same lock (leave_queue), so the owner is either woken there or finds its queue free here.
-            std::lock_guard<std::mutex> hold(pool->lock_);
+            std::lock_guard hold(pool->lock_);
             if (wake_up_test()) return CMD_HELP;
             // Work left in an open queue is taken at once rather than when its owner next recruits (not by a
             // worker too deep in nested queues, which would only decline it again and again).
@@ -127,7 +127,7 @@ int Searcher::Worker_thread::worker_body() {
                 argument = nullptr;
                 break;
             default: {
-                std::lock_guard<std::mutex> hold(pool->lock_);
+                std::lock_guard hold(pool->lock_);
                 for (const worker_slot* s : pool->idle_)
                     if (s == &own) std::cout << "##[thread] duplicate idle threads!" << std::endl;
                 std::cout << "##[thread] Error!" << std::endl;
@@ -166,7 +166,7 @@ void Searcher::Worker_pool::fail_worker_creation_for_test(int k) {
 worker_slot* Searcher::Worker_pool::take_idle() {
     worker_slot* s = nullptr;
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard hold(lock_);
         if (!idle_.empty()) {
             s = idle_.front();
             idle_.pop_front();
@@ -180,7 +180,7 @@ worker_slot* Searcher::Worker_pool::take_idle() {
 worker_slot* Searcher::Worker_pool::take_idle_blocking() {
     worker_slot* s;
     {
-        std::unique_lock<std::mutex> hold(lock_);
+        std::unique_lock hold(lock_);
         ++blocked_takers_;
         idle_pushed_.wait(hold, [this] { return !idle_.empty(); });
         --blocked_takers_;
@@ -220,7 +220,7 @@ void Searcher::Worker_pool::leave_queue(job_queue& q, Worker_thread& helper) {
     const Worker_thread* owner = q.split->owner;
     worker_slot* waiting = nullptr;
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard hold(lock_);
         if (!q.remove_helper(&helper) || owner == nullptr) return;
         worker_slot* own = &slots_[owner->worker_index - 1];
         auto it = std::find(idle_.begin(), idle_.end(), own);
@@ -234,12 +234,12 @@ void Searcher::Worker_pool::leave_queue(job_queue& q, Worker_thread& helper) {
 }
 
 void Searcher::Worker_pool::open_queue(job_queue& q) {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard hold(lock_);
     open_.push_back(&q);
 }
 
 void Searcher::Worker_pool::close_queue(job_queue& q) {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard hold(lock_);
     open_.erase(std::find(open_.begin(), open_.end(), &q));
 }
 
@@ -276,12 +276,12 @@ job_queue::~job_queue() {
 }
 
 void job_queue::push(const search_task& task) {
-    std::lock_guard<std::mutex> hold(task_lock_);
+    std::lock_guard hold(task_lock_);
     tasks_.push_back(task);
 }
 
 bool job_queue::pop(search_task& task) {
-    std::lock_guard<std::mutex> hold(task_lock_);
+    std::lock_guard hold(task_lock_);
     if (tasks_.empty()) return false;
     task = tasks_.front();
     tasks_.pop_front();
@@ -289,24 +289,24 @@ bool job_queue::pop(search_task& task) {
 }
 
 std::size_t job_queue::task_count() {
-    std::lock_guard<std::mutex> hold(task_lock_);
+    std::lock_guard hold(task_lock_);
     return tasks_.size();
 }
 
 void job_queue::add_helper(Searcher::Worker_thread* w) {
-    std::lock_guard<std::mutex> hold(helping_lock_);
+    std::lock_guard hold(helping_lock_);
     helping_.push_back(w);
 }
 
 bool job_queue::remove_helper(Searcher::Worker_thread* w) {
-    std::lock_guard<std::mutex> hold(helping_lock_);
+    std::lock_guard hold(helping_lock_);
     auto it = std::find(helping_.begin(), helping_.end(), w);
     if (it != helping_.end()) helping_.erase(it);
     return helping_.empty();
 }
 
 bool job_queue::no_helpers() {
-    std::lock_guard<std::mutex> hold(helping_lock_);
+    std::lock_guard hold(helping_lock_);
     return helping_.empty();
 }
 
@@ -467,7 +467,7 @@ public:
     std::unique_ptr<shogiban> take(const shogiban& position) {
         std::unique_ptr<shogiban> b;
         {
-            std::lock_guard<std::mutex> hold(lock_);
+            std::lock_guard hold(lock_);
             if (!kept_.empty()) {
                 b = std::move(kept_.back());
                 kept_.pop_back();
@@ -480,7 +480,7 @@ public:
         return b;
     }
     void give_back(std::vector<std::unique_ptr<shogiban>>& boards) {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard hold(lock_);
         for (auto& b : boards)
             if (kept_.size() < Searcher::Worker_pool::MAX_WORKERS) kept_.push_back(std::move(b));
         boards.clear();

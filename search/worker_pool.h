@@ -17,6 +17,7 @@
 #include "core/types.h"
 #include "platform/threads.h"
 #include "search/searcher.h"
+#include "search/slot_lock.h"
 
 class shogiban;
 struct split_point;
@@ -45,7 +46,7 @@ public:
     // Runs one task for this node on the given board and thread, within split point sp.
     virtual void run_task(const search_task& task, thread_context context, split_point& sp) = 0;
 
-    std::mutex lock;                // guards every field that tasks change
+    slot_lock lock;                 // guards every field that tasks change; held for a few fields only
     std::atomic<bool> done{false};  // no further task runs; written under the lock, read without it
     int remaining = 0;              // the node's remaining depth budget in 1/100 ply
     // The shared node the owner worked for when this node's tasks went to a queue: its done flag, and those
@@ -157,9 +158,11 @@ public:
 private:
     friend class Worker_thread;
 
-    std::mutex lock_;  // the pool lock: guards the idle queue
+    // The pool lock: guards the idle queue. Every worker takes it each time it goes idle, joins or recruits,
+    // for a few steps only: a waiter spins rather than sleeping in the kernel.
+    slot_lock lock_;
     std::deque<worker_slot*> idle_;
-    std::condition_variable idle_pushed_;  // a worker joined the idle queue, for take_idle_blocking
+    std::condition_variable_any idle_pushed_;  // a worker joined the idle queue, for take_idle_blocking
     int blocked_takers_ = 0;               // under the pool lock
     std::vector<job_queue*> open_;  // under the pool lock
     // The open queue a worker going idle should join, or null (under the pool lock).
@@ -195,9 +198,9 @@ public:
     split_point* split;
 
 private:
-    std::mutex helping_lock_;
+    slot_lock helping_lock_;
     std::vector<Searcher::Worker_thread*> helping_;
-    std::mutex task_lock_;
+    slot_lock task_lock_;
     std::deque<search_task> tasks_;
 };
 

@@ -56,7 +56,7 @@ public:
         b.do_move(task.move);
         const int v = search_tree(b, context.thread_index, plies - 1, branching, *stats);
         b.undo_move();
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard hold(lock);
         value += v;
     }
     position_key key;
@@ -255,6 +255,70 @@ TEST_F(WorkerPool, WorkerGoingIdleJoinsAQueueWithTasksLeft) {
     EXPECT_TRUE(s.first_saw_second.load());
 }
 
+// A cut-off at a shared node reaches the work below it on another worker: an outer node's second task
+// finishes the node while its first task waits, in a nested split point, for the sign that its work is wasted.
+struct cut_scenario {
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> saw_cut{false};
+    std::atomic<bool> cut_before{false};
+
+    enum : std::uint8_t { OUTER_FIRST = 1, OUTER_SECOND, INNER_WAIT, NOTHING };
+
+    struct node : split_node_base {
+        explicit node(cut_scenario& s) : s(s) { remaining = 600; }
+        void run_task(const search_task& t, thread_context context, split_point&) override {
+            switch (t.flag) {
+                case OUTER_FIRST: {
+                    node inner(s);
+                    split_point sp(inner, context);
+                    add_task(sp, search_task{0, INNER_WAIT, 5});
+                    dispatch_and_wait(sp);
+                    break;
+                }
+                case OUTER_SECOND: {
+                    join_scenario::wait_for(s.waiting);
+                    std::lock_guard hold(lock);
+                    done = true;
+                    break;
+                }
+                case INNER_WAIT: {
+                    s.cut_before = work_cut_off();
+                    s.waiting = true;
+                    for (int i = 0; i < 10000 && !work_cut_off(); ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    s.saw_cut = work_cut_off();
+                    break;
+                }
+                default: break;
+            }
+        }
+        cut_scenario& s;
+    };
+
+    static cut_scenario* current;
+    static int search(shogiban& board, int thread_index, int, move_list&) {
+        node outer(*current);
+        split_point sp(outer, thread_context{&board, thread_index});
+        // Tasks enough for a worker that was not yet idle at the dispatch to join the queue later.
+        for (std::uint8_t f : {OUTER_FIRST, OUTER_SECOND, NOTHING, NOTHING}) add_task(sp, search_task{0, f, 5});
+        dispatch_and_wait(sp);
+        return 0;
+    }
+};
+cut_scenario* cut_scenario::current = nullptr;
+
+TEST_F(WorkerPool, CutOffReachesTheWorkBelowOnAnotherWorker) {
+    cut_scenario s;
+    cut_scenario::current = &s;
+    Searcher::set_worker_count(2);
+    root_job job(600, &cut_scenario::search);
+    run_root_job(shogiban(), job);
+    EXPECT_TRUE(s.waiting.load());
+    EXPECT_FALSE(s.cut_before.load()) << "nothing was cut while the outer node was open";
+    EXPECT_TRUE(s.saw_cut.load()) << "the nested task learnt of the outer node's cut-off";
+    EXPECT_FALSE(work_cut_off()) << "outside the search nothing is watched";
+}
+
 // A stand-in node for the decline rules: it counts the tasks run.
 class counting_node : public split_node_base {
 public:
@@ -325,7 +389,7 @@ TEST_F(WorkerPool, LocalTasksStopWhenTheNodeIsDone) {
         void run_task(const search_task& t, thread_context, split_point&) override {
             ++runs;
             if (t.flag == 1) {
-                std::lock_guard<std::mutex> hold(lock);
+                std::lock_guard hold(lock);
                 done = true;
             }
         }
