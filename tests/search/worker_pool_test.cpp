@@ -195,6 +195,43 @@ TEST_F(WorkerPool, ThousandRootJobsLeaveNoThreadBehind) {
     EXPECT_EQ(thread_count(), before);
 }
 
+struct position_job {
+    static position_key expected;
+    static int search(shogiban& board, int, int, move_list&) { return board.key() == expected && board.ply() == 0; }
+};
+position_key position_job::expected{};
+
+TEST_F(WorkerPool, EverySearchStartsFromItsOwnPosition) {
+    // The workers' boards are kept from one search to the next: each must be set to the new root, at ply 0,
+    // and the trees searched on them must be the new root's.
+    shogiban moved;
+    moved.do_move(make_move(make_square(7, 7), make_square(7, 6), PAWN, false));
+    moved.do_move(make_move(make_square(3, 3), make_square(3, 4), PAWN, false));
+    piece_list list;
+    moved.get_position(list);
+    const shogiban second_root(list, moved.side());
+    tree_stats on_second;
+    {
+        shogiban board(second_root);
+        search_tree(board, 0, 3, 3, on_second);
+    }
+    for (int n : {1, 3}) {
+        SCOPED_TRACE(n);
+        Searcher::set_worker_count(n);
+        const shogiban start;
+        for (const shogiban* root : std::vector<const shogiban*>{&moved, &second_root, &start}) {
+            const shogiban& r = *root;
+            position_job::expected = r.key();
+            root_job job(100, &position_job::search);
+            EXPECT_EQ(run_root_job(r, job), 1);
+        }
+        tree_stats stats;
+        EXPECT_EQ(run_tree(n, 3, 3, stats, second_root), 27);
+        EXPECT_EQ(stats.key_sum.load(), on_second.key_sum.load());
+        EXPECT_EQ(stats.wrong_board.load(), 0);
+    }
+}
+
 // Two nested split points on two workers, timed so that the inner one's dispatch finds no idle worker to
 // recruit: its owner then sits in a long first task while the other worker goes idle.
 struct join_scenario {
