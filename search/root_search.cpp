@@ -464,6 +464,13 @@ int search_by_budget(shogiban& b, int max, move_list& pv) {
                       << "  best_ml2 = " << line_to_csa(b.side(), from_table) << std::endl;
         }
     }
+    // The line ends at its first pass after the move chosen: a pass in a line is the null-move test's device,
+    // not a move the opponent can play, and what follows it is no continuation of the game.
+    if (!pv.empty()) {
+        list_node* n = pv.first()->next;
+        while (n != pv.sentinel() && !is_null_move(n->move)) n = n->next;
+        while (n != pv.sentinel()) n = pv.erase(n);
+    }
     return value;
 }
 
