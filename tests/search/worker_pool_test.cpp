@@ -31,6 +31,17 @@ int thread_count() {
     return n;
 }
 
+// The thread count once joined threads are gone: a join returns when the thread has ended, a little before
+// the system drops it from /proc on a busy machine. A thread left running stays counted.
+int count_after_joins(int expected) {
+    int n = thread_count();
+    for (int i = 0; i < 200 && n > expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = thread_count();
+    }
+    return n;
+}
+
 struct tree_stats {
     std::atomic<long> leaves{0};
     std::atomic<std::uint64_t> key_sum{0};
@@ -145,7 +156,7 @@ TEST_F(WorkerPool, SameTreeOnOneToEightWorkers) {
         if (n == 1) {
             EXPECT_EQ(stats.threads.size(), 1u) << "one worker runs every task";
         }
-        EXPECT_EQ(thread_count(), before);
+        EXPECT_EQ(count_after_joins(before), before);
         most_threads = std::max(most_threads, stats.threads.size());
     }
     EXPECT_GT(most_threads, 1u) << "helpers took tasks";
@@ -171,7 +182,7 @@ TEST_F(WorkerPool, FailingTaskStopsTheSearchAndReachesTheCaller) {
         const int before = thread_count();
         EXPECT_THROW(run_tree(n, 7, 3, stats), std::runtime_error);
         EXPECT_TRUE(is_stop_requested()) << "the failure raised the stop byte";
-        EXPECT_EQ(thread_count(), before);
+        EXPECT_EQ(count_after_joins(before), before);
         stop_flag.clear();
     }
 }
@@ -182,7 +193,7 @@ TEST_F(WorkerPool, WorkerThatCannotBeCreatedFailsTheSearch) {
     Searcher::Worker_pool::fail_worker_creation_for_test(3);
     EXPECT_THROW(run_tree(4, 2, 2, stats), l_thread_error);
     EXPECT_EQ(stats.leaves.load(), 0) << "nothing ran";
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(count_after_joins(before), before);
 }
 
 TEST_F(WorkerPool, ThousandRootJobsLeaveNoThreadBehind) {
@@ -192,7 +203,7 @@ TEST_F(WorkerPool, ThousandRootJobsLeaveNoThreadBehind) {
         tree_stats stats;
         ASSERT_EQ(run_tree(1 + i % 2, 1, 2, stats, root), 2);
     }
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(count_after_joins(before), before);
 }
 
 struct position_job {
