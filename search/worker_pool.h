@@ -205,9 +205,11 @@ private:
 };
 
 // A node's tasks while they are searched: shared through a job queue when the owner is a worker and the node
-// has at least 6 plies of remaining depth, else kept in a local list that the owner runs alone.
+// has at least 4 plies of remaining depth, else kept in a local list that the owner runs alone. Four, not more:
+// short searches offer few deeper nodes, and with fewer split points the workers wait for work more than
+// the smaller tasks cost them.
 struct split_point {
-    static constexpr int PARALLEL_DEPTH = 600;
+    static constexpr int PARALLEL_DEPTH = 400;
 
     // Builds the split point of `node` owned by `owner` (its board at the node and its thread index). With
     // `shareable` false the tasks stay local (tasks that always run at once on the owner).

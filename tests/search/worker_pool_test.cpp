@@ -77,7 +77,7 @@ public:
     int value = 0;
 };
 
-// Counts the leaves of a tree of `branching` legal moves per node, `plies` deep; nodes of 6 plies or more
+// Counts the leaves of a tree of `branching` legal moves per node, `plies` deep; nodes of 4 plies or more
 // share their moves when they run on a worker.
 int search_tree(shogiban& board, int thread_index, int plies, int branching, tree_stats& stats) {
     {
@@ -137,7 +137,7 @@ protected:
 };
 
 TEST_F(WorkerPool, SameTreeOnOneToEightWorkers) {
-    // 7 plies of 3 moves: the two top levels share their moves, the second one while nested in the first.
+    // 7 plies of 3 moves: the four top levels share their moves, each while nested in the one above.
     tree_stats reference;
     {
         shogiban board;
