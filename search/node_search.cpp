@@ -55,6 +55,12 @@ int refresh_window(split_node* node, int beta) {
     return std::min(beta, node->beta);
 }
 
+// Whether the node searches an open window; its beta is lowered under its lock by other threads.
+bool open_window(split_node& node) {
+    std::lock_guard hold(node.lock);
+    return node.beta - node.alpha >= 2;
+}
+
 constexpr int child_kind(int kind) { return kind == 0 ? 0 : kind == 1 ? 2 : 1; }
 
 }  // namespace
@@ -153,7 +159,7 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
         if (anchor_key != NO_KEY) mate = probe_with_anchor(thread, b, anchor_key, anchor, mate_move);
         if (mate >= 0) {
             v = mate + ply - MATE_BASE;
-        } else if (node != nullptr && node->beta - node->alpha >= 2) {
+        } else if (node != nullptr && open_window(*node)) {
             // Pieces the defence interposed or dropped on the anchor move's square since the checks began.
             int costs = 0;
             int counts[8] = {};
