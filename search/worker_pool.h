@@ -163,7 +163,7 @@ private:
     slot_lock lock_;
     std::deque<worker_slot*> idle_;
     std::condition_variable_any idle_pushed_;  // a worker joined the idle queue, for take_idle_blocking
-    int blocked_takers_ = 0;               // under the pool lock
+    int blocked_takers_ = 0;                   // under the pool lock
     std::vector<job_queue*> open_;  // under the pool lock
     // The open queue a worker going idle should join, or null (under the pool lock).
     job_queue* joinable_queue();
