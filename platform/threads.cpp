@@ -61,13 +61,9 @@ inline void cpu_relax() {
 #endif
 }
 
-// How long acquire spins before it sleeps. Hand-offs that come at all mostly come within a few microseconds; a
-// longer spin rarely succeeds and takes a processor from the threads that search.
-constexpr std::chrono::microseconds spin_time{10};
-
 }  // namespace
 
-void semaphore::acquire() {
+void semaphore::acquire(std::chrono::microseconds spin_time) {
     const auto start = std::chrono::steady_clock::now();
     do {
         for (int i = 0; i < 64; ++i) {

@@ -1,6 +1,7 @@
 #pragma once
 // Threads, semaphores and the stop byte of the engine.
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <climits>
 #include <cstddef>
@@ -59,7 +60,10 @@ class semaphore {
 public:
     explicit semaphore(std::ptrdiff_t initial = 0) : count_(initial) {}
     // Waits until the count is positive and takes one.
-    void acquire();
+    void acquire() { acquire(default_spin); }
+    // The same, spinning for `spin` before it sleeps: for a waiter whose hand-off usually comes within that
+    // time and for whom every microsecond of wake-up counts.
+    void acquire(std::chrono::microseconds spin);
     // Takes one when the count is positive; returns false at once otherwise.
     bool try_acquire() noexcept {
         std::ptrdiff_t c = count_.load(std::memory_order_seq_cst);
@@ -69,6 +73,10 @@ public:
     }
     // Adds n to the count, waking waiters.
     void release(std::ptrdiff_t n = 1);
+
+    // Hand-offs that come at all mostly come within a few microseconds; a longer spin rarely succeeds and takes
+    // a processor from the threads that work.
+    static constexpr std::chrono::microseconds default_spin{10};
 
 private:
     std::atomic<std::ptrdiff_t> count_;

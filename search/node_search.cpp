@@ -47,12 +47,18 @@ int refresh_window(split_node* node, int beta) {
     if (node == nullptr || node->parent == nullptr) return beta;
     int parent_best;
     {
-        std::lock_guard<std::mutex> hold(node->parent->lock);
+        std::lock_guard hold(node->parent->lock);
         parent_best = node->parent->best;
     }
-    std::lock_guard<std::mutex> hold(node->lock);
+    std::lock_guard hold(node->lock);
     node->beta = std::min(node->beta, -parent_best);
     return std::min(beta, node->beta);
+}
+
+// Whether the node searches an open window; its beta is lowered under its lock by other threads.
+bool open_window(split_node& node) {
+    std::lock_guard hold(node.lock);
+    return node.beta - node.alpha >= 2;
 }
 
 constexpr int child_kind(int kind) { return kind == 0 ? 0 : kind == 1 ? 2 : 1; }
@@ -121,7 +127,7 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
     if (cost > 100 && remaining >= 400) {
         const int r = job_search(2, thread, nullptr, b, false, ply + 1, used + cost, max, -alpha - 1, -alpha, hint1,
                                  hint2, child_anchor, child_pv, NO_EXCLUDED_MOVE, nullptr);
-        if (is_stop_requested()) {
+        if (is_stop_requested() || work_cut_off()) {
             b.undo_move();
             return -FULL_WINDOW;
         }
@@ -141,7 +147,7 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
     }
     const int r = job_search(child_kind(kind), thread, node, b, false, ply + 1, used + cost, max, -beta, -alpha, hint1,
                              hint2, child_anchor, child_pv, NO_EXCLUDED_MOVE, nullptr);
-    if (is_stop_requested()) {
+    if (is_stop_requested() || work_cut_off()) {
         b.undo_move();
         return -FULL_WINDOW;
     }
@@ -153,7 +159,7 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
         if (anchor_key != NO_KEY) mate = probe_with_anchor(thread, b, anchor_key, anchor, mate_move);
         if (mate >= 0) {
             v = mate + ply - MATE_BASE;
-        } else if (node != nullptr && node->beta - node->alpha >= 2) {
+        } else if (node != nullptr && open_window(*node)) {
             // Pieces the defence interposed or dropped on the anchor move's square since the checks began.
             int costs = 0;
             int counts[8] = {};

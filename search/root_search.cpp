@@ -61,7 +61,7 @@ void write_progress_line(const shogiban& b, const split_node& node, int value) {
 void killer_rule(split_node& node, move_word m, const move_list& child) {
     if (child.empty()) return;
     const move_word k = child.first()->move;
-    std::lock_guard<std::mutex> hold(node.lock);
+    std::lock_guard hold(node.lock);
     if (!is_null_move(k) && move_body(k) != move_body(node.killer1) && move_to(k) != move_to(m)) {
         node.killer2 = node.killer1;
         node.killer1 = k;
@@ -73,7 +73,7 @@ void null_move_test(split_node& node, shogiban& b, int thread) {
         return;
     const move_word last = b.move_at(node.ply - 1);
     const int e = evaluate_counted(b, thread);
-    std::lock_guard<std::mutex> hold(node.lock);
+    std::lock_guard hold(node.lock);
     if (is_null_move(last)) {
         if (e >= node.beta) {
             node.best = e;
@@ -140,7 +140,7 @@ void shallow_search(split_node& node, shogiban& b, int thread) {
         if (node.in_check) cost = std::min(cost, 50);
         m = with_cost(m, cost);
     }
-    std::lock_guard<std::mutex> hold(node.lock);
+    std::lock_guard hold(node.lock);
     node.first_moves.clear();
     if (!is_null_move(m)) node.first_moves.push_back(m);
     for (move_word h : {node.hint1, node.hint2})
@@ -157,13 +157,13 @@ void mate_probe_task(split_node& node, shogiban& b, int thread) {
     if (node.excluded != NO_EXCLUDED_MOVE || node.remaining < 500) return;
     int budget = node.remaining;
     {
-        std::lock_guard<std::mutex> hold(node.lock);
+        std::lock_guard hold(node.lock);
         if (node.beta - node.alpha > 1) budget += static_cast<int>(std::min(200.0, std::max(0.0, -0.1 * node.best)));
     }
     move_list line(thread);
     const int n = probe_dfpn_mate(thread, b, dfpn_budget(budget), line);
     if (n < 0) return;
-    std::lock_guard<std::mutex> hold(node.lock);
+    std::lock_guard hold(node.lock);
     const int v = MATE_BASE - node.ply - n;
     if (v > node.best) {
         node.best = v;
@@ -177,8 +177,8 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread) {
     move_word k1, k2;
     bool probe_first;
     {
-        std::lock_guard<std::mutex> hold(node.lock);
-        if (node.done || move_body(m) == move_body(node.excluded)) return;
+        std::lock_guard hold(node.lock);
+        if (node.done || move_body(m) == move_body(node.excluded) || work_cut_off()) return;
         legal = node.legal;
         non_losing = node.non_losing;
         best = node.best;
@@ -194,12 +194,12 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread) {
     const int v = search_child(node.kind, thread, &node, b, node.ply, node.used, node.max, best, beta, node.anchor,
                                node.child_anchor, k1, k2, m, legal, non_losing, probe_first, check, child);
     {
-        std::lock_guard<std::mutex> hold(node.lock);
+        std::lock_guard hold(node.lock);
         node.legal += legal - legal_before;
         node.non_losing += non_losing - non_losing_before;
     }
     if (is_stop_requested()) {
-        std::lock_guard<std::mutex> hold(node.lock);
+        std::lock_guard hold(node.lock);
         if (node.line.empty()) {
             node.line = node.fallback_line;
             node.best = node.fallback_value;
@@ -207,10 +207,12 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread) {
         node.done = true;
         return;
     }
+    // Cut off above: the value may be unfinished, and the node's result is not wanted anyway.
+    if (work_cut_off()) return;
     const bool root_null = is_null_move(m) && ((node.ply == 0 && current_search.root_option) || node.remaining >= 1000);
     if (v <= best || root_null) {
         if (is_null_move(m) && v < NOT_LOSING) {
-            std::lock_guard<std::mutex> hold(node.lock);
+            std::lock_guard hold(node.lock);
             node.mate_threat = true;
             node.threat_line = to_vector(child);
         }
@@ -219,7 +221,7 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread) {
     }
     bool improved = false;
     {
-        std::lock_guard<std::mutex> hold(node.lock);
+        std::lock_guard hold(node.lock);
         if (v > node.best) {
             improved = true;
             node.best = v;
@@ -266,6 +268,8 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
                int* lenout) {
     count_node(thread);
     if (lenout != nullptr) *lenout = 0;
+    // A cut-off above has made this subtree useless: leave at once (the caller drops the value).
+    if (work_cut_off()) return alpha;
     const int remaining = max - used;
     if (alpha >= beta) return beta;
     if (alpha > 90000) return alpha;
@@ -320,13 +324,13 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
     const thread_context context{&b, thread};
     std::vector<move_word> searched;
     {
-        split_point opening(node, context);
+        split_point opening(node, context, false);
         run_task_now(opening, {0, 0, TASK_NULL_MOVE});
         if (node.is_done()) return finish(node, pv, node.best);
         run_task_now(opening, {0, 0, TASK_SHALLOW});
         if (node.is_done()) return finish(node, pv, node.best);
         {
-            std::lock_guard<std::mutex> hold(node.lock);
+            std::lock_guard hold(node.lock);
             if (excluded != NO_EXCLUDED_MOVE) node.legal = node.non_losing = 1;
             node.best = alpha;
         }
@@ -345,7 +349,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         for (move_word m : searched) searched_list.push_back(m);
         bool mate_threat;
         {
-            std::lock_guard<std::mutex> hold(node.lock);
+            std::lock_guard hold(node.lock);
             mate_threat = node.mate_threat;
             for (move_word m : node.threat_line) threat.push_back(m);
         }
@@ -366,7 +370,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
     if (node.non_losing == 1 && !node.line.empty() && !is_null_move(node.line.front()))
         node.line.front() = move_body(node.line.front());
     const move_word best_move = node.line.empty() ? 0 : node.line.front();
-    if (!is_stop_requested() && excluded == NO_EXCLUDED_MOVE) {
+    if (!is_stop_requested() && !work_cut_off() && excluded == NO_EXCLUDED_MOVE) {
         if (v > alpha) {
             table().store_if_running(b.key(), remaining, v, BOUND_EXACT, best_move);
             record_replies(b, ply, best_move, remaining);
@@ -459,6 +463,13 @@ int search_by_budget(shogiban& b, int max, move_list& pv) {
                       << "  best_ml = " << line_to_csa(b.side(), pv) << "\n"
                       << "  best_ml2 = " << line_to_csa(b.side(), from_table) << std::endl;
         }
+    }
+    // The line ends at its first pass after the move chosen: a pass in a line is the null-move test's device,
+    // not a move the opponent can play, and what follows it is no continuation of the game.
+    if (!pv.empty()) {
+        list_node* n = pv.first()->next;
+        while (n != pv.sentinel() && !is_null_move(n->move)) n = n->next;
+        while (n != pv.sentinel()) n = pv.erase(n);
     }
     return value;
 }

@@ -1,5 +1,6 @@
 #pragma once
-// The lock of a group of slots in the shared hash tables.
+// A one-byte spin lock for data held a few steps at a time: the groups of slots in the shared hash tables,
+// and the search's node records, job queues and idle queue.
 #include <atomic>
 #include <thread>
 

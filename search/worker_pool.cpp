@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <iostream>
 
 #include "core/shogiban.h"
@@ -19,7 +20,14 @@ bool acknowledged(int command) { return command == CMD_ROOT_JOB || command == CM
 // A worker declines to help once it holds more saved commands than this.
 constexpr std::size_t MAX_SAVED_COMMANDS = 50;
 
+// How long an idle worker spins for its next command before it sleeps. Work is handed out many thousand times
+// a second and a sleeping worker takes tens of microseconds to wake, so a split point's helpers arrive late
+// and one after the other; the spin lasts no longer than the search does, and is ended by the exit command.
+constexpr std::chrono::microseconds IDLE_SPIN{1000};
+
 }  // namespace
+
+thread_local constinit const split_node_base* watched_split_node = nullptr;
 
 // ---- Worker_thread ------------------------------------------------------------------------------------------
 
@@ -54,12 +62,11 @@ int Searcher::Worker_thread::worker_body() {
     worker_slot& own = pool->slots_[worker_index - 1];
     for (;;) {
         job_queue* joined = nullptr;
-        worker_slot* to_wake = nullptr;
         bool wake_taker = false;
         {
             // Tested under the pool lock: a last helper leaving looks for its owner in the idle queue under
             // the same lock (leave_queue), so the owner is either woken there or finds its queue free here.
-            std::lock_guard<std::mutex> hold(pool->lock_);
+            std::lock_guard hold(pool->lock_);
             if (wake_up_test()) return CMD_HELP;
             // Work left in an open queue is taken at once rather than when its owner next recruits (not by a
             // worker too deep in nested queues, which would only decline it again and again).
@@ -69,15 +76,9 @@ int Searcher::Worker_thread::worker_body() {
             } else {
                 pool->idle_.push_back(&own);
                 wake_taker = pool->blocked_takers_ > 0;
-                // Every worker idle: wake one, so that an owner waiting in the idle queue for its helpers to
-                // finish gets to its wake-up test after at most one pass through the queue. The one to wake is
-                // taken under the same lock as the count: taken later, two workers could each take the other
-                // and wait for each other's ready semaphore for ever.
-                const bool all_idle = pool->idle_.size() >= static_cast<std::size_t>(pool->worker_count_);
-                if (all_idle && pool->idle_.front() != &own) {
-                    to_wake = pool->idle_.front();
-                    pool->idle_.pop_front();
-                }
+                // No worker is woken here when every worker is idle: an owner waiting in the idle queue is woken
+                // by its last helper (leave_queue), and passing wake-ups round among idle workers only kept
+                // them busy handing over.
             }
         }
         if (joined != nullptr) {
@@ -91,12 +92,8 @@ int Searcher::Worker_thread::worker_body() {
         }
         pool->idle_semaphore_.release();
         if (wake_taker) pool->idle_pushed_.notify_one();
-        if (to_wake != nullptr) {
-            pool->idle_semaphore_.acquire();  // the count of the entry taken
-            pool->send_command(*to_wake, CMD_WAKE_UP, nullptr);
-        }
         own.ready.release();
-        own.go.acquire();
+        own.go.acquire(IDLE_SPIN);
         // Only the root frame waits for its commands to be taken; a searching worker that recruits a helper or
         // wakes an owner goes on at once (the ready semaphore already keeps a command from being overwritten).
         if (acknowledged(command)) own.acknowledge.release();
@@ -130,7 +127,7 @@ int Searcher::Worker_thread::worker_body() {
                 argument = nullptr;
                 break;
             default: {
-                std::lock_guard<std::mutex> hold(pool->lock_);
+                std::lock_guard hold(pool->lock_);
                 for (const worker_slot* s : pool->idle_)
                     if (s == &own) std::cout << "##[thread] duplicate idle threads!" << std::endl;
                 std::cout << "##[thread] Error!" << std::endl;
@@ -169,7 +166,7 @@ void Searcher::Worker_pool::fail_worker_creation_for_test(int k) {
 worker_slot* Searcher::Worker_pool::take_idle() {
     worker_slot* s = nullptr;
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard hold(lock_);
         if (!idle_.empty()) {
             s = idle_.front();
             idle_.pop_front();
@@ -183,7 +180,7 @@ worker_slot* Searcher::Worker_pool::take_idle() {
 worker_slot* Searcher::Worker_pool::take_idle_blocking() {
     worker_slot* s;
     {
-        std::unique_lock<std::mutex> hold(lock_);
+        std::unique_lock hold(lock_);
         ++blocked_takers_;
         idle_pushed_.wait(hold, [this] { return !idle_.empty(); });
         --blocked_takers_;
@@ -223,7 +220,7 @@ void Searcher::Worker_pool::leave_queue(job_queue& q, Worker_thread& helper) {
     const Worker_thread* owner = q.split->owner;
     worker_slot* waiting = nullptr;
     {
-        std::lock_guard<std::mutex> hold(lock_);
+        std::lock_guard hold(lock_);
         if (!q.remove_helper(&helper) || owner == nullptr) return;
         worker_slot* own = &slots_[owner->worker_index - 1];
         auto it = std::find(idle_.begin(), idle_.end(), own);
@@ -237,12 +234,12 @@ void Searcher::Worker_pool::leave_queue(job_queue& q, Worker_thread& helper) {
 }
 
 void Searcher::Worker_pool::open_queue(job_queue& q) {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard hold(lock_);
     open_.push_back(&q);
 }
 
 void Searcher::Worker_pool::close_queue(job_queue& q) {
-    std::lock_guard<std::mutex> hold(lock_);
+    std::lock_guard hold(lock_);
     open_.erase(std::find(open_.begin(), open_.end(), &q));
 }
 
@@ -279,12 +276,12 @@ job_queue::~job_queue() {
 }
 
 void job_queue::push(const search_task& task) {
-    std::lock_guard<std::mutex> hold(task_lock_);
+    std::lock_guard hold(task_lock_);
     tasks_.push_back(task);
 }
 
 bool job_queue::pop(search_task& task) {
-    std::lock_guard<std::mutex> hold(task_lock_);
+    std::lock_guard hold(task_lock_);
     if (tasks_.empty()) return false;
     task = tasks_.front();
     tasks_.pop_front();
@@ -292,34 +289,36 @@ bool job_queue::pop(search_task& task) {
 }
 
 std::size_t job_queue::task_count() {
-    std::lock_guard<std::mutex> hold(task_lock_);
+    std::lock_guard hold(task_lock_);
     return tasks_.size();
 }
 
 void job_queue::add_helper(Searcher::Worker_thread* w) {
-    std::lock_guard<std::mutex> hold(helping_lock_);
+    std::lock_guard hold(helping_lock_);
     helping_.push_back(w);
 }
 
 bool job_queue::remove_helper(Searcher::Worker_thread* w) {
-    std::lock_guard<std::mutex> hold(helping_lock_);
+    std::lock_guard hold(helping_lock_);
     auto it = std::find(helping_.begin(), helping_.end(), w);
     if (it != helping_.end()) helping_.erase(it);
     return helping_.empty();
 }
 
 bool job_queue::no_helpers() {
-    std::lock_guard<std::mutex> hold(helping_lock_);
+    std::lock_guard hold(helping_lock_);
     return helping_.empty();
 }
 
 // ---- split_point --------------------------------------------------------------------------------------------
 
-split_point::split_point(split_node_base& n, thread_context owner_ctx)
+split_point::split_point(split_node_base& n, thread_context owner_ctx, bool shareable)
     : node(&n), owner_context(owner_ctx), task_pool(&get_pool(pool_family::job, owner_ctx.thread_index)) {
     local_tasks.next = local_tasks.previous = &local_tasks;
     Searcher::Worker_thread* w = Searcher::Worker_thread::current();
-    if (owner_ctx.thread_index != 0 && w != nullptr && n.remaining >= PARALLEL_DEPTH) {
+    // A lone worker has nobody to share with: its queue would only cost the allocation and the path copy.
+    if (shareable && owner_ctx.thread_index != 0 && w != nullptr && w->pool->worker_count() > 1 &&
+        n.remaining >= PARALLEL_DEPTH) {
         parallel = true;
         queue = std::make_unique<job_queue>(*this);
         const shogiban& b = *owner_ctx.board;
@@ -381,9 +380,12 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
         }
     }
     split_point& sp = *q.split;
+    // While it runs this queue's tasks the thread watches the queue's node (and through it the shared nodes
+    // above) for a cut-off that makes its work useless.
+    const split_node_base* const outer_watch = watched_split_node;
+    watched_split_node = sp.node;
     try {
-        // Helpers are woken one at a time, each by the one before: a wake-up costs its sender tens of
-        // microseconds or more, which the owner would otherwise pay once for every helper before it searched on.
+        // Workers that went idle since the owner recruited are brought in by the helpers that arrive.
         if (!owner_mode && q.task_count() > 2) w.pool->recruit(q, 1);
         sync_board(*w.board, sp);
         search_task task;
@@ -397,11 +399,13 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
                 // The failure may have left moves made below the node: bring the board back before the next task.
                 sync_board(*w.board, sp);
             }
-            if (owner_mode && q.task_count() > 2) w.pool->recruit(q, 1);
+            if (owner_mode)
+                if (const int t = static_cast<int>(q.task_count()); t > 2) w.pool->recruit(q, t - 2);
         }
     } catch (...) {
         w.pool->record_failure(std::current_exception());
     }
+    watched_split_node = outer_watch;
     if (!owner_mode) w.pool->leave_queue(q, w);
 }
 
@@ -421,6 +425,7 @@ void dispatch_and_wait(split_point& sp) {
     }
     job_queue& q = *sp.queue;
     Searcher::Worker_thread& w = *sp.owner;
+    sp.node->watch_parent = watched_split_node;  // before any helper can see the node
     {
         // Closed before the helpers are counted below: no worker joins the queue after that.
         struct open_while_helping {
@@ -429,7 +434,8 @@ void dispatch_and_wait(split_point& sp) {
             open_while_helping(Searcher::Worker_pool& p, job_queue& queue) : pool(p), q(queue) { pool.open_queue(q); }
             ~open_while_helping() { pool.close_queue(q); }
         } open(*w.pool, q);
-        if (q.task_count() >= 2) w.pool->recruit(q, 1);
+        // Every helper the queue can use at once: an idle worker spins, so recruiting it costs little.
+        if (const int t = static_cast<int>(q.task_count()); t >= 2) w.pool->recruit(q, t - 1);
         w.saved_commands.emplace_back(w.command, w.argument);
         w.command = CMD_HELP;
         w.argument = &q;
@@ -451,12 +457,53 @@ void dispatch_and_wait(split_point& sp) {
 
 // ---- the root search frame ----------------------------------------------------------------------------------
 
+namespace {
+
+// Board copies kept from one search to the next. A new board allocates and clears a large attack-entry area,
+// about half a millisecond each: for eight workers a noticeable part of a short search, paid again every
+// move. A kept board is set to the position instead, the same as a new copy of it.
+class board_stock {
+public:
+    std::unique_ptr<shogiban> take(const shogiban& position) {
+        std::unique_ptr<shogiban> b;
+        {
+            std::lock_guard hold(lock_);
+            if (!kept_.empty()) {
+                b = std::move(kept_.back());
+                kept_.pop_back();
+            }
+        }
+        if (!b) return std::make_unique<shogiban>(position);
+        piece_list list;
+        position.get_position(list);
+        b->set_position(list, position.side(), true);
+        return b;
+    }
+    void give_back(std::vector<std::unique_ptr<shogiban>>& boards) {
+        std::lock_guard hold(lock_);
+        for (auto& b : boards)
+            if (kept_.size() < Searcher::Worker_pool::MAX_WORKERS) kept_.push_back(std::move(b));
+        boards.clear();
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<std::unique_ptr<shogiban>> kept_;
+};
+
+board_stock& kept_boards() {
+    static board_stock stock;
+    return stock;
+}
+
+}  // namespace
+
 int run_root_job(const shogiban& board, root_job& job) {
     const int n = std::clamp(Searcher::worker_count(), 1, Searcher::Worker_pool::MAX_WORKERS);
     std::vector<std::unique_ptr<shogiban>> copies;
     std::vector<shogiban*> boards;
     for (int k = 0; k < n; ++k) {
-        copies.push_back(std::make_unique<shogiban>(board));
+        copies.push_back(kept_boards().take(board));
         boards.push_back(copies.back().get());
     }
     std::exception_ptr failure;
@@ -467,6 +514,7 @@ int run_root_job(const shogiban& board, root_job& job) {
         for (int k = 0; k < n; ++k) pool.send_command(*pool.take_idle_blocking(), CMD_EXIT, nullptr);
         failure = pool.failure();
     }
+    kept_boards().give_back(copies);
     if (failure) std::rethrow_exception(failure);
     return job.value;
 }

@@ -3,6 +3,7 @@
 // enough to be worth sharing puts its moves as tasks into a job queue, recruits idle workers as helpers and
 // works on the queue itself; while its helpers finish, the owner goes back into the idle set and may help
 // other split points, and is woken when its own queue has no helpers left.
+#include <atomic>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -16,6 +17,7 @@
 #include "core/types.h"
 #include "platform/threads.h"
 #include "search/searcher.h"
+#include "search/slot_lock.h"
 
 class shogiban;
 struct split_point;
@@ -38,17 +40,18 @@ struct thread_context {
 // run one of its tasks. The search's node record derives from it.
 class split_node_base {
 public:
-    // True when the node is finished (read under the node's lock).
-    bool is_done() {
-        std::lock_guard<std::mutex> hold(lock);
-        return done;
-    }
+    // True when the node is finished. Set under the node's lock after the fields it publishes, so a reader
+    // that sees it set also sees them.
+    bool is_done() const { return done.load(std::memory_order_acquire); }
     // Runs one task for this node on the given board and thread, within split point sp.
     virtual void run_task(const search_task& task, thread_context context, split_point& sp) = 0;
 
-    std::mutex lock;      // guards every field that tasks change
-    bool done = false;    // no further task runs
-    int remaining = 0;    // the node's remaining depth budget in 1/100 ply
+    slot_lock lock;                 // guards every field that tasks change; held for a few fields only
+    std::atomic<bool> done{false};  // no further task runs; written under the lock, read without it
+    int remaining = 0;              // the node's remaining depth budget in 1/100 ply
+    // The shared node the owner worked for when this node's tasks went to a queue: its done flag, and those
+    // of the shared nodes above it, tell every thread below that its work is no longer wanted.
+    const split_node_base* watch_parent = nullptr;
 
 protected:
     ~split_node_base() = default;
@@ -155,10 +158,12 @@ public:
 private:
     friend class Worker_thread;
 
-    std::mutex lock_;  // the pool lock: guards the idle queue
+    // The pool lock: guards the idle queue. Every worker takes it each time it goes idle, joins or recruits,
+    // for a few steps only: a waiter spins rather than sleeping in the kernel.
+    slot_lock lock_;
     std::deque<worker_slot*> idle_;
-    std::condition_variable idle_pushed_;  // a worker joined the idle queue, for take_idle_blocking
-    int blocked_takers_ = 0;               // under the pool lock
+    std::condition_variable_any idle_pushed_;  // a worker joined the idle queue, for take_idle_blocking
+    int blocked_takers_ = 0;                   // under the pool lock
     std::vector<job_queue*> open_;  // under the pool lock
     // The open queue a worker going idle should join, or null (under the pool lock).
     job_queue* joinable_queue();
@@ -193,19 +198,22 @@ public:
     split_point* split;
 
 private:
-    std::mutex helping_lock_;
+    slot_lock helping_lock_;
     std::vector<Searcher::Worker_thread*> helping_;
-    std::mutex task_lock_;
+    slot_lock task_lock_;
     std::deque<search_task> tasks_;
 };
 
 // A node's tasks while they are searched: shared through a job queue when the owner is a worker and the node
-// has at least 6 plies of remaining depth, else kept in a local list that the owner runs alone.
+// has at least 4 plies of remaining depth, else kept in a local list that the owner runs alone. Four, not more:
+// short searches offer few deeper nodes, and with fewer split points the workers wait for work more than
+// the smaller tasks cost them.
 struct split_point {
-    static constexpr int PARALLEL_DEPTH = 600;
+    static constexpr int PARALLEL_DEPTH = 400;
 
-    // Builds the split point of `node` owned by `owner` (its board at the node and its thread index).
-    split_point(split_node_base& node, thread_context owner);
+    // Builds the split point of `node` owned by `owner` (its board at the node and its thread index). With
+    // `shareable` false the tasks stay local (tasks that always run at once on the owner).
+    split_point(split_node_base& node, thread_context owner, bool shareable = true);
     // Frees the local tasks left.
     ~split_point();
     split_point(const split_point&) = delete;
@@ -226,6 +234,18 @@ struct split_point {
     Searcher::Worker_thread* owner = nullptr;
 };
 
+// The innermost shared node the calling thread searches for (null outside any shared node's tasks).
+extern thread_local constinit const split_node_base* watched_split_node;
+
+// True when the shared node the calling thread works for, or a shared node above it, is done: a cut-off
+// elsewhere has made the thread's current subtree useless, and its results must be neither used nor stored.
+// Only another thread can finish a shared node while this one searches below it, so one thread never sees it.
+inline bool work_cut_off() {
+    for (const split_node_base* n = watched_split_node; n != nullptr; n = n->watch_parent)
+        if (n->done.load(std::memory_order_relaxed)) return true;
+    return false;
+}
+
 // Queues a task for the split point (nothing when the node is done).
 void add_task(split_point& sp, const search_task& task);
 // Runs a task at once on the owner's thread unless the node is done.
@@ -234,10 +254,10 @@ void run_task_now(split_point& sp, const search_task& task);
 // makes the rest of the path (full form).
 void sync_board(shogiban& board, const split_point& sp);
 // Works on queue q as worker w: helping (owner_mode false) or as the queue's owner. While more than 2 tasks
-// are left, a helper on arrival and the owner after each task recruit one more idle worker.
+// are left, a helper on arrival recruits one more idle worker and the owner after each task up to t - 2.
 void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode);
 // Runs the split point's tasks after the node has added them and returns when all are done; a parallel
-// owner recruits a first helper (which recruits the next), and while its helpers finish serves as an idle
+// owner recruits up to t - 1 idle workers for its t tasks, and while its helpers finish serves as an idle
 // worker.
 void dispatch_and_wait(split_point& sp);
 

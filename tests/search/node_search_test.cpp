@@ -240,6 +240,29 @@ TEST_F(NodeSearch, LineReadBackFromTheTable) {
     EXPECT_EQ(b->ply(), 0);
 }
 
+TEST_F(NodeSearch, LineEndsAtItsFirstPass) {
+    // Positions whose searched lines held passes, one of them in the middle of the line.
+    const char* const positions[] = {
+        "2s1k1s1b/lp2g1g1l/n1p1p1n2/3pr4/2P1B2PP/1R2PP2p/PP1P2P1N/3S1GSp1/LN1GK3L w 3P 1",
+        "ln1gkg1n1/1rs2s1bl/pppppp2p/6pp1/8P/P7L/1PPPPPPPN/1BGS1S3/LN2KG2R w - 1",
+    };
+    for (const char* sfen : positions) {
+        auto b = sfen_board(sfen);
+        searcher->new_game();
+        move_list pv;
+        search_by_budget(*b, 500, pv);
+        ASSERT_FALSE(pv.empty()) << sfen;
+        int shown = 0;
+        for (const list_node& n : pv) {
+            ++shown;
+            EXPECT_FALSE(is_null_move(n.move)) << sfen << ": " << line_to_csa(b->side(), pv);
+            if (!is_fully_legal(*b, n.move)) break;
+            b->do_move(n.move);
+        }
+        EXPECT_EQ(b->ply(), shown) << "every move of the line is legal in turn";
+    }
+}
+
 TEST_F(NodeSearch, SingleThreadSearchesRepeatThemselves) {
     for (unsigned seed = 1; seed <= 3; ++seed) {
         auto b = replay(random_game(seed * 7, 24));

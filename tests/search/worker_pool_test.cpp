@@ -31,6 +31,17 @@ int thread_count() {
     return n;
 }
 
+// The thread count once joined threads are gone: a join returns when the thread has ended, a little before
+// the system drops it from /proc on a busy machine. A thread left running stays counted.
+int count_after_joins(int expected) {
+    int n = thread_count();
+    for (int i = 0; i < 200 && n > expected; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        n = thread_count();
+    }
+    return n;
+}
+
 struct tree_stats {
     std::atomic<long> leaves{0};
     std::atomic<std::uint64_t> key_sum{0};
@@ -56,7 +67,7 @@ public:
         b.do_move(task.move);
         const int v = search_tree(b, context.thread_index, plies - 1, branching, *stats);
         b.undo_move();
-        std::lock_guard<std::mutex> hold(lock);
+        std::lock_guard hold(lock);
         value += v;
     }
     position_key key;
@@ -66,7 +77,7 @@ public:
     int value = 0;
 };
 
-// Counts the leaves of a tree of `branching` legal moves per node, `plies` deep; nodes of 6 plies or more
+// Counts the leaves of a tree of `branching` legal moves per node, `plies` deep; nodes of 4 plies or more
 // share their moves when they run on a worker.
 int search_tree(shogiban& board, int thread_index, int plies, int branching, tree_stats& stats) {
     {
@@ -126,7 +137,7 @@ protected:
 };
 
 TEST_F(WorkerPool, SameTreeOnOneToEightWorkers) {
-    // 7 plies of 3 moves: the two top levels share their moves, the second one while nested in the first.
+    // 7 plies of 3 moves: the four top levels share their moves, each while nested in the one above.
     tree_stats reference;
     {
         shogiban board;
@@ -145,7 +156,7 @@ TEST_F(WorkerPool, SameTreeOnOneToEightWorkers) {
         if (n == 1) {
             EXPECT_EQ(stats.threads.size(), 1u) << "one worker runs every task";
         }
-        EXPECT_EQ(thread_count(), before);
+        EXPECT_EQ(count_after_joins(before), before);
         most_threads = std::max(most_threads, stats.threads.size());
     }
     EXPECT_GT(most_threads, 1u) << "helpers took tasks";
@@ -171,7 +182,7 @@ TEST_F(WorkerPool, FailingTaskStopsTheSearchAndReachesTheCaller) {
         const int before = thread_count();
         EXPECT_THROW(run_tree(n, 7, 3, stats), std::runtime_error);
         EXPECT_TRUE(is_stop_requested()) << "the failure raised the stop byte";
-        EXPECT_EQ(thread_count(), before);
+        EXPECT_EQ(count_after_joins(before), before);
         stop_flag.clear();
     }
 }
@@ -182,7 +193,7 @@ TEST_F(WorkerPool, WorkerThatCannotBeCreatedFailsTheSearch) {
     Searcher::Worker_pool::fail_worker_creation_for_test(3);
     EXPECT_THROW(run_tree(4, 2, 2, stats), l_thread_error);
     EXPECT_EQ(stats.leaves.load(), 0) << "nothing ran";
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(count_after_joins(before), before);
 }
 
 TEST_F(WorkerPool, ThousandRootJobsLeaveNoThreadBehind) {
@@ -192,7 +203,44 @@ TEST_F(WorkerPool, ThousandRootJobsLeaveNoThreadBehind) {
         tree_stats stats;
         ASSERT_EQ(run_tree(1 + i % 2, 1, 2, stats, root), 2);
     }
-    EXPECT_EQ(thread_count(), before);
+    EXPECT_EQ(count_after_joins(before), before);
+}
+
+struct position_job {
+    static position_key expected;
+    static int search(shogiban& board, int, int, move_list&) { return board.key() == expected && board.ply() == 0; }
+};
+position_key position_job::expected{};
+
+TEST_F(WorkerPool, EverySearchStartsFromItsOwnPosition) {
+    // The workers' boards are kept from one search to the next: each must be set to the new root, at ply 0,
+    // and the trees searched on them must be the new root's.
+    shogiban moved;
+    moved.do_move(make_move(make_square(7, 7), make_square(7, 6), PAWN, false));
+    moved.do_move(make_move(make_square(3, 3), make_square(3, 4), PAWN, false));
+    piece_list list;
+    moved.get_position(list);
+    const shogiban second_root(list, moved.side());
+    tree_stats on_second;
+    {
+        shogiban board(second_root);
+        search_tree(board, 0, 3, 3, on_second);
+    }
+    for (int n : {1, 3}) {
+        SCOPED_TRACE(n);
+        Searcher::set_worker_count(n);
+        const shogiban start;
+        for (const shogiban* root : std::vector<const shogiban*>{&moved, &second_root, &start}) {
+            const shogiban& r = *root;
+            position_job::expected = r.key();
+            root_job job(100, &position_job::search);
+            EXPECT_EQ(run_root_job(r, job), 1);
+        }
+        tree_stats stats;
+        EXPECT_EQ(run_tree(n, 3, 3, stats, second_root), 27);
+        EXPECT_EQ(stats.key_sum.load(), on_second.key_sum.load());
+        EXPECT_EQ(stats.wrong_board.load(), 0);
+    }
 }
 
 // Two nested split points on two workers, timed so that the inner one's dispatch finds no idle worker to
@@ -253,6 +301,70 @@ TEST_F(WorkerPool, WorkerGoingIdleJoinsAQueueWithTasksLeft) {
     run_root_job(shogiban(), job);
     EXPECT_TRUE(s.inner_started.load());
     EXPECT_TRUE(s.first_saw_second.load());
+}
+
+// A cut-off at a shared node reaches the work below it on another worker: an outer node's second task
+// finishes the node while its first task waits, in a nested split point, for the sign that its work is wasted.
+struct cut_scenario {
+    std::atomic<bool> waiting{false};
+    std::atomic<bool> saw_cut{false};
+    std::atomic<bool> cut_before{false};
+
+    enum : std::uint8_t { OUTER_FIRST = 1, OUTER_SECOND, INNER_WAIT, NOTHING };
+
+    struct node : split_node_base {
+        explicit node(cut_scenario& s) : s(s) { remaining = 600; }
+        void run_task(const search_task& t, thread_context context, split_point&) override {
+            switch (t.flag) {
+                case OUTER_FIRST: {
+                    node inner(s);
+                    split_point sp(inner, context);
+                    add_task(sp, search_task{0, INNER_WAIT, 5});
+                    dispatch_and_wait(sp);
+                    break;
+                }
+                case OUTER_SECOND: {
+                    join_scenario::wait_for(s.waiting);
+                    std::lock_guard hold(lock);
+                    done = true;
+                    break;
+                }
+                case INNER_WAIT: {
+                    s.cut_before = work_cut_off();
+                    s.waiting = true;
+                    for (int i = 0; i < 10000 && !work_cut_off(); ++i)
+                        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                    s.saw_cut = work_cut_off();
+                    break;
+                }
+                default: break;
+            }
+        }
+        cut_scenario& s;
+    };
+
+    static cut_scenario* current;
+    static int search(shogiban& board, int thread_index, int, move_list&) {
+        node outer(*current);
+        split_point sp(outer, thread_context{&board, thread_index});
+        // Tasks enough for a worker that was not yet idle at the dispatch to join the queue later.
+        for (std::uint8_t f : {OUTER_FIRST, OUTER_SECOND, NOTHING, NOTHING}) add_task(sp, search_task{0, f, 5});
+        dispatch_and_wait(sp);
+        return 0;
+    }
+};
+cut_scenario* cut_scenario::current = nullptr;
+
+TEST_F(WorkerPool, CutOffReachesTheWorkBelowOnAnotherWorker) {
+    cut_scenario s;
+    cut_scenario::current = &s;
+    Searcher::set_worker_count(2);
+    root_job job(600, &cut_scenario::search);
+    run_root_job(shogiban(), job);
+    EXPECT_TRUE(s.waiting.load());
+    EXPECT_FALSE(s.cut_before.load()) << "nothing was cut while the outer node was open";
+    EXPECT_TRUE(s.saw_cut.load()) << "the nested task learnt of the outer node's cut-off";
+    EXPECT_FALSE(work_cut_off()) << "outside the search nothing is watched";
 }
 
 // A stand-in node for the decline rules: it counts the tasks run.
@@ -325,7 +437,7 @@ TEST_F(WorkerPool, LocalTasksStopWhenTheNodeIsDone) {
         void run_task(const search_task& t, thread_context, split_point&) override {
             ++runs;
             if (t.flag == 1) {
-                std::lock_guard<std::mutex> hold(lock);
+                std::lock_guard hold(lock);
                 done = true;
             }
         }
