@@ -123,6 +123,35 @@ hand_word full_hand() {
 }
 const hand_word FULL_HAND = full_hand();
 
+// The boards of the current path counted by a hash of their board words. A child whose board is not counted
+// repeats no position of the path, which spares nearly every child the scan of a path hundreds of plies long.
+class path_boards {
+public:
+    void add(const position_key& k) { ++counts_[index(k)]; }
+    void remove(const position_key& k) { --counts_[index(k)]; }
+    bool may_hold(const position_key& k) const { return counts_[index(k)] != 0; }
+
+    // Counts a board for as long as the node that put it on the path runs.
+    class entry {
+    public:
+        entry(path_boards& boards, const position_key& k) : boards_(boards), key_(k) { boards_.add(key_); }
+        ~entry() { boards_.remove(key_); }
+        entry(const entry&) = delete;
+        entry& operator=(const entry&) = delete;
+
+    private:
+        path_boards& boards_;
+        position_key key_;
+    };
+
+private:
+    static constexpr int BITS = 13;
+    static std::uint32_t index(const position_key& k) {
+        return static_cast<std::uint32_t>((((std::uint64_t{k.high} << 32) | k.low) * 0x9e3779b97f4a7c15ull) >> (64 - BITS));
+    }
+    std::uint16_t counts_[1 << BITS] = {};
+};
+
 class dfpn_solver {
 public:
     dfpn_solver(mate_table& table, int thread, int attacker, bool prune)
@@ -267,6 +296,7 @@ private:
     long long last_collection_ = 0;  // the counter at the last garbage collection
     move_word path_moves_[PATH_SIZE];
     position_key path_keys_[PATH_SIZE];
+    path_boards path_boards_;
 };
 
 void dfpn_solver::put(const position_key& key, std::uint32_t pn, std::uint32_t dn, std::uint32_t length,
@@ -382,6 +412,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
     }
 
     path_keys_[ply] = key;
+    const path_boards::entry on_path(path_boards_, key);
     dfpn_child_list children(thread_);
     bool repetition = false;
     {
@@ -392,7 +423,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             position_key child = key;
             child.update(b, n.move);
             // Either kind of repetition refutes the check on this path only.
-            if (dfpn_repetition(attacker_, ply, path_keys_, child) != 0) {
+            if (path_boards_.may_hold(child) && dfpn_repetition(attacker_, ply, path_keys_, child) != 0) {
                 repetition = true;
                 continue;
             }
@@ -531,6 +562,7 @@ bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiba
                                        std::uint32_t pn_threshold, std::uint32_t dn_threshold) {
     return any_capture_beyond_drop(thread_, b, key, drop, ~attacker_, path_moves_[ply], path_keys_[ply + 1],
                                    [&](const position_key& passed, move_word capture) {
+                                       const path_boards::entry on_path(path_boards_, passed);
                                        position_key after = passed;
                                        after.update(b, capture);
                                        path_moves_[ply + 1] = capture;
@@ -564,6 +596,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
     }
 
     path_keys_[ply] = key;
+    const path_boards::entry on_path(path_boards_, key);
     dfpn_child_list children(thread_);
     {
         move_list evasions(thread_);
@@ -574,7 +607,8 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             child.update(b, n.move);
             // An evasion back to an earlier position of the path, or to its board with less in the
             // attacker's hand, escapes on this path only.
-            if (dfpn_repetition(attacker_, ply, path_keys_, child) != 0) return disproved(pn, dn, PATH_DEPENDENT);
+            if (path_boards_.may_hold(child) && dfpn_repetition(attacker_, ply, path_keys_, child) != 0)
+                return disproved(pn, dn, PATH_DEPENDENT);
             const int to = move_to(n.move);
             table_.prefetch(child);
             add_child(children, n.move, child, ply,
