@@ -45,6 +45,9 @@ struct dfpn_child {
     // shallower), or met at a shallower ply, whose number that walk keeps out of the sum.
     bool fresh;
     bool shallow;
+    // A new check's pn still lacks the count of the defender's ways out, which costs a move on the board and
+    // is added only once the check's pn decides something (the best or the second best check).
+    bool estimate_pending;
     position_key key;
     std::uint32_t pn, dn;
     int result;
@@ -56,7 +59,7 @@ using dfpn_child_list = pooled_list<dfpn_child, pool_family::mate_node>;
 void add_child(dfpn_child_list& children, move_word move, const position_key& key, int ply, bool interposition) {
     dfpn_child* c = children.push_back(move);
     c->interposition = interposition;
-    c->looked = c->fresh = c->shallow = false;
+    c->looked = c->fresh = c->shallow = c->estimate_pending = false;
     c->key = key;
     c->pn = c->dn = 0xffffffffu;
     c->result = ply + 1;
@@ -267,6 +270,10 @@ private:
                 while (hand_count(widest, i) > 0) widest = hand_remove(widest, i);
         return widest;
     }
+    void complete_estimate(shogiban& b, dfpn_child& c) {
+        c.pn += evasion_estimate(b, c.move);
+        c.estimate_pending = false;
+    }
     // The defender's ways out of `check`, less one: board evasions one each, drops one in all.
     std::uint32_t evasion_estimate(shogiban& b, move_word check) {
         b.do_move_fast(check);
@@ -356,7 +363,7 @@ void dfpn_solver::look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_nod
         c.fresh = true;
         if (or_node) {
             dfpn_check_estimate(b, attacker_, c.move, c.pn, c.dn);
-            c.pn += evasion_estimate(b, c.move);
+            c.estimate_pending = true;
         } else {
             c.pn = 1;
             c.dn = c.interposition ? 30 : 1;
@@ -460,6 +467,14 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             if (line.empty()) line.push_back(best->move);
             return proved(pn, dn, best->result);
         }
+        // A pending estimate only raises pn, so a check whose partial pn is not the smallest never becomes the
+        // best (first on ties) or the second best by completing it.
+        while (best->estimate_pending) {
+            complete_estimate(b, *best);
+            best = nullptr;
+            for (dfpn_child& c : children)
+                if (best == nullptr || c.pn < best->pn) best = &c;
+        }
         if (pn_threshold <= best->pn || dn_threshold <= node_dn) {
             pn = best->pn;
             dn = node_dn;
@@ -467,8 +482,16 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             return MATE_NOT_SETTLED;
         }
         std::uint32_t second = NUMBER_INFINITY;
-        for (const dfpn_child& c : children)
-            if (&c != best && c.pn < second) second = c.pn;
+        for (;;) {
+            dfpn_child* runner_up = nullptr;
+            for (dfpn_child& c : children)
+                if (&c != best && (runner_up == nullptr || c.pn < runner_up->pn)) runner_up = &c;
+            if (runner_up == nullptr || !runner_up->estimate_pending) {
+                if (runner_up != nullptr) second = runner_up->pn;
+                break;
+            }
+            complete_estimate(b, *runner_up);
+        }
         std::uint32_t child_pn = sibling_threshold(pn_threshold, second, 2);
         std::uint32_t child_dn = cap(static_cast<long long>(dn_threshold) - node_dn + best->dn, NUMBER_INFINITY);
         path_moves_[ply] = best->move;
