@@ -1,7 +1,9 @@
 #pragma once
 // The one hash table of the mate solvers. A slot holds the records of both attackers of a position key;
 // df-pn and the depth-limited solvers keep different numbers in the same words (see mate_table.cpp).
-// Open addressing with at most 15 linear probes, one lock per 32 slots; the claim counter is atomic.
+// Open addressing with at most 15 linear probes, one lock per 32 slots; the claim counter is atomic. Beside
+// the nine-word entries, a byte per slot holds its used bits and a board tag that lets walks pass over
+// other boards' slots without reading their entries.
 #include <atomic>
 #include <cstdint>
 #include <memory>
