@@ -50,8 +50,6 @@ TEST(EvalTraining, RecoversKnownWeightsOfASyntheticSet) {
         std::vector<double> w(5, 0.0);  // indexes 0 and 4 are never used and stay 0
         fit_options o;
         o.scale = 400;
-        o.learning_rate = 5;
-        o.batch = 64;
         o.threads = threads;
         o.max_passes = 200;
         const std::vector<fit_pass> passes = fit_weights(w, features, set.targets, set.train, set.valid, o);
@@ -96,8 +94,6 @@ TEST(EvalTraining, ASharedPairFactorCarriesToEveryPairOfItsPattern) {
     std::vector<double> w(eval_factors::END, 0.0);
     fit_options o;
     o.scale = 400;
-    o.learning_rate = 5;
-    o.batch = 64;
     o.max_passes = 200;
     // Only the offset factor may learn: the pairs' own weights are frozen and the piece factors pinned at 0.
     o.frozen.assign(w.size(), false);
@@ -131,8 +127,6 @@ TEST(EvalTraining, FrozenWeightsKeepTheirValues) {
     std::vector<double> w = {0, 0, 7};
     fit_options o;
     o.scale = 400;
-    o.learning_rate = 5;
-    o.batch = 64;
     o.max_passes = 5;
     o.frozen = {false, false, true};
     fit_weights(w, features, set.targets, set.train, set.valid, o);
@@ -142,19 +136,29 @@ TEST(EvalTraining, FrozenWeightsKeepTheirValues) {
 }
 
 TEST(EvalTraining, StopsWhenValidationRisesAndKeepsTheBestPass) {
-    // Validation targets opposite to the training ones: every pass makes validation worse.
-    std::vector<float> targets = {1, 1, 0, 0};
-    const feature_source features = [](std::size_t i, std::vector<eval_feature>& f) { f.push_back({0, i < 2 ? 1.0 : 1.0}); };
-    std::vector<double> w = {0.0};
-    fit_options o;
-    o.scale = 1;
-    o.batch = 1;
-    o.max_passes = 50;
-    const std::vector<fit_pass> passes = fit_weights(w, features, targets, {0, 1}, {2, 3}, o);
-    ASSERT_EQ(passes.size(), 2u);
-    EXPECT_GT(passes[1].valid_loss, passes[0].valid_loss);
-    EXPECT_GT(w[0], 0);  // the first pass's weight, not the second's
-    EXPECT_LT(w[0], 3);
+    // Training pulls the one weight up without bound; validation wants sigmoid(w) = 0.6, so it first improves
+    // and then worsens.
+    const std::vector<float> targets = {1, 1, 0.6f, 0.6f};
+    const feature_source features = [](std::size_t, std::vector<eval_feature>& f) { f.push_back({0, 1.0}); };
+    for (int patience : {1, 3}) {
+        std::vector<double> w = {0.0};
+        fit_options o;
+        o.scale = 1;
+        o.max_passes = 50;
+        o.patience = patience;
+        const std::vector<fit_pass> passes = fit_weights(w, features, targets, {0, 1}, {2, 3}, o);
+        ASSERT_GT(passes.size(), static_cast<std::size_t>(patience) + 1);
+        EXPECT_EQ(passes.front().pass, 0);
+        EXPECT_NEAR(passes.front().valid_loss, logistic_loss(0, 1, 0.6f), 1e-12);
+        const std::size_t kept = passes.size() - 1 - static_cast<std::size_t>(patience);
+        EXPECT_GT(kept, 0u);
+        for (std::size_t k = 0; k < passes.size(); ++k) {
+            if (k != kept) EXPECT_GT(passes[k].valid_loss, passes[kept].valid_loss) << k;
+        }
+        for (std::size_t k = 1; k < passes.size(); ++k) EXPECT_LT(passes[k].train_loss, passes[k - 1].train_loss);
+        // The weight left is the kept iterate's.
+        EXPECT_NEAR(logistic_loss(w[0], 1, 0.6f), passes[kept].valid_loss, 1e-12);
+    }
 }
 
 TEST(EvalTraining, FitsTheLogisticScaleOfResults) {
