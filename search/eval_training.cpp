@@ -59,6 +59,16 @@ void quiet_leaf(const shogiban& board, piece_list& leaf, int& side) {
     side = b->side();
 }
 
+double feature_value(const piece_list& position, int side, const double* w) {
+    auto b = std::make_unique<shogiban>();
+    b->set_position(position, side, true);
+    std::vector<eval_feature> f;
+    list_eval_features(*b, f);
+    double v = 0;
+    for (const eval_feature& e : f) v += e.coefficient * w[e.index];
+    return v;
+}
+
 double logistic_loss(double value, double scale, double t) {
     const double p = std::clamp(sigmoid(value / scale), 1e-12, 1.0 - 1e-12);
     return -(t * std::log(p) + (1 - t) * std::log(1 - p));

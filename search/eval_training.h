@@ -15,6 +15,10 @@ class shogiban;
 // a calling thread) and needs a Searcher.
 void quiet_leaf(const shogiban& board, piece_list& leaf, int& side);
 
+// The value the fit gives a position: the sum of its features (`list_eval_features` of a fresh board set to
+// it) times w, from the first player's view.
+double feature_value(const piece_list& position, int side, const double* w);
+
 // The scale S for which sigmoid(value / S) best predicts outcomes (1 won, 0.5 drawn, 0 lost) by
 // cross-entropy; searched between 10 and 100000. Returns 0 when there is nothing to fit.
 double fit_sigmoid_scale(const std::vector<double>& values, const std::vector<double>& outcomes);

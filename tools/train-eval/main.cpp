@@ -92,16 +92,6 @@ std::vector<std::string> position_files(const std::vector<std::string>& paths) {
     return files;
 }
 
-double first_player_eval(const piece_list& leaf, int side) {
-    auto b = std::make_unique<shogiban>();
-    b->set_position(leaf, side, true);
-    std::vector<eval_feature> f;
-    list_eval_features(*b, f);
-    double v = 0;
-    for (const eval_feature& e : f) v += e.coefficient * evalmodel::w[e.index];
-    return v;
-}
-
 // The factor that brings the board piece values of w (early and late) closest, by least squares, to the
 // search's own piece values.
 double search_unit_factor(const std::vector<double>& w) {
@@ -335,6 +325,6 @@ int main(int argc, char** argv) {
     piece_list start;
     auto b = std::make_unique<shogiban>();
     b->get_position(start);
-    std::cerr << "train-eval: wrote " << out << "; start position " << first_player_eval(start, FIRST) << "\n";
+    std::cerr << "train-eval: wrote " << out << "; start position " << feature_value(start, FIRST, evalmodel::w) << "\n";
     return 0;
 }
