@@ -119,7 +119,8 @@ std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& 
         on_threads(threads, [&](int t) {
             feature_block& block = blocks[static_cast<std::size_t>(t)];
             std::vector<eval_feature> f;
-            for (std::size_t k = static_cast<std::size_t>(t); k < samples.size(); k += static_cast<std::size_t>(threads)) {
+            const auto step = static_cast<std::size_t>(threads);
+            for (std::size_t k = static_cast<std::size_t>(t); k < samples.size(); k += step) {
                 f.clear();
                 features(samples[k], f);
                 block.samples.push_back(samples[k]);

@@ -130,7 +130,8 @@ int main(int argc, char** argv) {
         else if (arg == "--l2" && ok) ok = parse_double(value, 0, 1e3, options.l2);
         else if (arg == "--max-score" && ok) ok = parse_double(value, 1, 1e6, max_score);
         else if (arg == "--passes" && ok && (ok = ParseIntInRange(value, 1, 100000, n))) options.max_passes = static_cast<int>(n);
-        else if (arg == "--patience" && ok && (ok = ParseIntInRange(value, 1, 100000, n))) options.patience = static_cast<int>(n);
+        else if (arg == "--patience" && ok && (ok = ParseIntInRange(value, 1, 100000, n)))
+            options.patience = static_cast<int>(n);
         else if (arg == "--threads" && ok) ok = ParseIntInRange(value, 1, 64, threads);
         else if (arg == "--hold-back" && ok) ok = ParseIntInRange(value, 0, 1000000, hold_back);
         else if (arg == "--max-positions" && ok) ok = ParseIntInRange(value, 1, 1000000000, max_positions);
@@ -325,6 +326,7 @@ int main(int argc, char** argv) {
     piece_list start;
     auto b = std::make_unique<shogiban>();
     b->get_position(start);
-    std::cerr << "train-eval: wrote " << out << "; start position " << feature_value(start, FIRST, evalmodel::w) << "\n";
+    std::cerr << "train-eval: wrote " << out << "; start position " << feature_value(start, FIRST, evalmodel::w)
+              << "\n";
     return 0;
 }
