@@ -113,13 +113,21 @@ std::vector<double> lbfgs_direction(const std::vector<double>& q0, const lbfgs_m
 }
 
 std::vector<double> lbfgs_minimize(const objective_function& objective, const std::vector<double>& x0) {
+    return lbfgs_minimize(objective, x0, 1000, [](int k, const std::vector<double>&, double f) {
+        std::printf("%4d logl = %f\n", k, -f);
+        std::fflush(stdout);
+        return true;
+    });
+}
+
+std::vector<double> lbfgs_minimize(const objective_function& objective, const std::vector<double>& x0,
+                                   int max_iterations, const iteration_visitor& visit) {
     const std::size_t n = x0.size();
     std::vector<double> x = x0, g(n, 0.0);
     double f = objective(x, g);
     lbfgs_memory memory;
-    for (int k = 0; k < 1000; ++k) {
-        std::printf("%4d logl = %f\n", k, -f);
-        std::fflush(stdout);
+    for (int k = 0; k < max_iterations; ++k) {
+        if (!visit(k, x, f)) break;
         if (norm(g) < 0.0001) break;
         std::vector<double> d = lbfgs_direction(g, memory);
         for (double& v : d) v = -v;

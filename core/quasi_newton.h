@@ -41,6 +41,13 @@ std::vector<double> lbfgs_direction(const std::vector<double>& q0, const lbfgs_m
 // iteration. Returns the last point.
 std::vector<double> lbfgs_minimize(const objective_function& f, const std::vector<double>& x0);
 
+// Sees iteration k's point and value before its step; returning false ends the minimisation at that point.
+using iteration_visitor = std::function<bool(int k, const std::vector<double>& x, double f)>;
+
+// The same with at most `max_iterations` iterations, reporting to `visit` in place of the log lines.
+std::vector<double> lbfgs_minimize(const objective_function& f, const std::vector<double>& x0, int max_iterations,
+                                   const iteration_visitor& visit);
+
 // Minimises f(x) + C * sum |x_i| (C > 0) from x0: at most 300 iterations, same stopping rules on the
 // pseudo-gradient. Writes "%4d logl = %f " (no line end) to stderr each iteration. When `progress` is given,
 // reports (k mod 10) * 10 percent at iteration k and returns x0 as soon as the job is cancelled.

@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cmath>
 #include <memory>
-#include <random>
 #include <thread>
 
 #include "core/movegen.h"
+#include "core/quasi_newton.h"
 #include "core/shogiban.h"
 #include "search/node_search.h"
 #include "search/search_rules.h"
@@ -16,46 +16,27 @@ namespace {
 
 double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 
-// Mean loss of `samples` at w, over `threads` threads.
-double mean_loss(const std::vector<double>& w, const feature_source& features, const std::vector<float>& targets,
-                 const std::vector<std::size_t>& samples, double scale, int threads) {
-    if (samples.empty()) return 0;
-    std::vector<double> sums(static_cast<std::size_t>(threads), 0.0);
-    auto work = [&](int t) {
-        std::vector<eval_feature> f;
-        for (std::size_t k = static_cast<std::size_t>(t); k < samples.size(); k += static_cast<std::size_t>(threads)) {
-            f.clear();
-            features(samples[k], f);
-            double v = 0;
-            for (const eval_feature& e : f) v += e.coefficient * w[static_cast<std::size_t>(e.index)];
-            sums[static_cast<std::size_t>(t)] += logistic_loss(v, scale, targets[samples[k]]);
-        }
+// The features of a block of samples as read once: per sample its frozen weights' sum and the run of its
+// trained features (the trained weight's position in the variables, the coefficient).
+struct feature_block {
+    std::vector<std::size_t> samples;
+    std::vector<double> offset;
+    std::vector<std::size_t> begin;  // samples.size() + 1 starts into `entries`
+    struct entry {
+        std::int32_t index;
+        float coefficient;
     };
+    std::vector<entry> entries;
+};
+
+// Runs work(t) for t = 0 .. threads - 1, the first on the calling thread.
+template <class Work>
+void on_threads(int threads, const Work& work) {
     std::vector<std::thread> pool;
     for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
     work(0);
     for (std::thread& th : pool) th.join();
-    double total = 0;
-    for (double s : sums) total += s;
-    return total / static_cast<double>(samples.size());
 }
-
-// One thread's share of a batch: the gradient summed densely, with the indexes it touched listed once.
-struct gradient_part {
-    std::vector<double> g;
-    std::vector<std::uint8_t> marked;
-    std::vector<int> touched;
-    double loss = 0;
-    explicit gradient_part(std::size_t n) : g(n, 0.0), marked(n, 0) {}
-    void add(int index, double value) {
-        const auto i = static_cast<std::size_t>(index);
-        g[i] += value;
-        if (!marked[i]) {
-            marked[i] = 1;
-            touched.push_back(index);
-        }
-    }
-};
 
 }  // namespace
 
@@ -76,6 +57,16 @@ void quiet_leaf(const shogiban& board, piece_list& leaf, int& side) {
     }
     b->get_position(leaf);
     side = b->side();
+}
+
+double feature_value(const piece_list& position, int side, const double* w) {
+    auto b = std::make_unique<shogiban>();
+    b->set_position(position, side, true);
+    std::vector<eval_feature> f;
+    list_eval_features(*b, f);
+    double v = 0;
+    for (const eval_feature& e : f) v += e.coefficient * w[e.index];
+    return v;
 }
 
 double logistic_loss(double value, double scale, double t) {
@@ -118,97 +109,147 @@ std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& 
                                   const std::vector<float>& targets, const std::vector<std::size_t>& train,
                                   const std::vector<std::size_t>& valid, const fit_options& o,
                                   const std::function<void(const fit_pass&)>& on_pass) {
-    const std::size_t n = w.size();
     const int threads = std::max(1, o.threads);
-    const std::vector<bool>& frozen = o.frozen;
-    const std::vector<double> start = w;
-    auto range_of = [&o](std::size_t k) -> const fit_options::weight_range* {
-        for (const fit_options::weight_range& r : o.ranges)
-            if (k >= r.begin && k < r.end) return &r;
-        return nullptr;
+    // The minimiser works on x = w / scale (values in units of the scale too): the loss's slopes in w are a
+    // scale's fraction of those in x, too flat for its stopping rule.
+    const double scale = o.scale;
+    const auto is_frozen = [&](std::size_t k) { return !o.frozen.empty() && o.frozen[k]; };
+    auto read = [&](const std::vector<std::size_t>& samples) {
+        std::vector<feature_block> blocks(static_cast<std::size_t>(threads));
+        on_threads(threads, [&](int t) {
+            feature_block& block = blocks[static_cast<std::size_t>(t)];
+            std::vector<eval_feature> f;
+            const auto step = static_cast<std::size_t>(threads);
+            for (std::size_t k = static_cast<std::size_t>(t); k < samples.size(); k += step) {
+                f.clear();
+                features(samples[k], f);
+                block.samples.push_back(samples[k]);
+                block.begin.push_back(block.entries.size());
+                double offset = 0;
+                for (const eval_feature& e : f) {
+                    const auto i = static_cast<std::size_t>(e.index);
+                    if (is_frozen(i)) offset += e.coefficient * w[i] / scale;
+                    else if (e.coefficient != 0) block.entries.push_back({e.index, static_cast<float>(e.coefficient)});
+                }
+                block.offset.push_back(offset);
+            }
+            block.begin.push_back(block.entries.size());
+        });
+        return blocks;
     };
-    std::vector<double> best = w;
-    std::vector<float> m(n, 0.0f), v(n, 0.0f);
-    std::vector<std::unique_ptr<gradient_part>> parts;
-    for (int t = 0; t < threads; ++t) parts.push_back(std::make_unique<gradient_part>(n));
-    std::vector<std::size_t> order = train;
-    std::mt19937 rng(o.seed);
-    std::vector<fit_pass> passes;
-    double best_valid = INFINITY;
-    constexpr double beta1 = 0.9, beta2 = 0.999, epsilon = 1e-8;
-    double beta1_power = 1, beta2_power = 1;
-    for (int pass = 1; pass <= o.max_passes && !order.empty(); ++pass) {
-        const auto started = std::chrono::steady_clock::now();
-        std::shuffle(order.begin(), order.end(), rng);
-        double train_sum = 0;
-        for (std::size_t begin = 0; begin < order.size(); begin += static_cast<std::size_t>(o.batch)) {
-            const std::size_t end = std::min(order.size(), begin + static_cast<std::size_t>(o.batch));
-            auto work = [&](int t) {
-                gradient_part& part = *parts[static_cast<std::size_t>(t)];
-                std::vector<eval_feature> f;
-                for (std::size_t k = begin + static_cast<std::size_t>(t); k < end; k += static_cast<std::size_t>(threads)) {
-                    const std::size_t s = order[k];
-                    f.clear();
-                    features(s, f);
-                    double value = 0;
-                    for (const eval_feature& e : f) value += e.coefficient * w[static_cast<std::size_t>(e.index)];
-                    part.loss += logistic_loss(value, o.scale, targets[s]);
-                    const double dv = (sigmoid(value / o.scale) - targets[s]) / o.scale;
-                    for (const eval_feature& e : f)
-                        if (e.coefficient != 0 && (frozen.empty() || !frozen[static_cast<std::size_t>(e.index)]))
-                            part.add(e.index, dv * e.coefficient);
-                }
-            };
-            std::vector<std::thread> pool;
-            for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
-            work(0);
-            for (std::thread& th : pool) th.join();
-            // Gather every thread's gradient into the first part.
-            gradient_part& sum = *parts[0];
-            for (int t = 1; t < threads; ++t) {
-                gradient_part& part = *parts[static_cast<std::size_t>(t)];
-                for (int i : part.touched) {
-                    sum.add(i, part.g[static_cast<std::size_t>(i)]);
-                    part.g[static_cast<std::size_t>(i)] = 0;
-                    part.marked[static_cast<std::size_t>(i)] = 0;
-                }
-                part.touched.clear();
-                sum.loss += part.loss;
-                part.loss = 0;
+    std::vector<feature_block> train_blocks = read(train), valid_blocks = read(valid);
+
+    // The variables: every weight a training feature trains, numbered as first met.
+    std::vector<std::int32_t> variable(w.size(), -1);
+    std::vector<std::size_t> weight_of;
+    for (feature_block& block : train_blocks)
+        for (feature_block::entry& e : block.entries) {
+            std::int32_t& v = variable[static_cast<std::size_t>(e.index)];
+            if (v < 0) {
+                v = static_cast<std::int32_t>(weight_of.size());
+                weight_of.push_back(static_cast<std::size_t>(e.index));
             }
-            train_sum += sum.loss;
-            sum.loss = 0;
-            // Adam on the weights the batch touched; the penalty pulls them towards the starting weights.
-            const double count = static_cast<double>(end - begin);
-            beta1_power *= beta1;
-            beta2_power *= beta2;
-            const double step = o.learning_rate * std::sqrt(1 - beta2_power) / (1 - beta1_power);
-            for (int i : sum.touched) {
-                const auto k = static_cast<std::size_t>(i);
-                const fit_options::weight_range* r = range_of(k);
-                const double g = sum.g[k] / count + (r ? r->l2 : o.l2) * (w[k] - start[k]);
-                m[k] = static_cast<float>(beta1 * m[k] + (1 - beta1) * g);
-                v[k] = static_cast<float>(beta2 * v[k] + (1 - beta2) * g * g);
-                w[k] -= (r ? r->rate : 1.0) * step * m[k] / (std::sqrt(static_cast<double>(v[k])) + epsilon);
-                sum.g[k] = 0;
-                sum.marked[k] = 0;
-            }
-            sum.touched.clear();
+            e.index = v;
         }
+    // A validation feature of a weight no training sample trains keeps its starting value.
+    for (feature_block& block : valid_blocks) {
+        std::vector<feature_block::entry> kept;
+        for (std::size_t s = 0; s < block.samples.size(); ++s) {
+            const std::size_t begin = block.begin[s], end = block.begin[s + 1];
+            block.begin[s] = kept.size();
+            for (std::size_t k = begin; k < end; ++k) {
+                const feature_block::entry e = block.entries[k];
+                const std::int32_t v = variable[static_cast<std::size_t>(e.index)];
+                if (v < 0) block.offset[s] += e.coefficient * w[static_cast<std::size_t>(e.index)] / scale;
+                else kept.push_back({v, e.coefficient});
+            }
+        }
+        block.begin.back() = kept.size();
+        block.entries = std::move(kept);
+    }
+    const std::size_t n = weight_of.size();
+    std::vector<double> x0(n), l2(n, o.l2);
+    for (std::size_t v = 0; v < n; ++v) {
+        x0[v] = w[weight_of[v]];
+        for (const fit_options::weight_range& r : o.ranges)
+            if (weight_of[v] >= r.begin && weight_of[v] < r.end) {
+                l2[v] = r.l2;
+                break;
+            }
+    }
+
+    for (double& v : x0) v /= scale;
+    // The mean loss of a set at x, and its gradient when asked.
+    std::vector<std::vector<double>> parts(static_cast<std::size_t>(threads));
+    auto mean_loss = [&](const std::vector<feature_block>& blocks, const std::vector<double>& x,
+                         std::vector<double>* gradient) {
+        std::vector<double> sums(static_cast<std::size_t>(threads), 0.0);
+        std::size_t count = 0;
+        for (const feature_block& block : blocks) count += block.samples.size();
+        if (count == 0) return 0.0;
+        on_threads(threads, [&](int t) {
+            const feature_block& block = blocks[static_cast<std::size_t>(t)];
+            std::vector<double>& g = parts[static_cast<std::size_t>(t)];
+            if (gradient) g.assign(n, 0.0);
+            double sum = 0;
+            for (std::size_t s = 0; s < block.samples.size(); ++s) {
+                double value = block.offset[s];
+                for (std::size_t k = block.begin[s]; k < block.begin[s + 1]; ++k)
+                    value += block.entries[k].coefficient * x[static_cast<std::size_t>(block.entries[k].index)];
+                const double target = targets[block.samples[s]];
+                sum += logistic_loss(value, 1, target);
+                if (!gradient) continue;
+                const double dv = sigmoid(value) - target;
+                for (std::size_t k = block.begin[s]; k < block.begin[s + 1]; ++k)
+                    g[static_cast<std::size_t>(block.entries[k].index)] += dv * block.entries[k].coefficient;
+            }
+            sums[static_cast<std::size_t>(t)] = sum;
+        });
+        const double inverse = 1.0 / static_cast<double>(count);
+        if (gradient) {
+            gradient->assign(n, 0.0);
+            for (const std::vector<double>& g : parts)
+                for (std::size_t v = 0; v < n; ++v) (*gradient)[v] += g[v] * inverse;
+        }
+        double total = 0;
+        for (double s : sums) total += s;
+        return total * inverse;
+    };
+    auto penalty = [&](const std::vector<double>& x) {
+        double p = 0;
+        for (std::size_t v = 0; v < n; ++v) p += 0.5 * l2[v] * (x[v] - x0[v]) * (x[v] - x0[v]);
+        return p * scale * scale;
+    };
+    const objective_function objective = [&](const std::vector<double>& x, std::vector<double>& gradient) {
+        const double loss = mean_loss(train_blocks, x, &gradient);
+        for (std::size_t v = 0; v < n; ++v) gradient[v] += l2[v] * scale * scale * (x[v] - x0[v]);
+        return loss + penalty(x);
+    };
+
+    std::vector<fit_pass> passes;
+    std::vector<double> best = x0;
+    double best_loss = INFINITY;
+    int since_best = 0;
+    auto last = std::chrono::steady_clock::now();
+    lbfgs_minimize(objective, x0, o.max_passes + 1, [&](int k, const std::vector<double>& x, double f) {
         fit_pass p;
-        p.pass = pass;
-        p.train_loss = train_sum / static_cast<double>(order.size());
-        p.valid_loss = valid.empty() ? p.train_loss : mean_loss(w, features, targets, valid, o.scale, threads);
-        p.seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        p.pass = k;
+        p.train_loss = f - penalty(x);
+        p.valid_loss = valid.empty() ? p.train_loss : mean_loss(valid_blocks, x, nullptr);
+        const auto now = std::chrono::steady_clock::now();
+        p.seconds = std::chrono::duration<double>(now - last).count();
+        last = now;
         passes.push_back(p);
         if (on_pass) on_pass(p);
-        if (p.valid_loss < best_valid) {
-            best_valid = p.valid_loss;
-            best = w;
+        if (p.valid_loss < best_loss) {
+            best_loss = p.valid_loss;
+            best = x;
+            since_best = 0;
         } else {
-            break;
+            ++since_best;
         }
-    }
-    w = std::move(best);
+        return k < o.max_passes && since_best < std::max(1, o.patience);
+    });
+    for (std::size_t v = 0; v < n; ++v) w[weight_of[v]] = best[v] * scale;
     return passes;
 }

@@ -1,6 +1,6 @@
 #pragma once
 // Fitting the evaluation weights to scored positions: the quiet leaf of a position, the logistic scale of a
-// score, and a multi-threaded mini-batch fit of the weights by cross-entropy.
+// score, and a multi-threaded quasi-Newton (L-BFGS) fit of the weights by cross-entropy.
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -15,6 +15,10 @@ class shogiban;
 // a calling thread) and needs a Searcher.
 void quiet_leaf(const shogiban& board, piece_list& leaf, int& side);
 
+// The value the fit gives a position: the sum of its features (`list_eval_features` of a fresh board set to
+// it) times w, from the first player's view.
+double feature_value(const piece_list& position, int side, const double* w);
+
 // The scale S for which sigmoid(value / S) best predicts outcomes (1 won, 0.5 drawn, 0 lost) by
 // cross-entropy; searched between 10 and 100000. Returns 0 when there is nothing to fit.
 double fit_sigmoid_scale(const std::vector<double>& values, const std::vector<double>& outcomes);
@@ -23,28 +27,24 @@ double fit_sigmoid_scale(const std::vector<double>& values, const std::vector<do
 double logistic_loss(double value, double scale, double t);
 
 struct fit_options {
-    double scale = 600;           // the evaluation's S
-    double l2 = 0;                // penalty l2 / 2 x (w - w0)^2 per sample, w0 the starting weights
-    double learning_rate = 1;     // Adam step
-    int batch = 4096;             // samples per update
+    double scale = 600;  // the evaluation's S
+    double l2 = 0;       // penalty l2 / 2 x (w - w0)^2 added to the mean loss, w0 the starting weights
     int threads = 1;
-    int max_passes = 20;
-    unsigned seed = 1;            // order of the samples in each pass
-    std::vector<bool> frozen;     // weights kept as they are (by index; empty: none)
-    // Weights [begin, end) with their own L2 strength in place of `l2` and their step scaled by `rate` (a
-    // weight that many features of a position share moves the value by many times its step).
+    int max_passes = 20;  // quasi-Newton iterations
+    int patience = 3;     // iterations without a better validation loss before the fit stops
+    std::vector<bool> frozen;  // weights kept as they are (by index; empty: none)
+    // Weights [begin, end) with their own L2 strength in place of `l2`.
     struct weight_range {
         std::size_t begin, end;
         double l2;
-        double rate = 1;
     };
     std::vector<weight_range> ranges;
 };
 
 struct fit_pass {
-    int pass = 0;
-    double train_loss = 0;  // mean over the pass, as the batches saw it
-    double valid_loss = 0;  // mean over the validation samples after the pass
+    int pass = 0;           // 0 for the starting weights
+    double train_loss = 0;  // mean over the training samples, without the penalty
+    double valid_loss = 0;  // mean over the validation samples
     double seconds = 0;
 };
 
@@ -53,9 +53,12 @@ struct fit_pass {
 using feature_source = std::function<void(std::size_t sample, std::vector<eval_feature>& out)>;
 
 // Fits w (the weights the features index) so that sigmoid(sum coefficient x w / scale) predicts each
-// sample's target, over the `train` samples, measuring `valid` after every pass. Stops after max_passes or
-// when the validation loss rises, leaving w at the pass with the lowest validation loss (the whole training
-// set when `valid` is empty). `on_pass` sees every pass. Returns the passes made.
+// sample's target, over the `train` samples, by L-BFGS on the whole training set; the features are read once
+// and kept (8 bytes a feature of a weight that trains; frozen weights fold into one number a sample).
+// Measures `valid` at the start and after every iteration, stops after max_passes iterations or when the
+// validation loss has not improved for `patience` of them, and leaves w at the iterate with the lowest
+// validation loss (the lowest training loss when `valid` is empty). `on_pass` sees every pass, pass 0 being
+// the starting weights. Returns the passes.
 std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& features,
                                   const std::vector<float>& targets, const std::vector<std::size_t>& train,
                                   const std::vector<std::size_t>& valid, const fit_options& options,

@@ -6,12 +6,15 @@
 #include <memory>
 #include <random>
 
+#include "core/eval_cache.h"
 #include "core/evalmodel.h"
 #include "core/sfen.h"
 #include "search/eval_factors.h"
 #include "search/eval_training.h"
+#include "search/node_search.h"
 #include "search/searcher.h"
 #include "search_test_util.h"
+#include "tests/support/random_games.h"
 
 namespace {
 
@@ -50,8 +53,6 @@ TEST(EvalTraining, RecoversKnownWeightsOfASyntheticSet) {
         std::vector<double> w(5, 0.0);  // indexes 0 and 4 are never used and stay 0
         fit_options o;
         o.scale = 400;
-        o.learning_rate = 5;
-        o.batch = 64;
         o.threads = threads;
         o.max_passes = 200;
         const std::vector<fit_pass> passes = fit_weights(w, features, set.targets, set.train, set.valid, o);
@@ -96,8 +97,6 @@ TEST(EvalTraining, ASharedPairFactorCarriesToEveryPairOfItsPattern) {
     std::vector<double> w(eval_factors::END, 0.0);
     fit_options o;
     o.scale = 400;
-    o.learning_rate = 5;
-    o.batch = 64;
     o.max_passes = 200;
     // Only the offset factor may learn: the pairs' own weights are frozen and the piece factors pinned at 0.
     o.frozen.assign(w.size(), false);
@@ -131,8 +130,6 @@ TEST(EvalTraining, FrozenWeightsKeepTheirValues) {
     std::vector<double> w = {0, 0, 7};
     fit_options o;
     o.scale = 400;
-    o.learning_rate = 5;
-    o.batch = 64;
     o.max_passes = 5;
     o.frozen = {false, false, true};
     fit_weights(w, features, set.targets, set.train, set.valid, o);
@@ -142,19 +139,30 @@ TEST(EvalTraining, FrozenWeightsKeepTheirValues) {
 }
 
 TEST(EvalTraining, StopsWhenValidationRisesAndKeepsTheBestPass) {
-    // Validation targets opposite to the training ones: every pass makes validation worse.
-    std::vector<float> targets = {1, 1, 0, 0};
-    const feature_source features = [](std::size_t i, std::vector<eval_feature>& f) { f.push_back({0, i < 2 ? 1.0 : 1.0}); };
-    std::vector<double> w = {0.0};
-    fit_options o;
-    o.scale = 1;
-    o.batch = 1;
-    o.max_passes = 50;
-    const std::vector<fit_pass> passes = fit_weights(w, features, targets, {0, 1}, {2, 3}, o);
-    ASSERT_EQ(passes.size(), 2u);
-    EXPECT_GT(passes[1].valid_loss, passes[0].valid_loss);
-    EXPECT_GT(w[0], 0);  // the first pass's weight, not the second's
-    EXPECT_LT(w[0], 3);
+    // Training pulls the one weight up without bound; validation wants sigmoid(w) = 0.6, so it first improves
+    // and then worsens.
+    const std::vector<float> targets = {1, 1, 0.6f, 0.6f};
+    const feature_source features = [](std::size_t, std::vector<eval_feature>& f) { f.push_back({0, 1.0}); };
+    for (int patience : {1, 3}) {
+        std::vector<double> w = {0.0};
+        fit_options o;
+        o.scale = 1;
+        o.max_passes = 50;
+        o.patience = patience;
+        const std::vector<fit_pass> passes = fit_weights(w, features, targets, {0, 1}, {2, 3}, o);
+        ASSERT_GT(passes.size(), static_cast<std::size_t>(patience) + 1);
+        EXPECT_EQ(passes.front().pass, 0);
+        EXPECT_NEAR(passes.front().valid_loss, logistic_loss(0, 1, 0.6f), 1e-12);
+        const std::size_t kept = passes.size() - 1 - static_cast<std::size_t>(patience);
+        EXPECT_GT(kept, 0u);
+        for (std::size_t k = 0; k < passes.size(); ++k) {
+            if (k == kept) continue;
+            EXPECT_GT(passes[k].valid_loss, passes[kept].valid_loss) << k;
+        }
+        for (std::size_t k = 1; k < passes.size(); ++k) EXPECT_LT(passes[k].train_loss, passes[k - 1].train_loss);
+        // The weight left is the kept iterate's.
+        EXPECT_NEAR(logistic_loss(w[0], 1, 0.6f), passes[kept].valid_loss, 1e-12);
+    }
 }
 
 TEST(EvalTraining, FitsTheLogisticScaleOfResults) {
@@ -168,6 +176,48 @@ TEST(EvalTraining, FitsTheLogisticScaleOfResults) {
     }
     EXPECT_NEAR(fit_sigmoid_scale(values, outcomes), 600, 40);
     EXPECT_EQ(fit_sigmoid_scale({}, {}), 0);
+}
+
+// The search's evaluation (the incremental state after full moves and undos, from the side to move, truncated)
+// against the value the fit computes from a fresh board's features, with every weight random.
+TEST(EvalTraining, TheSearchEvaluatesAsTheFitDoes) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<double> u(-50, 50);
+    for (int i = 0; i < evalmodel::NUM_FEATURES; ++i) evalmodel::w[i] = u(rng);
+    evalmodel::expand_pairs();
+    int compared = 0;
+    auto expect_same = [&](const shogiban& b, const std::string& where) {
+        clear_eval_cache();
+        piece_list position;
+        b.get_position(position);
+        const auto fit = static_cast<int>(feature_value(position, b.side(), evalmodel::w));
+        EXPECT_NEAR(evaluate_for_side(b, 0), b.side() == FIRST ? fit : -fit, 1) << where;
+        ++compared;
+    };
+    const char* sfens[] = {
+        "l6nl/1r1sgk3/p1npppb1p/2p3pp1/1p7/2P1P1P2/PPSP1P1PP/1BG2S1R1/LN1GK2NL w GS 1",  // hands, second to move
+        "4k4/9/4P4/9/9/9/9/9/4K4 b RBGSNL2Prbgsnl15p 1",                                  // full hands
+        "lnsgkgsn1/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL w - 1",                  // a lance short
+        "4k4/4+R4/9/9/9/9/9/4+b4/4K4 b - 1",                                                // promoted, near kings
+    };
+    for (const char* sfen : sfens) expect_same(*sfen_board(sfen), sfen);
+    for (unsigned game = 0; game < 4; ++game) {
+        shogiban b;
+        for (int ply = 0; ply < 110; ++ply) {
+            const std::vector<move_word> moves = legal_moves(b);
+            if (moves.empty()) break;
+            // A move tried and taken back leaves the state as it was.
+            b.do_move(pick_move(moves, rng));
+            expect_same(b, "after a move tried");
+            b.undo_move();
+            expect_same(b, "after its undo");
+            b.do_move(pick_move(moves, rng));
+            expect_same(b, "after a move");
+            if (HasFailure()) FAIL() << "game " << game << " ply " << ply;
+        }
+    }
+    EXPECT_GT(compared, 1000);
+    evalmodel::set_defaults();
 }
 
 TEST(EvalTraining, QuietLeafPlaysTheWinningCaptures) {

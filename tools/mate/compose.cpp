@@ -2,6 +2,7 @@
 // move by move.
 #include "compose.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -28,12 +29,13 @@ move_word find_csa_move(shogiban& board, const std::string& text) {
     return 0;
 }
 
-// A position under construction: the pieces on the 81 squares and the first player's hand. Pieces of the
-// set that are neither on the board nor in that hand are out of play.
+// A position under construction: the pieces on the 81 squares and both hands. Pieces of the set that are
+// neither on the board nor in a hand are out of play.
 struct sketch {
     int kind[10][10] = {};   // [file][rank], 0 empty
     int owner[10][10] = {};  // side word
-    int hand[8] = {};        // by hand index
+    int hand[8] = {};        // the first player's, by hand index
+    int defender_hand[8] = {};
 
     std::string sfen() const {
         std::string s;
@@ -56,11 +58,15 @@ struct sketch {
         static const char hand_letter[8] = {0, 'R', 'B', 'G', 'S', 'N', 'L', 'P'};
         for (int i = 1; i <= 7; ++i)
             if (hand[i] > 0) h += (hand[i] > 1 ? std::to_string(hand[i]) : "") + hand_letter[i];
+        for (int i = 1; i <= 7; ++i)
+            if (defender_hand[i] > 0)
+                h += (defender_hand[i] > 1 ? std::to_string(defender_hand[i]) : "") +
+                     static_cast<char>(hand_letter[i] - 'A' + 'a');
         return s + " b " + (h.empty() ? "-" : h) + " 1";
     }
     // Pieces of the unpromoted kind `base` in use.
     int used(int base) const {
-        int n = base == KING ? 0 : hand[hand_index_of(base)];
+        int n = base == KING ? 0 : hand[hand_index_of(base)] + defender_hand[hand_index_of(base)];
         for (int f = 1; f <= 9; ++f)
             for (int r = 1; r <= 9; ++r)
                 if (kind[f][r] && unpromoted_kind(kind[f][r]) == base) ++n;
@@ -121,12 +127,14 @@ struct composer {
         for (int n = pick(3); n > 0; --n) add_to_hand(s);
         return s;
     }
-    void add_to_hand(sketch& s) {
+    void add_to_hand(sketch& s, bool defender = false) {
         static const int kinds[] = {ROOK, BISHOP, GOLD, SILVER, KNIGHT, LANCE, PAWN};
         const int k = kinds[pick(7)];
-        if (s.used(k) < set_count[k]) ++s.hand[hand_index_of(k)];
+        if (s.used(k) < set_count[k]) ++(defender ? s.defender_hand : s.hand)[hand_index_of(k)];
     }
     // One random change: a piece moved a step or two, added, taken away, or a hand piece added or taken.
+    // A piece in the defender's hand it must be made to spend (an interposition, a drop that has to be
+    // taken) is the cheapest way to a longer mate.
     void mutate(sketch& s) {
         int kf = 5, kr = 1;
         king_square(s, kf, kr);
@@ -154,9 +162,12 @@ struct composer {
             return;
         }
         default:
-            if (pick(2)) add_to_hand(s);
-            else s.hand[1 + pick(7)] = 0;
-            return;
+            switch (pick(4)) {
+            case 0: add_to_hand(s); return;
+            case 1: s.hand[1 + pick(7)] = 0; return;
+            case 2: add_to_hand(s, true); return;
+            default: s.defender_hand[1 + pick(7)] = 0; return;
+            }
         }
     }
 };
@@ -186,7 +197,7 @@ proof prove(mate_table& table, const sketch& s, long long nodes) {
     return p;
 }
 
-// The sketch of a position with the first player to move; pieces in the second player's hand go out of play.
+// The sketch of a position with the first player to move.
 bool sketch_of(const std::string& sfen, sketch& s) {
     piece_list list;
     int side = 0;
@@ -194,7 +205,7 @@ bool sketch_of(const std::string& sfen, sketch& s) {
     for (const piece_entry& p : list) {
         if (p.owner == ABSENT_OWNER || p.square == 0) continue;
         if (p.square == 1) {
-            if (p.owner == FIRST) ++s.hand[hand_index_of(p.kind)];
+            ++(p.owner == FIRST ? s.hand : s.defender_hand)[hand_index_of(p.kind)];
             continue;
         }
         s.kind[file_of(p.square)][rank_of(p.square)] = p.kind;
@@ -208,7 +219,9 @@ bool sketch_of(const std::string& sfen, sketch& s) {
 int compose_long_mates(mate_table& table, unsigned seed, double minutes, long long nodes, int min_length,
                        const std::string& from) {
     composer c(seed);
-    // Growth starts from the mates of `from` in turn, then from random positions.
+    // Growth starts from the mates of `from` in turn, then mostly from the longest mates grown so far (a
+    // stalled growth, started again with other changes, often goes on) and now and then from a random
+    // position.
     std::vector<sketch> starts;
     if (!from.empty()) {
         std::ifstream in(from);
@@ -228,8 +241,12 @@ int compose_long_mates(mate_table& table, unsigned seed, double minutes, long lo
     std::set<std::string> printed;
     long long tried = 0;
     int longest = 0;
+    std::vector<std::pair<int, sketch>> grown;  // the longest, longest first
     while (elapsed() < minutes * 60) {
-        sketch best = next_start < starts.size() ? starts[next_start++] : c.random_sketch();
+        sketch best;
+        if (next_start < starts.size()) best = starts[next_start++];
+        else if (!grown.empty() && c.pick(4) != 0) best = grown[c.pick(static_cast<int>(grown.size()))].second;
+        else best = c.random_sketch();
         proof best_proof = prove(table, best, nodes);
         ++tried;
         if (best_proof.length < 0) continue;
@@ -257,6 +274,9 @@ int compose_long_mates(mate_table& table, unsigned seed, double minutes, long lo
             }
             longest = std::max(longest, best_proof.length);
         }
+        grown.emplace_back(best_proof.length, best);
+        std::stable_sort(grown.begin(), grown.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+        if (grown.size() > 6) grown.pop_back();
     }
     std::fprintf(stderr, "%lld positions proved or tried, longest line %d plies\n", tried, longest);
     return 0;

@@ -6,9 +6,10 @@
 
 // Searches for long mates for `minutes`: random sparse positions (the second player's king among its own
 // pieces, a few attacking pieces, a small hand, every other piece out of play) grown by random changes
-// that df-pn (within `nodes`) proves with a mating line at least as long. Prints each position whose line
-// reaches `min_length` plies as a suite line followed by a "#line" line with the mating line. With a suite
-// file `from`, growth starts from its mates first.
+// (pieces moved, added or taken, either hand changed) that df-pn (within `nodes`) proves with a mating line
+// at least as long. Prints each position whose line reaches `min_length` plies as a suite line followed by
+// a "#line" line with the mating line. With a suite file `from`, growth starts from its mates first; then
+// it starts again mostly from the longest mates grown so far.
 int compose_long_mates(mate_table& table, unsigned seed, double minutes, long long nodes, int min_length,
                        const std::string& from);
 

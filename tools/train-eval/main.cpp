@@ -1,17 +1,20 @@
 // train-eval: fits the evaluation weights to teacher-scored games (position files of gen-positions).
 //
 //   train-eval --data PATH [--data PATH ...] --out FILE [--init FILE] [--lambda L] [--scale S] [--l2 X]
-//              [--lr X] [--batch N] [--threads T] [--passes N] [--hold-back N] [--max-score CP]
-//              [--max-positions N] [--seed S] [--skip-plies N] [--freeze-pairs] [--factorise [GROUPS]]
-//              [--l2-pairs X] [--l2-factors X] [--factor-rate X]
+//              [--threads T] [--passes N] [--patience N] [--hold-back N] [--max-score CP]
+//              [--max-positions N] [--skip-plies N] [--freeze-pairs] [--factorise [GROUPS]]
+//              [--l2-pairs X] [--l2-factors X]
 //
 // PATH is a position file or a folder of them (*.hpos). Each scored position is replaced by its quiet leaf
 // (the end of the quiescence line, found with the starting weights); the target is
 // L x sigmoid(teacher score / S_teacher) + (1 - L) x the game's result, where S_teacher is fitted per teacher
 // to the results; the evaluation's S is --scale or else the S at which the starting weights predict the
-// results (which keeps the weights' unit). One game in N (--hold-back,
-// default 10) is held back for validation, measured after every pass; training stops when it rises and keeps
-// the best pass. The weights start from --init (else the built-in defaults) and are written with
+// results. The fit is L-BFGS over the whole training set (--passes iterations at most). One game in N
+// (--hold-back, default 10) is held back for validation, measured after every iteration; training stops when
+// it has not improved for --patience iterations (default 3) and keeps the best. The weights start from
+// --init (else the built-in defaults). Before writing, all weights are multiplied by the factor that brings
+// the fitted board piece values closest to the search's piece values (search/see.h), so the file keeps the
+// unit the search's margins and exchange values are in; the factor is reported. The file is written with
 // evalmodel::save. Exit code 0 when the file was written.
 //
 // --factorise trains each pair weight as its own weight plus shared factors (search/eval_factors.h) and adds
@@ -19,9 +22,9 @@
 // (default --l2), so that the factors carry what many pairs share, and --l2-factors the factors' pull
 // towards 0 (default --l2). --freeze-pairs keeps the pair blocks' own
 // weights; with --factorise the factors still train. GROUPS picks the factor groups that train, letters of
-// p (piece), o (offset), k (king-pair marginals); default all. --factor-rate scales the factors' steps
-// (default 0.05: a factor moves a position's value through dozens of pairs at once). --skip-plies N leaves out each game's first N
-// plies.
+// p (piece), o (offset), k (king-pair marginals); default all. --skip-plies N leaves out each game's first N
+// plies. The features of a position are kept in memory, 8 bytes each: about 2 KB a position with the pair
+// blocks frozen, about 15 KB with them trained.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -43,16 +46,16 @@
 #include "search/eval_training.h"
 #include "search/position_file.h"
 #include "search/searcher.h"
+#include "search/see.h"
 #include "platform/string_utils.h"
 
 namespace {
 
 int usage() {
     std::cerr << "usage: train-eval --data PATH [--data PATH ...] --out FILE [--init FILE] [--lambda L]\n"
-                 "                  [--scale S] [--l2 X] [--lr X] [--batch N] [--threads T] [--passes N]\n"
-                 "                  [--hold-back N] [--max-score CP] [--max-positions N] [--seed S] [--skip-plies N]\n"
-                 "                  [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X]\n"
-                 "                  [--l2-factors X] [--factor-rate X]\n";
+                 "                  [--scale S] [--l2 X] [--threads T] [--passes N] [--patience N]\n"
+                 "                  [--hold-back N] [--max-score CP] [--max-positions N] [--skip-plies N]\n"
+                 "                  [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X] [--l2-factors X]\n";
     return 2;
 }
 
@@ -89,14 +92,17 @@ std::vector<std::string> position_files(const std::vector<std::string>& paths) {
     return files;
 }
 
-double first_player_eval(const piece_list& leaf, int side) {
-    auto b = std::make_unique<shogiban>();
-    b->set_position(leaf, side, true);
-    std::vector<eval_feature> f;
-    list_eval_features(*b, f);
-    double v = 0;
-    for (const eval_feature& e : f) v += e.coefficient * evalmodel::w[e.index];
-    return v;
+// The factor that brings the board piece values of w (early and late) closest, by least squares, to the
+// search's own piece values.
+double search_unit_factor(const std::vector<double>& w) {
+    double fp = 0, ff = 0;
+    for (int kind = ROOK; kind <= TOKIN; ++kind)
+        for (int late = 0; late < 2; ++late) {
+            const double f = w[static_cast<std::size_t>(2 * kind + late)];
+            fp += f * piece_value[static_cast<std::size_t>(kind)];
+            ff += f * f;
+        }
+    return ff > 0 && fp > 0 ? fp / ff : 1.0;
 }
 
 }  // namespace
@@ -105,14 +111,12 @@ int main(int argc, char** argv) {
     std::vector<std::string> data;
     std::string out, init;
     double lambda = 0.5, scale = 0, max_score = 3000;
-    long threads = 3, hold_back = 10, max_positions = 100000000, seed = 1, skip_plies = 0;
-    double l2_pairs = -1, l2_factors = -1, factor_rate = 0.05;
+    long threads = 3, hold_back = 10, max_positions = 100000000, skip_plies = 0;
+    double l2_pairs = -1, l2_factors = -1;
     fit_options options;
     bool freeze_pairs = false, factorise = false;
     std::string factor_groups = "pok";
     options.l2 = 1e-7;
-    options.learning_rate = 2;
-    options.batch = 256;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -124,18 +128,16 @@ int main(int argc, char** argv) {
         else if (arg == "--lambda" && ok) ok = parse_double(value, 0, 1, lambda);
         else if (arg == "--scale" && ok) ok = parse_double(value, 1, 1e6, scale);
         else if (arg == "--l2" && ok) ok = parse_double(value, 0, 1e3, options.l2);
-        else if (arg == "--lr" && ok) ok = parse_double(value, 1e-6, 1e4, options.learning_rate);
         else if (arg == "--max-score" && ok) ok = parse_double(value, 1, 1e6, max_score);
-        else if (arg == "--batch" && ok && (ok = ParseIntInRange(value, 1, 10000000, n))) options.batch = static_cast<int>(n);
         else if (arg == "--passes" && ok && (ok = ParseIntInRange(value, 1, 100000, n))) options.max_passes = static_cast<int>(n);
+        else if (arg == "--patience" && ok && (ok = ParseIntInRange(value, 1, 100000, n)))
+            options.patience = static_cast<int>(n);
         else if (arg == "--threads" && ok) ok = ParseIntInRange(value, 1, 64, threads);
         else if (arg == "--hold-back" && ok) ok = ParseIntInRange(value, 0, 1000000, hold_back);
         else if (arg == "--max-positions" && ok) ok = ParseIntInRange(value, 1, 1000000000, max_positions);
-        else if (arg == "--seed" && ok) ok = ParseIntInRange(value, 0, 1000000000, seed);
         else if (arg == "--skip-plies" && ok) ok = ParseIntInRange(value, 0, 1000, skip_plies);
         else if (arg == "--l2-pairs" && ok) ok = parse_double(value, 0, 1e3, l2_pairs);
         else if (arg == "--l2-factors" && ok) ok = parse_double(value, 0, 1e3, l2_factors);
-        else if (arg == "--factor-rate" && ok) ok = parse_double(value, 1e-6, 1e3, factor_rate);
         else if (arg == "--freeze-pairs") {
             freeze_pairs = true;
             continue;
@@ -151,7 +153,6 @@ int main(int argc, char** argv) {
     }
     if (data.empty() || out.empty()) return usage();
     options.threads = static_cast<int>(threads);
-    options.seed = static_cast<unsigned>(seed);
 
     // Every file is read and checked before any work, so a bad file costs nothing.
     std::vector<position_game> games;
@@ -257,12 +258,18 @@ int main(int argc, char** argv) {
     // for comparison.
     std::vector<double> start_value(samples.size());
     {
-        std::vector<eval_feature> f;
-        for (std::size_t i = 0; i < samples.size(); ++i) {
-            f.clear();
-            features(i, f);
-            for (const eval_feature& e : f) start_value[i] += e.coefficient * w[static_cast<std::size_t>(e.index)];
-        }
+        std::vector<std::thread> pool;
+        auto work = [&](std::size_t t) {
+            std::vector<eval_feature> f;
+            for (std::size_t i = t; i < samples.size(); i += static_cast<std::size_t>(threads)) {
+                f.clear();
+                features(i, f);
+                for (const eval_feature& e : f) start_value[i] += e.coefficient * w[static_cast<std::size_t>(e.index)];
+            }
+        };
+        for (std::size_t t = 1; t < static_cast<std::size_t>(threads); ++t) pool.emplace_back(work, t);
+        work(0);
+        for (std::thread& th : pool) th.join();
         std::vector<double> values, outcomes;
         double sv = 0, vv = 0;
         for (std::size_t i : train) {
@@ -296,24 +303,20 @@ int main(int argc, char** argv) {
     if (l2_pairs >= 0) options.ranges.push_back({PIECE_PAIR_BASE, evalmodel::NUM_FEATURES, l2_pairs});
     if (factorise)
         options.ranges.push_back(
-            {eval_factors::PIECE_BASE, eval_factors::END, l2_factors >= 0 ? l2_factors : options.l2, factor_rate});
-    auto start_loss = [&](const std::vector<std::size_t>& set) {
-        double loss = 0;
-        for (std::size_t i : set) loss += logistic_loss(start_value[i], scale, targets[i]);
-        return set.empty() ? 0.0 : loss / static_cast<double>(set.size());
-    };
-    const double start_train = start_loss(train), start_valid = start_loss(valid);
+            {eval_factors::PIECE_BASE, eval_factors::END, l2_factors >= 0 ? l2_factors : options.l2});
     std::cerr << "train-eval: " << train.size() << " training, " << valid.size() << " validation positions, S = "
               << scale << ", lambda = " << lambda << "\n";
-    std::printf("pass train_loss valid_loss seconds positions/s\n");
-    std::printf("0 %.6f %.6f - -\n", start_train, start_valid);
+    std::printf("pass train_loss valid_loss seconds\n");
     std::fflush(stdout);
     fit_weights(w, features, targets, train, valid, options, [&](const fit_pass& p) {
-        std::printf("%d %.6f %.6f %.1f %.0f\n", p.pass, p.train_loss, p.valid_loss, p.seconds,
-                    static_cast<double>(train.size() + valid.size()) / p.seconds);
+        std::printf("%d %.6f %.6f %.1f\n", p.pass, p.train_loss, p.valid_loss, p.seconds);
         std::fflush(stdout);
     });
     if (factorise) eval_factors::bake(w);
+    const double unit = search_unit_factor(w);
+    std::cerr << "train-eval: fitted pawn " << w[2 * PAWN] << " / " << w[2 * PAWN + 1] << ", weights multiplied by "
+              << unit << " into the search's unit\n";
+    for (double& v : w) v *= unit;
     std::copy(w.begin(), w.end(), evalmodel::w);
     if (!evalmodel::save(out)) {
         std::cerr << "train-eval: cannot write " << out << "\n";
@@ -323,6 +326,7 @@ int main(int argc, char** argv) {
     piece_list start;
     auto b = std::make_unique<shogiban>();
     b->get_position(start);
-    std::cerr << "train-eval: wrote " << out << "; start position " << first_player_eval(start, FIRST) << "\n";
+    std::cerr << "train-eval: wrote " << out << "; start position " << feature_value(start, FIRST, evalmodel::w)
+              << "\n";
     return 0;
 }
