@@ -113,13 +113,13 @@ bool usi_engine::wait_for(const std::string& word, int timeout_ms, std::string& 
 bool usi_engine::start(const usi_engine_spec& spec, const std::string& log_path, std::string& error) {
     name_ = spec.argv[0];
     if (!process_.start(spec.argv, log_path, error)) return false;
-    if (!process_.write_line("usi") || !wait_for("usiok", 10000, error)) return false;
+    if (!process_.write_line("usi") || !wait_for("usiok", spec.start_wait_ms, error)) return false;
     for (const auto& [option, value] : spec.options)
         if (!process_.write_line("setoption name " + option + " value " + value)) {
             error = "engine closed its input";
             return false;
         }
-    return process_.write_line("isready") && wait_for("readyok", 30000, error);
+    return process_.write_line("isready") && wait_for("readyok", spec.start_wait_ms, error);
 }
 
 bool usi_engine::new_game(std::string& error) {

@@ -11,6 +11,9 @@
 struct usi_engine_spec {
     std::vector<std::string> argv;
     std::vector<std::pair<std::string, std::string>> options;
+    // How long start-up waits for "usiok" and then "readyok": an engine loading its tables on a loaded
+    // machine can take many seconds.
+    int start_wait_ms = 30000;
 };
 
 // Parses the text above. Returns false with a reason for an empty command or an option without '='.

@@ -16,6 +16,7 @@
 // running the same command again resumes. A game with bad engine output (no score, an illegal move, a crash
 // or a stall) is logged to standard error and dropped. Teacher ids in the file are the engines' order (1..)
 // unless "--teacher ID" after an engine names its id, so runs with other engine sets keep one id an engine.
+// --start-wait is how long an engine may take to answer the start-up handshake (60 s).
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -40,7 +41,7 @@ int usage() {
                  "                     [--chunks N] [--games-per-chunk N] [--worker W --workers K] [--seed S]\n"
                  "                     [--max-plies N] [--random-plies MIN:MAX] [--choice-plies N]\n"
                  "                     [--choice-lines K] [--choice-margin CP] [--cut-plies N]\n"
-                 "                     [--book-plies N]\n";
+                 "                     [--book-plies N] [--start-wait SECONDS]\n";
     return 2;
 }
 
@@ -54,16 +55,19 @@ struct player {
     bool started = false;
 };
 
+// A start that fails is tried once more at once (a loaded machine can miss a handshake), so a slow start
+// costs a retry and not the game.
 bool ensure_started(player& p, const std::string& log_path) {
-    if (p.started) return true;
-    std::string error;
-    if (!p.engine.start(p.spec, log_path, error)) {
-        std::cerr << "gen-positions: " << p.spec.argv[0] << ": " << error << "\n";
-        p.engine.quit();
-        return false;
+    for (int attempt = 0; !p.started && attempt < 2; ++attempt) {
+        std::string error;
+        p.started = p.engine.start(p.spec, log_path, error);
+        if (!p.started) {
+            std::cerr << "gen-positions: " << p.spec.argv[0] << ": " << error << (attempt == 0 ? "; retrying" : "")
+                      << "\n";
+            p.engine.quit();
+        }
     }
-    p.started = true;
-    return true;
+    return p.started;
 }
 
 void restart_later(player& p) {
@@ -213,7 +217,7 @@ bool play_game(std::vector<std::unique_ptr<player>>& players, int first, int sec
 int main(int argc, char** argv) {
     std::vector<std::unique_ptr<player>> players;
     std::string out;
-    int chunks = 1000000, per_chunk = 20, worker = 0, workers = 1, seed = 1;
+    int chunks = 1000000, per_chunk = 20, worker = 0, workers = 1, seed = 1, start_wait = 60;
     game_options options;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -247,6 +251,7 @@ int main(int argc, char** argv) {
         else if (arg == "--choice-margin" && ok) ok = ParseIntInRange(value, 0, 10000, options.choice_margin);
         else if (arg == "--cut-plies" && ok) ok = ParseIntInRange(value, 2, 1000, options.cut_plies);
         else if (arg == "--book-plies" && ok) ok = ParseIntInRange(value, 0, 1000, options.book_plies);
+        else if (arg == "--start-wait" && ok) ok = ParseIntInRange(value, 1, 3600, start_wait);
         else return usage();
         if (!ok) return usage();
         ++i;
@@ -255,6 +260,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < players.size(); ++i) {
         if (players[i]->go.empty()) return usage();
         if (players[i]->teacher == 0) players[i]->teacher = static_cast<int>(i + 1);
+        players[i]->spec.start_wait_ms = start_wait * 1000;
     }
     std::error_code ec;
     std::filesystem::create_directories(out, ec);
