@@ -182,10 +182,8 @@ worker_slot* Searcher::Worker_pool::take_idle(const job_queue* for_queue) {
     {
         std::lock_guard hold(lock_);
         // An idle worker's saved commands do not change while it is in the idle queue.
-        const auto it = for_queue == nullptr ? idle_.begin()
-                                             : std::find_if(idle_.begin(), idle_.end(), [for_queue](const worker_slot* w) {
-                                                   return w->worker->may_help(*for_queue);
-                                               });
+        const auto helps = [for_queue](const worker_slot* w) { return w->worker->may_help(*for_queue); };
+        const auto it = for_queue == nullptr ? idle_.begin() : std::find_if(idle_.begin(), idle_.end(), helps);
         if (it != idle_.end()) {
             s = *it;
             idle_.erase(it);
