@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <system_error>
+#include <thread>
 #include <unistd.h>
 
 bool set_current_thread_below_normal() {
@@ -65,12 +66,17 @@ inline void cpu_relax() {
 
 void semaphore::acquire(std::chrono::microseconds spin_time) {
     const auto start = std::chrono::steady_clock::now();
+    auto spun = std::chrono::steady_clock::duration::zero();
     do {
         for (int i = 0; i < 64; ++i) {
             if (try_acquire()) return;
             cpu_relax();
         }
-    } while (std::chrono::steady_clock::now() - start < spin_time);
+        // A long wait is often for a thread that wants this processor (more runnable threads than free cores):
+        // from then on the spin lets it run first. On a free processor the yield returns at once.
+        if (spun >= yield_after) std::this_thread::yield();
+        spun = std::chrono::steady_clock::now() - start;
+    } while (spun < spin_time);
     std::unique_lock<std::mutex> hold(lock_);
     // Counted before the count is read again: a release after that read sees the sleeper and wakes it.
     sleepers_.fetch_add(1, std::memory_order_seq_cst);

@@ -77,6 +77,8 @@ public:
     // Hand-offs that come at all mostly come within a few microseconds; a longer spin rarely succeeds and takes
     // a processor from the threads that work.
     static constexpr std::chrono::microseconds default_spin{10};
+    // After this much spinning, a spinner yields its processor at every look at the count.
+    static constexpr std::chrono::microseconds yield_after{50};
 
 private:
     std::atomic<std::ptrdiff_t> count_;

@@ -58,6 +58,20 @@ bool Searcher::Worker_thread::wake_up_test() {
     return true;
 }
 
+const split_node_base* Searcher::Worker_thread::waited_node() const {
+    if (saved_commands.empty() || saved_commands.back().first != CMD_HELP) return nullptr;
+    return static_cast<const job_queue*>(saved_commands.back().second)->split->node;
+}
+
+bool Searcher::Worker_thread::may_help(const job_queue& q) const {
+    const split_node_base* own = waited_node();
+    if (own == nullptr) return true;
+    // A queue's node leads up to the root through the shared nodes each owner worked for when it split.
+    for (const split_node_base* n = q.split->node; n != nullptr; n = n->watch_parent)
+        if (n == own) return true;
+    return false;
+}
+
 int Searcher::Worker_thread::worker_body() {
     worker_slot& own = pool->slots_[worker_index - 1];
     for (;;) {
@@ -70,7 +84,7 @@ int Searcher::Worker_thread::worker_body() {
             if (wake_up_test()) return CMD_HELP;
             // Work left in an open queue is taken at once rather than when its owner next recruits (not by a
             // worker too deep in nested queues, which would only decline it again and again).
-            if (saved_commands.size() <= MAX_SAVED_COMMANDS) joined = pool->joinable_queue();
+            if (saved_commands.size() <= MAX_SAVED_COMMANDS) joined = pool->joinable_queue(*this);
             if (joined != nullptr) {
                 joined->add_helper(this);
             } else {
@@ -163,13 +177,16 @@ void Searcher::Worker_pool::fail_worker_creation_for_test(int k) {
     fail_creation_at = k;
 }
 
-worker_slot* Searcher::Worker_pool::take_idle() {
+worker_slot* Searcher::Worker_pool::take_idle(const job_queue* for_queue) {
     worker_slot* s = nullptr;
     {
         std::lock_guard hold(lock_);
-        if (!idle_.empty()) {
-            s = idle_.front();
-            idle_.pop_front();
+        // An idle worker's saved commands do not change while it is in the idle queue.
+        const auto helps = [for_queue](const worker_slot* w) { return w->worker->may_help(*for_queue); };
+        const auto it = for_queue == nullptr ? idle_.begin() : std::find_if(idle_.begin(), idle_.end(), helps);
+        if (it != idle_.end()) {
+            s = *it;
+            idle_.erase(it);
         }
     }
     // The entry was counted when it was added; taking it takes its count.
@@ -199,10 +216,23 @@ void Searcher::Worker_pool::send_command(worker_slot& slot, int command, void* a
     if (acknowledged(command)) slot.acknowledge.acquire();
 }
 
+void Searcher::Worker_pool::end_workers() {
+    std::vector<worker_slot*> ending;
+    for (int k = 0; k < worker_count_; ++k) {
+        worker_slot* s = take_idle_blocking();
+        s->ready.acquire();
+        s->worker->command = CMD_EXIT;
+        s->worker->argument = nullptr;
+        s->go.release();
+        ending.push_back(s);
+    }
+    for (worker_slot* s : ending) s->acknowledge.acquire();
+}
+
 int Searcher::Worker_pool::recruit(job_queue& q, int count) {
     int recruited = 0;
     while (recruited < count) {
-        worker_slot* s = take_idle();
+        worker_slot* s = take_idle(&q);
         if (s == nullptr) break;
         s->ready.acquire();
         s->worker->command = CMD_HELP;
@@ -243,12 +273,12 @@ void Searcher::Worker_pool::close_queue(job_queue& q) {
     open_.erase(std::find(open_.begin(), open_.end(), &q));
 }
 
-job_queue* Searcher::Worker_pool::joinable_queue() {
+job_queue* Searcher::Worker_pool::joinable_queue(const Worker_thread& w) {
     job_queue* best = nullptr;
     int best_remaining = -1;
     for (job_queue* q : open_) {
         const int r = q->split->node->remaining;
-        if (r > best_remaining && q->task_count() >= 2) {
+        if (r > best_remaining && q->task_count() >= 2 && w.may_help(*q)) {
             best = q;
             best_remaining = r;
         }
@@ -511,7 +541,7 @@ int run_root_job(const shogiban& board, root_job& job) {
         Searcher::Worker_pool pool(n, boards);
         pool.send_command(*pool.take_idle_blocking(), CMD_ROOT_JOB, &job);
         job.done.acquire();
-        for (int k = 0; k < n; ++k) pool.send_command(*pool.take_idle_blocking(), CMD_EXIT, nullptr);
+        pool.end_workers();
         failure = pool.failure();
     }
     kept_boards().give_back(copies);

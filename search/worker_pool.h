@@ -99,6 +99,11 @@ public:
     // The worker loop from its first step: returns CMD_EXIT on command 4, or CMD_HELP when the wake-up test
     // finds the worker's own split point without helpers (the end of a nested loop).
     int worker_body();
+    // The shared node whose helpers the worker waits for (the queue on top of its saved commands), or null.
+    const split_node_base* waited_node() const;
+    // Whether the worker may help queue q: a worker that waits for the helpers of its own node helps only
+    // below that node, so that it is free again as soon as they finish; any other worker helps anywhere.
+    bool may_help(const job_queue& q) const;
     // The worker running on the calling thread, or null when the thread is not a search worker.
     static Worker_thread* current();
 
@@ -122,13 +127,17 @@ public:
     Worker_pool& operator=(const Worker_pool&) = delete;
 
     // Removes the front of the idle queue and returns its slot (after one wait on the idle semaphore);
-    // null when no worker is idle.
-    worker_slot* take_idle();
+    // null when no worker is idle. For a helper of `for_queue`: the first idle worker that may help it
+    // (Worker_thread::may_help).
+    worker_slot* take_idle(const job_queue* for_queue = nullptr);
     // take_idle, waiting (asleep) until a worker is idle.
     worker_slot* take_idle_blocking();
     // Hands a command to a worker taken from the idle queue: ready, write, go, and for the root job and exit
     // the acknowledgement.
     void send_command(worker_slot& slot, int command, void* argument);
+    // Sends command 4 to every worker as each goes idle, then waits for every acknowledgement: the workers
+    // wake and end together rather than one after the other.
+    void end_workers();
     // Takes up to `count` idle workers one by one and makes each a helper of q (command 1); stops when none is
     // idle. Returns how many were recruited.
     int recruit(job_queue& q, int count);
@@ -165,8 +174,8 @@ private:
     std::condition_variable_any idle_pushed_;  // a worker joined the idle queue, for take_idle_blocking
     int blocked_takers_ = 0;                   // under the pool lock
     std::vector<job_queue*> open_;  // under the pool lock
-    // The open queue a worker going idle should join, or null (under the pool lock).
-    job_queue* joinable_queue();
+    // The open queue worker w, going idle, should join, or null (under the pool lock).
+    job_queue* joinable_queue(const Worker_thread& w);
     worker_slot slots_[MAX_WORKERS];
     semaphore idle_semaphore_;
     int worker_count_ = 0;

@@ -7,9 +7,11 @@
 #include <atomic>
 #include <chrono>
 #include <dirent.h>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "core/movegen.h"
@@ -374,13 +376,23 @@ public:
     int runs = 0;
 };
 
-TEST_F(WorkerPool, HelpDeclines) {
+// A pool of one running worker, and a second worker object that never runs: the rules are called on it
+// directly.
+struct pool_and_idle_worker {
     shogiban board;
     std::vector<shogiban*> boards{&board};
-    Searcher::Worker_pool pool(1, boards);
-    // A second worker object that never runs: help is called on it directly.
+    Searcher::Worker_pool pool{1, boards};
     shogiban own_board;
-    Searcher::Worker_thread w(pool, 2, own_board);
+    Searcher::Worker_thread w{pool, 2, own_board};
+    ~pool_and_idle_worker() { pool.send_command(*pool.take_idle_blocking(), CMD_EXIT, nullptr); }
+};
+
+TEST_F(WorkerPool, HelpDeclines) {
+    pool_and_idle_worker p;
+    shogiban& board = p.board;
+    Searcher::Worker_pool& pool = p.pool;
+    Searcher::Worker_thread& w = p.w;
+    shogiban& own_board = p.own_board;
     counting_node node;
     node.remaining = 600;
     split_point sp(node, thread_context{&board, 0});  // on thread 0: local tasks
@@ -415,8 +427,46 @@ TEST_F(WorkerPool, HelpDeclines) {
     EXPECT_EQ(q.task_count(), 0u);
     EXPECT_TRUE(q.no_helpers());
     own_q.remove_helper(pool.slot(0).worker);
+}
 
-    pool.send_command(*pool.take_idle_blocking(), CMD_EXIT, nullptr);
+TEST_F(WorkerPool, WaitingOwnerHelpsOnlyBelowItsOwnNode) {
+    pool_and_idle_worker p;
+    shogiban& board = p.board;
+    Searcher::Worker_thread& w = p.w;
+    // own <- child <- grandchild: each node's watch parent is the node its owner worked for when it split.
+    counting_node own, child, grandchild, elsewhere, above;
+    own.watch_parent = &above;
+    child.watch_parent = &own;
+    grandchild.watch_parent = &child;
+    elsewhere.watch_parent = &above;
+    auto queue_of = [&board](counting_node& n) {
+        auto sp = std::make_unique<split_point>(n, thread_context{&board, 0});
+        sp->queue = std::make_unique<job_queue>(*sp);
+        return sp;
+    };
+    auto own_sp = queue_of(own), child_sp = queue_of(child), grandchild_sp = queue_of(grandchild),
+         elsewhere_sp = queue_of(elsewhere), above_sp = queue_of(above);
+    struct row {
+        const char* saved;  // what tops the worker's saved commands
+        const char* node;
+        const split_point* queue;
+        bool helps;
+    } rows[] = {
+        {"nothing", "elsewhere", elsewhere_sp.get(), true},
+        {"nothing", "above", above_sp.get(), true},
+        {"own queue", "own", own_sp.get(), true},
+        {"own queue", "child", child_sp.get(), true},
+        {"own queue", "grandchild", grandchild_sp.get(), true},
+        {"own queue", "elsewhere", elsewhere_sp.get(), false},
+        {"own queue", "above", above_sp.get(), false},
+        {"root job", "elsewhere", elsewhere_sp.get(), true},
+    };
+    for (const row& r : rows) {
+        w.saved_commands.clear();
+        if (std::string(r.saved) == "own queue") w.saved_commands.emplace_back(CMD_HELP, own_sp->queue.get());
+        if (std::string(r.saved) == "root job") w.saved_commands.emplace_back(CMD_ROOT_JOB, nullptr);
+        EXPECT_EQ(w.may_help(*r.queue->queue), r.helps) << "saved " << r.saved << ", queue of node " << r.node;
+    }
 }
 
 TEST_F(WorkerPool, QueueDestroyedWithTasksWarns) {
