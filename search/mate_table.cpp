@@ -53,12 +53,12 @@ mate_table::mate_table(std::uint32_t n)
     : n_(std::max<std::uint32_t>(n, 1)),
       fill_limit_(static_cast<int>(n_ * 0.7)),
       entries_(new entry[n_]()),
-      meta_(new std::uint8_t[n_]()),
+      bits_(new std::uint32_t[(n_ + 15) / 16]()),
       locks_(new slot_lock[(n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS]) {}
 
 void mate_table::clear() {
     used_ = 0;
-    std::memset(meta_.get(), 0, n_);
+    std::memset(bits_.get(), 0, sizeof(std::uint32_t) * ((n_ + 15) / 16));
 }
 
 namespace {
@@ -134,7 +134,7 @@ void mate_table::close_gaps() {
             for (std::uint32_t j = home; j != i; j = j + 1 == n_ ? 0 : j + 1) {
                 if (!slot_free(j)) continue;
                 entries_[j] = e;
-                meta_[j] = meta_[i];
+                set_slot_bits(j, slot_bits(i));
                 set_slot_bits(i, 0);
                 moved = true;
                 break;
@@ -149,13 +149,12 @@ int mate_table::used_count() const {
 }
 
 int mate_table::find_slot(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>* lock) {
-    const std::uint8_t tag = board_tag(key.low, key.high);
     walker w(*this, key);
     for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
         const std::uint32_t d = w.slot();
         int found = 0;
         if (slot_free(d)) found = 2;
-        else if (tag_matches(d, tag) && same_board(entries_[d], key) && entries_[d].key_hand == key.hand) found = 1;
+        else if (same_board(entries_[d], key) && entries_[d].key_hand == key.hand) found = 1;
         if (found != 0) {
             slot = d;
             if (lock != nullptr) *lock = std::move(w.lock());
@@ -189,7 +188,6 @@ bool mate_table::store_in_walk(const position_key& key, int s, std::uint32_t pro
         e.key_low = key.low;
         e.key_high = key.high;
         e.key_hand = key.hand;
-        meta_[d] = board_tag(key.low, key.high);
     }
     return write(d, s, proof, disproof, length, move, extra);
 }
@@ -250,7 +248,6 @@ bool mate_table::store_settled(const position_key& key, hand_word stored_hand, i
 
 template <class Visit>
 bool mate_table::visit_comparable(const position_key& key, int s, Visit&& visit) const {
-    const std::uint8_t tag = board_tag(key.low, key.high);
     walker w(*this, key);
     for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
         const std::uint32_t d = w.slot();
@@ -258,7 +255,6 @@ bool mate_table::visit_comparable(const position_key& key, int s, Visit&& visit)
             if (slot_free(d)) break;
             continue;
         }
-        if (!tag_matches(d, tag)) continue;
         const entry& e = entries_[d];
         if (!same_board(e, key)) continue;
         const int cmp = compare_hands(key, e);

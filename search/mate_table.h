@@ -1,9 +1,7 @@
 #pragma once
 // The one hash table of the mate solvers. A slot holds the records of both attackers of a position key;
 // df-pn and the depth-limited solvers keep different numbers in the same words (see mate_table.cpp).
-// Open addressing with at most 15 linear probes, one lock per 32 slots; the claim counter is atomic. Beside
-// the nine-word entries, a byte per slot holds its used bits and a board tag that lets walks pass over
-// other boards' slots without reading their entries.
+// Open addressing with at most 15 linear probes, one lock per 32 slots; the claim counter is atomic.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -89,7 +87,7 @@ public:
         const std::uint32_t d = home_slot(key);
         __builtin_prefetch(&entries_[d]);
         __builtin_prefetch(&locks_[d / BLOCK_SLOTS]);
-        __builtin_prefetch(&meta_[d]);
+        __builtin_prefetch(&bits_[d / 16]);
     }
 
     // The slot a key's probe walk starts from: both board words mixed by one multiplication, then reduced
@@ -99,12 +97,6 @@ public:
     static std::uint32_t home_slot(std::uint32_t low, std::uint32_t high, std::uint32_t n) {
         const std::uint64_t mixed = ((std::uint64_t{high} << 32) | low) * 0x9e3779b97f4a7c15ull;
         return static_cast<std::uint32_t>((mixed >> 32) % n);
-    }
-
-    // Six bits of the board words apart from those that chose the home slot: a walk reads an entry only when
-    // its slot's tag matches, so a key not in the table costs no entry's cache line.
-    static std::uint8_t board_tag(std::uint32_t low, std::uint32_t high) {
-        return static_cast<std::uint8_t>(((low ^ (high << 16 | high >> 16)) * 0x2545f491u) >> 26 << 2);
     }
 
     std::uint32_t size() const { return n_; }
@@ -120,15 +112,13 @@ private:
     // compare_hands gives it; stops early and returns true as soon as visit does.
     template <class Visit>
     bool visit_comparable(const position_key& key, int s, Visit&& visit) const;
-    // A slot's byte: bit 0 the second player's record, bit 1 the first player's, bits 2-7 the board tag.
-    bool used_bit(std::uint32_t slot, int s) const { return (meta_[slot] >> (1 + s)) & 1; }
-    bool slot_free(std::uint32_t slot) const { return (meta_[slot] & 3) == 0; }
-    void set_used_bit(std::uint32_t slot, int s) { meta_[slot] |= static_cast<std::uint8_t>(1u << (1 + s)); }
-    std::uint32_t slot_bits(std::uint32_t slot) const { return meta_[slot] & 3; }
+    bool used_bit(std::uint32_t slot, int s) const { return (bits_[slot / 16] >> (2 * (slot % 16) + 1 + s)) & 1; }
+    bool slot_free(std::uint32_t slot) const { return ((bits_[slot / 16] >> (2 * (slot % 16))) & 3) == 0; }
+    void set_used_bit(std::uint32_t slot, int s) { bits_[slot / 16] |= 1u << (2 * (slot % 16) + 1 + s); }
+    std::uint32_t slot_bits(std::uint32_t slot) const { return (bits_[slot / 16] >> (2 * (slot % 16))) & 3; }
     void set_slot_bits(std::uint32_t slot, std::uint32_t b) {
-        meta_[slot] = static_cast<std::uint8_t>((meta_[slot] & ~3u) | b);
+        bits_[slot / 16] = (bits_[slot / 16] & ~(3u << (2 * (slot % 16)))) | b << (2 * (slot % 16));
     }
-    bool tag_matches(std::uint32_t slot, std::uint8_t tag) const { return (meta_[slot] & ~3u) == tag; }
     // Writes the record of side s into claimed slot d, its lock held; false when unsettled numbers would
     // replace a settled record.
     bool write(std::uint32_t d, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
@@ -148,7 +138,7 @@ private:
     alignas(64) std::atomic<int> used_{0};  // on its own cache line: every new record of every thread adds to it
     int fill_limit_;
     std::unique_ptr<entry[]> entries_;
-    std::unique_ptr<std::uint8_t[]> meta_;  // one byte per slot: the used bits and the board tag
+    std::unique_ptr<std::uint32_t[]> bits_;  // two bits per slot: bit 2d second player, 2d + 1 first player
     std::unique_ptr<slot_lock[]> locks_;
 };
 

@@ -232,27 +232,6 @@ TEST(MateTable, KeysOfAMateSearchSpreadOverAPowerOfTwoTable) {
     for (const auto& [low, high] : keys) ASSERT_TRUE(t.store(key_of(low, high, 0), FIRST, 2, 2, 1, 0, NO_EXTRA));
 }
 
-TEST(MateTable, BoardsSharingAWalkAndATagStayApart) {
-    // A walk reads only the entries whose slot tag matches the key's: keys that agree in tag but not in board
-    // words must still miss each other.
-    std::vector<position_key> keys;
-    for (std::uint32_t low = 0; keys.size() < 3; ++low) {
-        const position_key k = key_of(low, 7, GOLD1);
-        if (mate_table::home_slot(k.low, k.high, 1000) == 100 &&
-            (keys.empty() || mate_table::board_tag(k.low, k.high) == mate_table::board_tag(keys[0].low, keys[0].high)))
-            keys.push_back(k);
-    }
-    mate_table t(1000);
-    ASSERT_TRUE(t.store(keys[0], FIRST, 0, INF_DN, 7, 0x111, 0));
-    ASSERT_TRUE(t.store(keys[1], FIRST, INF_PN, 0, 1, 0x222, NO_EXTRA));
-    EXPECT_EQ(ask(t, keys[0], FIRST).move, 0x111u);
-    EXPECT_EQ(ask(t, keys[1], FIRST).dn, 0u);
-    EXPECT_FALSE(ask(t, keys[2], FIRST).found);
-    std::uint32_t slot = 0;
-    EXPECT_EQ(t.find_slot(keys[2], slot), 2);
-    EXPECT_EQ(slot, 102u);
-}
-
 TEST(MateTable, ProbesWrapFromTheLastSlotAndCrossLockGroups) {
     mate_table t(40);
     // Home slot 39 (the last), then 0, 1 ...
