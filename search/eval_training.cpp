@@ -29,15 +29,6 @@ struct feature_block {
     std::vector<entry> entries;
 };
 
-// Runs work(t) for t = 0 .. threads - 1, the first on the calling thread.
-template <class Work>
-void on_threads(int threads, const Work& work) {
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
-    work(0);
-    for (std::thread& th : pool) th.join();
-}
-
 }  // namespace
 
 void quiet_leaf(const shogiban& board, piece_list& leaf, int& side) {

@@ -208,11 +208,15 @@ worker_slot* Searcher::Worker_pool::take_idle_blocking() {
     return s;
 }
 
-void Searcher::Worker_pool::send_command(worker_slot& slot, int command, void* argument) {
+void Searcher::Worker_pool::hand_command(worker_slot& slot, int command, void* argument) {
     slot.ready.acquire();
     slot.worker->command = command;
     slot.worker->argument = argument;
     slot.go.release();
+}
+
+void Searcher::Worker_pool::send_command(worker_slot& slot, int command, void* argument) {
+    hand_command(slot, command, argument);
     if (acknowledged(command)) slot.acknowledge.acquire();
 }
 
@@ -220,10 +224,7 @@ void Searcher::Worker_pool::end_workers() {
     std::vector<worker_slot*> ending;
     for (int k = 0; k < worker_count_; ++k) {
         worker_slot* s = take_idle_blocking();
-        s->ready.acquire();
-        s->worker->command = CMD_EXIT;
-        s->worker->argument = nullptr;
-        s->go.release();
+        hand_command(*s, CMD_EXIT, nullptr);
         ending.push_back(s);
     }
     for (worker_slot* s : ending) s->acknowledge.acquire();

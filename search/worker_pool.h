@@ -135,6 +135,8 @@ public:
     // Hands a command to a worker taken from the idle queue: ready, write, go, and for the root job and exit
     // the acknowledgement.
     void send_command(worker_slot& slot, int command, void* argument);
+    // send_command without waiting for the acknowledgement.
+    void hand_command(worker_slot& slot, int command, void* argument);
     // Sends command 4 to every worker as each goes idle, then waits for every acknowledgement: the workers
     // wake and end together rather than one after the other.
     void end_workers();

@@ -326,17 +326,25 @@ int corpus(const std::string& names_text, const std::vector<std::string>& files)
     return rc;
 }
 
+// Reads a CSA record and names both sides' opening types; false, with the reason on stderr, for an unreadable one.
+bool load_classified(const std::string& path, kifu_array& record, std::array<int, 2>& types) {
+    if (!load_csa_array(path, record)) {
+        std::fprintf(stderr, "book: %s is not a readable CSA record\n", path.c_str());
+        return false;
+    }
+    classify_opening_moves(record, types);
+    return true;
+}
+
 int classify(const std::vector<std::string>& files) {
     int rc = 0;
     for (const std::string& path : files) {
         kifu_array record;
-        if (!load_csa_array(path, record)) {
-            std::fprintf(stderr, "book: %s is not a readable CSA record\n", path.c_str());
+        std::array<int, 2> types{};
+        if (!load_classified(path, record, types)) {
             rc = 1;
             continue;
         }
-        std::array<int, 2> types{};
-        classify_opening_moves(record, types);
         std::printf("%s: %d %d %s %s\n", path.c_str(), types[0], types[1], opening_type_name(types[0]).c_str(),
                     opening_type_name(types[1]).c_str());
     }
@@ -551,13 +559,11 @@ int rook_check(const std::string& path, const char* mask_text, const std::vector
     int rc = 0, sides = 0, book_left = 0, any_left = 0, static_sides = 0, ranging_sides = 0, other = 0;
     for (const std::string& file : files) {
         kifu_array record;
-        if (!load_csa_array(file, record)) {
-            std::fprintf(stderr, "book: %s is not a readable CSA record\n", file.c_str());
+        std::array<int, 2> types{};
+        if (!load_classified(file, record, types)) {
             rc = 1;
             continue;
         }
-        std::array<int, 2> types{};
-        classify_opening_moves(record, types);
         auto board = std::make_unique<shogiban>();
         const book_probe_tests tests{[&board](std::uint32_t m) { return is_fully_legal(*board, move_body(m)); },
                                      [](std::uint32_t) { return false; }};

@@ -36,7 +36,6 @@
 #include <memory>
 #include <mutex>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "core/evalmodel.h"
@@ -200,12 +199,7 @@ int main(int argc, char** argv) {
             }
         }
     };
-    {
-        std::vector<std::thread> pool;
-        for (std::size_t t = 1; t < found.size(); ++t) pool.emplace_back(collect, t);
-        collect(0);
-        for (std::thread& th : pool) th.join();
-    }
+    on_threads(static_cast<int>(found.size()), [&](int t) { collect(static_cast<std::size_t>(t)); });
     if (!replay_error.empty()) {
         std::cerr << "train-eval: " << replay_error << "\n";
         return 1;
@@ -258,18 +252,14 @@ int main(int argc, char** argv) {
     // for comparison.
     std::vector<double> start_value(samples.size());
     {
-        std::vector<std::thread> pool;
-        auto work = [&](std::size_t t) {
+        on_threads(static_cast<int>(threads), [&](int t) {
             std::vector<eval_feature> f;
-            for (std::size_t i = t; i < samples.size(); i += static_cast<std::size_t>(threads)) {
+            for (auto i = static_cast<std::size_t>(t); i < samples.size(); i += static_cast<std::size_t>(threads)) {
                 f.clear();
                 features(i, f);
                 for (const eval_feature& e : f) start_value[i] += e.coefficient * w[static_cast<std::size_t>(e.index)];
             }
-        };
-        for (std::size_t t = 1; t < static_cast<std::size_t>(threads); ++t) pool.emplace_back(work, t);
-        work(0);
-        for (std::thread& th : pool) th.join();
+        });
         std::vector<double> values, outcomes;
         double sv = 0, vv = 0;
         for (std::size_t i : train) {
