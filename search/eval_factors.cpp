@@ -76,28 +76,37 @@ const pair_factors* pair_table() {
     return table.get();
 }
 
-void add_code(int code, int base, int phase, std::vector<factor_use>& out) {
-    if (code == 0) return;
+int add_code(int code, int base, int phase, factor_use* out) {
+    if (code == 0) return 0;
     const int n = (code > 0 ? code : -code) - 1;
-    out.push_back({base + 2 * n + phase, code > 0 ? 1 : -1});
+    *out = {base + 2 * n + phase, code > 0 ? 1 : -1};
+    return 1;
 }
 
 }  // namespace
 
-void factors_of(int index, std::vector<factor_use>& out) {
+int factor_uses(int index, factor_use (&out)[3]) {
     if (index >= PIECE_PAIR_BASE && index < KING_PAIR_BASE) {
         const int p = (index - PIECE_PAIR_BASE) / 2, phase = (index - PIECE_PAIR_BASE) % 2;
         const pair_factors& f = pair_table()[p];
-        add_code(f.piece[0], PIECE_BASE, phase, out);
-        add_code(f.piece[1], PIECE_BASE, phase, out);
-        add_code(f.offset, OFFSET_BASE, phase, out);
-    } else if (index >= KING_PAIR_BASE && index < KING_PAIR_BASE + KING_PAIR_COUNT) {
+        int n = add_code(f.piece[0], PIECE_BASE, phase, out);
+        n += add_code(f.piece[1], PIECE_BASE, phase, out + n);
+        return n + add_code(f.offset, OFFSET_BASE, phase, out + n);
+    }
+    if (index >= KING_PAIR_BASE && index < KING_PAIR_BASE + KING_PAIR_COUNT) {
         const int t = index - KING_PAIR_BASE;
         const int slot = t % 830, own = t / 830 % 28, other = t / (830 * 28);
-        out.push_back({KING_OWN_BASE + 830 * own + slot, 1});
-        out.push_back({KING_OTHER_BASE + 830 * other + slot, 1});
-        out.push_back({KING_SLOT_BASE + slot, 1});
+        out[0] = {KING_OWN_BASE + 830 * own + slot, 1};
+        out[1] = {KING_OTHER_BASE + 830 * other + slot, 1};
+        out[2] = {KING_SLOT_BASE + slot, 1};
+        return 3;
     }
+    return 0;
+}
+
+void factors_of(int index, std::vector<factor_use>& out) {
+    factor_use uses[3];
+    out.insert(out.end(), uses, uses + factor_uses(index, uses));
 }
 
 void add_factor_features(std::vector<eval_feature>& features) {

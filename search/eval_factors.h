@@ -34,6 +34,10 @@ struct factor_use {
     int sign;
 };
 
+// The factors of weight `index` (none for a weight outside the pair blocks): writes them to out and returns
+// how many (0..3). The late weight of a pair uses the factors of its early weight, each one index on.
+int factor_uses(int index, factor_use (&out)[3]);
+
 // Appends the factors of weight `index` to out (nothing for a weight outside the pair blocks).
 void factors_of(int index, std::vector<factor_use>& out);
 

@@ -46,7 +46,7 @@ synthetic_set make_set(const double (&w)[3], double scale, int count) {
 TEST(EvalTraining, RecoversKnownWeightsOfASyntheticSet) {
     const double known[3] = {300, -150, 40};
     const synthetic_set set = make_set(known, 400, 2000);
-    const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
+    const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys&) {
         for (int k = 0; k < 3; ++k) f.push_back({k + 1, static_cast<double>(set.x[i][static_cast<std::size_t>(k)])});
     };
     for (int threads : {1, 3}) {
@@ -90,7 +90,7 @@ TEST(EvalTraining, ASharedPairFactorCarriesToEveryPairOfItsPattern) {
         targets.push_back(static_cast<float>(1 / (1 + std::exp(-x.back() * value / 400))));
         (i % 5 == 0 ? valid : train).push_back(static_cast<std::size_t>(i));
     }
-    const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
+    const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys&) {
         f.push_back({PIECE_PAIR_BASE + 2 * trained.index, x[i] * trained.sign * trained.factor});
         eval_factors::add_factor_features(f);
     };
@@ -121,10 +121,91 @@ TEST(EvalTraining, ASharedPairFactorCarriesToEveryPairOfItsPattern) {
     for (const auto& c : cases) EXPECT_NEAR(pair_value(w, c.a, c.b), c.expected, 4) << c.what;
 }
 
+// The fit of real positions with every weight training, the pair features given as keys and computed in each
+// iteration, against the same fit with them listed one by one (and their factors listed too when factorised):
+// the same losses pass by pass and the same weights.
+TEST(EvalTraining, PairKeysFitAsTheListedPairFeatures) {
+    evalmodel::set_defaults();
+    std::mt19937 rng(23);
+    std::vector<std::pair<piece_list, int>> positions;
+    std::vector<float> targets;
+    std::vector<std::size_t> train, valid;
+    for (unsigned game = 0; game < 6; ++game) {
+        shogiban b;
+        for (int ply = 0; ply < 90; ++ply) {
+            const std::vector<move_word> moves = legal_moves(b);
+            if (moves.empty()) break;
+            b.do_move(pick_move(moves, rng));
+            if (ply % 3) continue;
+            piece_list list;
+            b.get_position(list);
+            (positions.size() % 5 == 0 ? valid : train).push_back(positions.size());
+            positions.emplace_back(list, b.side());
+            targets.push_back(std::uniform_real_distribution<float>(0.1f, 0.9f)(rng));
+        }
+    }
+    struct {
+        const char* what;
+        bool factorised, pairs_frozen;
+    } cases[] = {
+        {"pairs trained", false, false},
+        {"pairs trained through their factors", true, false},
+        {"pairs frozen, their sums folded", false, true},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> fits[2];
+        std::vector<fit_pass> passes[2];
+        for (int compact = 0; compact < 2; ++compact) {
+            const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys& pairs) {
+                shogiban b;
+                b.set_position(positions[i].first, positions[i].second, true);
+                if (compact) return compact_features(b, f, pairs);
+                list_eval_features(b, f);
+                if (c.factorised) eval_factors::add_factor_features(f);
+            };
+            std::vector<double>& w = fits[compact];
+            w.assign(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
+            if (c.factorised) w.resize(eval_factors::END, 0.0);
+            fit_options o;
+            o.scale = 1000;
+            o.l2 = 1e-6;
+            o.threads = 2;
+            o.max_passes = 4;
+            o.patience = 10;
+            o.factorised = c.factorised && compact;
+            if (c.pairs_frozen) {
+                o.frozen.assign(w.size(), false);
+                std::fill(o.frozen.begin() + PIECE_PAIR_BASE, o.frozen.begin() + KING_PAIR_BASE, true);
+            }
+            passes[compact] = fit_weights(w, features, targets, train, valid, o);
+        }
+        ASSERT_EQ(passes[0].size(), passes[1].size()) << c.what;
+        ASSERT_EQ(passes[0].size(), 5u) << c.what;
+        for (std::size_t k = 0; k < passes[0].size(); ++k) {
+            EXPECT_NEAR(passes[0][k].train_loss, passes[1][k].train_loss, 1e-7) << c.what << " pass " << k;
+            EXPECT_NEAR(passes[0][k].valid_loss, passes[1][k].valid_loss, 1e-7) << c.what << " pass " << k;
+        }
+        EXPECT_LT(passes[1].back().train_loss, passes[1].front().train_loss - 0.01) << c.what;
+        if (c.factorised)
+            for (std::vector<double>& w : fits) eval_factors::bake(w);
+        std::size_t moved = 0, moved_pairs = 0;
+        for (std::size_t k = 0; k < fits[0].size(); ++k) {
+            ASSERT_NEAR(fits[0][k], fits[1][k], 1e-3 * (1 + std::abs(fits[0][k]))) << c.what << " weight " << k;
+            if (fits[1][k] != evalmodel::w[k]) {
+                ++moved;
+                moved_pairs += k >= PIECE_PAIR_BASE && k < KING_PAIR_BASE;
+            }
+        }
+        EXPECT_GT(moved, 100u) << c.what;
+        if (c.pairs_frozen) EXPECT_EQ(moved_pairs, 0u);
+        else EXPECT_GT(moved_pairs, 1000u) << c.what;
+    }
+}
+
 TEST(EvalTraining, FrozenWeightsKeepTheirValues) {
     const double known[3] = {300, -150, 40};
     const synthetic_set set = make_set(known, 400, 500);
-    const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
+    const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys&) {
         for (int k = 0; k < 3; ++k) f.push_back({k, static_cast<double>(set.x[i][static_cast<std::size_t>(k)])});
     };
     std::vector<double> w = {0, 0, 7};
@@ -142,7 +223,7 @@ TEST(EvalTraining, StopsWhenValidationRisesAndKeepsTheBestPass) {
     // Training pulls the one weight up without bound; validation wants sigmoid(w) = 0.6, so it first improves
     // and then worsens.
     const std::vector<float> targets = {1, 1, 0.6f, 0.6f};
-    const feature_source features = [](std::size_t, std::vector<eval_feature>& f) { f.push_back({0, 1.0}); };
+    const feature_source features = [](std::size_t, std::vector<eval_feature>& f, pair_keys&) { f.push_back({0, 1.0}); };
     for (int patience : {1, 3}) {
         std::vector<double> w = {0.0};
         fit_options o;

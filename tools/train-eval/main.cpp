@@ -23,9 +23,11 @@
 // towards 0 (default --l2). --freeze-pairs keeps the pair blocks' own
 // weights; with --factorise the factors still train. GROUPS picks the factor groups that train, letters of
 // p (piece), o (offset), k (king-pair marginals); default all. --skip-plies N leaves out each game's first N
-// plies. The features of a position are kept in memory, 8 bytes each: about 2 KB a position with the pair
-// blocks frozen, about 15 KB with them trained.
+// plies. A position is kept as its packed quiet leaf (80 bytes) and its features: 8 bytes a listed feature
+// (about 2 KB a position) and its 40 piece-pair keys, from which every iteration computes the pair features
+// afresh, factors included. The peak memory is reported at the end.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -37,6 +39,8 @@
 #include <mutex>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "core/evalmodel.h"
 #include "core/evaluate.h"
@@ -66,8 +70,29 @@ bool parse_double(const char* text, double low, double high, double& out) {
     return true;
 }
 
+// A piece list in two bytes a piece: the square, and the kind with the owner (0 first, 1 second, 2 absent).
+struct packed_leaf {
+    std::array<std::uint8_t, 40> square;
+    std::array<std::uint8_t, 40> kind_owner;
+
+    void pack(const piece_list& list) {
+        for (std::size_t i = 0; i < 40; ++i) {
+            const piece_entry& p = list[i];
+            square[i] = static_cast<std::uint8_t>(p.square);
+            const int owner = p.owner == FIRST ? 0 : p.owner == SECOND ? 1 : 2;
+            kind_owner[i] = static_cast<std::uint8_t>(p.kind | owner << 4);
+        }
+    }
+    void unpack(piece_list& list) const {
+        for (std::size_t i = 0; i < 40; ++i) {
+            const int owner = kind_owner[i] >> 4;
+            list[i] = {kind_owner[i] & 15, square[i], owner == 0 ? FIRST : owner == 1 ? SECOND : ABSENT_OWNER};
+        }
+    }
+};
+
 struct sample {
-    piece_list leaf;
+    packed_leaf leaf;
     std::int8_t side;
     std::uint8_t teacher;
     bool held_back;
@@ -184,7 +209,9 @@ int main(int argc, char** argv) {
                 if (score == kNoScore || std::abs(score) > max_score || ply < skip_plies || board.in_check()) return;
                 sample s;
                 int side = 0;
-                quiet_leaf(board, s.leaf, side);
+                piece_list leaf;
+                quiet_leaf(board, leaf, side);
+                s.leaf.pack(leaf);
                 s.side = static_cast<std::int8_t>(side);
                 s.teacher = game.teacher[ply % 2];
                 s.held_back = hold_back > 0 && g % static_cast<std::size_t>(hold_back) == 0;
@@ -239,11 +266,12 @@ int main(int argc, char** argv) {
         (s.held_back ? valid : train).push_back(i);
     }
 
-    const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
+    const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys& pairs) {
         thread_local std::unique_ptr<shogiban> board = std::make_unique<shogiban>();
-        board->set_position(samples[i].leaf, samples[i].side, true);
-        list_eval_features(*board, f);
-        if (factorise) eval_factors::add_factor_features(f);
+        piece_list leaf;
+        samples[i].leaf.unpack(leaf);
+        board->set_position(leaf, samples[i].side, true);
+        compact_features(*board, f, pairs);
     };
     std::vector<double> w(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
     if (factorise) w.resize(eval_factors::END, 0.0);
@@ -253,11 +281,10 @@ int main(int argc, char** argv) {
     std::vector<double> start_value(samples.size());
     {
         on_threads(static_cast<int>(threads), [&](int t) {
-            std::vector<eval_feature> f;
+            piece_list leaf;
             for (auto i = static_cast<std::size_t>(t); i < samples.size(); i += static_cast<std::size_t>(threads)) {
-                f.clear();
-                features(i, f);
-                for (const eval_feature& e : f) start_value[i] += e.coefficient * w[static_cast<std::size_t>(e.index)];
+                samples[i].leaf.unpack(leaf);
+                start_value[i] = feature_value(leaf, samples[i].side, w.data());
             }
         });
         std::vector<double> values, outcomes;
@@ -274,6 +301,7 @@ int main(int argc, char** argv) {
         if (scale == 0) scale = fitted > 0 ? fitted : 600;
     }
     options.scale = scale;
+    options.factorised = factorise;
     options.frozen.assign(w.size(), false);
     if (freeze_pairs) {
         // The piece-pair and king-pair blocks hold most of the weights: with few games they only learn noise.
@@ -318,5 +346,8 @@ int main(int argc, char** argv) {
     b->get_position(start);
     std::cerr << "train-eval: wrote " << out << "; start position " << feature_value(start, FIRST, evalmodel::w)
               << "\n";
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::cerr << "train-eval: peak memory " << usage.ru_maxrss / 1024 << " MiB\n";
     return 0;
 }
