@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 
 namespace eval_factors {
 
@@ -60,19 +59,18 @@ struct pair_factors {
     std::int32_t offset;
 };
 
-// The factors of every canonical pair, built once.
+// The factors of every canonical pair, built once (a static's guard: the fit asks for every pair it reads).
 const pair_factors* pair_table() {
-    static std::unique_ptr<pair_factors[]> table;
-    static std::once_flag done;
-    std::call_once(done, [] {
+    static const std::unique_ptr<pair_factors[]> table = [] {
         init_ppkey_mirror();
-        table = std::make_unique<pair_factors[]>(PAIR_COUNT);
+        auto t = std::make_unique<pair_factors[]>(PAIR_COUNT);
         for (int p = 0; p < PAIR_COUNT; ++p) {
             int hi = 0, lo = 0;
             pair_keys(p, hi, lo);
-            table[p] = {{piece_code(hi), piece_code(lo)}, offset_code(hi, lo)};
+            t[p] = {{piece_code(hi), piece_code(lo)}, offset_code(hi, lo)};
         }
-    });
+        return t;
+    }();
     return table.get();
 }
 
