@@ -184,7 +184,18 @@ std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& 
             std::vector<eval_feature> f;
             pair_keys pairs;
             const auto step = static_cast<std::size_t>(threads);
+            const std::size_t mine = (samples.size() + step - 1 - static_cast<std::size_t>(t)) / step;
+            block.samples.reserve(mine);
+            block.offset.reserve(mine);
+            block.begin.reserve(mine + 1);
+            block.phase.reserve(mine);
             for (std::size_t k = static_cast<std::size_t>(t); k < samples.size(); k += step) {
+                // Room for the rest at the first samples' rate, so that a growing vector does not hold
+                // twice the features for a moment.
+                if (block.samples.size() == 64) {
+                    block.entries.reserve(block.entries.size() * mine / 64 * 5 / 4);
+                    block.keys.reserve(block.keys.size() * mine / 64 * 5 / 4);
+                }
                 f.clear();
                 pairs.present = false;
                 features(samples[k], f, pairs);
