@@ -248,11 +248,12 @@ int print_fetch_family(mate_table& table, int max_size, long long nodes) {
         put(3, 6, HORSE, FIRST);
         put(size + 3, 7 - size, LANCE, SECOND);
         const proof p = prove(table, s, nodes);
+        // No mate is shorter than designed (the shortest-mate solver agrees up to size 5); df-pn may give a
+        // longer line, which is worth a word but not a fault.
         const int designed = 8 * size + 1;
-        if (p.length != designed) {
-            ++faults;
+        if (p.length < designed) ++faults;
+        if (p.length != designed)
             std::fprintf(stderr, "mate: size %d: df-pn gives %d plies, designed %d\n", size, p.length, designed);
-        }
         if (p.length > 0)
             print_mate(s, p, "the lance " + std::to_string(size) + (size == 1 ? " step" : " steps") + " away");
     }
