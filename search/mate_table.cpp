@@ -49,16 +49,25 @@ const std::uint32_t& disproof_of(const mate_table::entry& e, int s) { return s =
 
 }  // namespace
 
+namespace {
+
+// The entries' bytes, rounded up to a cache line so that the used bits start on one.
+std::size_t entries_bytes(std::uint32_t n) { return (sizeof(mate_table::entry) * n + 63) / 64 * 64; }
+
+}  // namespace
+
 mate_table::mate_table(std::uint32_t n)
     : n_(std::max<std::uint32_t>(n, 1)),
       fill_limit_(static_cast<int>(n_ * 0.7)),
-      entries_(new entry[n_]()),
-      bits_(new std::uint32_t[(n_ + 15) / 16]()),
+      memory_(allocate_table_memory(entries_bytes(n_) + sizeof(std::uint32_t) * ((n_ + 15) / 16))),
+      // Zeroed memory holds zeroed entries and bits: both are plain words (implicit-lifetime types).
+      entries_(static_cast<entry*>(memory_.get())),
+      bits_(reinterpret_cast<std::uint32_t*>(static_cast<char*>(memory_.get()) + entries_bytes(n_))),
       locks_(new slot_lock[(n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS]) {}
 
 void mate_table::clear() {
     used_ = 0;
-    std::memset(bits_.get(), 0, sizeof(std::uint32_t) * ((n_ + 15) / 16));
+    std::memset(bits_, 0, sizeof(std::uint32_t) * ((n_ + 15) / 16));
 }
 
 namespace {

@@ -10,6 +10,7 @@
 
 #include "core/position_key.h"
 #include "core/types.h"
+#include "platform/table_memory.h"
 #include "search/slot_lock.h"
 
 class mate_table {
@@ -85,7 +86,11 @@ public:
     // Asks the processor to bring the key's home slot and its lock into the cache ahead of a lookup.
     void prefetch(const position_key& key) const {
         const std::uint32_t d = home_slot(key);
-        __builtin_prefetch(&entries_[d]);
+        // A walk reads about five slots of a table filled to its limit: the home slot's line and the two after it.
+        const char* at = reinterpret_cast<const char*>(&entries_[d]);
+        __builtin_prefetch(at);
+        __builtin_prefetch(at + 64);
+        __builtin_prefetch(at + 128);
         __builtin_prefetch(&locks_[d / BLOCK_SLOTS]);
         __builtin_prefetch(&bits_[d / 16]);
     }
@@ -137,8 +142,9 @@ private:
     std::uint32_t n_;
     alignas(64) std::atomic<int> used_{0};  // on its own cache line: every new record of every thread adds to it
     int fill_limit_;
-    std::unique_ptr<entry[]> entries_;
-    std::unique_ptr<std::uint32_t[]> bits_;  // two bits per slot: bit 2d second player, 2d + 1 first player
+    std::unique_ptr<void, table_memory_release> memory_;  // the entries, then the used bits
+    entry* entries_;
+    std::uint32_t* bits_;  // two bits per slot: bit 2d second player, 2d + 1 first player
     std::unique_ptr<slot_lock[]> locks_;
 };
 

@@ -1,0 +1,14 @@
+#pragma once
+// Memory for the large hash tables of the searches: zeroed, and on Linux backed by huge pages where the system
+// grants them on request, so that a random probe costs one translation miss fewer (a table of hundreds of
+// megabytes spans far more 4 KB pages than the processor's translation cache holds).
+#include <cstddef>
+#include <memory>
+
+struct table_memory_release {
+    std::size_t bytes = 0;
+    void operator()(void* p) const;
+};
+
+// `bytes` of zeroed memory aligned to at least 64 bytes; throws std::bad_alloc when memory is short.
+std::unique_ptr<void, table_memory_release> allocate_table_memory(std::size_t bytes);
