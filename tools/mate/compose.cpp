@@ -214,7 +214,51 @@ bool sketch_of(const std::string& sfen, sketch& s) {
     return true;
 }
 
+// A suite line for a proved mate and its "#line" line.
+void print_mate(const sketch& s, const proof& p, const std::string& comment) {
+    std::string text;
+    int side = FIRST;
+    for (const move_word m : p.line) {
+        text += ' ' + move_to_csa(side, m);
+        side = ~side;
+    }
+    std::printf("mate %s  # %s\n#line %d%s\n", s.sfen().c_str(), comment.c_str(), p.length, text.c_str());
+    std::fflush(stdout);
+}
+
 }  // namespace
+
+int print_fetch_family(mate_table& table, int max_size, long long nodes) {
+    // The king on 19 has its own gold on 29 and pawn on 17; the first player's silver on 39 guards 28 and
+    // the gold guards it against the horse. Checked on 19 along the diagonal through 28 the king can only
+    // step to 18, checked there along the parallel diagonal through 27 only back to 19. The mate needs a lance
+    // dropped on 19 with the horse back beside the king (on 37 it guards 27 and 28), so the horse saws up to
+    // the lance on the diagonal through 28 and back: four plies for each step, up and down.
+    int faults = 0;
+    for (int size = 1; size <= std::min(max_size, 6); ++size) {
+        sketch s;
+        auto put = [&s](int f, int r, int kind, int owner) {
+            s.kind[f][r] = kind;
+            s.owner[f][r] = owner;
+        };
+        put(1, 9, KING, SECOND);
+        put(2, 9, GOLD, SECOND);
+        put(1, 7, PAWN, SECOND);
+        put(3, 9, SILVER, FIRST);
+        put(3, 6, HORSE, FIRST);
+        put(size + 3, 7 - size, LANCE, SECOND);
+        const proof p = prove(table, s, nodes);
+        // No mate is shorter than designed (the shortest-mate solver agrees up to size 5); df-pn may give a
+        // longer line, which is worth a word but not a fault.
+        const int designed = 8 * size + 1;
+        if (p.length < designed) ++faults;
+        if (p.length != designed)
+            std::fprintf(stderr, "mate: size %d: df-pn gives %d plies, designed %d\n", size, p.length, designed);
+        if (p.length > 0)
+            print_mate(s, p, "the lance " + std::to_string(size) + (size == 1 ? " step" : " steps") + " away");
+    }
+    return faults == 0 ? 0 : 1;
+}
 
 int compose_long_mates(mate_table& table, unsigned seed, double minutes, long long nodes, int min_length,
                        const std::string& from) {
@@ -261,17 +305,8 @@ int compose_long_mates(mate_table& table, unsigned seed, double minutes, long lo
             if (p.length > best_proof.length) stale = 0;
             best = next;
             best_proof = std::move(p);
-            if (best_proof.length >= min_length && printed.insert(best.sfen()).second) {
-                std::string text;
-                int side = FIRST;
-                for (const move_word m : best_proof.line) {
-                    text += ' ' + move_to_csa(side, m);
-                    side = ~side;
-                }
-                std::printf("mate %s  # %d plies\n#line %d%s\n", best.sfen().c_str(), best_proof.length,
-                            best_proof.length, text.c_str());
-                std::fflush(stdout);
-            }
+            if (best_proof.length >= min_length && printed.insert(best.sfen()).second)
+                print_mate(best, best_proof, std::to_string(best_proof.length) + " plies");
             longest = std::max(longest, best_proof.length);
         }
         grown.emplace_back(best_proof.length, best);

@@ -3,7 +3,7 @@
 //   mate --bench [--shortest] [--nodes N] [SUITE]
 //   mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]
 //   mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]
-//   mate --spoil SUITE [--nodes N] | --replay SUITE
+//   mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N
 // Prints the status (mate length, -1 no mate, -3 unknown), the line in CSA form, the nodes and the
 // seconds; --bench solves every position of the suite, checks each answer and mating line, and prints the
 // totals.
@@ -171,7 +171,7 @@ int usage() {
                  "       mate --bench [--shortest] [--nodes N] [SUITE]\n"
                  "       mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]\n"
                  "       mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]\n"
-                 "       mate --spoil SUITE [--nodes N] | --replay SUITE\n"
+                 "       mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N\n"
                  "The first line of the answer is the status: N >= 0 a mate in N plies (the line follows),\n"
                  "-1 no mate (proved), -3 unknown (the nodes, the table or the plies ran out first).\n"
                  "--nodes gives the node budget (default %lld). A suite line holds the expected result and\n"
@@ -186,7 +186,8 @@ int usage() {
                  "positions while df-pn proves them with longer lines and prints those of at least --length\n"
                  "plies, each with a \"#line N moves\" line (--from: growing the suite's mates first);\n"
                  "--replay checks such lines move by move;\n"
-                 "--spoil prints the suite's mates less one attacker's piece that df-pn disproves.\n",
+                 "--spoil prints the suite's mates less one attacker's piece that df-pn disproves;\n"
+                 "--fetch prints a designed family of mates of sizes 1..N (at most 6), 8 * size + 1 plies.\n",
                  DEFAULT_NODES);
     return 2;
 }
@@ -212,7 +213,7 @@ int main(int argc, char** argv) {
     bool shortest = false, bench = false;
     long long nodes = DEFAULT_NODES;
     unsigned seed = 1;
-    int derive_length = 0;
+    int derive_length = 0, fetch = 0;
     double minutes = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -225,6 +226,7 @@ int main(int argc, char** argv) {
         else if (a == "--compose") compose = true;
         else if (a == "--replay" && i + 1 < argc) replay = argv[++i];
         else if (a == "--spoil" && i + 1 < argc) spoil = argv[++i];
+        else if (a == "--fetch" && i + 1 < argc) fetch = std::atoi(argv[++i]);
         else if (a == "--from" && i + 1 < argc) from = argv[++i];
         else if (a == "--length" && i + 1 < argc) derive_length = std::atoi(argv[++i]);
         else if (a == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::atoll(argv[++i]));
@@ -233,12 +235,14 @@ int main(int argc, char** argv) {
         else return usage();
     }
     if (!replay.empty()) return replay_mating_lines(replay);
-    if (!bench && !compose && spoil.empty() && derive.empty() && sfen.empty() == csa_file.empty()) return usage();
+    if (!bench && !compose && fetch <= 0 && spoil.empty() && derive.empty() && sfen.empty() == csa_file.empty())
+        return usage();
     try {
         mate_table table(TABLE_ENTRIES);
         if (!derive.empty()) return derive_longer_mates(table, derive, derive_length, seed, nodes, minutes);
         if (compose) return compose_long_mates(table, seed, minutes, nodes, derive_length, from);
         if (!spoil.empty()) return spoil_mates(table, spoil, nodes);
+        if (fetch > 0) return print_fetch_family(table, fetch, nodes);
         shogiban board;
         if (bench) {
             std::ifstream in(suite);
