@@ -394,6 +394,22 @@ void sync_board(shogiban& board, const split_point& sp) {
     for (std::size_t i = common; i < path.size(); ++i) board.do_move(path[i]);
 }
 
+namespace {
+
+// Runs one of q's tasks on worker w. A failing task must not take the worker down (an owner would wait for it
+// forever): the failure is kept for the search's caller and the board brought back to the node.
+void run_shared_task(Searcher::Worker_thread& w, job_queue& q, const search_task& task) {
+    split_point& sp = *q.split;
+    try {
+        sp.node->run_task(task, thread_context{w.board, w.worker_index}, sp);
+    } catch (...) {
+        w.pool->record_failure(std::current_exception());
+        sync_board(*w.board, sp);
+    }
+}
+
+}  // namespace
+
 void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
     if (!owner_mode) {
         bool decline = false;
@@ -422,14 +438,7 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
         search_task task;
         while (q.pop(task)) {
             if (sp.node->is_done()) continue;
-            // A failing task must not take the worker down: the owner would wait for it forever.
-            try {
-                sp.node->run_task(task, thread_context{w.board, w.worker_index}, sp);
-            } catch (...) {
-                w.pool->record_failure(std::current_exception());
-                // The failure may have left moves made below the node: bring the board back before the next task.
-                sync_board(*w.board, sp);
-            }
+            run_shared_task(w, q, task);
             if (owner_mode)
                 if (const int t = static_cast<int>(q.task_count()); t > 2) w.pool->recruit(q, t - 2);
         }
@@ -456,6 +465,15 @@ void dispatch_and_wait(split_point& sp) {
     }
     job_queue& q = *sp.queue;
     Searcher::Worker_thread& w = *sp.owner;
+    if (w.pool->worker_count() <= split_point::FIRST_ALONE_MAX_WORKERS) {
+        // Nobody else sees the node yet, so the owner's watch on the nodes above covers this task.
+        search_task first;
+        if (q.pop(first)) run_shared_task(w, q, first);
+        // Cut off by its first task: the rest are not wanted.
+        if (sp.node->is_done())
+            while (q.pop(first)) {
+            }
+    }
     sp.node->watch_parent = watched_split_node;  // before any helper can see the node
     {
         // Closed before the helpers are counted below: no worker joins the queue after that.

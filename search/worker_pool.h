@@ -221,6 +221,14 @@ private:
 // the smaller tasks cost them.
 struct split_point {
     static constexpr int PARALLEL_DEPTH = 400;
+    // A pool of at most this many workers shares a node's tasks only after its owner has searched the first of
+    // them alone. The moves searched side by side with it start with the node's older killers and table
+    // entries, which the selective search turns into larger subtrees (two workers: a quarter more nodes than one
+    // alone); the first move's refutation, searched first, orders the rest as a single worker would, and where
+    // it cuts the node off they are never searched. Two to four workers gain more from that than they lose
+    // waiting; eight lose more (about 20 % fewer nodes, but 10-18 % slower), as they find too little other work
+    // while one searches alone.
+    static constexpr int FIRST_ALONE_MAX_WORKERS = 4;
 
     // Builds the split point of `node` owned by `owner` (its board at the node and its thread index). With
     // `shareable` false the tasks stay local (tasks that always run at once on the owner).
@@ -268,8 +276,8 @@ void sync_board(shogiban& board, const split_point& sp);
 // are left, a helper on arrival recruits one more idle worker and the owner after each task up to t - 2.
 void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode);
 // Runs the split point's tasks after the node has added them and returns when all are done; a parallel
-// owner recruits up to t - 1 idle workers for its t tasks, and while its helpers finish serves as an idle
-// worker.
+// owner (in a pool of at most FIRST_ALONE_MAX_WORKERS after searching the first task alone) recruits up to
+// t - 1 idle workers for its t tasks, and while its helpers finish serves as an idle worker.
 void dispatch_and_wait(split_point& sp);
 
 // The threaded root search frame: with the process-wide worker count n, makes n copies of the board, builds

@@ -252,7 +252,8 @@ struct join_scenario {
     std::atomic<bool> inner_second_ran{false};
     std::atomic<bool> first_saw_second{false};
 
-    enum : std::uint8_t { OUTER_FIRST = 1, OUTER_SECOND, INNER_FIRST, INNER_OTHER };
+    // ALONE leads each queue: a small pool's owner searches a node's first task by itself before sharing.
+    enum : std::uint8_t { OUTER_FIRST = 1, OUTER_SECOND, INNER_FIRST, INNER_OTHER, ALONE };
 
     // Waits up to ten seconds for flag (the scenario takes microseconds when it works).
     static bool wait_for(const std::atomic<bool>& flag) {
@@ -267,7 +268,7 @@ struct join_scenario {
                 case OUTER_FIRST: {
                     node inner(s);
                     split_point sp(inner, context);
-                    for (std::uint8_t f : {INNER_FIRST, INNER_OTHER, INNER_OTHER}) add_task(sp, search_task{0, f, 5});
+                    for (std::uint8_t f : {ALONE, INNER_FIRST, INNER_OTHER, INNER_OTHER}) add_task(sp, search_task{0, f, 5});
                     dispatch_and_wait(sp);
                     break;
                 }
@@ -277,6 +278,7 @@ struct join_scenario {
                     s.first_saw_second = wait_for(s.inner_second_ran);
                     break;
                 case INNER_OTHER: s.inner_second_ran = true; break;
+                default: break;
             }
         }
         join_scenario& s;
@@ -286,7 +288,7 @@ struct join_scenario {
     static int search(shogiban& board, int thread_index, int, move_list&) {
         node outer(*current);
         split_point sp(outer, thread_context{&board, thread_index});
-        for (std::uint8_t f : {OUTER_FIRST, OUTER_SECOND}) add_task(sp, search_task{0, f, 5});
+        for (std::uint8_t f : {ALONE, OUTER_FIRST, OUTER_SECOND}) add_task(sp, search_task{0, f, 5});
         dispatch_and_wait(sp);
         return 0;
     }
@@ -312,6 +314,7 @@ struct cut_scenario {
     std::atomic<bool> saw_cut{false};
     std::atomic<bool> cut_before{false};
 
+    // NOTHING leads each queue, as the task a small pool's owner searches alone before it shares the rest.
     enum : std::uint8_t { OUTER_FIRST = 1, OUTER_SECOND, INNER_WAIT, NOTHING };
 
     struct node : split_node_base {
@@ -321,7 +324,7 @@ struct cut_scenario {
                 case OUTER_FIRST: {
                     node inner(s);
                     split_point sp(inner, context);
-                    add_task(sp, search_task{0, INNER_WAIT, 5});
+                    for (std::uint8_t f : {NOTHING, INNER_WAIT}) add_task(sp, search_task{0, f, 5});
                     dispatch_and_wait(sp);
                     break;
                 }
@@ -350,7 +353,8 @@ struct cut_scenario {
         node outer(*current);
         split_point sp(outer, thread_context{&board, thread_index});
         // Tasks enough for a worker that was not yet idle at the dispatch to join the queue later.
-        for (std::uint8_t f : {OUTER_FIRST, OUTER_SECOND, NOTHING, NOTHING}) add_task(sp, search_task{0, f, 5});
+        for (std::uint8_t f : {NOTHING, OUTER_FIRST, OUTER_SECOND, NOTHING, NOTHING})
+            add_task(sp, search_task{0, f, 5});
         dispatch_and_wait(sp);
         return 0;
     }
@@ -367,6 +371,78 @@ TEST_F(WorkerPool, CutOffReachesTheWorkBelowOnAnotherWorker) {
     EXPECT_FALSE(s.cut_before.load()) << "nothing was cut while the outer node was open";
     EXPECT_TRUE(s.saw_cut.load()) << "the nested task learnt of the outer node's cut-off";
     EXPECT_FALSE(work_cut_off()) << "outside the search nothing is watched";
+}
+
+// A small pool's owner searches its node's first task alone and shares the rest only after it: the first task
+// watches for any other task of the node starting meanwhile, and may cut the node off. A larger pool shares
+// at once.
+struct first_alone_scenario {
+    std::atomic<bool> other_started{false};
+    std::atomic<bool> first_saw_other{false};
+    std::atomic<int> other_runs{0};
+    bool first_cuts = false;
+    int watch_ms = 0;  // how long the first task watches for another one
+
+    enum : std::uint8_t { FIRST = 1, OTHER };
+
+    struct node : split_node_base {
+        explicit node(first_alone_scenario& s) : s(s) { remaining = 600; }
+        void run_task(const search_task& t, thread_context, split_point&) override {
+            if (t.flag == OTHER) {
+                s.other_started = true;
+                ++s.other_runs;
+                return;
+            }
+            for (int i = 0; i < s.watch_ms && !s.other_started; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            s.first_saw_other = s.other_started.load();
+            if (s.first_cuts) {
+                std::lock_guard hold(lock);
+                done = true;
+            }
+        }
+        first_alone_scenario& s;
+    };
+
+    static first_alone_scenario* current;
+    static int search(shogiban& board, int thread_index, int, move_list&) {
+        node n(*current);
+        split_point sp(n, thread_context{&board, thread_index});
+        for (std::uint8_t f : {FIRST, OTHER, OTHER, OTHER}) add_task(sp, search_task{0, f, 5});
+        dispatch_and_wait(sp);
+        return 0;
+    }
+};
+first_alone_scenario* first_alone_scenario::current = nullptr;
+
+TEST_F(WorkerPool, SmallPoolSearchesTheFirstTaskAloneBeforeSharing) {
+    constexpr int small = split_point::FIRST_ALONE_MAX_WORKERS;
+    struct row {
+        int workers;
+        bool first_cuts;
+        int watch_ms;  // an idle helper starts a task within microseconds; a shared one is awaited at length
+        bool saw_other;
+        int other_runs;
+    } rows[] = {
+        {2, false, 50, false, 3},
+        {small, false, 50, false, 3},
+        {2, true, 50, false, 0},  // cut off by its first task: the rest are dropped unrun
+        {small + 1, false, 10000, true, 3},
+        {8, false, 10000, true, 3},
+    };
+    for (const row& r : rows) {
+        first_alone_scenario s;
+        s.first_cuts = r.first_cuts;
+        s.watch_ms = r.watch_ms;
+        first_alone_scenario::current = &s;
+        Searcher::set_worker_count(r.workers);
+        root_job job(600, &first_alone_scenario::search);
+        testing::internal::CaptureStdout();
+        run_root_job(shogiban(), job);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no task is left in a queue";
+        EXPECT_EQ(s.first_saw_other.load(), r.saw_other) << r.workers << " workers";
+        EXPECT_EQ(s.other_runs.load(), r.other_runs) << r.workers << " workers, first cuts " << r.first_cuts;
+    }
 }
 
 // A stand-in node for the decline rules: it counts the tasks run.
