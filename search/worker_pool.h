@@ -225,10 +225,10 @@ struct split_point {
     // them alone. The moves searched side by side with it start with the node's older killers and table
     // entries, which the selective search turns into larger subtrees (two workers: a quarter more nodes than one
     // alone); the first move's refutation, searched first, orders the rest as a single worker would, and where
-    // it cuts the node off they are never searched. Two to four workers gain more from that than they lose
-    // waiting; eight lose more (about 20 % fewer nodes, but 10-18 % slower), as they find too little other work
-    // while one searches alone.
-    static constexpr int FIRST_ALONE_MAX_WORKERS = 4;
+    // it cuts the node off they are never searched. Two and three workers gain more from that than they lose
+    // waiting; four came out faster on a busy machine and slower on a quiet one; eight lose more (about 20 %
+    // fewer nodes, but 10-18 % slower), as they find too little other work while one searches alone.
+    static constexpr int FIRST_ALONE_MAX_WORKERS = 3;
 
     // Builds the split point of `node` owned by `owner` (its board at the node and its thread index). With
     // `shareable` false the tasks stay local (tasks that always run at once on the owner).
