@@ -47,10 +47,6 @@ int compare_hands(const position_key& query, const mate_table::entry& e) {
 const std::uint32_t& numbers_of(const mate_table::entry& e, int s) { return s == 0 ? e.first_numbers : e.second_numbers; }
 const std::uint32_t& disproof_of(const mate_table::entry& e, int s) { return s == 0 ? e.first_disproof : e.second_disproof; }
 
-}  // namespace
-
-namespace {
-
 // The entries' bytes, rounded up to a cache line so that the used bits start on one.
 std::size_t entries_bytes(std::uint32_t n) { return (sizeof(mate_table::entry) * n + 63) / 64 * 64; }
 
