@@ -20,6 +20,10 @@ namespace {
 
 trans_table& table() { return Searcher::trans_table(); }
 
+// The most df-pn nodes of the mate probe before a root search: enough for the mates of up to about 15 plies
+// that the engine let pass in its 0.5 s match games, at a few milliseconds when the probe fails.
+constexpr int ROOT_MATE_PROBE_NODES = 4096;
+
 void to_list(const std::vector<move_word>& v, move_list& out) {
     out.clear();
     for (move_word m : v) out.push_back(m);
@@ -48,13 +52,12 @@ int finish(split_node& node, move_list& pv, int value) {
     return value;
 }
 
-void write_progress_line(const shogiban& b, const split_node& node, int value) {
-    std::vector<move_word> line = node.line;
+void write_progress_line(const shogiban& b, int remaining, std::vector<move_word> line, int value) {
     for (int i = 0; i < 2 && !line.empty() && is_null_move(line.back()); ++i) line.pop_back();
     move_list l;
     for (move_word m : line) l.push_back(m);
     char head[32];
-    std::snprintf(head, sizeof head, "[%2d](%5d) ", node.remaining / 100, b.side() == FIRST ? value : -value);
+    std::snprintf(head, sizeof head, "[%2d](%5d) ", remaining / 100, b.side() == FIRST ? value : -value);
     GetDebugDialog() << head << line_to_csa(b.side(), l) << std::endl;
 }
 
@@ -228,7 +231,7 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread) {
             node.line.clear();
             node.line.push_back(m);
             for (const list_node& n : child) node.line.push_back(n.move);
-            if (node.ply == 0 && node.excluded == NO_EXCLUDED_MOVE) write_progress_line(b, node, v);
+            if (node.ply == 0 && node.excluded == NO_EXCLUDED_MOVE) write_progress_line(b, node.remaining, node.line, v);
             if (v >= node.beta) {
                 record_replies(b, node.ply, m, node.remaining);
                 if (move_body(m) == move_body(node.first_move) && !is_null_move(m) && node.line_length_out != nullptr)
@@ -449,6 +452,17 @@ int search_by_budget(shogiban& b, int max, move_list& pv) {
         move_list evasions;
         generate_evasions(b, evasions);
         if (evasions.size() == 1) max = std::min(max, 800);
+    } else {
+        // The root's own mate probe runs after every move of a level, so a search stopped by the clock often
+        // ends before the level whose probe would prove a mate df-pn finds in a few thousand nodes; the probe
+        // runs once here with the share of the full budget, capped, so that it costs little when no mate is.
+        move_list line;
+        const int n = probe_dfpn_mate(0, b, std::min(dfpn_budget(max), ROOT_MATE_PROBE_NODES), line);
+        if (n >= 0 && !line.empty()) {
+            pv.assign(line);
+            write_progress_line(b, max, to_vector(line), MATE_BASE - n);
+            return MATE_BASE - n;
+        }
     }
     const int value = threaded_root_search(b, max, pv);
     move_list from_table;

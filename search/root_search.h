@@ -70,8 +70,9 @@ bool probe_book_move(shogiban& board, std::uint32_t book_mask, move_word& chosen
 // repeated position).
 void extract_pv(shogiban& board, move_list& list);
 // The search of a position by its budget on a board copy at ply 0 (the dispatch of Searcher::search):
-// <= 0 the evaluation, up to 100 the one-ply search, up to 200 the frontier search, above that the threaded
-// root search with the line then read back from the table. Returns the value for the side to move.
+// <= 0 the evaluation, up to 100 the one-ply search, up to 200 the frontier search, above that (not in
+// check) a df-pn mate probe of a few thousand nodes at most, whose mate is the answer, and then the threaded
+// root search with the line read back from the table. Returns the value for the side to move.
 int search_by_budget(shogiban& board, int max, move_list& pv);
 // The opponent's threat in the position: what it would play if the side to move passed (the first move of a
 // job_search line at ply 1 with budget 300 after a null move). The null move when the side to move is in

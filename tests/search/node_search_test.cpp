@@ -191,6 +191,46 @@ TEST_F(NodeSearch, SearchFindsMates) {
     }
 }
 
+// A middle game of a lost match game: the second player mates in 15 (P*4h first), a proof df-pn finds in about
+// 1,600 nodes (the probe's table may give a longer one). The tree search finds it too, but only at a level the clock of a 0.5 s move did not reach, and
+// played a losing king move. The probe before the tree search answers with the mate and its proof before a
+// single tree node; a budget whose share of df-pn nodes is too small for the proof (a weak level) leaves the
+// position to the tree search.
+TEST_F(NodeSearch, MatesProvedCheaplyAreAnsweredBeforeTheTreeSearch) {
+    const char* sfen = "ln1g5/1Ssk5/p1pppG1+Rp/6p2/7n1/1PPP1P3/P2BP+bPgP/1S6R/LN1s1K3 w NL2Pgl2p 82";
+    const struct {
+        int budget;
+        bool probe_mates;
+    } cases[] = {{3450, true}, {1200, true}, {700, false}};
+    for (const auto& c : cases) {
+        auto b = sfen_board(sfen);
+        searcher->new_game();
+        reset_node_counts();
+        move_list pv;
+        const int v = search_by_budget(*b, c.budget, pv);
+        ASSERT_FALSE(pv.empty()) << c.budget;
+        if (!c.probe_mates) {
+            EXPECT_LT(v, 99000) << c.budget << ": " << line_to_csa(b->side(), pv);
+            EXPECT_GT(searched_nodes(), 0);
+            continue;
+        }
+        EXPECT_EQ(searched_nodes(), 0) << c.budget;
+        // The line is the proof: every move legal, a check after each of the attacker's, the defender mated at
+        // its end, and the value that of a mate of its length.
+        const std::string text = line_to_csa(b->side(), pv);
+        int made = 0;
+        for (const list_node& n : pv) {
+            ASSERT_TRUE(is_fully_legal(*b, n.move)) << text;
+            b->do_move(n.move);
+            if (++made % 2 == 1) {
+                EXPECT_TRUE(b->in_check()) << made << ": " << text;
+            }
+        }
+        EXPECT_TRUE(has_no_legal_move(*b)) << text;
+        EXPECT_EQ(v, MATE_BASE - made) << text;
+    }
+}
+
 TEST_F(NodeSearch, RootImprovementsGoToTheDebugLog) {
     ClearDebugLog();
     auto b = sfen_board("4k4/9/4P4/9/9/9/9/9/4K4 b G 1");
