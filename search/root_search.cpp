@@ -24,6 +24,18 @@ trans_table& table() { return Searcher::trans_table(); }
 // that the engine let pass in its 0.5 s match games, at a few milliseconds when the probe fails.
 constexpr int ROOT_MATE_PROBE_NODES = 4096;
 
+// Whether Searcher::forbid_moves marked the position after the move: depth 9999, value 9999999, exact, the
+// null move.
+bool is_forbidden_move(shogiban& board, move_word move) {
+    board.do_move(move_body(move));
+    int depth = 0, value = 0, bound = 0;
+    move_word m = 0;
+    const bool marked = table().probe(board.key(), depth, value, bound, m) && depth == DEPTH_NOT_SEARCHED &&
+                        value == FULL_WINDOW && bound == BOUND_EXACT && is_null_move(m);
+    board.undo_move();
+    return marked;
+}
+
 void to_list(const std::vector<move_word>& v, move_list& out) {
     out.clear();
     for (move_word m : v) out.push_back(m);
@@ -399,16 +411,7 @@ bool probe_book_move(shogiban& board, std::uint32_t book_mask, move_word& chosen
     chosen = 0;
     ::joseki_file& book = Searcher::joseki_file();
     if (!book.is_open()) return false;
-    // A position that Searcher::forbid_moves marked: depth 9999, value 9999999, exact, the null move.
-    auto forbidden = [&board](std::uint32_t move) {
-        board.do_move(move_body(move));
-        int depth = 0, value = 0, bound = 0;
-        move_word m = 0;
-        const bool marked = table().probe(board.key(), depth, value, bound, m) && depth == DEPTH_NOT_SEARCHED &&
-                            value == FULL_WINDOW && bound == BOUND_EXACT && is_null_move(m);
-        board.undo_move();
-        return marked;
-    };
+    auto forbidden = [&board](std::uint32_t move) { return is_forbidden_move(board, move); };
     return choose_book_move(book, board, book_mask, forbidden, program_rng(), chosen);
 }
 
@@ -456,9 +459,10 @@ int search_by_budget(shogiban& b, int max, move_list& pv) {
         // The root's own mate probe runs after every move of a level, so a search stopped by the clock often
         // ends before the level whose probe would prove a mate df-pn finds in a few thousand nodes; the probe
         // runs once here with the share of the full budget, capped, so that it costs little when no mate is.
+        // A forbidden first move (the analysis's next candidates, the repetition guard) is left to the search.
         move_list line;
         const int n = probe_dfpn_mate(0, b, std::min(dfpn_budget(max), ROOT_MATE_PROBE_NODES), line);
-        if (n >= 0 && !line.empty()) {
+        if (n >= 0 && !line.empty() && !is_forbidden_move(b, line.first()->move)) {
             pv.assign(line);
             write_progress_line(b, max, to_vector(line), MATE_BASE - n);
             return MATE_BASE - n;

@@ -229,6 +229,16 @@ TEST_F(NodeSearch, MatesProvedCheaplyAreAnsweredBeforeTheTreeSearch) {
         EXPECT_TRUE(has_no_legal_move(*b)) << text;
         EXPECT_EQ(v, MATE_BASE - made) << text;
     }
+    // A forbidden mating move (the analysis lists its next candidates so) is left to the tree search.
+    auto one = sfen_board("4k4/9/4P4/9/9/9/9/9/4K4 b G 1");
+    searcher->new_game();
+    move_list forbidden;
+    forbidden.push_back(usi(*one, "G*5b"));
+    searcher->forbid_moves(*one, forbidden);
+    reset_node_counts();
+    move_list pv;
+    search_by_budget(*one, 800, pv);
+    EXPECT_GT(searched_nodes(), 0);
 }
 
 TEST_F(NodeSearch, RootImprovementsGoToTheDebugLog) {
