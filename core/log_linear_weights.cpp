@@ -1,9 +1,11 @@
 #include "core/log_linear_weights.h"
 
+#include "core/on_threads.h"
 #include "core/quasi_newton.h"
 #include "platform/file_io.h"
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -96,31 +98,48 @@ int log_linear_weights::train(int cutoff, double sigma, double width_factor) {
     for (double& e : m_empirical) e /= n;
     std::cerr << "done" << std::endl;
 
-    w.assign(num_weights, 0.0);
+    if (warm_start) w.resize(num_weights, 0.0);
+    else w.assign(num_weights, 0.0);
     const objective_function objective = [this](const std::vector<double>& x, std::vector<double>& g) {
         return function_gradient(x, g);
     };
     if (m_l1_cost > 0) {
         std::cerr << "performing OWLQN" << std::endl;
-        w = owlqn_minimize(objective, w, m_l1_cost);
+        w = owlqn_minimize(objective, w, m_l1_cost, nullptr, max_iterations > 0 ? max_iterations : 300);
         std::cerr << "number of active features = "
                   << std::count_if(w.begin(), w.end(), [](double v) { return v != 0; }) << std::endl;
     } else {
-        w = lbfgs_minimize(objective, w);
+        w = lbfgs_minimize(objective, w, max_iterations > 0 ? max_iterations : 1000);
     }
     return 0;
 }
 
 double log_linear_weights::update_model_expectation() {
+    const std::size_t samples = training_size();
+    const std::size_t blocks = std::min<std::size_t>(gradient_blocks, samples);
+    m_block_model.resize(blocks);
+    std::vector<double> block_sum(blocks, 0.0);
+    std::vector<int> block_correct(blocks, 0);
+    std::atomic<std::size_t> next{0};
+    on_threads(std::clamp(threads, 1, static_cast<int>(std::max<std::size_t>(blocks, 1))), [&](int) {
+        for (std::size_t b; (b = next++) < blocks;) {
+            m_block_model[b].assign(num_weights, 0.0);
+            for (std::size_t i = samples * b / blocks; i < samples * (b + 1) / blocks; ++i) {
+                bool ok = false;
+                block_sum[b] += add_expected(i, m_block_model[b], ok);
+                block_correct[b] += ok;
+            }
+        }
+    });
     m_model.assign(num_weights, 0.0);
     double sum = 0;
     int correct = 0;
-    for (std::size_t i = 0; i < training_size(); ++i) {
-        bool ok = false;
-        sum += add_expected(i, m_model, ok);
-        correct += ok;
+    for (std::size_t b = 0; b < blocks; ++b) {
+        for (std::size_t i = 0; i < num_weights; ++i) m_model[i] += m_block_model[b][i];
+        sum += block_sum[b];
+        correct += block_correct[b];
     }
-    const double n = static_cast<double>(training_size());
+    const double n = static_cast<double>(samples);
     for (double& m : m_model) m /= n;
     m_train_error = 1 - correct / n;
     double L = sum / n;

@@ -33,6 +33,14 @@ public:
     std::string path;             // the file the weights came from
     // How many of the last training samples are kept aside to measure the held-out likelihood.
     int heldout_count = 0;
+    // Threads the training gradient is computed on (at most gradient_blocks are busy). The samples are summed
+    // in gradient_blocks fixed blocks added in order, so every thread count gives the same weights.
+    int threads = 1;
+    static constexpr int gradient_blocks = 12;
+    // The quasi-Newton trainers' iteration limit; 0 keeps the optimisers' own (L-BFGS 1000, OWL-QN 300).
+    int max_iterations = 0;
+    // When true, train() starts from the weights in w (padded with zeros or cut to the features) instead of 0.
+    bool warm_start = false;
 
     // Empties w, then reads every little-endian 32-bit float of the file in order (a trailing partial float
     // is ignored). Returns true and records the count and path; when the file does not open, writes
@@ -63,7 +71,8 @@ protected:
     virtual std::size_t feature_span() const = 0;
     // Adds each sample's observed feature values into `sum`.
     virtual void add_empirical(std::vector<double>& sum) const = 0;
-    // Adds the expected feature values of sample i into `sum`; returns log p(label) and sets `correct`.
+    // Adds the expected feature values of sample i into `sum`; returns log p(label) and sets `correct`. Called
+    // from several threads at once, each with its own `sum`.
     virtual double add_expected(std::size_t i, std::vector<double>& sum, bool& correct) const = 0;
     // Mean log p(label) over the held-out samples; sets `error` to the fraction misclassified.
     virtual double heldout_likelihood(double& error) const = 0;
@@ -77,5 +86,6 @@ private:
     double m_sigma = 0;
     double m_l1_cost = 0;
     std::vector<double> m_empirical, m_model;
+    std::vector<std::vector<double>> m_block_model;  // the blocks' expected values
     double m_train_error = 0, m_heldout_error = 0;
 };

@@ -16,6 +16,35 @@ float clamp_value(float v, bool warn) {
 
 }  // namespace
 
+void candidate_sample_store::push_back(const candidate_sample& sample) {
+    for (const auto& candidate : sample.candidates) {
+        words.insert(words.end(), candidate.begin(), candidate.end());
+        candidate_end.push_back(words.size());
+    }
+    sample_end.push_back(candidate_end.size());
+    labels.push_back(sample.label);
+}
+
+candidate_sample candidate_sample_store::operator[](std::size_t s) const {
+    candidate_sample out;
+    out.label = labels[s];
+    for (std::size_t c = first_candidate(s); c < sample_end[s]; ++c)
+        out.candidates.emplace_back(words.begin() + static_cast<std::ptrdiff_t>(first_word(c)),
+                                    words.begin() + static_cast<std::ptrdiff_t>(candidate_end[c]));
+    return out;
+}
+
+void candidate_sample_store::move_tail(std::size_t count, candidate_sample_store& to) {
+    count = std::min(count, size());
+    const std::size_t keep = size() - count;
+    for (std::size_t s = keep; s < size(); ++s) to.push_back((*this)[s]);
+    const std::size_t candidates = first_candidate(keep);
+    words.resize(first_word(candidates));
+    candidate_end.resize(candidates);
+    sample_end.resize(keep);
+    labels.resize(keep);
+}
+
 std::uint32_t maxent_float_model::pack(std::uint32_t id, float value) {
     const auto q = static_cast<std::uint32_t>(static_cast<double>(value) * 511 + 0.5 + 512);
     return q << 22 | id;
@@ -36,12 +65,16 @@ void maxent_float_model::add_sample(const candidate_input& in) {
     m_samples.push_back(std::move(s));
 }
 
-int maxent_float_model::candidate_probabilities(const candidate_sample& s, std::vector<double>& p) const {
-    p.assign(s.candidates.size(), 0.0);
+int maxent_float_model::candidate_probabilities(const candidate_sample_store& store, std::size_t s,
+                                                std::vector<double>& p) const {
+    const std::size_t first = store.first_candidate(s);
+    p.assign(store.sample_end[s] - first, 0.0);
     if (p.empty()) return 0;
     for (std::size_t c = 0; c < p.size(); ++c)
-        for (std::uint32_t word : s.candidates[c])
+        for (std::size_t k = store.first_word(first + c); k < store.candidate_end[first + c]; ++k) {
+            const std::uint32_t word = store.words[k];
             if (packed_id(word) < w.size()) p[c] += packed_value(word) * w[packed_id(word)];
+        }
     const int best = static_cast<int>(std::max_element(p.begin(), p.end()) - p.begin());
     // Shifting by the top score (not only when it is positive) keeps the sum away from 0 when every score is
     // far below zero.
@@ -59,45 +92,49 @@ std::vector<double> maxent_float_model::classify(candidate_input& in) const {
         for (const auto& [id, value] : candidate)
             if (id <= max_feature_id) words.push_back(pack(id, clamp_value(value, false)));
     }
+    candidate_sample_store one;
+    one.push_back(s);
     std::vector<double> p;
-    in.label = candidate_probabilities(s, p);
+    in.label = candidate_probabilities(one, 0, p);
     return p;
 }
 
 void maxent_float_model::move_heldout(int count) {
-    move_last_samples(m_samples, m_heldout, count);
+    m_samples.move_tail(static_cast<std::size_t>(std::max(count, 0)), m_heldout);
 }
 
 std::size_t maxent_float_model::feature_span() const {
     std::uint32_t top = 0;
-    for (const auto& s : m_samples)
-        for (const auto& candidate : s.candidates)
-            for (std::uint32_t word : candidate) top = std::max(top, packed_id(word));
+    for (std::uint32_t word : m_samples.words) top = std::max(top, packed_id(word));
     return std::size_t{top} + 1;
 }
 
 void maxent_float_model::add_empirical(std::vector<double>& sum) const {
-    for (const auto& s : m_samples)
-        for (std::uint32_t word : s.candidates[static_cast<std::size_t>(s.label)])
-            sum[packed_id(word)] += packed_value(word);
+    for (std::size_t s = 0; s < m_samples.size(); ++s) {
+        const std::size_t c = m_samples.first_candidate(s) + static_cast<std::size_t>(m_samples.labels[s]);
+        for (std::size_t k = m_samples.first_word(c); k < m_samples.candidate_end[c]; ++k)
+            sum[packed_id(m_samples.words[k])] += packed_value(m_samples.words[k]);
+    }
 }
 
 double maxent_float_model::add_expected(std::size_t i, std::vector<double>& sum, bool& correct) const {
-    const candidate_sample& s = m_samples[i];
     std::vector<double> p;
-    correct = candidate_probabilities(s, p) == s.label;
+    const int label = m_samples.labels[i];
+    correct = candidate_probabilities(m_samples, i, p) == label;
+    const std::size_t first = m_samples.first_candidate(i);
     for (std::size_t c = 0; c < p.size(); ++c)
-        for (std::uint32_t word : s.candidates[c]) sum[packed_id(word)] += packed_value(word) * p[c];
-    return std::log(p[static_cast<std::size_t>(s.label)]);
+        for (std::size_t k = m_samples.first_word(first + c); k < m_samples.candidate_end[first + c]; ++k)
+            sum[packed_id(m_samples.words[k])] += packed_value(m_samples.words[k]) * p[c];
+    return std::log(p[static_cast<std::size_t>(label)]);
 }
 
 double maxent_float_model::heldout_likelihood(double& error) const {
     double sum = 0;
     int correct = 0;
     std::vector<double> p;
-    for (const auto& s : m_heldout) {
-        correct += candidate_probabilities(s, p) == s.label;
-        sum += std::log(p[static_cast<std::size_t>(s.label)]);
+    for (std::size_t s = 0; s < m_heldout.size(); ++s) {
+        correct += candidate_probabilities(m_heldout, s, p) == m_heldout.labels[s];
+        sum += std::log(p[static_cast<std::size_t>(m_heldout.labels[s])]);
     }
     const double n = static_cast<double>(m_heldout.size());
     error = 1 - correct / n;
@@ -106,12 +143,14 @@ double maxent_float_model::heldout_likelihood(double& error) const {
 
 double maxent_float_model::sgd_step(std::size_t i, double eta, bool& correct,
                                     const std::function<void(std::uint32_t)>& penalise) {
-    const candidate_sample& s = m_samples[i];
     std::vector<double> p;
-    correct = candidate_probabilities(s, p) == s.label;
-    const double p_label = p[static_cast<std::size_t>(s.label)];
+    const int label = m_samples.labels[i];
+    correct = candidate_probabilities(m_samples, i, p) == label;
+    const double p_label = p[static_cast<std::size_t>(label)];
     // Only the correct candidate's features move.
-    for (std::uint32_t word : s.candidates[static_cast<std::size_t>(s.label)]) {
+    const std::size_t c = m_samples.first_candidate(i) + static_cast<std::size_t>(label);
+    for (std::size_t k = m_samples.first_word(c); k < m_samples.candidate_end[c]; ++k) {
+        const std::uint32_t word = m_samples.words[k];
         const std::uint32_t id = packed_id(word);
         w[id] -= packed_value(word) * (p_label - 1) * eta;
         penalise(id);

@@ -20,6 +20,23 @@ struct candidate_sample {
     std::vector<std::vector<std::uint32_t>> candidates;
 };
 
+// Samples kept flat, about 4 bytes a feature and 8 a candidate: a candidate's words are
+// words[candidate_end[c - 1] .. candidate_end[c]), a sample's candidates [sample_end[s - 1] .. sample_end[s]).
+struct candidate_sample_store {
+    std::vector<std::uint32_t> words;
+    std::vector<std::uint64_t> candidate_end;
+    std::vector<std::uint64_t> sample_end;
+    std::vector<int> labels;
+
+    std::size_t size() const { return labels.size(); }
+    std::size_t first_candidate(std::size_t s) const { return s == 0 ? 0 : sample_end[s - 1]; }
+    std::size_t first_word(std::size_t c) const { return c == 0 ? 0 : candidate_end[c - 1]; }
+    void push_back(const candidate_sample& sample);
+    candidate_sample operator[](std::size_t s) const;
+    // Moves the last `count` samples, in order, to the end of `to`.
+    void move_tail(std::size_t count, candidate_sample_store& to);
+};
+
 class maxent_float_model : public log_linear_weights {
 public:
     static constexpr std::uint32_t max_feature_id = 4194303;  // 22 bits
@@ -37,7 +54,8 @@ public:
     // Values are clamped silently; ids without a weight count 0.
     std::vector<double> classify(candidate_input& sample) const;
 
-    const std::vector<candidate_sample>& samples() const { return m_samples; }
+    std::size_t sample_count() const { return m_samples.size(); }
+    candidate_sample sample(std::size_t i) const { return m_samples[i]; }
 
 protected:
     std::size_t training_size() const override { return m_samples.size(); }
@@ -50,7 +68,7 @@ protected:
                     const std::function<void(std::uint32_t)>& penalise) override;
 
 private:
-    int candidate_probabilities(const candidate_sample& s, std::vector<double>& p) const;
+    int candidate_probabilities(const candidate_sample_store& store, std::size_t s, std::vector<double>& p) const;
 
-    std::vector<candidate_sample> m_samples, m_heldout;
+    candidate_sample_store m_samples, m_heldout;
 };

@@ -112,8 +112,9 @@ std::vector<double> lbfgs_direction(const std::vector<double>& q0, const lbfgs_m
     return q;
 }
 
-std::vector<double> lbfgs_minimize(const objective_function& objective, const std::vector<double>& x0) {
-    return lbfgs_minimize(objective, x0, 1000, [](int k, const std::vector<double>&, double f) {
+std::vector<double> lbfgs_minimize(const objective_function& objective, const std::vector<double>& x0,
+                                   int max_iterations) {
+    return lbfgs_minimize(objective, x0, max_iterations, [](int k, const std::vector<double>&, double f) {
         std::printf("%4d logl = %f\n", k, -f);
         std::fflush(stdout);
         return true;
@@ -145,12 +146,12 @@ std::vector<double> lbfgs_minimize(const objective_function& objective, const st
 }
 
 std::vector<double> owlqn_minimize(const objective_function& objective, const std::vector<double>& x0, double C,
-                                   optimizer_progress* progress) {
+                                   optimizer_progress* progress, int max_iterations) {
     const std::size_t n = x0.size();
     std::vector<double> x = x0, g(n, 0.0);
     double f = l1_objective(objective, x, g, C);
     lbfgs_memory memory;
-    for (int k = 0; k < 300; ++k) {
+    for (int k = 0; k < max_iterations; ++k) {
         if (progress) {
             progress->ReportProgress(k % 10 * 10);
             if (progress->IsCancelled()) return x0;

@@ -36,10 +36,11 @@ struct lbfgs_memory {
 // The product of the inverse-Hessian approximation of `memory` with q0 (q0 itself when the memory is empty).
 std::vector<double> lbfgs_direction(const std::vector<double>& q0, const lbfgs_memory& memory);
 
-// Minimises f from x0: at most 1000 iterations, stopping when the gradient norm is below 0.0001 or when a line
-// search finds no acceptable step in 60 halvings. Writes "%4d logl = %f\n" (iteration, -f) to stdout each
-// iteration. Returns the last point.
-std::vector<double> lbfgs_minimize(const objective_function& f, const std::vector<double>& x0);
+// Minimises f from x0: at most `max_iterations` iterations, stopping when the gradient norm is below 0.0001 or
+// when a line search finds no acceptable step in 60 halvings. Writes "%4d logl = %f\n" (iteration, -f) to
+// stdout each iteration. Returns the last point.
+std::vector<double> lbfgs_minimize(const objective_function& f, const std::vector<double>& x0,
+                                   int max_iterations = 1000);
 
 // Sees iteration k's point and value before its step; returning false ends the minimisation at that point.
 using iteration_visitor = std::function<bool(int k, const std::vector<double>& x, double f)>;
@@ -48,8 +49,8 @@ using iteration_visitor = std::function<bool(int k, const std::vector<double>& x
 std::vector<double> lbfgs_minimize(const objective_function& f, const std::vector<double>& x0, int max_iterations,
                                    const iteration_visitor& visit);
 
-// Minimises f(x) + C * sum |x_i| (C > 0) from x0: at most 300 iterations, same stopping rules on the
-// pseudo-gradient. Writes "%4d logl = %f " (no line end) to stderr each iteration. When `progress` is given,
-// reports (k mod 10) * 10 percent at iteration k and returns x0 as soon as the job is cancelled.
+// Minimises f(x) + C * sum |x_i| (C > 0) from x0: at most `max_iterations` iterations, same stopping rules on
+// the pseudo-gradient. Writes "%4d logl = %f " (no line end) to stderr each iteration. When `progress` is
+// given, reports (k mod 10) * 10 percent at iteration k and returns x0 as soon as the job is cancelled.
 std::vector<double> owlqn_minimize(const objective_function& f, const std::vector<double>& x0, double C,
-                                   optimizer_progress* progress = nullptr);
+                                   optimizer_progress* progress = nullptr, int max_iterations = 300);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "core/evaluate.h"
+#include "core/on_threads.h"
 #include "core/types.h"
 
 class shogiban;
@@ -17,15 +18,6 @@ class shogiban;
 // best, played in turn (at most 8) until it stands pat or a side is in check. Uses search thread index 0 (one
 // a calling thread) and needs a Searcher.
 void quiet_leaf(const shogiban& board, piece_list& leaf, int& side);
-
-// Runs work(t) for t = 0 .. threads - 1, the first on the calling thread, and returns when all are done.
-template <class Work>
-void on_threads(int threads, const Work& work) {
-    std::vector<std::thread> pool;
-    for (int t = 1; t < threads; ++t) pool.emplace_back(work, t);
-    work(0);
-    for (std::thread& th : pool) th.join();
-}
 
 // The value the fit gives a position: the sum of its features (`list_eval_features` of a fresh board set to
 // it) times w, from the first player's view.

@@ -71,13 +71,13 @@ TEST(MaxentFloatModel, AddSampleLimits) {
     testing::internal::CaptureStderr();
     m.add_sample({0, {{{4194303, 1.5f}, {3, -0.5f}}}});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: value = 1.5\n");
-    ASSERT_EQ(m.samples().size(), 1u);
-    EXPECT_EQ(m.samples()[0].candidates[0][0] >> 22, 1023u);
+    ASSERT_EQ(m.sample_count(), 1u);
+    EXPECT_EQ(m.sample(0).candidates[0][0] >> 22, 1023u);
     testing::internal::CaptureStderr();
     m.add_sample({0, {{{1, -7.0f}, {2, std::nanf("")}}}});
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: value = -7\nwarning: value = nan\n");
-    EXPECT_EQ(m.samples()[1].candidates[0][0] >> 22, 1u);
-    EXPECT_EQ(m.samples()[1].candidates[0][1] >> 22, 512u);
+    EXPECT_EQ(m.sample(1).candidates[0][0] >> 22, 1u);
+    EXPECT_EQ(m.sample(1).candidates[0][1] >> 22, 512u);
 
     try {
         m.add_sample({0, {{{1, 0.5f}}, {{4194304, 0.5f}}}});
@@ -86,7 +86,7 @@ TEST(MaxentFloatModel, AddSampleLimits) {
         EXPECT_STREQ(e.what(), "error: id = 4194304");
     }
     EXPECT_THROW(m.add_sample({2, {{{1, 0.5f}}, {{2, 0.5f}}}}), std::invalid_argument);
-    EXPECT_EQ(m.samples().size(), 2u);
+    EXPECT_EQ(m.sample_count(), 2u);
 }
 
 TEST(MaxentFloatModel, NegativeScoresPickTheLeastNegative) {
@@ -163,6 +163,50 @@ TEST(MaxentFloatModel, TrainingChecksAndL1) {
     ASSERT_EQ(sparse.w.size(), 3u);
     EXPECT_EQ(sparse.w[2], 0.0);
     EXPECT_GT(sparse.w[0], sparse.w[1]);
+}
+
+// Threads split the gradient's samples; the fit, its held-out samples and a warm start must not depend on how
+// many threads there are or on how the samples fall into blocks.
+TEST(MaxentFloatModel, ThreadsGiveTheSameWeights) {
+    const auto fill = [](maxent_float_model& m) {
+        std::uint32_t state = 12345;
+        const auto next = [&] { return state = state * 1103515245u + 12345u, (state >> 16) % 1000; };
+        for (int s = 0; s < 41; ++s) {  // not a multiple of the blocks
+            candidate_input in;
+            const int candidates = 2 + static_cast<int>(next() % 5);
+            for (int c = 0; c < candidates; ++c) {
+                auto& features = in.candidates.emplace_back();
+                for (int f = static_cast<int>(next() % 4); f >= 0; --f)
+                    features.emplace_back(next() % 9, static_cast<float>(next()) / 999.0f);
+            }
+            in.label = static_cast<int>(next() % static_cast<std::uint32_t>(candidates));
+            m.add_sample(in);
+        }
+        m.heldout_count = 5;
+    };
+    for (const double l1 : {0.0, 0.3}) {
+        maxent_float_model one;
+        fill(one);
+        quietly([&] { one.train(0, 0, l1); });
+        ASSERT_EQ(one.w.size(), 9u);
+        EXPECT_NE(one.w, std::vector<double>(9, 0.0));
+        for (const int threads : {2, 3, 12, 40}) {
+            maxent_float_model many;
+            fill(many);
+            many.threads = threads;
+            quietly([&] { many.train(0, 0, l1); });
+            EXPECT_EQ(many.w, one.w) << "l1 " << l1 << " threads " << threads;
+            EXPECT_EQ(many.heldout_error(), one.heldout_error());
+        }
+        // Started from its own optimum, a fit stays there.
+        maxent_float_model warm;
+        fill(warm);
+        warm.w = one.w;
+        warm.warm_start = true;
+        warm.max_iterations = 3;
+        quietly([&] { warm.train(0, 0, l1); });
+        for (std::size_t i = 0; i < 9; ++i) EXPECT_NEAR(warm.w[i], one.w[i], 1e-3) << "l1 " << l1 << " weight " << i;
+    }
 }
 
 }  // namespace

@@ -48,9 +48,9 @@ TEST_F(MoveSamples, MissedMoveAddsNothing) {
     movepred_sampler sampler;
     std::ostringstream log;
     sampler.collect(model, *b, usi(*b, "2g2f"), b->move_at(1), &log);
-    EXPECT_EQ(model.samples().size(), 1u);
+    EXPECT_EQ(model.sample_count(), 1u);
     sampler.collect(model, *b, make_move(square(5, 9), square(5, 5), KING, false), b->move_at(1), &log);
-    EXPECT_EQ(model.samples().size(), 1u);
+    EXPECT_EQ(model.sample_count(), 1u);
     EXPECT_EQ(sampler.positions(), 2);
     EXPECT_EQ(sampler.missed(), 1);
     EXPECT_EQ(log.str(), "missed ratio = 1 / 2 = 0.5\n");

@@ -1,12 +1,15 @@
 // movepred: the move-prediction model's trainer and measures.
-//   movepred train --out FILE.pm [--l1 W | --sigma S] [--heldout N] [SELECTION] RECORDS...
+//   movepred train --out FILE.pm [--l1 W | --sigma S] [--heldout N] [--threads T] [--iterations N]
+//                  [--init FILE.pm] [SELECTION] RECORDS...
 //   movepred accuracy (--pm FILE.pm | --hand) [--quiet] [SELECTION] RECORDS...
 //   movepred pack FILE.pm SPARSE        movepred unpack SPARSE FILE.pm
 //   movepred features --sfen SFEN [--prev USI]
 // SELECTION: [--every K] [--max-positions N] [--skip-plies N]: every K-th position, at most N of them, not
 // the first plies of a game. RECORDS are .csa, .kif, .ki2 or .hpos files (the plies a position file marks as
 // unscored, its random openings, are played but not used). train learns the weights (OWL-QN with an L1 cost
-// of W / samples, or L-BFGS with a Gaussian prior) and writes all 2,015,246 of them, zero-padded. accuracy
+// of W / samples, or L-BFGS with a Gaussian prior) and writes all 2,015,246 of them, zero-padded; the gradient
+// is computed on T threads (the same weights on any number), --iterations caps the optimiser's iterations and
+// --init starts from a weight file in place of zeros; it reports the fit's time and peak memory. accuracy
 // prints a line per position (unless --quiet), the rank report, then "top1 T top5 F positions N"; --hand
 // ranks by the hand-set class costs instead of a model. pack writes the non-zero weights of a model, unpack
 // makes the full file again. features prints each candidate's move, class cost and (id=value) features.
@@ -20,6 +23,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include <sys/resource.h>
 
 #include "core/sfen.h"
 #include "platform/file_io.h"
@@ -36,7 +41,8 @@ constexpr std::uint32_t TABLE_ENTRIES = 1u << 16;
 constexpr char SPARSE_MAGIC[8] = {'H', 'B', 'P', 'M', 'S', 'P', 'R', '1'};
 
 int usage() {
-    std::cerr << "usage: movepred train --out FILE.pm [--l1 W | --sigma S] [--heldout N] [SELECTION] RECORDS...\n"
+    std::cerr << "usage: movepred train --out FILE.pm [--l1 W | --sigma S] [--heldout N] [--threads T]\n"
+                 "                      [--iterations N] [--init FILE.pm] [SELECTION] RECORDS...\n"
                  "       movepred accuracy (--pm FILE.pm | --hand) [--quiet] [SELECTION] RECORDS...\n"
                  "       movepred pack FILE.pm SPARSE\n"
                  "       movepred unpack SPARSE FILE.pm\n"
@@ -67,7 +73,8 @@ int train(int argc, char** argv) {
     record_selection s;
     std::string out;
     double l1 = 0, sigma = 0;
-    int heldout = 0;
+    int heldout = 0, threads = 1, iterations = 0;
+    std::string init;
     std::vector<std::string> files;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
@@ -82,6 +89,12 @@ int train(int argc, char** argv) {
             if (!read_number(argv[++i], sigma)) return usage();
         } else if (a == "--heldout" && i + 1 < argc) {
             if (!ParseIntInRange<int>(argv[++i], 0, 0x7fffffff, heldout)) return usage();
+        } else if (a == "--threads" && i + 1 < argc) {
+            if (!ParseIntInRange<int>(argv[++i], 1, 64, threads)) return usage();
+        } else if (a == "--iterations" && i + 1 < argc) {
+            if (!ParseIntInRange<int>(argv[++i], 1, 100000, iterations)) return usage();
+        } else if (a == "--init" && i + 1 < argc) {
+            init = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
             return usage();
         } else {
@@ -91,6 +104,7 @@ int train(int argc, char** argv) {
     if (out.empty() || files.empty()) return usage();
     const auto start = std::chrono::steady_clock::now();
     maxent_float_model model;
+    if (!init.empty() && !model.load(init)) return 1;
     movepred_sampler sampler;
     if (!walk_record_positions(files, s, [&](shogiban& board, move_word m, move_word prev) {
             sampler.collect(model, board, m, prev);
@@ -98,18 +112,24 @@ int train(int argc, char** argv) {
         return 1;
     const auto collected = std::chrono::steady_clock::now();
     std::printf("positions %d missed %d samples %zu (%.1f s)\n", sampler.positions(), sampler.missed(),
-                model.samples().size(), std::chrono::duration<double>(collected - start).count());
+                model.sample_count(), std::chrono::duration<double>(collected - start).count());
     std::fflush(stdout);
     model.heldout_count = heldout;
+    model.threads = threads;
+    model.max_iterations = iterations;
+    model.warm_start = !init.empty();
     model.train(0, sigma, l1);
     if (model.w.empty()) return 1;
     std::size_t active = 0;
     for (double x : model.w) active += x != 0;
     model.w.resize(std::max<std::size_t>(model.w.size(), MOVE_MODEL_WEIGHTS), 0.0);
     if (!model.save(out)) return 1;
-    std::printf("active weights %zu training error %.4f heldout error %.4f (%.1f s)\n", active,
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::printf("active weights %zu training error %.4f heldout error %.4f (%.1f s, peak memory %ld MiB)\n", active,
                 model.training_error(), model.heldout_error(),
-                std::chrono::duration<double>(std::chrono::steady_clock::now() - collected).count());
+                std::chrono::duration<double>(std::chrono::steady_clock::now() - collected).count(),
+                usage.ru_maxrss / 1024);
     return 0;
 }
 
