@@ -197,6 +197,50 @@ TEST(DfpnHelpers, RepetitionLooksAtEarlierPositionsOfTheSameSide) {
     for (const row& r : rows) EXPECT_EQ(dfpn_repetition(r.attacker, r.ply, path, r.child), r.expected) << r.what;
 }
 
+TEST(DfpnHelpers, WaysOutCountACheckBeforeItIsMadeAsItsEvasionsAfter) {
+    // The count made after the check: board evasions one each, drops one in all.
+    auto counted_after = [](shogiban& b, move_word check) {
+        b.do_move_fast(check);
+        move_list evasions(0);
+        generate_evasions(b, evasions);
+        b.undo_move_fast();
+        int n = 0;
+        bool drops = false;
+        for (const list_node& e : evasions) {
+            if (is_drop(e.move)) drops = true;
+            else ++n;
+        }
+        return n + (drops ? 1 : 0);
+    };
+    const char* long_mate = "gl7/p2P5/5N3/2S1sG3/2lS4p/8G/3p1pplb/1kS1rNl1+n/3+RNbG1P b 10Pp 1";
+    struct row {
+        const char* what;
+        const char* sfen;
+        move_word check;
+    } rows[] = {
+        {"a distant rook drop: king steps and drops between", "4k4/9/9/9/9/9/9/9/4K4 b R2b4g4s4n4l18p 1",
+         make_drop(make_square(5, 5), ROOK)},
+        {"a guarded gold drop: the king cannot take it", "4k4/9/4P4/9/9/9/9/9/4K4 b G2r2b3g4s4n4l17p 1",
+         make_drop(make_square(5, 2), GOLD)},
+        {"the moving piece blocks a dragon's rank", long_mate,
+         make_move(make_square(7, 8), make_square(8, 9), SILVER, false)},
+        {"no pawn drop on a file holding the defender's pawn",
+         "gl7/p2P5/5N3/2S1sG3/2lS4p/8G/k2p1pplb/2S1rNl1+n/1+R2NbG1P b 10Pp 1",
+         make_move(make_square(8, 9), make_square(9, 9), DRAGON, false)},
+        {"a capture that may promote counts twice",
+         "gl7/p2P5/5N3/2S1sG3/2lS4p/k7G/3p1pplb/P1S1rNl1+n/1+R2NbG1P b 9Pp 1",
+         make_move(make_square(8, 9), make_square(8, 7), DRAGON, false)},
+        {"the vacated square lets a bishop take the checker",
+         "gl7/p1pk5/5N3/2S1sG3/2lS4p/8G/3p1pplb/2S1rNl1+n/4NbG1P b 10Prp 1",
+         make_move(make_square(4, 4), make_square(5, 3), GOLD, false)},
+    };
+    for (const row& r : rows) {
+        auto b = sfen_board(r.sfen);
+        ASSERT_TRUE(b->is_legal(r.check)) << r.what;
+        EXPECT_EQ(dfpn_ways_out(*b, FIRST, r.check), counted_after(*b, r.check)) << r.what;
+    }
+}
+
 TEST(DfpnHelpers, WidenedHandsGiveTheFirstPlayerTheSecondPlayersSurplus) {
     // The second player holds a rook, a gold and two pawns.
     auto held = sfen_board("4k4/9/9/9/9/9/9/9/4K4 b 2B3G4S4N4L16Prg2p 1");
