@@ -45,6 +45,9 @@ struct dfpn_child {
     // shallower), or met at a shallower ply, whose number that walk keeps out of the sum.
     bool fresh;
     bool shallow;
+    // A new check's pn still lacks the count of the defender's ways out, added only once the check's pn
+    // decides something (the best or the second best check).
+    bool estimate_pending;
     position_key key;
     std::uint32_t pn, dn;
     int result;
@@ -56,7 +59,7 @@ using dfpn_child_list = pooled_list<dfpn_child, pool_family::mate_node>;
 void add_child(dfpn_child_list& children, move_word move, const position_key& key, int ply, bool interposition) {
     dfpn_child* c = children.push_back(move);
     c->interposition = interposition;
-    c->looked = c->fresh = c->shallow = false;
+    c->looked = c->fresh = c->shallow = c->estimate_pending = false;
     c->key = key;
     c->pn = c->dn = 0xffffffffu;
     c->result = ply + 1;
@@ -267,6 +270,12 @@ private:
                 while (hand_count(widest, i) > 0) widest = hand_remove(widest, i);
         return widest;
     }
+    // A check the defender answers in many ways is harder to prove.
+    void complete_estimate(const shogiban& b, dfpn_child& c) const {
+        const int ways = dfpn_ways_out(b, attacker_, c.move);
+        if (ways > 1) c.pn += static_cast<std::uint32_t>(ways - 1);
+        c.estimate_pending = false;
+    }
     bool futile_interposition(int ply, const position_key& key, shogiban& b, move_word drop,
                               std::uint32_t pn_threshold, std::uint32_t dn_threshold);
 
@@ -340,10 +349,8 @@ void dfpn_solver::look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_nod
     if (!found || (p == 0 && bounded_ && ply + 1 + static_cast<int>(length) >= max_ply_)) {
         c.fresh = true;
         if (or_node) {
-            // A check the defender answers in many ways is harder to prove.
             dfpn_check_estimate(b, attacker_, c.move, c.pn, c.dn);
-            const int ways = dfpn_ways_out(b, attacker_, c.move);
-            if (ways > 1) c.pn += static_cast<std::uint32_t>(ways - 1);
+            c.estimate_pending = true;
         } else {
             c.pn = 1;
             c.dn = c.interposition ? 30 : 1;
@@ -447,6 +454,14 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             if (line.empty()) line.push_back(best->move);
             return proved(pn, dn, best->result);
         }
+        // A pending estimate only raises pn, so a check whose partial pn is not the smallest never becomes the
+        // best (first on ties) or the second best by completing it.
+        while (best->estimate_pending) {
+            complete_estimate(b, *best);
+            best = nullptr;
+            for (dfpn_child& c : children)
+                if (best == nullptr || c.pn < best->pn) best = &c;
+        }
         if (pn_threshold <= best->pn || dn_threshold <= node_dn) {
             pn = best->pn;
             dn = node_dn;
@@ -454,8 +469,16 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             return MATE_NOT_SETTLED;
         }
         std::uint32_t second = NUMBER_INFINITY;
-        for (const dfpn_child& c : children)
-            if (&c != best && c.pn < second) second = c.pn;
+        for (;;) {
+            dfpn_child* runner_up = nullptr;
+            for (dfpn_child& c : children)
+                if (&c != best && (runner_up == nullptr || c.pn < runner_up->pn)) runner_up = &c;
+            if (runner_up == nullptr || !runner_up->estimate_pending) {
+                if (runner_up != nullptr) second = runner_up->pn;
+                break;
+            }
+            complete_estimate(b, *runner_up);
+        }
         std::uint32_t child_pn = sibling_threshold(pn_threshold, second, 2);
         std::uint32_t child_dn = cap(static_cast<long long>(dn_threshold) - node_dn + best->dn, NUMBER_INFINITY);
         path_moves_[ply] = best->move;
