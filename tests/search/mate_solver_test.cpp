@@ -238,6 +238,14 @@ TEST(DfpnHelpers, WaysOutCountACheckBeforeItIsMadeAsItsEvasionsAfter) {
         auto b = sfen_board(r.sfen);
         ASSERT_TRUE(b->is_legal(r.check)) << r.what;
         EXPECT_EQ(dfpn_ways_out(*b, FIRST, r.check), counted_after(*b, r.check)) << r.what;
+        // The same with the sides exchanged.
+        auto turned = sfen_board(mirrored_sfen(r.sfen));
+        const int from = move_from(r.check);
+        const move_word check = is_drop(r.check) ? make_drop(mirror_square(move_to(r.check)), move_kind(r.check))
+                                                 : make_move(mirror_square(from), mirror_square(move_to(r.check)),
+                                                             move_kind(r.check), move_promotes(r.check));
+        ASSERT_TRUE(turned->is_legal(check)) << r.what;
+        EXPECT_EQ(dfpn_ways_out(*turned, SECOND, check), counted_after(*turned, check)) << r.what << ", turned";
     }
 }
 
