@@ -403,16 +403,28 @@ TEST_F(MateSolvers, NoMatePositionsWithChecksGetNoLength) {
 }
 
 TEST_F(MateSolvers, ExtractionLooksForAShorterLineThanTheFirstProof) {
-    // The first proof here mates in 13 plies; the shortest mate takes 7.
-    auto b = sfen_board("9/2kn5/9/1P7/4+R4/9/9/9/9 b RBb4g4s3n4l17p 1");
-    move_list line(0);
-    const int first = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false);
-    table.clear();
-    const int extracted = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
-    EXPECT_LT(extracted, first);
-    EXPECT_GE(extracted, 7);
-    EXPECT_EQ(static_cast<int>(line.size()), extracted);
-    EXPECT_TRUE(is_mating_line(*b, line));
+    struct row {
+        const char* sfen;
+        int shortest;
+        bool first_longer;  // df-pn's first proof is longer than the shortest mate
+    } rows[] = {
+        {"+P+lk6/9/+R3R4/9/9/9/9/9/9 b GS2b3g3s4n3l17p 1", 3, true},
+        {"9/2kn5/9/1P7/4+R4/9/9/9/9 b RBb4g4s3n4l17p 1", 7, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.sfen);
+        auto b = sfen_board(r.sfen);
+        move_list line(0);
+        table.clear();
+        const int first = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false);
+        table.clear();
+        const int extracted = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
+        if (r.first_longer) EXPECT_LT(extracted, first);
+        EXPECT_LE(extracted, first);
+        EXPECT_GE(extracted, r.shortest);
+        EXPECT_EQ(static_cast<int>(line.size()), extracted);
+        EXPECT_TRUE(is_mating_line(*b, line));
+    }
 }
 
 TEST_F(MateSolvers, TheShortestMateSolverFindsTheWalkedMateOrStaysUnknown) {
