@@ -419,8 +419,11 @@ TEST_F(MateSolvers, ExtractionLooksForAShorterLineThanTheFirstProof) {
         const int first = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false);
         table.clear();
         const int extracted = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
-        if (r.first_longer) EXPECT_LT(extracted, first);
-        EXPECT_LE(extracted, first);
+        if (r.first_longer) {
+            EXPECT_LT(extracted, first);
+        } else {
+            EXPECT_LE(extracted, first);
+        }
         EXPECT_GE(extracted, r.shortest);
         EXPECT_EQ(static_cast<int>(line.size()), extracted);
         EXPECT_TRUE(is_mating_line(*b, line));
