@@ -1045,9 +1045,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
             } else {
                 stalled = false;
             }
-            // A long mate's line goes on from the proofs in hand: a cleared table would have the search prove
-            // most of the mate again.
-            if (!follow || stalled) table.clear();
+            table.clear();
             if (exclusion != nullptr && !is_stop_requested())
                 for (const position_key& x : *exclusion) solver.store_ruled_out(x);
             // A short mate's line is looked for within the plies its length leaves, then without bound.
