@@ -45,8 +45,8 @@ struct dfpn_child {
     // shallower), or met at a shallower ply, whose number that walk keeps out of the sum.
     bool fresh;
     bool shallow;
-    // A new check's pn still lacks the count of the defender's ways out, which costs a move on the board and
-    // is added only once the check's pn decides something (the best or the second best check).
+    // A new check's pn still lacks the count of the defender's ways out, added only once the check's pn
+    // decides something (the best or the second best check).
     bool estimate_pending;
     position_key key;
     std::uint32_t pn, dn;
@@ -270,24 +270,11 @@ private:
                 while (hand_count(widest, i) > 0) widest = hand_remove(widest, i);
         return widest;
     }
-    void complete_estimate(shogiban& b, dfpn_child& c) {
-        c.pn += evasion_estimate(b, c.move);
+    // A check the defender answers in many ways is harder to prove.
+    void complete_estimate(const shogiban& b, dfpn_child& c) const {
+        const int ways = dfpn_ways_out(b, attacker_, c.move);
+        if (ways > 1) c.pn += static_cast<std::uint32_t>(ways - 1);
         c.estimate_pending = false;
-    }
-    // The defender's ways out of `check`, less one: board evasions one each, drops one in all.
-    std::uint32_t evasion_estimate(shogiban& b, move_word check) {
-        b.do_move_fast(check);
-        move_list evasions(thread_);
-        generate_evasions(b, evasions);
-        b.undo_move_fast();
-        std::uint32_t n = 0;
-        bool drops = false;
-        for (const list_node& e : evasions) {
-            if (is_drop(e.move)) drops = true;
-            else ++n;
-        }
-        n += drops ? 1 : 0;
-        return n > 1 ? n - 1 : 0;
     }
     bool futile_interposition(int ply, const position_key& key, shogiban& b, move_word drop,
                               std::uint32_t pn_threshold, std::uint32_t dn_threshold);
@@ -824,6 +811,138 @@ position_key dfpn_proof_key(const shogiban& b, const position_key& key, hand_wor
     position_key k = key;
     k.hand = attacker == FIRST ? proof : dfpn_widen_hand(b, key.hand, proof);
     return k;
+}
+
+namespace {
+
+// True when a piece of `kind` of side index `c` standing on `from` reaches `target`, its slides passing over
+// `vacated` and `king` as if they were empty.
+bool reaches(const shogiban& b, int c, int kind, int from, int target, int vacated, int king) {
+    const int difference = c ? from - target : target - from;  // in the first player's view
+    for (int w : movement_table[kind]) {
+        if (w == 0) break;
+        if (w % 256 != 0) {
+            if (w == difference) return true;
+            continue;
+        }
+        if (unit_step(difference) != w / 256) continue;
+        const int step = c ? -w / 256 : w / 256;
+        for (int q = from + step; q != target; q += step)
+            if (q != vacated && q != king && b.squares[q].occupant != OCC_EMPTY) return false;
+        return true;
+    }
+    return false;
+}
+
+// The defender's moves onto `sq` by its pieces other than the king, a move that may promote or not counted twice.
+int defenders_moving_to(const shogiban& b, int defender, int sq) {
+    int n = 0;
+    const std::uint32_t head = shogiban::list_head(sq, defender);
+    for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
+        attack_entry& x = b.entry(e);
+        if (!x.direct() || b.kind_at(static_cast<int>(x.attacker)) == KING) continue;
+        n += (x.promotion != PROMO_UNKNOWN ? x.promotion : x.classify(b)) == PROMO_MAY ? 2 : 1;
+    }
+    return n;
+}
+
+// The attacker's direct attacks on `sq` that remain once the piece on `from` (0 for a drop) has moved to `to`:
+// not the moving piece's own, nor a slide that `to` comes to block.
+int attacks_after(const shogiban& b, int attacker, int from, int to, int sq) {
+    int n = 0;
+    const std::uint32_t head = shogiban::list_head(sq, attacker);
+    for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
+        const attack_entry& x = b.entry(e);
+        const int origin = static_cast<int>(x.attacker);
+        if (!x.direct() || origin == from) continue;
+        if (x.slides()) {
+            const int step = unit_step(sq - origin);
+            if (step != 0 && unit_step(to - origin) == step && unit_step(sq - to) == step) continue;
+        }
+        ++n;
+    }
+    return n;
+}
+
+// True when a slide that reaches `from` directly from `origin` goes on, once `from` is vacated and `to`
+// occupied, to `target` beyond it, passing over `king` as if empty.
+bool slides_on(const shogiban& b, int origin, int from, int to, int target, int king) {
+    const int step = unit_step(from - origin);
+    if (step == 0 || unit_step(target - from) != step) return false;
+    for (int q = from + step; q != target; q += step)
+        if (q == to || (q != king && b.squares[q].occupant != OCC_EMPTY)) return false;
+    return true;
+}
+
+// Calls f(origin) for each piece of `side` whose direct slide reaches `sq`.
+template <class F>
+void for_each_slider_on(const shogiban& b, int side, int sq, F&& f) {
+    const std::uint32_t head = shogiban::list_head(sq, side);
+    for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
+        const attack_entry& x = b.entry(e);
+        if (x.direct() && x.slides()) f(static_cast<int>(x.attacker));
+    }
+}
+
+// True when the defender can drop some piece of its hand on the empty `sq`.
+bool defender_drops_on(const shogiban& b, int defender, int sq) {
+    const int rank = side_index(defender) ? rank_of(sq) : 10 - rank_of(sq);  // 9: the defender's last rank
+    if (b.hand_count(defender, H_ROOK) + b.hand_count(defender, H_BISHOP) + b.hand_count(defender, H_GOLD) +
+            b.hand_count(defender, H_SILVER) > 0)
+        return true;
+    if (rank <= 8 && (b.hand_count(defender, H_LANCE) > 0 ||
+                      (b.hand_count(defender, H_PAWN) > 0 && b.pawn_slot(defender, file_of(sq)) == 0)))
+        return true;
+    return rank <= 7 && b.hand_count(defender, H_KNIGHT) > 0;
+}
+
+}  // namespace
+
+int dfpn_ways_out(const shogiban& b, int attacker, move_word check) {
+    const int defender = ~attacker;
+    const int a = side_index(attacker);
+    const int king = b.king_square(defender);
+    const int to = move_to(check), kind = move_kind(check);
+    const int from = is_drop(check) ? 0 : move_from(check);
+    int ways = 0;
+    // The attacker's sliders that the vacated square lets through.
+    int uncovered[8], n_uncovered = 0;
+    if (from != 0) for_each_slider_on(b, attacker, from, [&](int origin) { uncovered[n_uncovered++ & 7] = origin; });
+    // King steps onto squares that neither the attacker's other pieces nor the checking piece cover.
+    const std::uint32_t own = static_cast<std::uint32_t>(side_index(defender) + 1);
+    for (const int step : direction_step) {
+        const int q = king + step;
+        if (q == to || b.squares[q].occupant == OCC_OFF || (q != from && b.squares[q].occupant == own)) continue;
+        if (b.squares[q].count[a] != 0 && attacks_after(b, attacker, from, to, q) > 0) continue;
+        if (reaches(b, a, kind, to, q, from, king)) continue;
+        bool covered = false;
+        for (int i = 0; i < std::min(n_uncovered, 8) && !covered; ++i) covered = slides_on(b, uncovered[i], from, to, q, king);
+        if (!covered) ++ways;
+    }
+    // Captures of the checking piece, also by sliders the vacated square lets through; the king's only where
+    // nothing else guards it.
+    ways += defenders_moving_to(b, defender, to);
+    if (from != 0)
+        for_each_slider_on(b, defender, from, [&](int origin) {
+            if (!slides_on(b, origin, from, to, to, 0)) return;
+            const bool zone = side_index(defender) ? rank_of(origin) >= 7 || rank_of(to) >= 7 : rank_of(origin) <= 3 || rank_of(to) <= 3;
+            const int k = b.kind_at(origin);
+            ways += (k == ROOK || k == BISHOP || k == LANCE) && zone ? 2 : 1;
+        });
+    if (square_distance(to, king) == 1 && attacks_after(b, attacker, from, to, to) == 0) ++ways;
+    // Moves and drops onto the squares between a distant slider and the king.
+    if (square_distance(to, king) > 1) {
+        const int step = unit_step(king - to);
+        bool drops = false;
+        if (step != 0 && reaches(b, a, kind, to, king, from, 0)) {
+            for (int q = to + step; q != king; q += step) {
+                ways += defenders_moving_to(b, defender, q);
+                drops = drops || defender_drops_on(b, defender, q);
+            }
+        }
+        ways += drops ? 1 : 0;
+    }
+    return ways;
 }
 
 int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const position_key& child) {

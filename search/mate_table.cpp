@@ -14,12 +14,13 @@
 // Walks the probe sequence of a key holding the lock of the current slot's group of 32.
 class mate_table::walker {
 public:
-    walker(const mate_table& t, const position_key& key)
-        : t_(t), slot_(t.home_slot(key)), lock_(t.locks_[slot_ / BLOCK_SLOTS]) {}
+    walker(const mate_table& t, const position_key& key) : t_(t), slot_(t.home_slot(key)) {
+        if (!t_.one_thread_) lock_ = std::unique_lock<slot_lock>(t_.locks_[slot_ / BLOCK_SLOTS]);
+    }
     std::uint32_t slot() const { return slot_; }
     void next() {
         const std::uint32_t following = slot_ + 1 == t_.n_ ? 0 : slot_ + 1;
-        if (following / BLOCK_SLOTS != slot_ / BLOCK_SLOTS) {
+        if (!t_.one_thread_ && following / BLOCK_SLOTS != slot_ / BLOCK_SLOTS) {
             lock_.unlock();
             lock_ = std::unique_lock<slot_lock>(t_.locks_[following / BLOCK_SLOTS]);
         }
@@ -210,7 +211,7 @@ bool mate_table::take_lightest(const position_key& key, std::uint32_t& slot, std
         }
     }
     if (lightest == 99) return false;
-    lock = std::unique_lock<slot_lock>(locks_[slot / BLOCK_SLOTS]);
+    if (!one_thread_) lock = std::unique_lock<slot_lock>(locks_[slot / BLOCK_SLOTS]);
     // Another thread may have settled a record there meanwhile; the slot stays claimed, so no walk breaks.
     if (slot_free(slot) || slot_weight(slot, false) == 99) return false;
     set_slot_bits(slot, 0);

@@ -1,7 +1,8 @@
 #pragma once
 // The one hash table of the mate solvers. A slot holds the records of both attackers of a position key;
 // df-pn and the depth-limited solvers keep different numbers in the same words (see mate_table.cpp).
-// Open addressing with at most 15 linear probes, one lock per 32 slots; the claim counter is atomic.
+// Open addressing with at most 15 linear probes, one lock per 32 slots (none for a table one thread uses);
+// the claim counter is atomic.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -39,6 +40,9 @@ public:
 
     // Frees every slot (entries keep their words). Takes no lock: only while no solver runs.
     void clear();
+    // Walks take no slot locks from now on: for a table that one thread alone ever uses, where the locks
+    // cost a few per cent of a solver's time and guard nothing.
+    void use_from_one_thread() { one_thread_ = true; }
 
     // The length df-pn gives the disproofs it finds by search, telling them from the positions that callers
     // rule out (stored with length 0), which garbage collection keeps.
@@ -91,7 +95,7 @@ public:
         __builtin_prefetch(at);
         __builtin_prefetch(at + 64);
         __builtin_prefetch(at + 128);
-        __builtin_prefetch(&locks_[d / BLOCK_SLOTS]);
+        if (!one_thread_) __builtin_prefetch(&locks_[d / BLOCK_SLOTS]);
         __builtin_prefetch(&bits_[d / 16]);
     }
 
@@ -146,6 +150,7 @@ private:
     entry* entries_;
     std::uint32_t* bits_;  // two bits per slot: bit 2d second player, 2d + 1 first player
     std::unique_ptr<slot_lock[]> locks_;
+    bool one_thread_ = false;
 };
 
 // Proof and length fields of a record's numbers word.

@@ -197,6 +197,58 @@ TEST(DfpnHelpers, RepetitionLooksAtEarlierPositionsOfTheSameSide) {
     for (const row& r : rows) EXPECT_EQ(dfpn_repetition(r.attacker, r.ply, path, r.child), r.expected) << r.what;
 }
 
+TEST(DfpnHelpers, WaysOutCountACheckBeforeItIsMadeAsItsEvasionsAfter) {
+    // The count made after the check: board evasions one each, drops one in all.
+    auto counted_after = [](shogiban& b, move_word check) {
+        b.do_move_fast(check);
+        move_list evasions(0);
+        generate_evasions(b, evasions);
+        b.undo_move_fast();
+        int n = 0;
+        bool drops = false;
+        for (const list_node& e : evasions) {
+            if (is_drop(e.move)) drops = true;
+            else ++n;
+        }
+        return n + (drops ? 1 : 0);
+    };
+    const char* long_mate = "gl7/p2P5/5N3/2S1sG3/2lS4p/8G/3p1pplb/1kS1rNl1+n/3+RNbG1P b 10Pp 1";
+    struct row {
+        const char* what;
+        const char* sfen;
+        move_word check;
+    } rows[] = {
+        {"a distant rook drop: king steps and drops between", "4k4/9/9/9/9/9/9/9/4K4 b R2b4g4s4n4l18p 1",
+         make_drop(make_square(5, 5), ROOK)},
+        {"a guarded gold drop: the king cannot take it", "4k4/9/4P4/9/9/9/9/9/4K4 b G2r2b3g4s4n4l17p 1",
+         make_drop(make_square(5, 2), GOLD)},
+        {"the moving piece blocks a dragon's rank", long_mate,
+         make_move(make_square(7, 8), make_square(8, 9), SILVER, false)},
+        {"no pawn drop on a file holding the defender's pawn",
+         "gl7/p2P5/5N3/2S1sG3/2lS4p/8G/k2p1pplb/2S1rNl1+n/1+R2NbG1P b 10Pp 1",
+         make_move(make_square(8, 9), make_square(9, 9), DRAGON, false)},
+        {"a capture that may promote counts twice",
+         "gl7/p2P5/5N3/2S1sG3/2lS4p/k7G/3p1pplb/P1S1rNl1+n/1+R2NbG1P b 9Pp 1",
+         make_move(make_square(8, 9), make_square(8, 7), DRAGON, false)},
+        {"the vacated square lets a bishop take the checker",
+         "gl7/p1pk5/5N3/2S1sG3/2lS4p/8G/3p1pplb/2S1rNl1+n/4NbG1P b 10Prp 1",
+         make_move(make_square(4, 4), make_square(5, 3), GOLD, false)},
+    };
+    for (const row& r : rows) {
+        auto b = sfen_board(r.sfen);
+        ASSERT_TRUE(b->is_legal(r.check)) << r.what;
+        EXPECT_EQ(dfpn_ways_out(*b, FIRST, r.check), counted_after(*b, r.check)) << r.what;
+        // The same with the sides exchanged.
+        auto turned = sfen_board(mirrored_sfen(r.sfen));
+        const int from = move_from(r.check);
+        const move_word check = is_drop(r.check) ? make_drop(mirror_square(move_to(r.check)), move_kind(r.check))
+                                                 : make_move(mirror_square(from), mirror_square(move_to(r.check)),
+                                                             move_kind(r.check), move_promotes(r.check));
+        ASSERT_TRUE(turned->is_legal(check)) << r.what;
+        EXPECT_EQ(dfpn_ways_out(*turned, SECOND, check), counted_after(*turned, check)) << r.what << ", turned";
+    }
+}
+
 TEST(DfpnHelpers, WidenedHandsGiveTheFirstPlayerTheSecondPlayersSurplus) {
     // The second player holds a rook, a gold and two pawns.
     auto held = sfen_board("4k4/9/9/9/9/9/9/9/4K4 b 2B3G4S4N4L16Prg2p 1");
@@ -351,16 +403,31 @@ TEST_F(MateSolvers, NoMatePositionsWithChecksGetNoLength) {
 }
 
 TEST_F(MateSolvers, ExtractionLooksForAShorterLineThanTheFirstProof) {
-    // The first proof here mates in 13 plies; the shortest mate takes 7.
-    auto b = sfen_board("9/2kn5/9/1P7/4+R4/9/9/9/9 b RBb4g4s3n4l17p 1");
-    move_list line(0);
-    const int first = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false);
-    table.clear();
-    const int extracted = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
-    EXPECT_LT(extracted, first);
-    EXPECT_GE(extracted, 7);
-    EXPECT_EQ(static_cast<int>(line.size()), extracted);
-    EXPECT_TRUE(is_mating_line(*b, line));
+    struct row {
+        const char* sfen;
+        int shortest;
+        bool first_longer;  // df-pn's first proof is longer than the shortest mate
+    } rows[] = {
+        {"+P+lk6/9/+R3R4/9/9/9/9/9/9 b GS2b3g3s4n3l17p 1", 3, true},
+        {"9/2kn5/9/1P7/4+R4/9/9/9/9 b RBb4g4s3n4l17p 1", 7, false},
+    };
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.sfen);
+        auto b = sfen_board(r.sfen);
+        move_list line(0);
+        table.clear();
+        const int first = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false);
+        table.clear();
+        const int extracted = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
+        if (r.first_longer) {
+            EXPECT_LT(extracted, first);
+        } else {
+            EXPECT_LE(extracted, first);
+        }
+        EXPECT_GE(extracted, r.shortest);
+        EXPECT_EQ(static_cast<int>(line.size()), extracted);
+        EXPECT_TRUE(is_mating_line(*b, line));
+    }
 }
 
 TEST_F(MateSolvers, TheShortestMateSolverFindsTheWalkedMateOrStaysUnknown) {

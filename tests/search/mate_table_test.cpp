@@ -233,13 +233,23 @@ TEST(MateTable, KeysOfAMateSearchSpreadOverAPowerOfTwoTable) {
 }
 
 TEST(MateTable, ProbesWrapFromTheLastSlotAndCrossLockGroups) {
-    mate_table t(40);
-    // Home slot 39 (the last), then 0, 1 ...
-    for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.store(key_at(39, 40, i), FIRST, 0, INF_DN, 1, i + 1, 0));
-    std::uint32_t slot = 0;
-    EXPECT_EQ(t.find_slot(key_at(39, 40, 2), slot), 1);
-    EXPECT_EQ(slot, 1u);
-    EXPECT_EQ(ask(t, key_at(39, 40, 2), FIRST).move, 3u);
+    // With slot locks, and without them for a table one thread uses.
+    for (const bool one_thread : {false, true}) {
+        SCOPED_TRACE(one_thread ? "one thread" : "locked");
+        mate_table t(40);
+        if (one_thread) t.use_from_one_thread();
+        // Home slot 39 (the last), then 0, 1 ...
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.store(key_at(39, 40, i), FIRST, 0, INF_DN, 1, i + 1, 0));
+        std::uint32_t slot = 0;
+        EXPECT_EQ(t.find_slot(key_at(39, 40, 2), slot), 1);
+        EXPECT_EQ(slot, 1u);
+        EXPECT_EQ(ask(t, key_at(39, 40, 2), FIRST).move, 3u);
+        // A full walk across the groups gives up its lightest record.
+        for (int i = 3; i < 15; ++i) ASSERT_TRUE(t.store(key_at(39, 40, i), FIRST, 9, 9, 1, 0, NO_EXTRA));
+        ASSERT_TRUE(t.store_settled(key_at(39, 40, 15), 0, FIRST, 0, INF_DN, 1, 16, 0));
+        EXPECT_EQ(ask(t, key_at(39, 40, 15), FIRST).move, 16u);
+        EXPECT_EQ(ask(t, key_at(39, 40, 2), FIRST).move, 3u);
+    }
 }
 
 TEST(MateTable, GarbageCollectionFreesLightUnsettledRecordsAndKeepsSettledOnesFindable) {

@@ -239,6 +239,7 @@ int main(int argc, char** argv) {
         return usage();
     try {
         mate_table table(TABLE_ENTRIES);
+        table.use_from_one_thread();
         if (!derive.empty()) return derive_longer_mates(table, derive, derive_length, seed, nodes, minutes);
         if (compose) return compose_long_mates(table, seed, minutes, nodes, derive_length, from);
         if (!spoil.empty()) return spoil_mates(table, spoil, nodes);
