@@ -27,5 +27,8 @@ std::unique_ptr<void, table_memory_release> allocate_table_memory(std::size_t by
 #ifdef MADV_HUGEPAGE
     madvise(p, rounded, MADV_HUGEPAGE);  // a request only: without huge pages the table works as before
 #endif
+    // Backed now rather than page by page at the searches' first stores: each first touch of a page traps
+    // into the kernel, which clears it there, on the searching thread.
+    for (std::size_t offset = 0; offset < rounded; offset += 4096) static_cast<volatile char*>(p)[offset] = 0;
     return std::unique_ptr<void, table_memory_release>(p, table_memory_release{rounded});
 }
