@@ -311,6 +311,11 @@ void job_queue::push(const search_task& task) {
     tasks_.push_back(task);
 }
 
+void job_queue::push_behind_first(const search_task& task) {
+    std::lock_guard hold(task_lock_);
+    tasks_.insert(tasks_.empty() ? tasks_.end() : tasks_.begin() + 1, task);
+}
+
 bool job_queue::pop(search_task& task) {
     std::lock_guard hold(task_lock_);
     if (tasks_.empty()) return false;
@@ -379,6 +384,11 @@ void add_task(split_point& sp, const search_task& task) {
     t->previous = sp.local_tasks.previous;
     sp.local_tasks.previous->next = t;
     sp.local_tasks.previous = t;
+}
+
+void add_task_early(split_point& sp, const search_task& task) {
+    if (sp.parallel && !sp.node->is_done()) sp.queue->push_behind_first(task);
+    else add_task(sp, task);
 }
 
 void run_task_now(split_point& sp, const search_task& task) {

@@ -195,6 +195,8 @@ public:
 
     // Appends a task at the back (under the task lock).
     void push(const search_task& task);
+    // Puts a task right behind the front one (at the front when the queue is empty).
+    void push_behind_first(const search_task& task);
     // Takes the front task; false when none is left.
     bool pop(search_task& task);
     // The number of tasks left.
@@ -267,6 +269,10 @@ inline bool work_cut_off() {
 
 // Queues a task for the split point (nothing when the node is done).
 void add_task(split_point& sp, const search_task& task);
+// Queues a task that runs no move of its own and is searched last when the owner runs the tasks alone; when
+// they are shared it goes right behind the first task, so that it runs beside the moves rather than alone at
+// the end while the other workers wait.
+void add_task_early(split_point& sp, const search_task& task);
 // Runs a task at once on the owner's thread unless the node is done.
 void run_task_now(split_point& sp, const search_task& task);
 // Brings a board to the split point's node: undoes back to where its history leaves the move path, then

@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/movegen.h"
 #include "core/shogiban.h"
@@ -556,6 +557,36 @@ TEST_F(WorkerPool, QueueDestroyedWithTasksWarns) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[thread] Warning: jobueue is not empty. \n");
     EXPECT_EQ(node.runs, 0);
+}
+
+// A task that runs no move (the node's mate probe) goes right behind the first task of a shared queue, so that
+// it runs beside the moves; kept local, the owner runs it last as before.
+TEST_F(WorkerPool, EarlyTaskGoesBehindTheFirstWhenShared) {
+    struct recording_node : split_node_base {
+        void run_task(const search_task& t, thread_context, split_point&) override { order.push_back(t.flag); }
+        std::vector<int> order;
+    } node;
+    shogiban board;
+    split_point sp(node, thread_context{&board, 0});
+    ASSERT_FALSE(sp.parallel);
+    for (std::uint8_t f : {1, 2, 3}) add_task(sp, search_task{0, f, 5});
+    add_task_early(sp, search_task{0, 9, 3});
+    dispatch_and_wait(sp);
+    EXPECT_EQ(node.order, (std::vector<int>{1, 2, 3, 9})) << "local: last";
+
+    struct row {
+        std::vector<int> before;  // queued with push
+        std::vector<int> popped;  // after push_behind_first of 9
+    };
+    const row rows[] = {{{1, 2, 3}, {1, 9, 2, 3}}, {{1}, {1, 9}}, {{}, {9}}};
+    for (const row& r : rows) {
+        job_queue q(sp);
+        for (int f : r.before) q.push(search_task{0, static_cast<std::uint8_t>(f), 5});
+        q.push_behind_first(search_task{0, 9, 3});
+        std::vector<int> popped;
+        for (search_task t; q.pop(t);) popped.push_back(t.flag);
+        EXPECT_EQ(popped, r.popped) << r.before.size() << " queued before";
+    }
 }
 
 TEST_F(WorkerPool, LocalTasksStopWhenTheNodeIsDone) {
