@@ -475,7 +475,8 @@ void dispatch_and_wait(split_point& sp) {
     }
     job_queue& q = *sp.queue;
     Searcher::Worker_thread& w = *sp.owner;
-    if (w.pool->worker_count() <= split_point::FIRST_ALONE_MAX_WORKERS) {
+    if (w.pool->worker_count() <= split_point::FIRST_ALONE_MAX_WORKERS &&
+        sp.node->remaining >= split_point::FIRST_ALONE_MIN_REMAINING) {
         // Nobody else sees the node yet, so the owner's watch on the nodes above covers this task.
         search_task first;
         if (q.pop(first)) run_shared_task(w, q, first);

@@ -231,6 +231,10 @@ struct split_point {
     // waiting; four came out faster on a busy machine and slower on a quiet one; eight lose more (about 20 %
     // fewer nodes, but 10-18 % slower), as they find too little other work while one searches alone.
     static constexpr int FIRST_ALONE_MAX_WORKERS = 3;
+    // The first task alone only from 5 plies of remaining depth on: a node with 4 plies left shares at once.
+    // Its moves are small, the other workers sat idle while the first ran alone, and sharing at once came out
+    // sooner with fewer nodes (two threads 6 % sooner and 5 % fewer nodes over 28 rounds, three 13 % over 8).
+    static constexpr int FIRST_ALONE_MIN_REMAINING = 500;
 
     // Builds the split point of `node` owned by `owner` (its board at the node and its thread index). With
     // `shareable` false the tasks stay local (tasks that always run at once on the owner).
@@ -282,7 +286,8 @@ void sync_board(shogiban& board, const split_point& sp);
 // are left, a helper on arrival recruits one more idle worker and the owner after each task up to t - 2.
 void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode);
 // Runs the split point's tasks after the node has added them and returns when all are done; a parallel
-// owner (in a pool of at most FIRST_ALONE_MAX_WORKERS after searching the first task alone) recruits up to
+// owner (in a pool of at most FIRST_ALONE_MAX_WORKERS, at a node of at least FIRST_ALONE_MIN_REMAINING, after
+// searching the first task alone) recruits up to
 // t - 1 idle workers for its t tasks, and while its helpers finish serves as an idle worker.
 void dispatch_and_wait(split_point& sp);
 

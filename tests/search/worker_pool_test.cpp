@@ -375,19 +375,20 @@ TEST_F(WorkerPool, CutOffReachesTheWorkBelowOnAnotherWorker) {
 }
 
 // A small pool's owner searches its node's first task alone and shares the rest only after it: the first task
-// watches for any other task of the node starting meanwhile, and may cut the node off. A larger pool shares
-// at once.
+// watches for any other task of the node starting meanwhile, and may cut the node off. A larger pool, or a node
+// with less depth left, shares at once.
 struct first_alone_scenario {
     std::atomic<bool> other_started{false};
     std::atomic<bool> first_saw_other{false};
     std::atomic<int> other_runs{0};
     bool first_cuts = false;
     int watch_ms = 0;  // how long the first task watches for another one
+    int remaining = 600;
 
     enum : std::uint8_t { FIRST = 1, OTHER };
 
     struct node : split_node_base {
-        explicit node(first_alone_scenario& s) : s(s) { remaining = 600; }
+        explicit node(first_alone_scenario& s) : s(s) { remaining = s.remaining; }
         void run_task(const search_task& t, thread_context, split_point&) override {
             if (t.flag == OTHER) {
                 s.other_started = true;
@@ -418,30 +419,37 @@ first_alone_scenario* first_alone_scenario::current = nullptr;
 
 TEST_F(WorkerPool, SmallPoolSearchesTheFirstTaskAloneBeforeSharing) {
     constexpr int small = split_point::FIRST_ALONE_MAX_WORKERS;
+    constexpr int shallow = split_point::FIRST_ALONE_MIN_REMAINING;
+    static_assert(shallow > split_point::PARALLEL_DEPTH, "below it nothing is shared at all");
     struct row {
         int workers;
+        int remaining;
         bool first_cuts;
         int watch_ms;  // an idle helper starts a task within microseconds; a shared one is awaited at length
         bool saw_other;
         int other_runs;
     } rows[] = {
-        {2, false, 50, false, 3},
-        {small, false, 50, false, 3},
-        {2, true, 50, false, 0},  // cut off by its first task: the rest are dropped unrun
-        {small + 1, false, 10000, true, 3},
-        {8, false, 10000, true, 3},
+        {2, 600, false, 50, false, 3},
+        {small, 600, false, 50, false, 3},
+        {2, shallow, false, 50, false, 3},
+        {2, 600, true, 50, false, 0},  // cut off by its first task: the rest are dropped unrun
+        {small + 1, 600, false, 10000, true, 3},
+        {8, 600, false, 10000, true, 3},
+        {2, shallow - 1, false, 10000, true, 3},
+        {small, shallow - 1, false, 10000, true, 3},
     };
     for (const row& r : rows) {
         first_alone_scenario s;
         s.first_cuts = r.first_cuts;
         s.watch_ms = r.watch_ms;
+        s.remaining = r.remaining;
         first_alone_scenario::current = &s;
         Searcher::set_worker_count(r.workers);
         root_job job(600, &first_alone_scenario::search);
         testing::internal::CaptureStdout();
         run_root_job(shogiban(), job);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no task is left in a queue";
-        EXPECT_EQ(s.first_saw_other.load(), r.saw_other) << r.workers << " workers";
+        EXPECT_EQ(s.first_saw_other.load(), r.saw_other) << r.workers << " workers, remaining " << r.remaining;
         EXPECT_EQ(s.other_runs.load(), r.other_runs) << r.workers << " workers, first cuts " << r.first_cuts;
     }
 }
