@@ -227,10 +227,11 @@ struct split_point {
     // them alone. The moves searched side by side with it start with the node's older killers and table
     // entries, which the selective search turns into larger subtrees (two workers: a quarter more nodes than one
     // alone); the first move's refutation, searched first, orders the rest as a single worker would, and where
-    // it cuts the node off they are never searched. Two and three workers gain more from that than they lose
-    // waiting; four came out faster on a busy machine and slower on a quiet one; eight lose more (about 20 %
-    // fewer nodes, but 10-18 % slower), as they find too little other work while one searches alone.
-    static constexpr int FIRST_ALONE_MAX_WORKERS = 3;
+    // it cuts the node off they are never searched. Two to four workers gain more from that than they lose
+    // waiting (four: 6 % sooner with 20 % fewer nodes over 20 rounds, once nodes with 4 plies left share at
+    // once, below); five came out 5 % slower; eight lose more (about 20 % fewer nodes, but 10-18 % slower), as
+    // they find too little other work while one searches alone.
+    static constexpr int FIRST_ALONE_MAX_WORKERS = 4;
     // The first task alone only from 5 plies of remaining depth on: a node with 4 plies left shares at once.
     // Its moves are small, the other workers sat idle while the first ran alone, and sharing at once came out
     // sooner with fewer nodes (two threads 6 % sooner and 5 % fewer nodes over 28 rounds, three 13 % over 8).
