@@ -288,8 +288,8 @@ void sync_board(shogiban& board, const split_point& sp);
 void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode);
 // Runs the split point's tasks after the node has added them and returns when all are done; a parallel
 // owner (in a pool of at most FIRST_ALONE_MAX_WORKERS, at a node of at least FIRST_ALONE_MIN_REMAINING, after
-// searching the first task alone) recruits up to
-// t - 1 idle workers for its t tasks, and while its helpers finish serves as an idle worker.
+// searching the first task alone) recruits up to t - 1 idle workers for its t tasks, and while its helpers
+// finish serves as an idle worker.
 void dispatch_and_wait(split_point& sp);
 
 // The threaded root search frame: with the process-wide worker count n, makes n copies of the board, builds
