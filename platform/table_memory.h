@@ -10,5 +10,6 @@ struct table_memory_release {
     void operator()(void* p) const;
 };
 
-// `bytes` of zeroed memory aligned to at least 64 bytes; throws std::bad_alloc when memory is short.
+// `bytes` of zeroed memory aligned to at least 64 bytes, every page backed before it returns; throws
+// std::bad_alloc when memory is short.
 std::unique_ptr<void, table_memory_release> allocate_table_memory(std::size_t bytes);

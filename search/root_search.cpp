@@ -374,7 +374,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
             if (node.is_done()) break;
             add_task(rest, {n.move, 0, TASK_MOVE});
         }
-        if (!node.is_done()) add_task(rest, {0, 0, TASK_MATE_PROBE});
+        if (!node.is_done()) add_task_early(rest, {0, 0, TASK_MATE_PROBE});
         dispatch_and_wait(rest);
     }
     if (node.is_done()) return finish(node, pv, node.best);

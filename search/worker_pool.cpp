@@ -311,6 +311,11 @@ void job_queue::push(const search_task& task) {
     tasks_.push_back(task);
 }
 
+void job_queue::push_behind_first(const search_task& task) {
+    std::lock_guard hold(task_lock_);
+    tasks_.insert(tasks_.empty() ? tasks_.end() : tasks_.begin() + 1, task);
+}
+
 bool job_queue::pop(search_task& task) {
     std::lock_guard hold(task_lock_);
     if (tasks_.empty()) return false;
@@ -379,6 +384,11 @@ void add_task(split_point& sp, const search_task& task) {
     t->previous = sp.local_tasks.previous;
     sp.local_tasks.previous->next = t;
     sp.local_tasks.previous = t;
+}
+
+void add_task_early(split_point& sp, const search_task& task) {
+    if (sp.parallel && !sp.node->is_done()) sp.queue->push_behind_first(task);
+    else add_task(sp, task);
 }
 
 void run_task_now(split_point& sp, const search_task& task) {
@@ -465,7 +475,8 @@ void dispatch_and_wait(split_point& sp) {
     }
     job_queue& q = *sp.queue;
     Searcher::Worker_thread& w = *sp.owner;
-    if (w.pool->worker_count() <= split_point::FIRST_ALONE_MAX_WORKERS) {
+    if (w.pool->worker_count() <= split_point::FIRST_ALONE_MAX_WORKERS &&
+        sp.node->remaining >= split_point::FIRST_ALONE_MIN_REMAINING) {
         // Nobody else sees the node yet, so the owner's watch on the nodes above covers this task.
         search_task first;
         if (q.pop(first)) run_shared_task(w, q, first);

@@ -195,6 +195,8 @@ public:
 
     // Appends a task at the back (under the task lock).
     void push(const search_task& task);
+    // Puts a task right behind the front one (at the front when the queue is empty).
+    void push_behind_first(const search_task& task);
     // Takes the front task; false when none is left.
     bool pop(search_task& task);
     // The number of tasks left.
@@ -225,10 +227,15 @@ struct split_point {
     // them alone. The moves searched side by side with it start with the node's older killers and table
     // entries, which the selective search turns into larger subtrees (two workers: a quarter more nodes than one
     // alone); the first move's refutation, searched first, orders the rest as a single worker would, and where
-    // it cuts the node off they are never searched. Two and three workers gain more from that than they lose
-    // waiting; four came out faster on a busy machine and slower on a quiet one; eight lose more (about 20 %
-    // fewer nodes, but 10-18 % slower), as they find too little other work while one searches alone.
-    static constexpr int FIRST_ALONE_MAX_WORKERS = 3;
+    // it cuts the node off they are never searched. Two to four workers gain more from that than they lose
+    // waiting (four: 6 % sooner with 20 % fewer nodes over 20 rounds, once nodes with 4 plies left share at
+    // once, below); five came out 5 % slower; eight lose more (about 20 % fewer nodes, but 10-18 % slower), as
+    // they find too little other work while one searches alone.
+    static constexpr int FIRST_ALONE_MAX_WORKERS = 4;
+    // The first task alone only from 5 plies of remaining depth on: a node with 4 plies left shares at once.
+    // Its moves are small, the other workers sat idle while the first ran alone, and sharing at once came out
+    // sooner with fewer nodes (two threads 6 % sooner and 5 % fewer nodes over 28 rounds, three 13 % over 8).
+    static constexpr int FIRST_ALONE_MIN_REMAINING = 500;
 
     // Builds the split point of `node` owned by `owner` (its board at the node and its thread index). With
     // `shareable` false the tasks stay local (tasks that always run at once on the owner).
@@ -267,6 +274,10 @@ inline bool work_cut_off() {
 
 // Queues a task for the split point (nothing when the node is done).
 void add_task(split_point& sp, const search_task& task);
+// Queues a task that runs no move of its own and is searched last when the owner runs the tasks alone; when
+// they are shared it goes right behind the first task, so that it runs beside the moves rather than alone at
+// the end while the other workers wait.
+void add_task_early(split_point& sp, const search_task& task);
 // Runs a task at once on the owner's thread unless the node is done.
 void run_task_now(split_point& sp, const search_task& task);
 // Brings a board to the split point's node: undoes back to where its history leaves the move path, then
@@ -276,8 +287,9 @@ void sync_board(shogiban& board, const split_point& sp);
 // are left, a helper on arrival recruits one more idle worker and the owner after each task up to t - 2.
 void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode);
 // Runs the split point's tasks after the node has added them and returns when all are done; a parallel
-// owner (in a pool of at most FIRST_ALONE_MAX_WORKERS after searching the first task alone) recruits up to
-// t - 1 idle workers for its t tasks, and while its helpers finish serves as an idle worker.
+// owner (in a pool of at most FIRST_ALONE_MAX_WORKERS, at a node of at least FIRST_ALONE_MIN_REMAINING, after
+// searching the first task alone) recruits up to t - 1 idle workers for its t tasks, and while its helpers
+// finish serves as an idle worker.
 void dispatch_and_wait(split_point& sp);
 
 // The threaded root search frame: with the process-wide worker count n, makes n copies of the board, builds

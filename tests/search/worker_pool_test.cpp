@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/movegen.h"
 #include "core/shogiban.h"
@@ -374,19 +375,20 @@ TEST_F(WorkerPool, CutOffReachesTheWorkBelowOnAnotherWorker) {
 }
 
 // A small pool's owner searches its node's first task alone and shares the rest only after it: the first task
-// watches for any other task of the node starting meanwhile, and may cut the node off. A larger pool shares
-// at once.
+// watches for any other task of the node starting meanwhile, and may cut the node off. A larger pool, or a node
+// with less depth left, shares at once.
 struct first_alone_scenario {
     std::atomic<bool> other_started{false};
     std::atomic<bool> first_saw_other{false};
     std::atomic<int> other_runs{0};
     bool first_cuts = false;
     int watch_ms = 0;  // how long the first task watches for another one
+    int remaining = 600;
 
     enum : std::uint8_t { FIRST = 1, OTHER };
 
     struct node : split_node_base {
-        explicit node(first_alone_scenario& s) : s(s) { remaining = 600; }
+        explicit node(first_alone_scenario& s) : s(s) { remaining = s.remaining; }
         void run_task(const search_task& t, thread_context, split_point&) override {
             if (t.flag == OTHER) {
                 s.other_started = true;
@@ -417,30 +419,37 @@ first_alone_scenario* first_alone_scenario::current = nullptr;
 
 TEST_F(WorkerPool, SmallPoolSearchesTheFirstTaskAloneBeforeSharing) {
     constexpr int small = split_point::FIRST_ALONE_MAX_WORKERS;
+    constexpr int shallow = split_point::FIRST_ALONE_MIN_REMAINING;
+    static_assert(shallow > split_point::PARALLEL_DEPTH, "below it nothing is shared at all");
     struct row {
         int workers;
+        int remaining;
         bool first_cuts;
         int watch_ms;  // an idle helper starts a task within microseconds; a shared one is awaited at length
         bool saw_other;
         int other_runs;
     } rows[] = {
-        {2, false, 50, false, 3},
-        {small, false, 50, false, 3},
-        {2, true, 50, false, 0},  // cut off by its first task: the rest are dropped unrun
-        {small + 1, false, 10000, true, 3},
-        {8, false, 10000, true, 3},
+        {2, 600, false, 50, false, 3},
+        {small, 600, false, 50, false, 3},
+        {2, shallow, false, 50, false, 3},
+        {2, 600, true, 50, false, 0},  // cut off by its first task: the rest are dropped unrun
+        {small + 1, 600, false, 10000, true, 3},
+        {8, 600, false, 10000, true, 3},
+        {2, shallow - 1, false, 10000, true, 3},
+        {small, shallow - 1, false, 10000, true, 3},
     };
     for (const row& r : rows) {
         first_alone_scenario s;
         s.first_cuts = r.first_cuts;
         s.watch_ms = r.watch_ms;
+        s.remaining = r.remaining;
         first_alone_scenario::current = &s;
         Searcher::set_worker_count(r.workers);
         root_job job(600, &first_alone_scenario::search);
         testing::internal::CaptureStdout();
         run_root_job(shogiban(), job);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no task is left in a queue";
-        EXPECT_EQ(s.first_saw_other.load(), r.saw_other) << r.workers << " workers";
+        EXPECT_EQ(s.first_saw_other.load(), r.saw_other) << r.workers << " workers, remaining " << r.remaining;
         EXPECT_EQ(s.other_runs.load(), r.other_runs) << r.workers << " workers, first cuts " << r.first_cuts;
     }
 }
@@ -556,6 +565,36 @@ TEST_F(WorkerPool, QueueDestroyedWithTasksWarns) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[thread] Warning: jobueue is not empty. \n");
     EXPECT_EQ(node.runs, 0);
+}
+
+// A task that runs no move (the node's mate probe) goes right behind the first task of a shared queue, so that
+// it runs beside the moves; kept local, the owner runs it last as before.
+TEST_F(WorkerPool, EarlyTaskGoesBehindTheFirstWhenShared) {
+    struct recording_node : split_node_base {
+        void run_task(const search_task& t, thread_context, split_point&) override { order.push_back(t.flag); }
+        std::vector<int> order;
+    } node;
+    shogiban board;
+    split_point sp(node, thread_context{&board, 0});
+    ASSERT_FALSE(sp.parallel);
+    for (std::uint8_t f : {1, 2, 3}) add_task(sp, search_task{0, f, 5});
+    add_task_early(sp, search_task{0, 9, 3});
+    dispatch_and_wait(sp);
+    EXPECT_EQ(node.order, (std::vector<int>{1, 2, 3, 9})) << "local: last";
+
+    struct row {
+        std::vector<int> before;  // queued with push
+        std::vector<int> popped;  // after push_behind_first of 9
+    };
+    const row rows[] = {{{1, 2, 3}, {1, 9, 2, 3}}, {{1}, {1, 9}}, {{}, {9}}};
+    for (const row& r : rows) {
+        job_queue q(sp);
+        for (int f : r.before) q.push(search_task{0, static_cast<std::uint8_t>(f), 5});
+        q.push_behind_first(search_task{0, 9, 3});
+        std::vector<int> popped;
+        for (search_task t; q.pop(t);) popped.push_back(t.flag);
+        EXPECT_EQ(popped, r.popped) << r.before.size() << " queued before";
+    }
 }
 
 TEST_F(WorkerPool, LocalTasksStopWhenTheNodeIsDone) {
