@@ -39,8 +39,8 @@ hand_word side_hand_word(const shogiban& board, int side);
 void dfpn_check_estimate(const shogiban& board, int attacker, move_word check, std::uint32_t& pn, std::uint32_t& dn);
 // The defender's ways out of `check` (not yet made), counted on the board before it: king steps to squares the
 // attacker will not cover, captures of the checking piece, and moves onto the squares between a distant slider
-// and the king, drops one in all. It stands for making the check and counting its evasions, at a fraction of
-// the cost; pins, discovered checks and promotion choices are not counted.
+// and the king, drops one in all, a move that may promote or not twice. It stands for making the check and
+// counting its evasions, at a fraction of the cost; pins and discovered checks are not counted.
 int dfpn_ways_out(const shogiban& board, int attacker, move_word check);
 // The widest first-player hand for which a second player's proof with proof hand `proof` holds, when the
 // first player holds `first_hand` on `board`.
