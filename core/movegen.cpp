@@ -65,12 +65,9 @@ int remove_appended(move_list& out, list_node* before, Pred drop) {
     return kept;
 }
 
-}  // namespace
-
-int generate_moves_to(const shogiban& b, move_list& out, int target, std::uint32_t mask) {
-    const int c = side_index(b.side());
-    const std::uint32_t occ = b.squares[target].occupant;
-    if (occ == OCC_OFF || occ == std::uint32_t(c + 1)) return 0;
+// The board moves of side c onto a target it does not occupy. Inlined into the full generation, where the
+// mask lets every kind through.
+inline int moves_onto(const shogiban& b, move_list& out, int target, int c, std::uint32_t mask) {
     int n = 0;
     const std::uint32_t head = shogiban::list_head(target, c);
     for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
@@ -92,13 +89,32 @@ int generate_moves_to(const shogiban& b, move_list& out, int target, std::uint32
     return n;
 }
 
-int generate_drops_to(const shogiban& b, move_list& out, int target, std::uint32_t mask) {
-    if (b.squares[target].occupant != OCC_EMPTY) return 0;
+}  // namespace
+
+int generate_moves_to(const shogiban& b, move_list& out, int target, std::uint32_t mask) {
     const int c = side_index(b.side());
+    const std::uint32_t occ = b.squares[target].occupant;
+    if (occ == OCC_OFF || occ == std::uint32_t(c + 1)) return 0;
+    return moves_onto(b, out, target, c, mask);
+}
+
+namespace {
+
+// The hand kinds side c holds, in drop order (pawn first, rook last).
+struct held_kinds {
+    int kinds[7];
+    int count = 0;
+    held_kinds(const shogiban& b, int c, std::uint32_t mask) {
+        for (int h = H_PAWN; h >= H_ROOK; --h)
+            if (b.hand_counts[c][h] != 0 && (mask & kind_bit(hand_kind[h]))) kinds[count++] = hand_kind[h];
+    }
+};
+
+int drops_of_held(const shogiban& b, move_list& out, int target, int c, const held_kinds& held) {
     int n = 0;
-    for (int h = H_PAWN; h >= H_ROOK; --h) {
-        const int kind = hand_kind[h];
-        if (b.hand_counts[c][h] == 0 || !(mask & kind_bit(kind)) || dead_end(kind, target, c)) continue;
+    for (int i = 0; i < held.count; ++i) {
+        const int kind = held.kinds[i];
+        if (dead_end(kind, target, c)) continue;
         if (kind == PAWN && b.pawn_slots[c][file_of(target)] != 0) continue;
         out.push_back(make_drop(target, kind));
         ++n;
@@ -106,13 +122,26 @@ int generate_drops_to(const shogiban& b, move_list& out, int target, std::uint32
     return n;
 }
 
+}  // namespace
+
+int generate_drops_to(const shogiban& b, move_list& out, int target, std::uint32_t mask) {
+    if (b.squares[target].occupant != OCC_EMPTY) return 0;
+    const int c = side_index(b.side());
+    return drops_of_held(b, out, target, c, held_kinds(b, c, mask));
+}
+
 int generate_all_moves(const shogiban& b, move_list& out) {
+    const int c = side_index(b.side());
+    // The hand is the same for every square: read it once.
+    const held_kinds held(b, c, ALL_KINDS);
     int n = 0;
     for (int file = 1; file <= 9; ++file)
         for (int rank = 1; rank <= 9; ++rank) {
             const int sq = make_square(file, rank);
-            n += generate_moves_to(b, out, sq, ALL_KINDS);
-            n += generate_drops_to(b, out, sq, ALL_KINDS);
+            const std::uint32_t occ = b.squares[sq].occupant;
+            if (occ == std::uint32_t(c + 1)) continue;
+            n += moves_onto(b, out, sq, c, ALL_KINDS);
+            if (occ == OCC_EMPTY) n += drops_of_held(b, out, sq, c, held);
         }
     return n;
 }
@@ -489,20 +518,6 @@ bool shogiban::is_legal(move_word m) const {
         return move_promotes(m) ? (cls == PROMO_MUST || cls == PROMO_MAY) : (cls == PROMO_NEVER || cls == PROMO_MAY);
     }
     return false;
-}
-
-bool shogiban::in_check() const {
-    const int king = king_square(side_);
-    return king != 0 && count_attackers(king, ~side_) > 0;
-}
-
-bool shogiban::king_unattacked() const {
-    const int king = side_ == FIRST ? 1 : 0;
-    const int sq = pieces[king].square;
-    if (sq < 2) return true;
-    const std::uint32_t head = list_head(sq, side_);
-    const std::uint32_t e = entries_[head].next;
-    return e == head || !entries_[e].direct();
 }
 
 bool legal_after(shogiban& b, move_word m);

@@ -110,19 +110,7 @@ constexpr std::array<std::uint32_t, 8> kinds_table(bool slides) {
     return a;
 }
 
-constexpr int dir_of(int step) {
-    switch (step) {
-        case -16: return 0;
-        case -17: return 1;
-        case -18: return 2;
-        case -1: return 3;
-        case 16: return 4;
-        case 17: return 5;
-        case 18: return 6;
-        case 1: return 7;
-        default: return -1;
-    }
-}
+constexpr int dir_of(int step) { return direction_index(step); }
 
 }  // namespace
 
@@ -143,18 +131,11 @@ constinit const std::array<std::array<std::uint8_t, 16>, 8> king_area_own = [] {
 }();
 constinit const std::array<std::uint32_t, 8> step_kinds_by_direction = kinds_table(false);
 
-int unit_step(int difference) {
-    if (difference < -144 || difference > 144) return 0;
-    return T().unit[144 + difference];
-}
-
-int direction_index(int step) { return dir_of(step); }
-
-int square_distance(int a, int b) {
-    const int df = std::abs(file_of(a) - file_of(b));
-    const int dr = std::abs(rank_of(a) - rank_of(b));
-    return df > dr ? df : dr;
-}
+constinit const std::array<std::int8_t, 289> unit_step_table = [] {
+    std::array<std::int8_t, 289> a{};
+    for (int i = 0; i < 289; ++i) a[i] = static_cast<std::int8_t>(T().unit[i]);
+    return a;
+}();
 
 const piece_list& start_position() {
     static const piece_list list = [] {
@@ -712,38 +693,6 @@ void shogiban::undo(bool board_only) {
 
 // ---------------------------------------------------------------------------------------------------
 // Queries
-
-int shogiban::count_attackers(int sq, int side) const {
-    const std::uint32_t head = list_head(sq, side);
-    int n = 0;
-    for (std::uint32_t e = entries_[head].next; e != head && entries_[e].direct(); e = entries_[e].next) ++n;
-    return n;
-}
-
-int shogiban::count_attack_entries(int sq, int side) const {
-    const std::uint32_t head = list_head(sq, side);
-    std::uint32_t e = entries_[head].next;
-    while (e != head && !entries_[e].slides()) e = entries_[e].next;
-    int n = 0;
-    for (; e != head && entries_[e].direct(); e = entries_[e].next) ++n;
-    return n;
-}
-
-int shogiban::count_front_steps(int sq, int side) const {
-    const std::uint32_t head = list_head(sq, side);
-    int n = 0;
-    for (std::uint32_t e = entries_[head].next; e != head && !entries_[e].slides(); e = entries_[e].next) ++n;
-    return n;
-}
-
-int shogiban::count_xray_entries(int sq, int side) const {
-    const std::uint32_t head = list_head(sq, side);
-    std::uint32_t e = entries_[head].next;
-    while (e != head && entries_[e].direct()) e = entries_[e].next;
-    int n = 0;
-    for (; e != head; e = entries_[e].next) ++n;
-    return n;
-}
 
 bool shogiban::steps_only(int kind) {
     return !(kind == ROOK || kind == DRAGON || kind == BISHOP || kind == HORSE || kind == LANCE);

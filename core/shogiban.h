@@ -134,6 +134,12 @@ public:
     int side() const { return side_; }
     // The current position key (kept by full moves only).
     const position_key& key() const { return key_; }
+    // The key the position will have after a move (pseudo-legal here), without making it.
+    position_key key_after(move_word m) const {
+        position_key k = key_;
+        k.update(*this, m);
+        return k;
+    }
     // The full move made at a ply, and the key before it.
     move_word move_at(int ply) const { return move_history_[ply]; }
     const position_key& key_at(int ply) const { return key_history_[ply]; }
@@ -221,13 +227,81 @@ private:
     position_key key_history_[MAX_PLY];
 };
 
+// The list walks the generators, the exchange and the evaluation call at every node: inline.
+
+inline int shogiban::count_attackers(int sq, int side) const {
+    const std::uint32_t head = list_head(sq, side);
+    int n = 0;
+    for (std::uint32_t e = entries_[head].next; e != head && entries_[e].direct(); e = entries_[e].next) ++n;
+    return n;
+}
+
+inline int shogiban::count_attack_entries(int sq, int side) const {
+    const std::uint32_t head = list_head(sq, side);
+    std::uint32_t e = entries_[head].next;
+    while (e != head && !entries_[e].slides()) e = entries_[e].next;
+    int n = 0;
+    for (; e != head && entries_[e].direct(); e = entries_[e].next) ++n;
+    return n;
+}
+
+inline int shogiban::count_front_steps(int sq, int side) const {
+    const std::uint32_t head = list_head(sq, side);
+    int n = 0;
+    for (std::uint32_t e = entries_[head].next; e != head && !entries_[e].slides(); e = entries_[e].next) ++n;
+    return n;
+}
+
+inline int shogiban::count_xray_entries(int sq, int side) const {
+    const std::uint32_t head = list_head(sq, side);
+    std::uint32_t e = entries_[head].next;
+    while (e != head && entries_[e].direct()) e = entries_[e].next;
+    int n = 0;
+    for (; e != head; e = entries_[e].next) ++n;
+    return n;
+}
+
+inline bool shogiban::in_check() const {
+    const int king = king_square(side_);
+    return king != 0 && count_attackers(king, ~side_) > 0;
+}
+
+inline bool shogiban::king_unattacked() const {
+    const int king = side_ == FIRST ? 1 : 0;
+    const int sq = pieces[king].square;
+    if (sq < 2) return true;
+    const std::uint32_t head = list_head(sq, side_);
+    const std::uint32_t e = entries_[head].next;
+    return e == head || !entries_[e].direct();
+}
+
 // Start-up tables shared by the engine.
+// Unit steps by square difference + 144 (see unit_step).
+extern const std::array<std::int8_t, 289> unit_step_table;
 // The unit step (one of the eight) of a square difference that is 1..8 times it, else 0.
-int unit_step(int difference);
+inline int unit_step(int difference) {
+    return static_cast<unsigned>(difference + 144) <= 288u ? unit_step_table[difference + 144] : 0;
+}
 // Direction index 0..7 of a unit step, -1 for anything else.
-int direction_index(int step);
+constexpr int direction_index(int step) {
+    switch (step) {
+        case -16: return 0;
+        case -17: return 1;
+        case -18: return 2;
+        case -1: return 3;
+        case 16: return 4;
+        case 17: return 5;
+        case 18: return 6;
+        case 1: return 7;
+        default: return -1;
+    }
+}
 // King-move distance between two squares.
-int square_distance(int a, int b);
+inline int square_distance(int a, int b) {
+    const int df = file_of(a) - file_of(b), dr = rank_of(a) - rank_of(b);
+    const int f = df < 0 ? -df : df, r = dr < 0 ? -dr : dr;
+    return f > r ? f : r;
+}
 // Kind masks of the kinds that slide, and that step one square, in direction index d (first player's view).
 extern const std::array<std::uint32_t, 8> slide_kinds_by_direction;
 extern const std::array<std::uint32_t, 8> step_kinds_by_direction;

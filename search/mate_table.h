@@ -88,7 +88,8 @@ public:
     bool lookup_result(const position_key& key, int s, int min_depth, int& result, move_word& move) const;
 
     // Asks the processor to bring the key's home slot and its lock into the cache ahead of a lookup.
-    void prefetch(const position_key& key) const {
+    // Always inlined: GCC takes a function that only prefetches for one without effects and drops its calls.
+    [[gnu::always_inline]] void prefetch(const position_key& key) const {
         const std::uint32_t d = home_slot(key);
         // A walk reads about five slots of a table filled to its limit: the home slot's line and the two after it.
         const char* at = reinterpret_cast<const char*>(&entries_[d]);

@@ -100,6 +100,8 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
         }
     }
     const position_key before = b.key();
+    // The child looks its key up in the table first: start that load while the move is made.
+    table().prefetch(b.key_after(move));
     b.do_move(move);
     if (b.king_unattacked()) ++legal;
     gives_check = b.in_check();
@@ -386,6 +388,7 @@ int search_frontier(int thread, shogiban& b, int ply, int alpha, int beta, move_
             is_pin_or_line(b, b.piece_at(move_from(m)), move_to(m)))
             continue;
         const position_key anchor_key = key_after_move(side, b, anchor, ply, m);
+        table().prefetch(b.key_after(m));
         b.do_move(m);
         if (b.king_unattacked()) ++legal;
         int cell = NOT_EVALUATED;

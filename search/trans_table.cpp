@@ -11,6 +11,9 @@
 class trans_table::slot_walker {
 public:
     slot_walker(const trans_table& t, std::uint32_t start) : t_(t), i_(start), block_(start / BLOCK_ENTRIES) {
+        // Taking the lock is a locked instruction, which holds back later loads: ask for the used bits and the
+        // entries first, so that their cache misses overlap the lock's instead of following it.
+        t_.prefetch_slot(start);
         t_.locks_[block_].lock();
     }
     ~slot_walker() { t_.locks_[block_].unlock(); }
@@ -34,14 +37,25 @@ private:
     std::uint32_t block_;
 };
 
-trans_table::trans_table(std::uint32_t n) : n_(n) {
-    // A table needs at least one slot, and its byte size must fit in 32 bits like any allocation request.
+namespace {
+
+// A table needs at least one slot, and its byte size must fit in 32 bits like any allocation request.
+std::size_t checked_entries_bytes(std::uint32_t n) {
     if (n == 0 || std::uint64_t(n) * sizeof(trans_entry) > std::numeric_limits<std::uint32_t>::max())
         throw std::bad_alloc();
-    entries_.reset(new trans_entry[n]());
-    used_.reset(new std::uint32_t[(n + 31) / 32]());
-    locks_.reset(new slot_lock[(n - 1) / BLOCK_ENTRIES + 1]);
+    // Rounded up to a cache line, so that the used bits start on one.
+    return (std::size_t(n) * sizeof(trans_entry) + 63) / 64 * 64;
 }
+
+}  // namespace
+
+trans_table::trans_table(std::uint32_t n)
+    : n_(n),
+      memory_(allocate_table_memory(checked_entries_bytes(n) + sizeof(std::uint32_t) * ((std::size_t(n) + 31) / 32))),
+      // Zeroed memory holds zeroed entries and bits: both are plain words (implicit-lifetime types).
+      entries_(static_cast<trans_entry*>(memory_.get())),
+      used_(reinterpret_cast<std::uint32_t*>(static_cast<char*>(memory_.get()) + checked_entries_bytes(n))),
+      locks_(new slot_lock[(n - 1) / BLOCK_ENTRIES + 1]) {}
 
 trans_table::~trans_table() = default;
 
@@ -176,7 +190,7 @@ bool trans_table::free_slot_for(const position_key& key) {
 void trans_table::clear() {
     used_count_ = 0;
     generation_count_ = 0;
-    std::fill(used_.get(), used_.get() + (n_ + 31) / 32, 0u);
+    std::fill(used_, used_ + (n_ + 31) / 32, 0u);
 }
 
 void trans_table::next_generation() {

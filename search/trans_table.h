@@ -9,6 +9,7 @@
 
 #include "core/position_key.h"
 #include "core/types.h"
+#include "platform/table_memory.h"
 #include "search/slot_lock.h"
 
 class shogiban;
@@ -62,6 +63,10 @@ public:
     // `depth`, using hand dominance for the side to move `side` (0 / -1). Always returns true.
     bool probe_dominance(int side, int depth, int& lower, int& upper, const position_key& key, move_word& move) const;
 
+    // Starts loading the memory a lookup of the key reads first (its block's lock, its used bits, the
+    // entries of its first slots), so that a lookup made a little later finds them in the cache. Changes nothing.
+    [[gnu::always_inline]] void prefetch(const position_key& key) const { prefetch_slot(home_slot(key)); }
+
     // Frees the key's slot within its 15-slot probe sequence, so the next search of that position starts
     // afresh. False when the key is not held.
     bool remove(const position_key& key);
@@ -91,6 +96,15 @@ public:
 
 private:
     class slot_walker;
+    // Always inlined: GCC takes an out-of-line function that only prefetches for one without effects and drops its calls.
+    [[gnu::always_inline]] void prefetch_slot(std::uint32_t i) const {
+        __builtin_prefetch(&locks_[i / BLOCK_ENTRIES], 1);
+        __builtin_prefetch(&used_[i / 32]);
+        // Entries are 28 bytes: the home slot and the slots 2 and 4 after it lie on every line the first 5 slots span.
+        __builtin_prefetch(&entries_[i]);
+        __builtin_prefetch(&entries_[i + 2 < n_ ? i + 2 : (i + 2) % n_]);
+        __builtin_prefetch(&entries_[i + 4 < n_ ? i + 4 : (i + 4) % n_]);
+    }
     void add_counts(int used, int generation);
     void set_used(std::uint32_t i) { used_[i / 32] |= 1u << (i % 32); }
     void clear_used(std::uint32_t i) { used_[i / 32] &= ~(1u << (i % 32)); }
@@ -100,8 +114,11 @@ private:
     alignas(64) std::atomic<int> used_count_{0};
     alignas(64) std::atomic<int> generation_count_{0};
     int generation_ = 0;
-    std::unique_ptr<trans_entry[]> entries_;
-    std::unique_ptr<std::uint32_t[]> used_;
+    // The entries, then the used bits, in one mapping that may be backed by huge pages: a random probe of a
+    // table of a hundred megabytes otherwise pays a translation miss besides the cache miss.
+    std::unique_ptr<void, table_memory_release> memory_;
+    trans_entry* entries_;
+    std::uint32_t* used_;
     std::unique_ptr<slot_lock[]> locks_;
 };
 

@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <vector>
 
 #include "core/movegen.h"
 #include "core/sfen.h"
@@ -85,6 +86,24 @@ TEST(Generators, NoDuplicatesAndCapturesPromotionsAreTheMatchingSubset) {
         const int n = generate_all_moves(*b, all);
         EXPECT_EQ(filter_duplicate_moves(all), n) << sfen;
         EXPECT_EQ(generated(*b, generate_captures_promotions), captures_and_promotions_of(*b)) << sfen;
+    }
+}
+
+TEST(Generators, AllMovesGoSquareBySquareBoardMovesBeforeDrops) {
+    // The order is part of the contract: the search's tree depends on it.
+    for (const char* sfen : kPositions) {
+        auto b = board_from(sfen);
+        move_list all, expected;
+        generate_all_moves(*b, all);
+        for (int file = 1; file <= 9; ++file)
+            for (int rank = 1; rank <= 9; ++rank) {
+                generate_moves_to(*b, expected, sq(file, rank), ALL_KINDS);
+                generate_drops_to(*b, expected, sq(file, rank), ALL_KINDS);
+            }
+        std::vector<move_word> got, want;
+        for (const auto& n : all) got.push_back(n.move);
+        for (const auto& n : expected) want.push_back(n.move);
+        EXPECT_EQ(got, want) << sfen;
     }
 }
 

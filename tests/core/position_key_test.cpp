@@ -59,8 +59,10 @@ TEST(PositionKey, UpdateEqualsComputeForEachKindOfMove) {
     for (const auto& c : cases) {
         auto b = board_from(c.sfen);
         const position_key before = b->key();
+        const position_key predicted = b->key_after(c.move);
         b->do_move(c.move);
         EXPECT_EQ(b->key(), position_key::from_board(*b)) << c.name;
+        EXPECT_EQ(b->key(), predicted) << c.name;
         EXPECT_EQ(b->key().hand, c.hand_after) << c.name;
         b->undo_move();
         EXPECT_EQ(b->key(), before) << c.name;
