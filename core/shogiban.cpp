@@ -1,6 +1,5 @@
 #include "core/shogiban.h"
 
-#include <cstdlib>
 #include <cstring>
 
 #include "platform/errors.h"
@@ -109,8 +108,6 @@ constexpr std::array<std::uint32_t, 8> kinds_table(bool slides) {
     for (int d = 0; d < 8; ++d) a[d] = slides ? T().slide_kinds[d] : T().step_kinds[d];
     return a;
 }
-
-constexpr int dir_of(int step) { return direction_index(step); }
 
 }  // namespace
 
@@ -224,7 +221,7 @@ void shogiban::list_unlink(std::uint32_t e, int target, int c) {
 
 int shogiban::continuation(int sq, int attacker_side, int step) const {
     const piece_record& p = pieces[squares[sq].piece];
-    return T().continuation[side_index(p.owner)][p.kind][attacker_side][dir_of(step)];
+    return T().continuation[side_index(p.owner)][p.kind][attacker_side][direction_index(step)];
 }
 
 void shogiban::build_attacks(int sq) {
@@ -329,7 +326,7 @@ void shogiban::rewalk_rays(int sq, int before_piece, int after_piece, int before
             if (!key_slides(key) || state == XRAY_BEYOND) continue;
             const int a = static_cast<int>(entries_[e].attacker);
             const int step = unit_step(sq - a);
-            const int d = dir_of(step);
+            const int d = direction_index(step);
             const int old_state =
                 before_piece >= 0 ? T().continuation[side_index(before_side)][before_kind][c][d] : state;
             const int new_state =
@@ -583,7 +580,7 @@ void shogiban::update_pins_for(int sq) {
         const int ks = pieces[king].square;
         if (pieces[king].kind != KING || ks < 2 || ks == sq) continue;
         const int step = unit_step(sq - ks);
-        if (step != 0) compute_pin(king, dir_of(step));
+        if (step != 0) compute_pin(king, direction_index(step));
     }
 }
 
