@@ -275,7 +275,9 @@ int generate_checking_moves_to(const shogiban& b, move_list& out, int target, st
                                bool no_promotion) {
     const int c = side_index(b.side());
     if (b.squares[target].occupant == std::uint32_t(c + 1) || b.squares[target].occupant == OCC_OFF) return 0;
-    if (b.count_attackers(target, 1 - c) > 0) mask &= ~kind_bit(KING);
+    // The king may not step onto a covered square: one direct entry at the front of the list decides it.
+    const std::uint32_t covered = shogiban::list_head(target, 1 - c);
+    if ((mask & kind_bit(KING)) && b.entry(b.first_entry(covered)).direct()) mask &= ~kind_bit(KING);
     int n = 0;
     const std::uint32_t head = shogiban::list_head(target, c);
     const std::uint32_t ref_head = shogiban::list_head(reference, c);
