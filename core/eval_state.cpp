@@ -23,32 +23,13 @@ struct row_sums {
     double late[N] = {};
 
     void run() {
-        if (pp_is_compact) {
-            const pp_signed_weights* rows[N];
-            const double* factors[N];
+        const pp_entry* rows[N];
+        for (int r = 0; r < N; ++r) rows[r] = pp_table[row_key[r]];
+        for (int j = 0; j < 40; ++j)
             for (int r = 0; r < N; ++r) {
-                rows[r] = pp_compact[row_key[r]];
-                factors[r] = pp_factor[row_key[r] % 10];
+                early[r] += rows[r][cols[r][j]].early;
+                late[r] += rows[r][cols[r][j]].late;
             }
-            // The rows are read at random and mostly miss the caches: every load asked for at once.
-            for (int j = 0; j < 40; ++j)
-                for (int r = 0; r < N; ++r) __builtin_prefetch(&rows[r][cols[r][j]]);
-            for (int j = 0; j < 40; ++j)
-                for (int r = 0; r < N; ++r) {
-                    const int c = cols[r][j];
-                    const double f = factors[r][c % 10];
-                    early[r] += f * rows[r][c].early;
-                    late[r] += f * rows[r][c].late;
-                }
-        } else {
-            const pp_entry* rows[N];
-            for (int r = 0; r < N; ++r) rows[r] = pp_table[row_key[r]];
-            for (int j = 0; j < 40; ++j)
-                for (int r = 0; r < N; ++r) {
-                    early[r] += rows[r][cols[r][j]].early;
-                    late[r] += rows[r][cols[r][j]].late;
-                }
-        }
     }
 
     // Adds sum r times sign to the state's pair sums.
@@ -59,7 +40,7 @@ struct row_sums {
 };
 
 void add_pair(eval_state& v, int a, int b, double sign) {
-    const pp_entry e = pp_lookup(v.keys[a], v.keys[b]);
+    const pp_entry& e = pp_table[v.keys[a]][v.keys[b]];
     v.pair_sum[0] += sign * e.early;
     v.pair_sum[1] += sign * e.late;
 }

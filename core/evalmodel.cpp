@@ -16,10 +16,7 @@
 #include "platform/table_memory.h"
 
 double evalmodel::w[evalmodel::NUM_FEATURES];
-bool pp_is_compact = false;
 pp_entry pp_table[NUM_PP_KEYS][NUM_PP_KEYS];
-pp_signed_weights pp_compact[NUM_PP_KEYS][NUM_PP_KEYS];
-double pp_factor[10][10];
 int ppkey_mirror[NUM_PP_KEYS];
 int ppkey_mirror2[NUM_PP_KEYS];
 
@@ -30,7 +27,6 @@ namespace {
 const bool huge_pages_asked = [] {
     advise_huge_pages(evalmodel::w, sizeof evalmodel::w);
     advise_huge_pages(pp_table, sizeof pp_table);
-    advise_huge_pages(pp_compact, sizeof pp_compact);
     return true;
 }();
 
@@ -170,21 +166,11 @@ pair_index piece_pair_index(int i, int j) {
 
 void evalmodel::expand_pairs() {
     init_ppkey_mirror();
-    for (int a = 0; a < 10; ++a)
-        for (int b = 0; b < 10; ++b) pp_factor[a][b] = (pair_factor[a] + pair_factor[b]) * 0.5;
-    const auto is_float = [](double v) { return static_cast<double>(static_cast<float>(v)) == v; };
-    pp_is_compact = std::all_of(w + PIECE_PAIR_BASE, w + KING_PAIR_BASE, is_float);
     for (int i = 0; i < NUM_PP_KEYS; ++i) {
         for (int j = 0; j < NUM_PP_KEYS; ++j) {
             const pair_index p = piece_pair_index(i, j);
-            const double early = w[PIECE_PAIR_BASE + 2 * p.index], late = w[PIECE_PAIR_BASE + 2 * p.index + 1];
-            if (pp_is_compact) {
-                // A pair that is its own flip (sign 0) has factor 0: its stored weights are 0 too.
-                pp_compact[i][j] = {static_cast<float>(p.sign * early), static_cast<float>(p.sign * late)};
-            } else {
-                const double scale = p.sign * p.factor;
-                pp_table[i][j] = {scale * early, scale * late};
-            }
+            const double scale = p.sign * p.factor;
+            pp_table[i][j] = {scale * w[PIECE_PAIR_BASE + 2 * p.index], scale * w[PIECE_PAIR_BASE + 2 * p.index + 1]};
         }
     }
 }

@@ -100,29 +100,8 @@ struct pp_entry {
     double late;
 };
 
-// The two weights of a pair with its sign, without the factor. A float holds them exactly when the weights
-// are floats, as a weight file's are; factor x that float is then the same double as factor x sign x weight.
-struct pp_signed_weights {
-    float early;
-    float late;
-};
-
-// The expanded pair table, 1660 x 1660, symmetric; filled by evalmodel::expand_pairs. When every pair weight
-// is a float it is held in pp_compact (half the memory, read at random by every move's update), else in
-// pp_table; pp_is_compact says which. pp_lookup reads either.
-extern bool pp_is_compact;
+// 1660 x 1660 expanded pair weights, symmetric; filled by evalmodel::expand_pairs.
 extern pp_entry pp_table[NUM_PP_KEYS][NUM_PP_KEYS];
-extern pp_signed_weights pp_compact[NUM_PP_KEYS][NUM_PP_KEYS];
-
-// Pair factor of two keys by their kind codes (key mod 10): the mean of the two kinds' pair_factor.
-extern double pp_factor[10][10];
-
-// The expanded weights of the key pair (i, j).
-inline pp_entry pp_lookup(int i, int j) {
-    if (!pp_is_compact) return pp_table[i][j];
-    const double f = pp_factor[i % 10][j % 10];
-    return {f * pp_compact[i][j].early, f * pp_compact[i][j].late};
-}
 
 // Colour flip (board rotated, owners swapped) and left-right mirror of every key; filled by init_ppkey_mirror.
 extern int ppkey_mirror[NUM_PP_KEYS];

@@ -262,27 +262,21 @@ TEST(PiecePairIndex, SharedBetweenMirrorAndFlipWithTheRightSign) {
 }
 
 TEST(PiecePairIndex, ExpandedTableIsSymmetricAndAntisymmetricUnderFlip) {
-    // Weights as a file holds them (floats: the compact table) and arbitrary doubles (the table of products).
-    for (const bool floats : {true, false}) {
-        SCOPED_TRACE(floats ? "float weights" : "double weights");
-        std::mt19937 rng(11);
-        std::uniform_real_distribution<double> value(-100, 100);
-        std::fill(evalmodel::w, evalmodel::w + N, 0.0);
-        for (int i = PIECE_PAIR_BASE; i < KING_PAIR_BASE; ++i)
-            evalmodel::w[i] = floats ? static_cast<float>(value(rng)) : value(rng);
-        evalmodel::expand_pairs();
-        EXPECT_EQ(pp_is_compact, floats);
-        std::uniform_int_distribution<int> key(0, NUM_PP_KEYS - 1);
-        for (int n = 0; n < 100000; ++n) {
-            const int i = key(rng), j = key(rng);
-            const pp_entry e = pp_lookup(i, j);
-            const pair_index p = piece_pair_index(i, j);
-            ASSERT_EQ(e.early, p.sign * p.factor * evalmodel::w[PIECE_PAIR_BASE + 2 * p.index]);
-            ASSERT_EQ(e.late, p.sign * p.factor * evalmodel::w[PIECE_PAIR_BASE + 2 * p.index + 1]);
-            ASSERT_EQ(pp_lookup(j, i).early, e.early);
-            ASSERT_EQ(pp_lookup(ppkey_mirror[i], ppkey_mirror[j]).late, -e.late);
-            ASSERT_EQ(pp_lookup(ppkey_mirror2[i], ppkey_mirror2[j]).early, e.early);
-        }
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> value(-100, 100);
+    std::fill(evalmodel::w, evalmodel::w + N, 0.0);
+    for (int i = PIECE_PAIR_BASE; i < KING_PAIR_BASE; ++i) evalmodel::w[i] = value(rng);
+    evalmodel::expand_pairs();
+    std::uniform_int_distribution<int> key(0, NUM_PP_KEYS - 1);
+    for (int n = 0; n < 100000; ++n) {
+        const int i = key(rng), j = key(rng);
+        const pp_entry e = pp_table[i][j];
+        const pair_index p = piece_pair_index(i, j);
+        ASSERT_EQ(e.early, p.sign * p.factor * evalmodel::w[PIECE_PAIR_BASE + 2 * p.index]);
+        ASSERT_EQ(e.late, p.sign * p.factor * evalmodel::w[PIECE_PAIR_BASE + 2 * p.index + 1]);
+        ASSERT_EQ(pp_table[j][i].early, e.early);
+        ASSERT_EQ(pp_table[ppkey_mirror[i]][ppkey_mirror[j]].late, -e.late);
+        ASSERT_EQ(pp_table[ppkey_mirror2[i]][ppkey_mirror2[j]].early, e.early);
     }
     std::fill(evalmodel::w, evalmodel::w + N, 0.0);
     evalmodel::expand_pairs();
