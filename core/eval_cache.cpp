@@ -3,15 +3,18 @@
 #include <algorithm>
 #include <cassert>
 #include <iterator>
+#include <memory>
 
 namespace {
 
 eval_cache_entry worker_caches[EVAL_CACHE_THREADS - 1][EVAL_CACHE_SIZE];
-thread_local eval_cache_entry own_cache[EVAL_CACHE_SIZE];
+// Allocated at a thread's first evaluation, so that threads which never evaluate do not carry it.
+thread_local std::unique_ptr<eval_cache_entry[]> own_cache;
 
 eval_cache_entry& slot(int t, uint32_t key_low) {
     assert(t >= 0 && t < EVAL_CACHE_THREADS);
-    eval_cache_entry* cache = t == 0 ? own_cache : worker_caches[t - 1];
+    if (t == 0 && !own_cache) own_cache = std::make_unique<eval_cache_entry[]>(EVAL_CACHE_SIZE);
+    eval_cache_entry* cache = t == 0 ? own_cache.get() : worker_caches[t - 1];
     return cache[key_low & (EVAL_CACHE_SIZE - 1)];
 }
 
@@ -30,5 +33,5 @@ void eval_cache_store(int t, uint32_t key_low, uint32_t key_high, uint32_t hand,
 
 void clear_eval_cache() {
     for (auto& cache : worker_caches) std::fill(std::begin(cache), std::end(cache), eval_cache_entry{});
-    std::fill(std::begin(own_cache), std::end(own_cache), eval_cache_entry{});
+    if (own_cache) std::fill(own_cache.get(), own_cache.get() + EVAL_CACHE_SIZE, eval_cache_entry{});
 }
