@@ -81,9 +81,10 @@ std::pair<long, long> split_counts(const std::string& output) {
     return {train, valid};
 }
 
-// The validation loss of a teacher's positions as reported, start and fitted; the count must be `positions`.
+// The validation loss of a teacher's positions of --valid games as reported, start and fitted; the count
+// must be `positions`.
 bool teacher_report(const std::string& output, int teacher, long positions, double& start, double& fitted) {
-    const std::string head = "train-eval: validation, teacher " + std::to_string(teacher) + ": ";
+    const std::string head = "train-eval: validation, teacher " + std::to_string(teacher) + " (--valid): ";
     const std::size_t at = output.find(head);
     long n = 0;
     return at != std::string::npos &&
@@ -138,6 +139,9 @@ TEST_F(TrainEvalTool, ValidationGamesNeverTrainAndRepeatsWeighTraining) {
         EXPECT_TRUE(teacher_report(r.output, 3, in_b, start, fitted)) << r.output;
         EXPECT_GT(start, 0);
         EXPECT_GT(fitted, 0);
+        const bool held = r.output.find("validation, teacher 4 (held back): " + std::to_string(c.valid - in_b) +
+                                        " positions") != std::string::npos;
+        EXPECT_EQ(held, c.valid > in_b) << r.output;
         EXPECT_TRUE(std::filesystem::exists(dir + "/out.evm"));
         std::filesystem::remove(dir + "/out.evm");
     }

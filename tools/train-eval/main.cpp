@@ -15,7 +15,7 @@
 // validation only, beside the held-back ones (--hold-back 0: theirs alone), so fits on different data can
 // be compared on the same games. --repeat TEACHER:N counts the training positions of that teacher N times
 // in the loss, giving its games more say. At the end the validation loss of the starting and the fitted
-// weights is shown per teacher. The weights start from
+// weights is shown per teacher, the --valid games apart from the held-back ones. The weights start from
 // --init (else the built-in defaults). Before writing, all weights are multiplied by the factor that brings
 // the fitted board piece values closest to the search's piece values (search/see.h), so the file keeps the
 // unit the search's margins and exchange values are in; the factor is reported. The file is written with
@@ -101,6 +101,7 @@ struct sample {
     std::int8_t side;
     std::uint8_t teacher;
     bool held_back;
+    bool valid_only;  // a game of --valid
     float score;    // teacher's, from the first player's view
     float outcome;  // the game's result for the first player: 1, 0.5, 0
 };
@@ -234,7 +235,8 @@ int main(int argc, char** argv) {
                 s.leaf.pack(leaf);
                 s.side = static_cast<std::int8_t>(side);
                 s.teacher = game.teacher[ply % 2];
-                s.held_back = g >= data_games || (hold_back > 0 && g % static_cast<std::size_t>(hold_back) == 0);
+                s.valid_only = g >= data_games;
+                s.held_back = s.valid_only || (hold_back > 0 && g % static_cast<std::size_t>(hold_back) == 0);
                 s.score = static_cast<float>(ply % 2 == 0 ? score : -score);
                 s.outcome = outcome;
                 found[t].push_back(s);
@@ -354,7 +356,8 @@ int main(int argc, char** argv) {
     if (factorise) eval_factors::bake(w);
     {
         // The validation loss per teacher, of the starting and the fitted weights: a fit that gives one
-        // teacher's games more say shows here what it costs on the others'.
+        // teacher's games more say shows here what it costs on the others'. Keyed by teacher x 2 + 1 for
+        // the --valid games.
         std::map<int, std::array<double, 3>> by_teacher;  // count, start loss, fitted loss
         std::mutex lock;
         on_threads(static_cast<int>(threads), [&](int t) {
@@ -363,7 +366,7 @@ int main(int argc, char** argv) {
             for (auto k = static_cast<std::size_t>(t); k < valid.size(); k += static_cast<std::size_t>(threads)) {
                 const std::size_t i = valid[k];
                 samples[i].leaf.unpack(leaf);
-                std::array<double, 3>& row = mine[samples[i].teacher];
+                std::array<double, 3>& row = mine[samples[i].teacher * 2 + (samples[i].valid_only ? 1 : 0)];
                 row[0] += 1;
                 row[1] += logistic_loss(start_value[i], scale, targets[i]);
                 row[2] += logistic_loss(feature_value(leaf, samples[i].side, w.data()), scale, targets[i]);
@@ -373,8 +376,9 @@ int main(int argc, char** argv) {
                 for (std::size_t c = 0; c < 3; ++c) by_teacher[id][c] += row[c];
         });
         for (const auto& [id, row] : by_teacher)
-            std::cerr << "train-eval: validation, teacher " << id << ": " << static_cast<long>(row[0])
-                      << " positions, loss " << row[1] / row[0] << " -> " << row[2] / row[0] << "\n";
+            std::cerr << "train-eval: validation, teacher " << id / 2 << (id % 2 ? " (--valid)" : " (held back)") << ": "
+                      << static_cast<long>(row[0]) << " positions, loss " << row[1] / row[0] << " -> "
+                      << row[2] / row[0] << "\n";
     }
     const double unit = search_unit_factor(w);
     std::cerr << "train-eval: fitted pawn " << w[2 * PAWN] << " / " << w[2 * PAWN + 1] << ", weights multiplied by "
