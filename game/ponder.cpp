@@ -38,8 +38,8 @@ void ThinkController::PonderMain() {
         if (repeated) break;
         DebugLog() << "予想手 " << move_to_text(m) << "に対して.." << std::endl;
 
-        searcher_.store_game_history(-e, history_[e], false);
         board_.do_move(m);
+        StoreGameHistory(e);
         if (learning) learn_.to_trans_table(board_.key(), Searcher::trans_table(), NearestLevel(strength_[e]));
         // Repetition guard, one ply deeper than the think thread's: the engine's own move that led into a
         // repetition in which it lost material is not played again.

@@ -280,6 +280,12 @@ move_word ThinkController::ForbidRepetitionLoss(int from_end) {
     return f;
 }
 
+void ThinkController::StoreGameHistory(int s) {
+    std::vector<position_record> records = history_[s];
+    records.push_back(record_of(position_key::from_board(board_)));
+    searcher_.store_game_history(-s, records, false);
+}
+
 TurnContext ThinkController::Context(int s) const {
     TurnContext turn;
     turn.player_book = player_book_[s];
@@ -335,7 +341,7 @@ void ThinkController::ThinkMain() {
         // 5. Repetition guard: the engine's own move that led into a repetition in which it lost material.
         last_forbidden_ = ForbidRepetitionLoss(3);
         // 6. The game so far.
-        searcher_.store_game_history(-s, history_[s], false);
+        StoreGameHistory(s);
 
         // 7. Budget; a teaching game plays weaker when ahead and stronger when behind.
         int budget = static_cast<int>(strength_[s]);

@@ -253,6 +253,9 @@ private:
     // back repeats this board with more material for it, the engine's own move that led there (the node
     // from_end + 1 back) is forbidden and returned; else 0.
     move_word ForbidRepetitionLoss(int from_end);
+    // The game history the search is given for side s: its positions after its own moves, then the board
+    // (the root), which store_game_history takes as the newest record and keeps out of the table.
+    void StoreGameHistory(int s);
     int SideWord() const { return board_.side(); }
 
     ThinkEnvironment env_;

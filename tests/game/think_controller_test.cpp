@@ -514,6 +514,35 @@ TEST_F(ThinkControllerTest, RepetitionGuardForbidsTheEnginesOwnMoveIntoTheRepeti
     EXPECT_NE(move_to_usi(controller->LastMove()), "3c3d");
 }
 
+// The search sees a return to any earlier position after the mover's own moves as a repetition, its newest
+// one included: that position lies two plies behind the root and comes back after our move, theirs and ours.
+TEST_F(ThinkControllerTest, EngineTurnSeesItsLastPositionAsARepetition) {
+    Players(GameSetup::kHuman, GameSetup::kHuman);
+    controller->Reset(0, false);
+    for (const char* m : {"7g7f", "3c3d", "2g2f", "4a3b", "2f2e"}) HumanPlays(m);
+    const std::vector<position_record> own = controller->history(1);
+    ASSERT_EQ(own.size(), 2u);
+    const position_key root = controller->board().key();
+
+    Players(GameSetup::kHuman, GameSetup::kComputer);
+    ASSERT_TRUE(controller->StartThink(29500));
+    ASSERT_EQ(Next().msg, UM_THINK_DONE);
+    for (const position_record& r : own) {
+        SCOPED_TRACE(r.key_low);
+        int depth = 0, value = -1, bound = 0;
+        move_word move = 1;
+        ASSERT_TRUE(Searcher::trans_table().probe(position_key{r.key_low, r.key_high, r.hand}, depth, value, bound, move));
+        EXPECT_EQ(depth, 9999);
+        EXPECT_EQ(value, 0);
+    }
+    int depth = 0, value = 0, bound = 0;
+    move_word move = 0;
+    if (Searcher::trans_table().probe(root, depth, value, bound, move)) {
+        EXPECT_NE(depth, 9999) << "the root is no repetition";
+    }
+    ASSERT_TRUE(controller->OnThinkDone());
+}
+
 TEST_F(ThinkControllerTest, ThreadStartFailureGivesUpAfterAFewTries) {
     int tries = 0;
     Make([&tries] {

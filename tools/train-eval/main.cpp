@@ -1,9 +1,9 @@
 // train-eval: fits the evaluation weights to teacher-scored games (position files of gen-positions).
 //
 //   train-eval --data PATH [--data PATH ...] --out FILE [--init FILE] [--lambda L] [--scale S] [--l2 X]
-//              [--threads T] [--passes N] [--patience N] [--hold-back N] [--max-score CP]
-//              [--max-positions N] [--skip-plies N] [--freeze-pairs] [--factorise [GROUPS]]
-//              [--l2-pairs X] [--l2-factors X]
+//              [--threads T] [--passes N] [--patience N] [--hold-back N] [--valid PATH ...]
+//              [--repeat TEACHER:N ...] [--max-score CP] [--max-positions N] [--skip-plies N]
+//              [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X] [--l2-factors X]
 //
 // PATH is a position file or a folder of them (*.hpos). Each scored position is replaced by its quiet leaf
 // (the end of the quiescence line, found with the starting weights); the target is
@@ -11,7 +11,11 @@
 // to the results; the evaluation's S is --scale or else the S at which the starting weights predict the
 // results. The fit is L-BFGS over the whole training set (--passes iterations at most). One game in N
 // (--hold-back, default 10) is held back for validation, measured after every iteration; training stops when
-// it has not improved for --patience iterations (default 3) and keeps the best. The weights start from
+// it has not improved for --patience iterations (default 3) and keeps the best. The games of --valid PATH are
+// validation only, beside the held-back ones (--hold-back 0: theirs alone), so fits on different data can
+// be compared on the same games. --repeat TEACHER:N counts the training positions of that teacher N times
+// in the loss, giving its games more say. At the end the validation loss of the starting and the fitted
+// weights is shown per teacher, the --valid games apart from the held-back ones. The weights start from
 // --init (else the built-in defaults). Before writing, all weights are multiplied by the factor that brings
 // the fitted board piece values closest to the search's piece values (search/see.h), so the file keeps the
 // unit the search's margins and exchange values are in; the factor is reported. The file is written with
@@ -57,7 +61,8 @@ namespace {
 int usage() {
     std::cerr << "usage: train-eval --data PATH [--data PATH ...] --out FILE [--init FILE] [--lambda L]\n"
                  "                  [--scale S] [--l2 X] [--threads T] [--passes N] [--patience N]\n"
-                 "                  [--hold-back N] [--max-score CP] [--max-positions N] [--skip-plies N]\n"
+                 "                  [--hold-back N] [--valid PATH ...] [--repeat TEACHER:N ...] [--max-score CP]\n"
+                 "                  [--max-positions N] [--skip-plies N]\n"
                  "                  [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X] [--l2-factors X]\n";
     return 2;
 }
@@ -96,6 +101,7 @@ struct sample {
     std::int8_t side;
     std::uint8_t teacher;
     bool held_back;
+    bool valid_only;  // a game of --valid
     float score;    // teacher's, from the first player's view
     float outcome;  // the game's result for the first player: 1, 0.5, 0
 };
@@ -132,7 +138,8 @@ double search_unit_factor(const std::vector<double>& w) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> data;
+    std::vector<std::string> data, valid_data;
+    std::map<int, int> repeats;  // teacher id -> times its training positions count
     std::string out, init;
     double lambda = 0.5, scale = 0, max_score = 3000;
     long threads = 3, hold_back = 10, max_positions = 100000000, skip_plies = 0;
@@ -147,6 +154,15 @@ int main(int argc, char** argv) {
         bool ok = value != nullptr;
         long n = 0;
         if (arg == "--data" && ok) data.push_back(value);
+        else if (arg == "--valid" && ok) valid_data.push_back(value);
+        else if (arg == "--repeat" && ok) {
+            const std::string text = value;
+            const std::size_t colon = text.find(':');
+            long id = 0, times = 0;
+            ok = colon != std::string::npos && ParseIntInRange(text.substr(0, colon), 1, 255, id) &&
+                 ParseIntInRange(text.substr(colon + 1), 1, 100, times);
+            if (ok) repeats[static_cast<int>(id)] = static_cast<int>(times);
+        }
         else if (arg == "--out" && ok) out = value;
         else if (arg == "--init" && ok) init = value;
         else if (arg == "--lambda" && ok) ok = parse_double(value, 0, 1, lambda);
@@ -178,18 +194,23 @@ int main(int argc, char** argv) {
     if (data.empty() || out.empty()) return usage();
     options.threads = static_cast<int>(threads);
 
-    // Every file is read and checked before any work, so a bad file costs nothing.
+    // Every file is read and checked before any work, so a bad file costs nothing. The --valid games come
+    // after the others, so the held-back games of --data stay the same with or without them.
     std::vector<position_game> games;
-    for (const std::string& path : position_files(data)) {
-        std::vector<position_game> some;
-        std::string error;
-        if (!read_position_file(path, some, error)) {
-            std::cerr << "train-eval: " << error << "\n";
-            return 1;
+    std::size_t data_games = 0;
+    for (const auto* paths : {&data, &valid_data}) {
+        for (const std::string& path : position_files(*paths)) {
+            std::vector<position_game> some;
+            std::string error;
+            if (!read_position_file(path, some, error)) {
+                std::cerr << "train-eval: " << error << "\n";
+                return 1;
+            }
+            games.insert(games.end(), some.begin(), some.end());
         }
-        games.insert(games.end(), some.begin(), some.end());
+        if (paths == &data) data_games = games.size();
     }
-    std::cerr << "train-eval: " << games.size() << " games\n";
+    std::cerr << "train-eval: " << games.size() << " games (" << games.size() - data_games << " for validation only)\n";
 
     Searcher searcher(1u << 16);
     if (init.empty()) evalmodel::set_defaults();
@@ -214,7 +235,8 @@ int main(int argc, char** argv) {
                 s.leaf.pack(leaf);
                 s.side = static_cast<std::int8_t>(side);
                 s.teacher = game.teacher[ply % 2];
-                s.held_back = hold_back > 0 && g % static_cast<std::size_t>(hold_back) == 0;
+                s.valid_only = g >= data_games;
+                s.held_back = s.valid_only || (hold_back > 0 && g % static_cast<std::size_t>(hold_back) == 0);
                 s.score = static_cast<float>(ply % 2 == 0 ? score : -score);
                 s.outcome = outcome;
                 found[t].push_back(s);
@@ -263,7 +285,8 @@ int main(int argc, char** argv) {
         const sample& s = samples[i];
         const double st = teacher_scale.count(s.teacher) ? teacher_scale[s.teacher] : 600;
         targets[i] = static_cast<float>(lambda / (1.0 + std::exp(-s.score / st)) + (1 - lambda) * s.outcome);
-        (s.held_back ? valid : train).push_back(i);
+        if (s.held_back) valid.push_back(i);
+        else train.insert(train.end(), repeats.count(s.teacher) ? static_cast<std::size_t>(repeats[s.teacher]) : 1, i);
     }
 
     const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys& pairs) {
@@ -331,6 +354,32 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
     if (factorise) eval_factors::bake(w);
+    {
+        // The validation loss per teacher, of the starting and the fitted weights: a fit that gives one
+        // teacher's games more say shows here what it costs on the others'. Keyed by teacher x 2 + 1 for
+        // the --valid games.
+        std::map<int, std::array<double, 3>> by_teacher;  // count, start loss, fitted loss
+        std::mutex lock;
+        on_threads(static_cast<int>(threads), [&](int t) {
+            std::map<int, std::array<double, 3>> mine;
+            piece_list leaf;
+            for (auto k = static_cast<std::size_t>(t); k < valid.size(); k += static_cast<std::size_t>(threads)) {
+                const std::size_t i = valid[k];
+                samples[i].leaf.unpack(leaf);
+                std::array<double, 3>& row = mine[samples[i].teacher * 2 + (samples[i].valid_only ? 1 : 0)];
+                row[0] += 1;
+                row[1] += logistic_loss(start_value[i], scale, targets[i]);
+                row[2] += logistic_loss(feature_value(leaf, samples[i].side, w.data()), scale, targets[i]);
+            }
+            std::lock_guard<std::mutex> hold(lock);
+            for (const auto& [id, row] : mine)
+                for (std::size_t c = 0; c < 3; ++c) by_teacher[id][c] += row[c];
+        });
+        for (const auto& [id, row] : by_teacher)
+            std::cerr << "train-eval: validation, teacher " << id / 2 << (id % 2 ? " (--valid)" : " (held back)") << ": "
+                      << static_cast<long>(row[0]) << " positions, loss " << row[1] / row[0] << " -> "
+                      << row[2] / row[0] << "\n";
+    }
     const double unit = search_unit_factor(w);
     std::cerr << "train-eval: fitted pawn " << w[2 * PAWN] << " / " << w[2 * PAWN + 1] << ", weights multiplied by "
               << unit << " into the search's unit\n";
