@@ -246,6 +246,7 @@ int generate_checking_moves_to(const shogiban& b, move_list& out, int target, st
                                bool no_promotion) {
     const int c = side_index(b.side());
     if (b.squares[target].occupant == std::uint32_t(c + 1) || b.squares[target].occupant == OCC_OFF) return 0;
+    if (b.squares[target].count[c] == 0) return 0;  // no piece of the side reaches it: spares the walk below
     if (b.count_attackers(target, 1 - c) > 0) mask &= ~kind_bit(KING);
     int n = 0;
     const std::uint32_t head = shogiban::list_head(target, c);
