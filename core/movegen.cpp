@@ -275,6 +275,7 @@ int generate_checking_moves_to(const shogiban& b, move_list& out, int target, st
                                bool no_promotion) {
     const int c = side_index(b.side());
     if (b.squares[target].occupant == std::uint32_t(c + 1) || b.squares[target].occupant == OCC_OFF) return 0;
+    if (b.squares[target].count[c] == 0) return 0;  // no piece of the side reaches it: spares the walk below
     // The king may not step onto a covered square: one direct entry at the front of the list decides it.
     const std::uint32_t covered = shogiban::list_head(target, 1 - c);
     if ((mask & kind_bit(KING)) && b.entry(b.first_entry(covered)).direct()) mask &= ~kind_bit(KING);
@@ -321,7 +322,7 @@ int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t m
         if (occ == OCC_OFF || occ == std::uint32_t(c + 1) || (non_captures && occ != OCC_EMPTY)) continue;
         const std::uint32_t kinds = step_kinds_toward(c, -direction_step[d]) & mask;
         if (kinds == 0) continue;
-        n += generate_checking_moves_to(b, out, p, kinds, king, non_captures);
+        if (b.squares[p].count[c] != 0) n += generate_checking_moves_to(b, out, p, kinds, king, non_captures);
         if (adjacent & kinds) n += generate_drops_to(b, out, p, adjacent & kinds);
     }
     if (mask & kind_bit(KNIGHT)) {
@@ -343,7 +344,7 @@ int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t m
             const std::uint32_t occ = b.squares[q].occupant;
             if (occ == OCC_OFF) break;
             if (occ == OCC_EMPTY) {
-                n += generate_checking_moves_to(b, out, q, kinds, king, non_captures);
+                if (b.squares[q].count[c] != 0) n += generate_checking_moves_to(b, out, q, kinds, king, non_captures);
                 if (distant & kinds) n += generate_drops_to(b, out, q, distant & kinds);
                 continue;
             }

@@ -163,15 +163,19 @@ public:
     long long counter = 0;
 
     // Clears the path and sets the ply limit for a search from the board's position, `played` plies into a
-    // line that may not pass the ply limit either.
-    void reset_path(const shogiban& b, int played) {
-        std::fill(std::begin(path_moves_), std::end(path_moves_), move_word(0));
-        max_ply_ = std::min(MAX_DFPN_PLY - played, BOARD_PLY_ROOM - b.ply());
+    // line that may not pass the ply limit either, whose root stands at ply `start` (0 or `played`).
+    void reset_path(const shogiban& b, int played, int start = 0) {
+        std::fill(std::begin(path_moves_) + start, std::end(path_moves_), move_word(0));
+        max_ply_ = start + std::min(MAX_DFPN_PLY - played, BOARD_PLY_ROOM - b.ply());
         cut_by_ply_limit_ = false;
         collected_ = false;
         bounded_ = false;
+        probe_root_ = true;
+        root_ply_ = start;
     }
-    // Lowers the ply limit below the one reset_path set.
+    // The next search's root looks at its children instead of its own record: a proof in hand whose line
+    // runs out is completed from its children's proofs.
+    void skip_root_record() { probe_root_ = false; }
     // Lowers the ply limit below the one reset_path set; known proofs that end past it are not taken.
     void limit_plies(int max_ply) {
         max_ply_ = std::min(max_ply_, max_ply);
@@ -189,10 +193,23 @@ public:
     // A disproof found by the search that holds while the attacker holds no more than `widest` (a hand word
     // of the attacker's counts): stored under the widest such hand, which `extra` keeps for the nodes above.
     void store_disproof(const shogiban& b, const position_key& key, hand_word widest);
-    // Appends to `line` (played on the board, key `key`) the moves the table's proofs give while each step
-    // is proved there with a shorter mate than the step before: the attacker's proof move, or the legal
-    // evasion with the longest proved mate when every legal evasion is proved. Returns the moves played.
-    int follow_proofs(shogiban& b, position_key& key, move_list& line, int room);
+    // The move the table's proofs give in the board's position (key `key`) when it is proved there with a
+    // shorter mate than `bound`, the proved mate of the step before (which it then becomes): the attacker's
+    // proof move, or the legal evasion with the longest proved mate when every legal evasion is proved.
+    // Else the null move.
+    move_word proved_step(shogiban& b, const position_key& key, int& bound);
+    // The positions of a line being extracted, plies 0 .. `plies` - 1, become the path of the searches that
+    // go on from its end (at ply `plies`), so that these do not lead the line back to them; taken off again.
+    void put_line_on_path(const position_key* keys, const move_word* moves, int plies) {
+        for (int i = 0; i < plies; ++i) {
+            path_keys_[i] = keys[i];
+            path_moves_[i] = moves[i];
+            path_boards_.add(keys[i]);
+        }
+    }
+    void take_line_off_path(const position_key* keys, int plies) {
+        for (int i = 0; i < plies; ++i) path_boards_.remove(keys[i]);
+    }
 
 private:
     bool out_of_nodes() const { return counter < 0 || is_stop_requested(); }
@@ -287,6 +304,8 @@ private:
     bool cut_by_ply_limit_ = false;
     bool collected_ = false;
     bool bounded_ = false;
+    bool probe_root_ = true;
+    int root_ply_ = 0;
     long long last_collection_ = 0;  // the counter at the last garbage collection
     move_word path_moves_[PATH_SIZE];
     position_key path_keys_[PATH_SIZE];
@@ -388,7 +407,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
     }
     {
         int outcome = 0;
-        if (probe_ends(ply, key, pn, dn, proof_hand, line, true, outcome)) {
+        if ((ply != root_ply_ || probe_root_) && probe_ends(ply, key, pn, dn, proof_hand, line, true, outcome)) {
             if (outcome == MATE_NONE && proof_hand == NO_EXTRA) proof_hand = side_hand_word(b, attacker_);
             return outcome;
         }
@@ -511,61 +530,53 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
     }
 }
 
-int dfpn_solver::follow_proofs(shogiban& b, position_key& key, move_list& line, int room) {
-    int played = 0;
-    int bound = MAX_DFPN_PLY + 1;  // the proved length of the step before: each step must be shorter
+move_word dfpn_solver::proved_step(shogiban& b, const position_key& key, int& bound) {
     auto proof_length = [&](const position_key& k, move_word* move) {
         std::uint32_t p = 1, d = 1, length = 0;
         hand_word hand = 0;
         if (!table_.lookup_proof(k, attacker_, p, d, length, hand, move) || p != 0) return -1;
         return static_cast<int>(length);
     };
-    while (played < room) {
-        move_word next = 0;
-        int length = -1;
-        if (b.side() == attacker_) {
-            length = proof_length(key, &next);
-            if (length < 0 || is_null_move(next) || !b.is_legal(next) || !is_fully_legal(b, next)) break;
-        } else {
-            // The longest proved evasion when all are proved. Else (futile drops, say, are not searched) a
-            // search from here finds the line, often a shorter one; but with a long mate still to go, the
-            // evasion the node's own proof names is taken when that one is proved, sparing a long solve.
-            move_word named = 0;
-            const bool named_proof = proof_length(key, &named) >= 0;
-            move_list evasions(thread_);
-            generate_legal_moves(b, evasions);
-            bool all_proved = true;
-            int named_length = -1;
-            move_word named_move = 0;
-            for (const list_node& n : evasions) {
-                position_key child = key;
-                child.update(b, n.move);
-                const int l = proof_length(child, nullptr);
-                if (l < 0) all_proved = false;
-                if (named_proof && l >= 0 && move_body(n.move) == move_body(named)) {
-                    named_length = l + 1;
-                    named_move = n.move;
-                }
-                if (l + 1 > length) {
-                    length = l + 1;
-                    next = n.move;
-                }
+    move_word next = 0;
+    int length = -1;
+    if (b.side() == attacker_) {
+        length = proof_length(key, &next);
+        if (length < 0 || is_null_move(next) || !b.is_legal(next) || !is_fully_legal(b, next)) return 0;
+    } else {
+        // The longest proved evasion when all are proved. Else (futile drops, say, are not searched) a
+        // search from here finds the line, often a shorter one; but with a long mate still to go, the
+        // evasion the node's own proof names is taken when that one is proved, sparing a long solve.
+        move_word named = 0;
+        const bool named_proof = proof_length(key, &named) >= 0;
+        move_list evasions(thread_);
+        generate_legal_moves(b, evasions);
+        bool all_proved = true;
+        int named_length = -1;
+        move_word named_move = 0;
+        for (const list_node& n : evasions) {
+            position_key child = key;
+            child.update(b, n.move);
+            const int l = proof_length(child, nullptr);
+            if (l < 0) all_proved = false;
+            if (named_proof && l >= 0 && move_body(n.move) == move_body(named)) {
+                named_length = l + 1;
+                named_move = n.move;
             }
-            if (evasions.empty()) break;
-            if (!all_proved) {
-                if (named_length <= FOLLOW_NAMED_FROM) break;
-                length = named_length;
-                next = named_move;
+            if (l + 1 > length) {
+                length = l + 1;
+                next = n.move;
             }
         }
-        if (length >= bound) break;
-        bound = length;
-        key.update(b, next);
-        b.do_move_fast(next);
-        line.push_back(next);
-        ++played;
+        if (evasions.empty()) return 0;
+        if (!all_proved) {
+            if (named_length <= FOLLOW_NAMED_FROM) return 0;
+            length = named_length;
+            next = named_move;
+        }
     }
-    return played;
+    if (length >= bound) return 0;
+    bound = length;
+    return next;
 }
 
 bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiban& b, move_word drop,
@@ -599,7 +610,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
     }
     {
         int outcome = 0;
-        if (probe_ends(ply, key, pn, dn, proof_hand, line, false, outcome)) {
+        if ((ply != root_ply_ || probe_root_) && probe_ends(ply, key, pn, dn, proof_hand, line, false, outcome)) {
             if (outcome == MATE_NONE && proof_hand == NO_EXTRA) proof_hand = side_hand_word(b, attacker_);
             return outcome;
         }
@@ -1002,32 +1013,76 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
     if (result >= 0 && extract) {
         // The line is completed by searches from where it breaks off. A search from a cleared table tends to
         // find a shorter line than the proofs in hand; but for a mate too long for that to pay, the line
-        // follows the table's proofs first, searching only where they run out.
+        // follows the table's proofs first, and where they run out a search with the proofs in hand goes on
+        // from the position's children. Proofs found on different paths disagree on lengths, and followed
+        // blindly they can lead a line round in a circle: so while the line goes on from the table, every
+        // step must shorten the proved mate of the step before (`bound`), and a search from the cleared table
+        // takes over where none does. The line's positions are the path of every search from its end, and
+        // the proofs in hand never lead the attacker back to one of them.
         const bool follow = result >= FOLLOW_PROOFS_FROM;
         move_list work(thread);
         work.assign(line);
         line.clear();
         int played = 0;
         position_key k = key;
+        position_key line_keys[PATH_SIZE];
+        move_word line_moves[PATH_SIZE];
+        auto repeats = [&](move_word m) {
+            if (board.side() != attacker) return false;
+            position_key child = k;
+            child.update(board, m);
+            return dfpn_repetition(attacker, played, line_keys, child) != 0;
+        };
+        auto play = [&](move_word m) {
+            line_keys[played] = k;
+            line_moves[played] = m;
+            k.update(board, m);
+            board.do_move_fast(m);
+            line.push_back(m);
+            ++played;
+        };
+        // A search from the line's end: results count plies from the line's start.
+        auto search_here = [&](bool on_path) {
+            const int start = on_path ? played : 0;
+            if (on_path) solver.put_line_on_path(line_keys, line_moves, played);
+            std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
+            hand_word h = 0;
+            work.clear();
+            const int found = board.side() != attacker ? solver.search_and(start, p, d, k, board, h, work)
+                                                       : solver.search_or(start, p, d, k, board, h, work);
+            if (on_path) solver.take_line_off_path(line_keys, played);
+            return found >= 0 ? found + played - start : found;
+        };
+        auto rule_out_exclusions = [&] {
+            if (exclusion != nullptr && !is_stop_requested())
+                for (const position_key& x : *exclusion) solver.store_ruled_out(x);
+        };
         int r = result;
         bool stalled = false;
+        bool kept = false;  // the work line came from a search with the proofs in hand
+        int bound = MAX_DFPN_PLY + 1;
         solver.counter = budget;
         while (r >= 0) {
             const int before = played;
+            // A search's line avoids the line's positions where it can (searches from the line's end keep them
+            // on their path).
             for (const list_node& n : work) {
                 if (played >= MAX_DFPN_PLY || !board.is_legal(n.move)) break;
-                k.update(board, n.move);
-                board.do_move_fast(n.move);
-                line.push_back(n.move);
-                ++played;
+                play(n.move);
             }
+            // The work line's proved mate shortens by a ply a move.
+            bound = kept ? r - played + 1 : MAX_DFPN_PLY + 1;
             bool defender_to_move = board.side() != attacker;
             // A search here that gave no move: every evasion is futile (mate), or there is nothing to follow.
             if (played == before && work.empty()) {
                 if (!defender_to_move) r = MATE_NOT_SETTLED;
                 break;
             }
-            if (follow) played += solver.follow_proofs(board, k, line, MAX_DFPN_PLY - played);
+            while (follow && played < MAX_DFPN_PLY) {
+                const move_word m = solver.proved_step(board, k, bound);
+                if (is_null_move(m) || repeats(m)) break;
+                play(m);
+            }
             defender_to_move = board.side() != attacker;
             if (defender_to_move && is_checkmate(thread, board, line.empty() ? 0 : line.sentinel()->previous->move))
                 break;
@@ -1045,20 +1100,33 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
             } else {
                 stalled = false;
             }
+            kept = false;
+            if (follow) {
+                rule_out_exclusions();
+                solver.reset_path(board, played, played);
+                solver.skip_root_record();
+                r = search_here(true);
+                kept = r >= 0 && r - played < bound && !work.empty();
+                if (kept) continue;
+                if (solver.counter < 0 || is_stop_requested()) break;
+            }
             table.clear();
-            if (exclusion != nullptr && !is_stop_requested())
-                for (const position_key& x : *exclusion) solver.store_ruled_out(x);
+            rule_out_exclusions();
             // A short mate's line is looked for within the plies its length leaves, then without bound.
             for (const bool bounded : {shorten, false}) {
-                solver.reset_path(board, played);
-                if (bounded) solver.limit_plies(result - played + 1);
-                work.clear();
-                std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
-                hand_word h = 0;
-                r = defender_to_move ? solver.search_and(0, p, d, k, board, h, work)
-                                     : solver.search_or(0, p, d, k, board, h, work);
+                solver.reset_path(board, played, played);
+                if (bounded) solver.limit_plies(result + 1);
+                r = search_here(true);
                 if (r >= 0 || !bounded || solver.counter < 0 || is_stop_requested()) break;
                 table.clear();
+            }
+            // Where every mate from here would pass a position of the line (the defender may go back to one),
+            // the line goes on as the position's own mate goes.
+            if (r < MATE_NOT_SETTLED && solver.counter >= 0 && !is_stop_requested()) {
+                table.clear();
+                rule_out_exclusions();
+                solver.reset_path(board, played);
+                r = search_here(false);
             }
         }
         for (int i = 0; i < played; ++i) board.undo_move_fast();

@@ -430,6 +430,40 @@ TEST_F(MateSolvers, ExtractionLooksForAShorterLineThanTheFirstProof) {
     }
 }
 
+TEST_F(MateSolvers, ExtractionFromProofsInHandNeverGoesRoundACircle) {
+    // A horse checks the king in the corner back and forth (1a, 2a) while a mate in one stands ready at
+    // every move. Proof records, true but with lengths that do not fit together, name the checks that go
+    // round: a long mate's line follows such records, and must leave the circle for a mate.
+    auto b = sfen_board("8k/5G3/7PP/4+B4/9/9/9/9/4K4 b 2RB3G4S4N4L16P 1");
+    const char* circle[] = {"5d4d", "1a2a", "4d5d", "2a1a"};
+    position_key keys[4];
+    move_word moves[4];
+    position_key k = b->key();
+    for (int i = 0; i < 4; ++i) {
+        keys[i] = k;
+        moves[i] = usi(*b, circle[i]);
+        k.update(*b, moves[i]);
+        b->do_move(moves[i]);
+    }
+    for (int i = 0; i < 4; ++i) b->undo_move();
+    struct row {
+        bool third_recorded;  // else the line runs out of proofs at the third position
+        int length;
+    } rows[] = {{true, 5}, {false, 3}};
+    for (const row& r : rows) {
+        SCOPED_TRACE(r.length);
+        table.clear();
+        for (int i = 0; i < 4; ++i)
+            if (i != 2 || r.third_recorded) table.store(keys[i], FIRST, 0, DFPN_DN_INFINITY, 120 - i, moves[i], 0);
+        const std::string before = to_sfen(*b);
+        move_list line(0);
+        EXPECT_EQ(dfpn(table, 0, 100'000, *b, b->key(), FIRST, line, false, nullptr, true), r.length);
+        EXPECT_EQ(static_cast<int>(line.size()), r.length);
+        EXPECT_TRUE(is_mating_line(*b, line));
+        EXPECT_EQ(to_sfen(*b), before);
+    }
+}
+
 TEST_F(MateSolvers, TheShortestMateSolverFindsTheWalkedMateOrStaysUnknown) {
     auto b = sfen_board(WALKED_MATE);
     move_list line(0);
