@@ -275,13 +275,14 @@ void Searcher::Worker_pool::close_queue(job_queue& q) {
 }
 
 job_queue* Searcher::Worker_pool::joinable_queue(const Worker_thread& w) {
+    // A node's moves before any task handed out ahead; among them the deepest node.
     job_queue* best = nullptr;
-    int best_remaining = -1;
+    int best_rank = -1;
     for (job_queue* q : open_) {
-        const int r = q->split->node->remaining;
-        if (r > best_remaining && q->task_count() >= 2 && w.may_help(*q)) {
+        const int rank = q->split->node->remaining + (q->join_at > 1 ? 1 << 20 : 0);
+        if (rank > best_rank && q->task_count() >= q->join_at && w.may_help(*q)) {
             best = q;
-            best_remaining = r;
+            best_rank = rank;
         }
     }
     return best;
@@ -459,6 +460,10 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
     if (!owner_mode) w.pool->leave_queue(q, w);
 }
 
+namespace {
+void wait_for_helpers(split_point& sp);
+}  // namespace
+
 void dispatch_and_wait(split_point& sp) {
     if (sp.node->is_done()) return;
     if (!sp.parallel) {
@@ -501,8 +506,17 @@ void dispatch_and_wait(split_point& sp) {
         w.argument = &q;
         help(w, q, true);
     }
+    wait_for_helpers(sp);
+}
+
+namespace {
+
+// The end of a parallel split point, after its owner has run out of tasks: it serves as an idle worker until
+// the wake-up test finds the queue without helpers, then frees the queue and brings its board back to the node.
+void wait_for_helpers(split_point& sp) {
+    job_queue& q = *sp.queue;
+    Searcher::Worker_thread& w = *sp.owner;
     if (!q.no_helpers()) {
-        // Serve as an idle worker until the wake-up test finds the queue without helpers.
         w.saved_commands.emplace_back(CMD_HELP, &q);
         w.command = CMD_NONE;
         w.argument = nullptr;
@@ -513,6 +527,31 @@ void dispatch_and_wait(split_point& sp) {
     w.argument = w.saved_commands.back().second;
     w.saved_commands.pop_back();
     sync_board(*sp.owner_context.board, sp);
+}
+
+}  // namespace
+
+bool start_early_task(split_point& sp, const search_task& task) {
+    if (!sp.parallel || sp.node->is_done()) return false;
+    job_queue& q = *sp.queue;
+    q.push(task);
+    sp.node->watch_parent = watched_split_node;  // before any helper can see the node
+    // A worker that goes idle while the owner is still on the first moves takes the task too.
+    q.join_at = 1;
+    sp.owner->pool->open_queue(q);
+    return sp.owner->pool->recruit(q, 1) == 1;
+}
+
+void finish_early_tasks(split_point& sp) {
+    if (!sp.parallel || !sp.queue) return;
+    job_queue& q = *sp.queue;
+    Searcher::Worker_thread& w = *sp.owner;
+    if (q.join_at == 1) w.pool->close_queue(q);
+    w.saved_commands.emplace_back(w.command, w.argument);
+    w.command = CMD_HELP;
+    w.argument = &q;
+    help(w, q, true);
+    wait_for_helpers(sp);
 }
 
 // ---- the root search frame ----------------------------------------------------------------------------------

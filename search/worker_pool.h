@@ -209,6 +209,10 @@ public:
     bool no_helpers();
 
     split_point* split;
+    // While the queue is open (Worker_pool::open_queue), an idle worker joins it unasked once it holds this many
+    // tasks: two for a node's moves (a last one is left to the workers already there), one for a task handed
+    // out ahead of the node's own work (start_early_task).
+    std::size_t join_at = 2;
 
 private:
     slot_lock helping_lock_;
@@ -278,6 +282,13 @@ void add_task(split_point& sp, const search_task& task);
 // they are shared it goes right behind the first task, so that it runs beside the moves rather than alone at
 // the end while the other workers wait.
 void add_task_early(split_point& sp, const search_task& task);
+// Hands a task to an idle worker while the owner works on (the node's first moves one by one): the task goes to
+// the split point's queue and one idle worker is recruited for it. False when the split point is not shared,
+// the node is done or no worker was idle; the owner then runs the task itself in finish_early_tasks.
+bool start_early_task(split_point& sp, const search_task& task);
+// Ends what start_early_task began: runs the task unless a helper took it or the node is done, and returns once
+// every helper has left the queue (before the node or the split point may go).
+void finish_early_tasks(split_point& sp);
 // Runs a task at once on the owner's thread unless the node is done.
 void run_task_now(split_point& sp, const search_task& task);
 // Brings a board to the split point's node: undoes back to where its history leaves the move path, then

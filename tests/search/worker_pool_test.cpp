@@ -597,6 +597,109 @@ TEST_F(WorkerPool, EarlyTaskGoesBehindTheFirstWhenShared) {
     }
 }
 
+// A node hands one task out ahead of its own work (start_early_task): an idle worker runs it while the owner
+// goes on, the owner runs it itself when no worker was free, it is dropped when the node is done first, and
+// finish_early_tasks returns only once the helper has left (the node lives on the owner's stack).
+struct ahead_scenario {
+    bool keep_other_busy = false;  // the second worker sits in another task of an outer node meanwhile
+    bool done_first = false;       // the node is finished before finish_early_tasks
+    int task_ms = 0;               // how long the task takes
+
+    std::atomic<int> runs{0};
+    std::atomic<bool> on_helper{false};
+    std::atomic<bool> task_over{false};
+    std::atomic<bool> scenario_over{false};
+    std::atomic<bool> runner_taken{false};
+    bool task_over_at_finish = false;
+
+    enum : std::uint8_t { AHEAD = 1, OUTER };
+
+    struct node : split_node_base {
+        node(ahead_scenario& s, int depth) : s(s) { remaining = depth; }
+        void run_task(const search_task& t, thread_context context, split_point& sp) override {
+            if (t.flag == AHEAD) {
+                ++s.runs;
+                s.on_helper = context.board != sp.owner_context.board;
+                std::this_thread::sleep_for(std::chrono::milliseconds(s.task_ms));
+                s.task_over = true;
+                return;
+            }
+            // The outer node's tasks: whichever starts first runs the scenario, the others wait for it.
+            if (!s.runner_taken.exchange(true)) {
+                s.run(context);
+                s.scenario_over = true;
+            } else {
+                join_scenario::wait_for(s.scenario_over);
+            }
+        }
+        ahead_scenario& s;
+    };
+
+    void run(thread_context context) {
+        node n(*this, 600);
+        split_point sp(n, context);
+        const bool handed = start_early_task(sp, search_task{0, AHEAD, 4});
+        if (sp.parallel && (handed || !keep_other_busy))
+            for (int i = 0; i < 10000 && runs.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (done_first) {
+            std::lock_guard hold(n.lock);
+            n.done = true;
+        }
+        finish_early_tasks(sp);
+        task_over_at_finish = task_over.load();
+    }
+
+    static ahead_scenario* current;
+    static int search(shogiban& board, int thread_index, int, move_list&) {
+        ahead_scenario& s = *current;
+        if (!s.keep_other_busy) {
+            s.run(thread_context{&board, thread_index});
+            return 0;
+        }
+        // Shared at once (below the depth where a small pool's owner searches a first task alone); three tasks, so
+        // that a second worker not yet idle at the dispatch joins when it is, rather than take the task ahead.
+        node outer(s, split_point::PARALLEL_DEPTH);
+        split_point sp(outer, thread_context{&board, thread_index});
+        for (int k = 0; k < 3; ++k) add_task(sp, search_task{0, OUTER, 5});
+        dispatch_and_wait(sp);
+        return 0;
+    }
+};
+ahead_scenario* ahead_scenario::current = nullptr;
+
+TEST_F(WorkerPool, TaskHandedOutAheadRunsBesideTheOwner) {
+    struct row {
+        int workers;
+        bool keep_other_busy;
+        bool done_first;
+        int runs;
+        bool on_helper;
+    } rows[] = {
+        {2, false, false, 1, true},   // the idle worker runs it, recruited at once or joining when it goes idle
+        {8, false, true, 1, true},    // taken before the node was done: finish still waits for it
+        {2, true, false, 1, false},   // nobody free: the owner runs it in finish_early_tasks
+        {2, true, true, 0, false},    // nobody free and the node done: dropped unrun
+        {1, false, false, 0, false},  // one worker shares nothing: the caller does that work its own way
+    };
+    for (const row& r : rows) {
+        ahead_scenario s;
+        s.keep_other_busy = r.keep_other_busy;
+        s.done_first = r.done_first;
+        s.task_ms = 30;
+        ahead_scenario::current = &s;
+        Searcher::set_worker_count(r.workers);
+        root_job job(600, &ahead_scenario::search);
+        testing::internal::CaptureStdout();
+        run_root_job(shogiban(), job);
+        const std::string where = std::to_string(r.workers) + " workers, other busy " +
+                                  std::to_string(r.keep_other_busy) + ", done first " + std::to_string(r.done_first);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << where << ": no task is left in a queue";
+        EXPECT_EQ(s.runs.load(), r.runs) << where;
+        EXPECT_EQ(s.on_helper.load(), r.on_helper) << where;
+        EXPECT_EQ(s.task_over_at_finish, r.runs > 0) << where << ": finish returned while the task ran";
+    }
+}
+
 TEST_F(WorkerPool, LocalTasksStopWhenTheNodeIsDone) {
     struct stopping_node : split_node_base {
         void run_task(const search_task& t, thread_context, split_point&) override {
