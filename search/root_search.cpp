@@ -406,19 +406,17 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
             if (excluded != NO_EXCLUDED_MOVE) node.legal = node.non_losing = 1;
             node.best = alpha;
         }
-        // Where the node's moves will be shared, an idle worker orders the rest of them meanwhile: the ordering
-        // is otherwise searched alone by the owner between its first moves and the rest, with every worker
-        // waiting for the node idle.
-        split_point ahead(node, context);
-        struct finish_ahead {
-            split_point& sp;
-            ~finish_ahead() { finish_early_tasks(sp); }
-        } finish_ordering{ahead};
-        start_early_task(ahead, {0, 0, TASK_ORDER_REST});
+        // Where the node's moves will be shared, an idle worker orders the rest of them meanwhile: the owner
+        // would otherwise order them alone between its first moves and the rest, with every worker waiting for
+        // the node idle. (The mate probe handed out so too came out slower: at nodes that a first move cuts off
+        // its work is lost, and it keeps a worker from the moves.)
+        tasks_ahead ahead(node, context);
+        ahead.start({{0, 0, TASK_ORDER_REST}});
         for (move_word m : node.first_moves) {
             run_task_now(opening, {m, 0, TASK_MOVE});
             if (node.is_done()) break;
         }
+        ahead.finish();
         if (node.is_done()) return finish(node, pv, node.best);
     }
     {

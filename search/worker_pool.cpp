@@ -531,27 +531,31 @@ void wait_for_helpers(split_point& sp) {
 
 }  // namespace
 
-bool start_early_task(split_point& sp, const search_task& task) {
-    if (!sp.parallel || sp.node->is_done()) return false;
-    job_queue& q = *sp.queue;
-    q.push(task);
-    sp.node->watch_parent = watched_split_node;  // before any helper can see the node
-    // A worker that goes idle while the owner is still on the first moves takes the task too.
+bool tasks_ahead::start(std::initializer_list<search_task> tasks) {
+    if (!sp_.parallel || sp_.node->is_done()) return false;
+    job_queue& q = *sp_.queue;
+    for (const search_task& t : tasks) q.push(t);
+    sp_.node->watch_parent = watched_split_node;  // before any helper can see the node
+    // A worker that goes idle while the owner is still on its own work takes a task too.
     q.join_at = 1;
-    sp.owner->pool->open_queue(q);
-    return sp.owner->pool->recruit(q, 1) == 1;
+    sp_.owner->pool->open_queue(q);
+    sp_.owner->pool->recruit(q, static_cast<int>(tasks.size()));
+    started_ = true;
+    return true;
 }
 
-void finish_early_tasks(split_point& sp) {
-    if (!sp.parallel || !sp.queue) return;
-    job_queue& q = *sp.queue;
-    Searcher::Worker_thread& w = *sp.owner;
-    if (q.join_at == 1) w.pool->close_queue(q);
+std::vector<search_task> tasks_ahead::finish() {
+    std::vector<search_task> left;
+    if (!started_) return left;
+    started_ = false;
+    job_queue& q = *sp_.queue;
+    Searcher::Worker_thread& w = *sp_.owner;
+    w.pool->close_queue(q);
+    for (search_task t; q.pop(t);) left.push_back(t);
+    // Restored by wait_for_helpers.
     w.saved_commands.emplace_back(w.command, w.argument);
-    w.command = CMD_HELP;
-    w.argument = &q;
-    help(w, q, true);
-    wait_for_helpers(sp);
+    wait_for_helpers(sp_);
+    return left;
 }
 
 // ---- the root search frame ----------------------------------------------------------------------------------

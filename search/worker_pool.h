@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -210,8 +211,8 @@ public:
 
     split_point* split;
     // While the queue is open (Worker_pool::open_queue), an idle worker joins it unasked once it holds this many
-    // tasks: two for a node's moves (a last one is left to the workers already there), one for a task handed
-    // out ahead of the node's own work (start_early_task).
+    // tasks: two for a node's moves (a last one is left to the workers already there), one for tasks handed
+    // out ahead of the node's own work (tasks_ahead).
     std::size_t join_at = 2;
 
 private:
@@ -282,13 +283,27 @@ void add_task(split_point& sp, const search_task& task);
 // they are shared it goes right behind the first task, so that it runs beside the moves rather than alone at
 // the end while the other workers wait.
 void add_task_early(split_point& sp, const search_task& task);
-// Hands a task to an idle worker while the owner works on (the node's first moves one by one): the task goes to
-// the split point's queue and one idle worker is recruited for it. False when the split point is not shared,
-// the node is done or no worker was idle; the owner then runs the task itself in finish_early_tasks.
-bool start_early_task(split_point& sp, const search_task& task);
-// Ends what start_early_task began: runs the task unless a helper took it or the node is done, and returns once
-// every helper has left the queue (before the node or the split point may go).
-void finish_early_tasks(split_point& sp);
+// Tasks of a node handed to idle workers ahead of the node's own work (its first moves, searched one by one by
+// the owner): they go to a queue of their own, which idle workers are recruited for or join when they go idle.
+// Only where the node's moves will be shared; elsewhere nothing is handed out and the owner does the work its
+// own way. The node and the owner must outlive the object, which waits for its helpers when it goes.
+class tasks_ahead {
+public:
+    tasks_ahead(split_node_base& node, thread_context owner) : sp_(node, owner) {}
+    ~tasks_ahead() { finish(); }
+    tasks_ahead(const tasks_ahead&) = delete;
+    tasks_ahead& operator=(const tasks_ahead&) = delete;
+
+    // Queues the tasks and recruits an idle worker for each while any is idle. False, queueing nothing, where
+    // the node's moves are not shared or the node is done.
+    bool start(std::initializer_list<search_task> tasks);
+    // Takes back the tasks no worker has started and returns them, after every helper has left the queue.
+    std::vector<search_task> finish();
+
+private:
+    split_point sp_;
+    bool started_ = false;
+};
 // Runs a task at once on the owner's thread unless the node is done.
 void run_task_now(split_point& sp, const search_task& task);
 // Brings a board to the split point's node: undoes back to where its history leaves the move path, then

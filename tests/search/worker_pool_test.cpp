@@ -597,20 +597,21 @@ TEST_F(WorkerPool, EarlyTaskGoesBehindTheFirstWhenShared) {
     }
 }
 
-// A node hands one task out ahead of its own work (start_early_task): an idle worker runs it while the owner
-// goes on, the owner runs it itself when no worker was free, it is dropped when the node is done first, and
-// finish_early_tasks returns only once the helper has left (the node lives on the owner's stack).
+// A node hands a task out ahead of its own work (tasks_ahead): an idle worker runs it while the owner goes on,
+// one that goes idle later joins for it, a task nobody started is handed back to the owner, and finish returns
+// only once the helper has left (the node lives on the owner's stack).
 struct ahead_scenario {
     bool keep_other_busy = false;  // the second worker sits in another task of an outer node meanwhile
-    bool done_first = false;       // the node is finished before finish_early_tasks
-    int task_ms = 0;               // how long the task takes
+    bool done_first = false;       // the node is finished before finish
 
     std::atomic<int> runs{0};
     std::atomic<bool> on_helper{false};
     std::atomic<bool> task_over{false};
     std::atomic<bool> scenario_over{false};
     std::atomic<bool> runner_taken{false};
+    bool handed = false;
     bool task_over_at_finish = false;
+    std::vector<search_task> left;
 
     enum : std::uint8_t { AHEAD = 1, OUTER };
 
@@ -620,7 +621,7 @@ struct ahead_scenario {
             if (t.flag == AHEAD) {
                 ++s.runs;
                 s.on_helper = context.board != sp.owner_context.board;
-                std::this_thread::sleep_for(std::chrono::milliseconds(s.task_ms));
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
                 s.task_over = true;
                 return;
             }
@@ -637,15 +638,16 @@ struct ahead_scenario {
 
     void run(thread_context context) {
         node n(*this, 600);
-        split_point sp(n, context);
-        const bool handed = start_early_task(sp, search_task{0, AHEAD, 4});
-        if (sp.parallel && (handed || !keep_other_busy))
+        tasks_ahead ahead(n, context);
+        handed = ahead.start({search_task{0, AHEAD, 4}});
+        // The owner's own work: long enough for an idle worker to start the task.
+        if (handed && !keep_other_busy)
             for (int i = 0; i < 10000 && runs.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
         if (done_first) {
             std::lock_guard hold(n.lock);
             n.done = true;
         }
-        finish_early_tasks(sp);
+        left = ahead.finish();
         task_over_at_finish = task_over.load();
     }
 
@@ -667,25 +669,24 @@ struct ahead_scenario {
 };
 ahead_scenario* ahead_scenario::current = nullptr;
 
-TEST_F(WorkerPool, TaskHandedOutAheadRunsBesideTheOwner) {
+TEST_F(WorkerPool, TasksHandedOutAheadRunBesideTheOwner) {
     struct row {
         int workers;
         bool keep_other_busy;
         bool done_first;
+        bool handed;
         int runs;
-        bool on_helper;
+        std::size_t left;
     } rows[] = {
-        {2, false, false, 1, true},   // the idle worker runs it, recruited at once or joining when it goes idle
-        {8, false, true, 1, true},    // taken before the node was done: finish still waits for it
-        {2, true, false, 1, false},   // nobody free: the owner runs it in finish_early_tasks
-        {2, true, true, 0, false},    // nobody free and the node done: dropped unrun
-        {1, false, false, 0, false},  // one worker shares nothing: the caller does that work its own way
+        {2, false, false, true, 1, 0},   // the idle worker runs it, recruited at once or joining when it goes idle
+        {8, false, true, true, 1, 0},    // started before the node was done: finish still waits for it
+        {2, true, false, true, 0, 1},    // nobody free: handed back unrun
+        {1, false, false, false, 0, 0},  // one worker shares nothing: the caller does that work its own way
     };
     for (const row& r : rows) {
         ahead_scenario s;
         s.keep_other_busy = r.keep_other_busy;
         s.done_first = r.done_first;
-        s.task_ms = 30;
         ahead_scenario::current = &s;
         Searcher::set_worker_count(r.workers);
         root_job job(600, &ahead_scenario::search);
@@ -694,9 +695,14 @@ TEST_F(WorkerPool, TaskHandedOutAheadRunsBesideTheOwner) {
         const std::string where = std::to_string(r.workers) + " workers, other busy " +
                                   std::to_string(r.keep_other_busy) + ", done first " + std::to_string(r.done_first);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << where << ": no task is left in a queue";
+        EXPECT_EQ(s.handed, r.handed) << where;
         EXPECT_EQ(s.runs.load(), r.runs) << where;
-        EXPECT_EQ(s.on_helper.load(), r.on_helper) << where;
+        EXPECT_EQ(s.on_helper.load(), r.runs > 0) << where << ": run by a helper";
         EXPECT_EQ(s.task_over_at_finish, r.runs > 0) << where << ": finish returned while the task ran";
+        ASSERT_EQ(s.left.size(), r.left) << where;
+        if (r.left > 0) {
+            EXPECT_EQ(s.left[0].flag, ahead_scenario::AHEAD) << where;
+        }
     }
 }
 
