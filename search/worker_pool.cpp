@@ -461,7 +461,25 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
 }
 
 namespace {
-void wait_for_helpers(split_point& sp);
+
+// The end of a parallel split point, after its owner has run out of tasks: it serves as an idle worker until
+// the wake-up test finds the queue without helpers, then frees the queue and brings its board back to the node.
+void wait_for_helpers(split_point& sp) {
+    job_queue& q = *sp.queue;
+    Searcher::Worker_thread& w = *sp.owner;
+    if (!q.no_helpers()) {
+        w.saved_commands.emplace_back(CMD_HELP, &q);
+        w.command = CMD_NONE;
+        w.argument = nullptr;
+        w.worker_body();
+    }
+    sp.queue.reset();
+    w.command = w.saved_commands.back().first;
+    w.argument = w.saved_commands.back().second;
+    w.saved_commands.pop_back();
+    sync_board(*sp.owner_context.board, sp);
+}
+
 }  // namespace
 
 void dispatch_and_wait(split_point& sp) {
@@ -509,28 +527,6 @@ void dispatch_and_wait(split_point& sp) {
     wait_for_helpers(sp);
 }
 
-namespace {
-
-// The end of a parallel split point, after its owner has run out of tasks: it serves as an idle worker until
-// the wake-up test finds the queue without helpers, then frees the queue and brings its board back to the node.
-void wait_for_helpers(split_point& sp) {
-    job_queue& q = *sp.queue;
-    Searcher::Worker_thread& w = *sp.owner;
-    if (!q.no_helpers()) {
-        w.saved_commands.emplace_back(CMD_HELP, &q);
-        w.command = CMD_NONE;
-        w.argument = nullptr;
-        w.worker_body();
-    }
-    sp.queue.reset();
-    w.command = w.saved_commands.back().first;
-    w.argument = w.saved_commands.back().second;
-    w.saved_commands.pop_back();
-    sync_board(*sp.owner_context.board, sp);
-}
-
-}  // namespace
-
 bool tasks_ahead::start(std::initializer_list<search_task> tasks) {
     if (!sp_.parallel || sp_.node->is_done()) return false;
     job_queue& q = *sp_.queue;
@@ -552,7 +548,7 @@ std::vector<search_task> tasks_ahead::finish() {
     Searcher::Worker_thread& w = *sp_.owner;
     w.pool->close_queue(q);
     for (search_task t; q.pop(t);) left.push_back(t);
-    // Restored by wait_for_helpers.
+    // The owner's command of the moment, restored by wait_for_helpers once the helpers are gone.
     w.saved_commands.emplace_back(w.command, w.argument);
     wait_for_helpers(sp_);
     return left;
