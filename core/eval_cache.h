@@ -5,7 +5,9 @@
 #include <cstdint>
 
 constexpr int EVAL_CACHE_THREADS = 9;
-constexpr int EVAL_CACHE_SIZE = 1024;
+// Entries per thread index (384 KB): a search asks for about half its evaluations again within that many
+// stores (1,024 entries: two fifths).
+constexpr int EVAL_CACHE_SIZE = 16384;
 
 struct eval_cache_entry {
     uint32_t key_low;

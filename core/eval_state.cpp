@@ -12,17 +12,32 @@ namespace {
 
 const double* const w = evalmodel::w;
 
-// Sum of pp_table over the row of piece x against all 40 pieces (x itself included).
-void add_row(eval_state& v, int x, double sign) {
-    const pp_entry* row = pp_table[v.keys[x]];
-    double early = 0, late = 0;
-    for (int j = 0; j < 40; ++j) {
-        early += row[v.keys[j]].early;
-        late += row[v.keys[j]].late;
+// Sums of pair-table rows: sum r is the row of key row_key[r] over the 40 keys cols[r][0..39], added in that
+// order, so each is the double that summing one row alone gives; the sums are independent, so reading them
+// together lets the processor overlap their loads and additions.
+template <int N>
+struct row_sums {
+    int row_key[N];
+    const int* cols[N];
+    double early[N] = {};
+    double late[N] = {};
+
+    void run() {
+        const pp_entry* rows[N];
+        for (int r = 0; r < N; ++r) rows[r] = pp_table[row_key[r]];
+        for (int j = 0; j < 40; ++j)
+            for (int r = 0; r < N; ++r) {
+                early[r] += rows[r][cols[r][j]].early;
+                late[r] += rows[r][cols[r][j]].late;
+            }
     }
-    v.pair_sum[0] += sign * early;
-    v.pair_sum[1] += sign * late;
-}
+
+    // Adds sum r times sign to the state's pair sums.
+    void apply(eval_state& v, int r, double sign) const {
+        v.pair_sum[0] += sign * early[r];
+        v.pair_sum[1] += sign * late[r];
+    }
+};
 
 void add_pair(eval_state& v, int a, int b, double sign) {
     const pp_entry& e = pp_table[v.keys[a]][v.keys[b]];
@@ -143,11 +158,16 @@ void evaluate_on_move(const move_word& move, shogiban& b) {
         const int p = b.hand_heads[mi][h];
         const int count = b.hand_counts[mi][h];
         save_piece(0, p);
+        // The piece's pair row before and after the drop.
+        std::array<int, 40> after = v.keys;
+        after[p] = piece_pair_key(kind_after, to, m);
+        row_sums<2> rows{{v.keys[p], after[p]}, {v.keys.data(), after.data()}};
+        rows.run();
         v.progress += progress_on_board(kind_after, to, m) - progress_in_hand(kind_after);
         v.terms[p] = distance_term(v, kind_after, to, m);
         v.distance_sum += v.terms[p];
         v.material -= static_cast<int>(S) * drop_premium[h];
-        add_row(v, p, -1.0);
+        rows.apply(v, 0, -1.0);
         add_weights(v.piece_value_sum, hand_weight(h, count), -S);
         add_weights(v.piece_value_sum, 2 * kind_after, S);
         if (kings) {
@@ -155,8 +175,8 @@ void evaluate_on_move(const move_word& move, shogiban& b) {
             v.king_pair_sum -= S * w[king_pair_weight_index(kind_after, 0, m, v.king_pair_offset)];
             v.king_pair_sum += S * w[king_pair_weight_index(kind_after, to, m, v.king_pair_offset)];
         }
-        v.keys[p] = piece_pair_key(kind_after, to, m);
-        add_row(v, p, 1.0);
+        v.keys[p] = after[p];
+        rows.apply(v, 1, 1.0);
         return;
     }
 
@@ -167,17 +187,36 @@ void evaluate_on_move(const move_word& move, shogiban& b) {
     save_piece(0, p);
     if (x >= 0) save_piece(1, x);
 
+    // The pair rows of the moved and the captured piece before the move, and after it (the captured piece's key
+    // then its mover's hand key), with the pair of the two both rows hold.
+    std::array<int, 40> after = v.keys;
+    after[p] = piece_pair_key(kind_after, to, m);
+    if (x >= 0) after[x] = piece_pair_key(unpromoted_kind(b.pieces[x].kind), 1, m);
+    row_sums<2> moved{{v.keys[p], after[p]}, {v.keys.data(), after.data()}};
+    row_sums<2> captured{{x >= 0 ? v.keys[x] : 0, x >= 0 ? after[x] : 0}, {v.keys.data(), after.data()}};
+    if (x >= 0) {
+        row_sums<4> all{{v.keys[p], after[p], v.keys[x], after[x]},
+                        {v.keys.data(), after.data(), v.keys.data(), after.data()}};
+        all.run();
+        for (int r = 0; r < 2; ++r) {
+            moved.early[r] = all.early[r], moved.late[r] = all.late[r];
+            captured.early[r] = all.early[r + 2], captured.late[r] = all.late[r + 2];
+        }
+    } else {
+        moved.run();
+    }
+
     v.progress += progress_on_board(kind_after, to, m) - progress_on_board(kind_before, from, m);
-    add_row(v, p, -1.0);
+    moved.apply(v, 0, -1.0);
     if (x >= 0) {
         const int xk = b.pieces[x].kind, xu = unpromoted_kind(xk), xh = hand_index_of(xu);
         v.progress += progress_in_hand(xu) - progress_on_board(xk, to, ~m);
         v.distance_sum -= v.terms[x];
         v.terms[x] = 0;
         v.material += static_cast<int>(S) * (board_value[xk] + hand_value[xh]);
-        add_row(v, x, -1.0);
+        captured.apply(v, 0, -1.0);
         add_pair(v, x, p, 1.0);  // subtracted with both rows
-        v.keys[x] = piece_pair_key(xu, 1, m);
+        v.keys[x] = after[x];
         add_weights(v.piece_value_sum, hand_weight(xh, b.hand_counts[mi][xh] + 1), S);
         add_weights(v.piece_value_sum, 2 * xk, S);
         if (kings) {
@@ -216,10 +255,10 @@ void evaluate_on_move(const move_word& move, shogiban& b) {
         v.material += static_cast<int>(S) * (board_value[kind_after] - board_value[kind_before]);
     }
 
-    v.keys[p] = piece_pair_key(kind_after, to, m);
-    add_row(v, p, 1.0);
+    v.keys[p] = after[p];
+    moved.apply(v, 1, 1.0);
     if (x >= 0) {
-        add_row(v, x, 1.0);
+        captured.apply(v, 1, 1.0);
         add_pair(v, x, p, -1.0);  // added with both rows
     }
 }

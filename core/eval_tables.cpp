@@ -1,6 +1,7 @@
 #include "core/eval_tables.h"
 
 #include <algorithm>
+#include <cassert>
 
 namespace {
 
@@ -29,17 +30,20 @@ constexpr int defence_percent[17][9] = {
     {7, 0, 0, 0, 0, 0, 0, 0, 0},
 };
 
-// The tables above indexed by square difference 17 dr + df + 144 (0..288), converted from percent to
-// 128ths minus 128: 100 % is 0, 0 % is -128.
+// The tables above indexed by the square difference 17 dr + df + 178 (dr -10..10, df -8..8; 0..356),
+// converted from percent to 128ths minus 128: 100 % is 0, 0 % is -128. Files differ by at most 8, so the
+// difference names dr and df alone; rank differences beyond the tables (only a piece standing where it may
+// not stand makes one) read as 0 %.
 struct square_table {
-    int v[289];
+    int v[357];
 };
 
 constexpr square_table by_difference(const int (&percent)[17][9]) {
     square_table t{};
-    for (int dr = -8; dr <= 8; ++dr)
+    for (int dr = -10; dr <= 10; ++dr)
         for (int df = -8; df <= 8; ++df)
-            t.v[17 * dr + df + 144] = percent[dr + 8][df < 0 ? -df : df] * 128 / 100 - 128;
+            t.v[17 * dr + df + 178] =
+                dr < -8 || dr > 8 ? -128 : percent[dr + 8][df < 0 ? -df : df] * 128 / 100 - 128;
     return t;
 }
 
@@ -62,13 +66,11 @@ int shifted(int king, const int (&file_map)[10]) {
     return king - file + file_map[file];
 }
 
-// A table read at the difference from king square k to square q, seen from side s. A square beyond the
-// table (only a piece standing where it may not stand puts one there) reads as 0 %.
+// A table read at the difference from king square k to square q, seen from side s.
 int read_table(const square_table& table, int q, int k, int side) {
-    int dr = q / 17 - k / 17, df = q % 17 - k % 17;
-    if (side != 0) dr = -dr, df = -df;
-    if (dr < -8 || dr > 8 || df < -8 || df > 8) return -128;
-    return table.v[17 * dr + df + 144];
+    const int d = side == 0 ? q - k : k - q;
+    assert(d >= -178 && d <= 178);
+    return table.v[d + 178];
 }
 
 // The larger of the attack and defence values of a piece on `at`, seen from side s.

@@ -13,6 +13,7 @@
 #include "core/eval_tables.h"
 #include "platform/errors.h"
 #include "platform/file_io.h"
+#include "platform/table_memory.h"
 
 double evalmodel::w[evalmodel::NUM_FEATURES];
 pp_entry pp_table[NUM_PP_KEYS][NUM_PP_KEYS];
@@ -20,6 +21,14 @@ int ppkey_mirror[NUM_PP_KEYS];
 int ppkey_mirror2[NUM_PP_KEYS];
 
 namespace {
+
+// The weights and the pair table are read at random by every evaluation: huge pages spare most translation
+// misses. Asked for before anything touches the two arrays.
+const bool huge_pages_asked = [] {
+    advise_huge_pages(evalmodel::w, sizeof evalmodel::w);
+    advise_huge_pages(pp_table, sizeof pp_table);
+    return true;
+}();
 
 // Hand kinds with their board kind and how many of them a hand can hold.
 struct hand_kind {

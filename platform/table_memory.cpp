@@ -45,3 +45,15 @@ std::unique_ptr<void, table_memory_release> allocate_table_memory(std::size_t by
         for (std::size_t offset = 0; offset < rounded; offset += 4096) static_cast<volatile char*>(p)[offset] = 0;
     return std::unique_ptr<void, table_memory_release>(p, table_memory_release{rounded});
 }
+
+void advise_huge_pages(void* p, std::size_t bytes) {
+#ifdef MADV_HUGEPAGE
+    const auto start = reinterpret_cast<std::uintptr_t>(p);
+    const std::uintptr_t first = (start + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    const std::uintptr_t last = (start + bytes) / HUGE_PAGE * HUGE_PAGE;
+    if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#else
+    (void)p;
+    (void)bytes;
+#endif
+}

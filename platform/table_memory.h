@@ -13,3 +13,7 @@ struct table_memory_release {
 // `bytes` of zeroed memory aligned to at least 64 bytes, every page backed before it returns; throws
 // std::bad_alloc when memory is short.
 std::unique_ptr<void, table_memory_release> allocate_table_memory(std::size_t bytes);
+
+// Asks for huge pages under the whole 2 MB pages inside [p, p + bytes) of memory not yet touched (a large
+// static array), for the same reason. A request only: without it the memory works as before.
+void advise_huge_pages(void* p, std::size_t bytes);

@@ -23,7 +23,8 @@ void load_weights() {
     evalmodel::set_defaults();
     std::mt19937 rng(1);
     std::uniform_real_distribution<double> u(-10, 10);
-    for (int i = 400; i < evalmodel::NUM_FEATURES; ++i) evalmodel::w[i] = u(rng);
+    // Floats, as a weight file holds them.
+    for (int i = 400; i < evalmodel::NUM_FEATURES; ++i) evalmodel::w[i] = static_cast<float>(u(rng));
     evalmodel::expand_pairs();
     done = true;
 }

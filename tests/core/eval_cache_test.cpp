@@ -17,12 +17,12 @@ TEST(EvalCache, HitNeedsAllThreeKeyWordsAndStoreReplacesTheSlot) {
     EXPECT_FALSE(eval_cache_probe(3, 5, 9, 7, v));
     EXPECT_FALSE(eval_cache_probe(4, 5, 6, 7, v)) << "another thread index has its own cache";
     EXPECT_EQ(v, -1);
-    // Same slot (low word modulo 1024), other key: replaced.
-    eval_cache_store(3, 5 + 1024, 6, 7, 1.0);
+    // Same slot (low word modulo the cache size), other key: replaced.
+    eval_cache_store(3, 5 + EVAL_CACHE_SIZE, 6, 7, 1.0);
     EXPECT_FALSE(eval_cache_probe(3, 5, 6, 7, v));
-    EXPECT_TRUE(eval_cache_probe(3, 5 + 1024, 6, 7, v));
+    EXPECT_TRUE(eval_cache_probe(3, 5 + EVAL_CACHE_SIZE, 6, 7, v));
     clear_eval_cache();
-    EXPECT_FALSE(eval_cache_probe(3, 5 + 1024, 6, 7, v));
+    EXPECT_FALSE(eval_cache_probe(3, 5 + EVAL_CACHE_SIZE, 6, 7, v));
 }
 
 TEST(EvalCache, IndexZeroIsPrivateToEachThread) {
