@@ -187,6 +187,63 @@ void mate_probe_task(split_node& node, shogiban& b, int thread) {
     }
 }
 
+// The reply-table entries order_moves reads for the node. Other threads' searches rewrite them, so an ordering
+// made ahead of time is the one the owner would make only while they are unchanged.
+std::pair<move_word, move_word> replies_read_by_ordering(const shogiban& b, int ply) {
+    const move_word last = ply > 0 ? b.move_at(ply - 1) : current_search.previous_move;
+    const move_word prev2 = ply > 1 ? b.move_at(ply - 2) : 0;
+    return {is_null_move(last) ? 0 : reply_move(counter_moves, b.side(), last),
+            is_null_move(prev2) ? 0 : reply_move(followup_moves, b.side(), prev2)};
+}
+
+// The node's moves after its first moves, in the order they are searched.
+void order_rest(split_node& node, shogiban& b, int thread, bool mate_threat, const std::vector<move_word>& threat_line,
+                move_list& moves) {
+    const int e = evaluate_for_side(b, thread);
+    move_list searched(thread), threat(thread);
+    for (move_word m : node.first_moves) searched.push_back(m);
+    for (move_word m : threat_line) threat.push_back(m);
+    order_moves(thread, b, node.ply, node.remaining, node.in_check, mate_threat, node.alpha - e, searched, threat, moves);
+}
+
+// Orders the rest of a shared node's moves while its owner searches the first ones, with the mate threat known
+// so far (the pass, searched last of the first moves, sets it only when it loses).
+void order_rest_task(split_node& node, shogiban& b, int thread) {
+    bool mate_threat;
+    std::vector<move_word> threat_line;
+    {
+        std::lock_guard hold(node.lock);
+        if (node.done) return;
+        mate_threat = node.mate_threat;
+        threat_line = node.threat_line;
+    }
+    const auto replies = replies_read_by_ordering(b, node.ply);
+    move_list moves(thread);
+    order_rest(node, b, thread, mate_threat, threat_line, moves);
+    if (replies_read_by_ordering(b, node.ply) != replies) return;  // rewritten while it ordered
+    std::lock_guard hold(node.lock);
+    node.ahead = {true, mate_threat, std::move(threat_line), replies, to_vector(moves)};
+}
+
+// The rest of the node's moves for its owner: the ordering made ahead when what it read is unchanged, else made
+// now.
+void ordered_rest(split_node& node, shogiban& b, int thread, move_list& moves) {
+    bool mate_threat;
+    std::vector<move_word> threat_line;
+    {
+        std::lock_guard hold(node.lock);
+        mate_threat = node.mate_threat;
+        threat_line = node.threat_line;
+        const split_node::ordered_ahead& a = node.ahead;
+        if (a.ready && a.mate_threat == mate_threat && a.threat_line == threat_line &&
+            a.replies == replies_read_by_ordering(b, node.ply)) {
+            to_list(a.moves, moves);
+            return;
+        }
+    }
+    order_rest(node, b, thread, mate_threat, threat_line, moves);
+}
+
 void move_task(split_node& node, move_word m, shogiban& b, int thread) {
     int legal, non_losing, best, beta;
     move_word k1, k2;
@@ -273,6 +330,7 @@ void run_search_task(const search_task& task, split_node& node, thread_context c
         case TASK_NULL_MOVE: null_move_test(node, b, context.thread_index); break;
         case TASK_SHALLOW: shallow_search(node, b, context.thread_index); break;
         case TASK_MATE_PROBE: mate_probe_task(node, b, context.thread_index); break;
+        case TASK_ORDER_REST: order_rest_task(node, b, context.thread_index); break;
         case TASK_MOVE: move_task(node, task.move, b, context.thread_index); break;
         default: break;
     }
@@ -337,7 +395,6 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
     node.line_length_out = lenout;
     node.fallback_value = NOT_EVALUATED;
     const thread_context context{&b, thread};
-    std::vector<move_word> searched;
     {
         split_point opening(node, context, false);
         run_task_now(opening, {0, 0, TASK_NULL_MOVE});
@@ -349,26 +406,23 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
             if (excluded != NO_EXCLUDED_MOVE) node.legal = node.non_losing = 1;
             node.best = alpha;
         }
-        const std::vector<move_word> first_moves = node.first_moves;
-        for (move_word m : first_moves) {
+        // Where the node's moves will be shared, an idle worker orders the rest of them meanwhile: the owner
+        // would otherwise order them alone between its first moves and the rest, with every worker waiting for
+        // the node idle. (The mate probe handed out so too came out slower: at nodes that a first move cuts off
+        // its work is lost, and it keeps a worker from the moves.)
+        tasks_ahead ahead(node, context);
+        ahead.start({{0, 0, TASK_ORDER_REST}});
+        for (move_word m : node.first_moves) {
             run_task_now(opening, {m, 0, TASK_MOVE});
-            searched.push_back(m);
             if (node.is_done()) break;
         }
+        ahead.finish();
         if (node.is_done()) return finish(node, pv, node.best);
     }
     {
         split_point rest(node, context);
-        const int e = evaluate_for_side(b, thread);
-        move_list searched_list(thread), threat(thread), moves(thread);
-        for (move_word m : searched) searched_list.push_back(m);
-        bool mate_threat;
-        {
-            std::lock_guard hold(node.lock);
-            mate_threat = node.mate_threat;
-            for (move_word m : node.threat_line) threat.push_back(m);
-        }
-        order_moves(thread, b, ply, remaining, in_check, mate_threat, alpha - e, searched_list, threat, moves);
+        move_list moves(thread);
+        ordered_rest(node, b, thread, moves);
         for (const list_node& n : moves) {
             if (!is_null_move(node.first_move) && move_body(n.move) == move_body(node.first_move)) continue;
             if (node.is_done()) break;

@@ -2,6 +2,7 @@
 // The top of the game-tree search: the parallel node search job_search with its shared node record, the
 // tasks a node's workers share, the threaded root search, the root probe and the line read back from the
 // transposition table.
+#include <utility>
 #include <vector>
 
 #include "core/pool.h"
@@ -12,7 +13,13 @@
 constexpr move_word NO_EXCLUDED_MOVE = 0xfffffffeu;
 
 // Task kinds of a node.
-enum search_task_kind : int { TASK_NULL_MOVE = 1, TASK_SHALLOW = 2, TASK_MATE_PROBE = 3, TASK_MOVE = 5 };
+enum search_task_kind : int {
+    TASK_NULL_MOVE = 1,
+    TASK_SHALLOW = 2,
+    TASK_MATE_PROBE = 3,
+    TASK_ORDER_REST = 4,  // orders the moves after the first ones, ahead, on an idle worker of a shared node
+    TASK_MOVE = 5
+};
 
 // The shared record of one job_search node. Every field that tasks change is guarded by `lock`. Lines are
 // plain vectors so that helping workers never touch the owner's list pools.
@@ -45,6 +52,16 @@ struct split_node final : split_node_base {
     int legal = 0;
     std::vector<move_word> threat_line;    // the null move's refutation
     move_word killer1 = 0, killer2 = 0;
+    // The rest of the moves as ordered ahead (TASK_ORDER_REST), with what the ordering read that other tasks
+    // may change meanwhile: used only where all of it is still the same, so that it is the ordering the owner
+    // would make itself.
+    struct ordered_ahead {
+        bool ready = false;
+        bool mate_threat = false;
+        std::vector<move_word> threat_line;
+        std::pair<move_word, move_word> replies{0, 0};
+        std::vector<move_word> moves;
+    } ahead;
 
     void run_task(const search_task& task, thread_context context, split_point& sp) override;
 };

@@ -275,13 +275,14 @@ void Searcher::Worker_pool::close_queue(job_queue& q) {
 }
 
 job_queue* Searcher::Worker_pool::joinable_queue(const Worker_thread& w) {
+    // A node's moves before any task handed out ahead; among them the deepest node.
     job_queue* best = nullptr;
-    int best_remaining = -1;
+    int best_rank = -1;
     for (job_queue* q : open_) {
-        const int r = q->split->node->remaining;
-        if (r > best_remaining && q->task_count() >= 2 && w.may_help(*q)) {
+        const int rank = q->split->node->remaining + (q->join_at > 1 ? 1 << 20 : 0);
+        if (rank > best_rank && q->task_count() >= q->join_at && w.may_help(*q)) {
             best = q;
-            best_remaining = r;
+            best_rank = rank;
         }
     }
     return best;
@@ -459,6 +460,28 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
     if (!owner_mode) w.pool->leave_queue(q, w);
 }
 
+namespace {
+
+// The end of a parallel split point, after its owner has run out of tasks: it serves as an idle worker until
+// the wake-up test finds the queue without helpers, then frees the queue and brings its board back to the node.
+void wait_for_helpers(split_point& sp) {
+    job_queue& q = *sp.queue;
+    Searcher::Worker_thread& w = *sp.owner;
+    if (!q.no_helpers()) {
+        w.saved_commands.emplace_back(CMD_HELP, &q);
+        w.command = CMD_NONE;
+        w.argument = nullptr;
+        w.worker_body();
+    }
+    sp.queue.reset();
+    w.command = w.saved_commands.back().first;
+    w.argument = w.saved_commands.back().second;
+    w.saved_commands.pop_back();
+    sync_board(*sp.owner_context.board, sp);
+}
+
+}  // namespace
+
 void dispatch_and_wait(split_point& sp) {
     if (sp.node->is_done()) return;
     if (!sp.parallel) {
@@ -501,18 +524,34 @@ void dispatch_and_wait(split_point& sp) {
         w.argument = &q;
         help(w, q, true);
     }
-    if (!q.no_helpers()) {
-        // Serve as an idle worker until the wake-up test finds the queue without helpers.
-        w.saved_commands.emplace_back(CMD_HELP, &q);
-        w.command = CMD_NONE;
-        w.argument = nullptr;
-        w.worker_body();
-    }
-    sp.queue.reset();
-    w.command = w.saved_commands.back().first;
-    w.argument = w.saved_commands.back().second;
-    w.saved_commands.pop_back();
-    sync_board(*sp.owner_context.board, sp);
+    wait_for_helpers(sp);
+}
+
+bool tasks_ahead::start(std::initializer_list<search_task> tasks) {
+    if (!sp_.parallel || sp_.node->is_done()) return false;
+    job_queue& q = *sp_.queue;
+    for (const search_task& t : tasks) q.push(t);
+    sp_.node->watch_parent = watched_split_node;  // before any helper can see the node
+    // A worker that goes idle while the owner is still on its own work takes a task too.
+    q.join_at = 1;
+    sp_.owner->pool->open_queue(q);
+    sp_.owner->pool->recruit(q, static_cast<int>(tasks.size()));
+    started_ = true;
+    return true;
+}
+
+std::vector<search_task> tasks_ahead::finish() {
+    std::vector<search_task> left;
+    if (!started_) return left;
+    started_ = false;
+    job_queue& q = *sp_.queue;
+    Searcher::Worker_thread& w = *sp_.owner;
+    w.pool->close_queue(q);
+    for (search_task t; q.pop(t);) left.push_back(t);
+    // The owner's command of the moment, restored by wait_for_helpers once the helpers are gone.
+    w.saved_commands.emplace_back(w.command, w.argument);
+    wait_for_helpers(sp_);
+    return left;
 }
 
 // ---- the root search frame ----------------------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <exception>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <utility>
@@ -209,6 +210,10 @@ public:
     bool no_helpers();
 
     split_point* split;
+    // While the queue is open (Worker_pool::open_queue), an idle worker joins it unasked once it holds this many
+    // tasks: two for a node's moves (a last one is left to the workers already there), one for tasks handed
+    // out ahead of the node's own work (tasks_ahead).
+    std::size_t join_at = 2;
 
 private:
     slot_lock helping_lock_;
@@ -278,6 +283,27 @@ void add_task(split_point& sp, const search_task& task);
 // they are shared it goes right behind the first task, so that it runs beside the moves rather than alone at
 // the end while the other workers wait.
 void add_task_early(split_point& sp, const search_task& task);
+// Tasks of a node handed to idle workers ahead of the node's own work (its first moves, searched one by one by
+// the owner): they go to a queue of their own, which idle workers are recruited for or join when they go idle.
+// Only where the node's moves will be shared; elsewhere nothing is handed out and the owner does the work its
+// own way. The node and the owner must outlive the object, which waits for its helpers when it goes.
+class tasks_ahead {
+public:
+    tasks_ahead(split_node_base& node, thread_context owner) : sp_(node, owner) {}
+    ~tasks_ahead() { finish(); }
+    tasks_ahead(const tasks_ahead&) = delete;
+    tasks_ahead& operator=(const tasks_ahead&) = delete;
+
+    // Queues the tasks and recruits an idle worker for each while any is idle. False, queueing nothing, where
+    // the node's moves are not shared or the node is done.
+    bool start(std::initializer_list<search_task> tasks);
+    // Takes back the tasks no worker has started and returns them, after every helper has left the queue.
+    std::vector<search_task> finish();
+
+private:
+    split_point sp_;
+    bool started_ = false;
+};
 // Runs a task at once on the owner's thread unless the node is done.
 void run_task_now(split_point& sp, const search_task& task);
 // Brings a board to the split point's node: undoes back to where its history leaves the move path, then

@@ -597,6 +597,115 @@ TEST_F(WorkerPool, EarlyTaskGoesBehindTheFirstWhenShared) {
     }
 }
 
+// A node hands a task out ahead of its own work (tasks_ahead): an idle worker runs it while the owner goes on,
+// one that goes idle later joins for it, a task nobody started is handed back to the owner, and finish returns
+// only once the helper has left (the node lives on the owner's stack).
+struct ahead_scenario {
+    bool keep_other_busy = false;  // the second worker sits in another task of an outer node meanwhile
+    bool done_first = false;       // the node is finished before finish
+
+    std::atomic<int> runs{0};
+    std::atomic<bool> on_helper{false};
+    std::atomic<bool> task_over{false};
+    std::atomic<bool> scenario_over{false};
+    std::atomic<bool> runner_taken{false};
+    bool handed = false;
+    bool task_over_at_finish = false;
+    std::vector<search_task> left;
+
+    enum : std::uint8_t { AHEAD = 1, OUTER };
+
+    struct node : split_node_base {
+        node(ahead_scenario& s, int depth) : s(s) { remaining = depth; }
+        void run_task(const search_task& t, thread_context context, split_point& sp) override {
+            if (t.flag == AHEAD) {
+                ++s.runs;
+                s.on_helper = context.board != sp.owner_context.board;
+                std::this_thread::sleep_for(std::chrono::milliseconds(30));
+                s.task_over = true;
+                return;
+            }
+            // The outer node's tasks: whichever starts first runs the scenario, the others wait for it.
+            if (!s.runner_taken.exchange(true)) {
+                s.run(context);
+                s.scenario_over = true;
+            } else {
+                join_scenario::wait_for(s.scenario_over);
+            }
+        }
+        ahead_scenario& s;
+    };
+
+    void run(thread_context context) {
+        node n(*this, 600);
+        tasks_ahead ahead(n, context);
+        handed = ahead.start({search_task{0, AHEAD, 4}});
+        // The owner's own work: long enough for an idle worker to start the task.
+        if (handed && !keep_other_busy)
+            for (int i = 0; i < 10000 && runs.load() == 0; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (done_first) {
+            std::lock_guard hold(n.lock);
+            n.done = true;
+        }
+        left = ahead.finish();
+        task_over_at_finish = task_over.load();
+    }
+
+    static ahead_scenario* current;
+    static int search(shogiban& board, int thread_index, int, move_list&) {
+        ahead_scenario& s = *current;
+        if (!s.keep_other_busy) {
+            s.run(thread_context{&board, thread_index});
+            return 0;
+        }
+        // Shared at once (below the depth where a small pool's owner searches a first task alone); three tasks, so
+        // that a second worker not yet idle at the dispatch joins when it is, rather than take the task ahead.
+        node outer(s, split_point::PARALLEL_DEPTH);
+        split_point sp(outer, thread_context{&board, thread_index});
+        for (int k = 0; k < 3; ++k) add_task(sp, search_task{0, OUTER, 5});
+        dispatch_and_wait(sp);
+        return 0;
+    }
+};
+ahead_scenario* ahead_scenario::current = nullptr;
+
+TEST_F(WorkerPool, TasksHandedOutAheadRunBesideTheOwner) {
+    struct row {
+        int workers;
+        bool keep_other_busy;
+        bool done_first;
+        bool handed;
+        int runs;
+        std::size_t left;
+    } rows[] = {
+        {2, false, false, true, 1, 0},   // the idle worker runs it, recruited at once or joining when it goes idle
+        {8, false, true, true, 1, 0},    // started before the node was done: finish still waits for it
+        {2, true, false, true, 0, 1},    // nobody free: handed back unrun
+        {1, false, false, false, 0, 0},  // one worker shares nothing: the caller does that work its own way
+    };
+    for (const row& r : rows) {
+        ahead_scenario s;
+        s.keep_other_busy = r.keep_other_busy;
+        s.done_first = r.done_first;
+        ahead_scenario::current = &s;
+        Searcher::set_worker_count(r.workers);
+        root_job job(600, &ahead_scenario::search);
+        testing::internal::CaptureStdout();
+        run_root_job(shogiban(), job);
+        const std::string where = std::to_string(r.workers) + " workers, other busy " +
+                                  std::to_string(r.keep_other_busy) + ", done first " + std::to_string(r.done_first);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << where << ": no task is left in a queue";
+        EXPECT_EQ(s.handed, r.handed) << where;
+        EXPECT_EQ(s.runs.load(), r.runs) << where;
+        EXPECT_EQ(s.on_helper.load(), r.runs > 0) << where << ": run by a helper";
+        EXPECT_EQ(s.task_over_at_finish, r.runs > 0) << where << ": finish returned while the task ran";
+        ASSERT_EQ(s.left.size(), r.left) << where;
+        if (r.left > 0) {
+            EXPECT_EQ(s.left[0].flag, ahead_scenario::AHEAD) << where;
+        }
+    }
+}
+
 TEST_F(WorkerPool, LocalTasksStopWhenTheNodeIsDone) {
     struct stopping_node : split_node_base {
         void run_task(const search_task& t, thread_context, split_point&) override {
