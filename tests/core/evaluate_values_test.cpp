@@ -17,8 +17,8 @@
 #include "core/eval_cache.h"
 #include "core/evalmodel.h"
 #include "core/evaluate.h"
-#include "core/sfen.h"
 #include "core/shogiban.h"
+#include "tests/core/board_check.h"
 #include "tests/support/random_games.h"
 
 namespace {
@@ -60,16 +60,6 @@ std::string other_side_to_move(const std::string& sfen) {
     return placement + (side == "b" ? " w" : " b") + rest;
 }
 
-std::unique_ptr<shogiban> board_of(const std::string& sfen) {
-    piece_list list;
-    int side = 0;
-    std::string error;
-    EXPECT_TRUE(parse_sfen(sfen, list, side, &error)) << error;
-    auto b = std::make_unique<shogiban>();
-    b->set_position(list, side, true);
-    return b;
-}
-
 class EvaluateValues : public testing::Test {
 protected:
     void TearDown() override {
@@ -100,8 +90,8 @@ TEST_F(EvaluateValues, EveryValueIsTheSameBitForBit) {
         std::mt19937 rng(floats ? 21 : 22);
         for (size_t p = 0; p < positions.size(); ++p) {
             const std::string tag = std::string(floats ? "float " : "double ") + std::to_string(p) + " ";
-            record(tag + "other-side", bits_of_value(*board_of(other_side_to_move(positions[p]))));
-            auto b = board_of(positions[p]);
+            record(tag + "other-side", bits_of_value(*board_from(other_side_to_move(positions[p]).c_str())));
+            auto b = board_from(positions[p].c_str());
             std::vector<std::uint64_t> line{bits_of_value(*b)};
             record(tag + "ply 0", line.back());
             for (int ply = 1; ply <= 16; ++ply) {
