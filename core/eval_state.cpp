@@ -22,11 +22,13 @@ struct row_sums {
     double early[N] = {};
     double late[N] = {};
 
+    // Sums the first M rows.
+    template <int M = N>
     void run() {
-        const pp_entry* rows[N];
-        for (int r = 0; r < N; ++r) rows[r] = pp_table[row_key[r]];
+        const pp_entry* rows[M];
+        for (int r = 0; r < M; ++r) rows[r] = pp_table[row_key[r]];
         for (int j = 0; j < 40; ++j)
-            for (int r = 0; r < N; ++r) {
+            for (int r = 0; r < M; ++r) {
                 early[r] += rows[r][cols[r][j]].early;
                 late[r] += rows[r][cols[r][j]].late;
             }
@@ -187,34 +189,25 @@ void evaluate_on_move(const move_word& move, shogiban& b) {
     save_piece(0, p);
     if (x >= 0) save_piece(1, x);
 
-    // The pair rows of the moved and the captured piece before the move, and after it (the captured piece's key
-    // then its mover's hand key), with the pair of the two both rows hold.
+    // The pair rows of the moved piece (rows 0 and 1) and the captured one (2 and 3) before the move and after
+    // it (the captured piece's key then its mover's hand key); the pair of the two is in both pieces' rows.
     std::array<int, 40> after = v.keys;
     after[p] = piece_pair_key(kind_after, to, m);
     if (x >= 0) after[x] = piece_pair_key(unpromoted_kind(b.pieces[x].kind), 1, m);
-    row_sums<2> moved{{v.keys[p], after[p]}, {v.keys.data(), after.data()}};
-    row_sums<2> captured{{x >= 0 ? v.keys[x] : 0, x >= 0 ? after[x] : 0}, {v.keys.data(), after.data()}};
-    if (x >= 0) {
-        row_sums<4> all{{v.keys[p], after[p], v.keys[x], after[x]},
-                        {v.keys.data(), after.data(), v.keys.data(), after.data()}};
-        all.run();
-        for (int r = 0; r < 2; ++r) {
-            moved.early[r] = all.early[r], moved.late[r] = all.late[r];
-            captured.early[r] = all.early[r + 2], captured.late[r] = all.late[r + 2];
-        }
-    } else {
-        moved.run();
-    }
+    row_sums<4> rows{{v.keys[p], after[p], x >= 0 ? v.keys[x] : 0, x >= 0 ? after[x] : 0},
+                     {v.keys.data(), after.data(), v.keys.data(), after.data()}};
+    if (x >= 0) rows.run();
+    else rows.run<2>();
 
     v.progress += progress_on_board(kind_after, to, m) - progress_on_board(kind_before, from, m);
-    moved.apply(v, 0, -1.0);
+    rows.apply(v, 0, -1.0);
     if (x >= 0) {
         const int xk = b.pieces[x].kind, xu = unpromoted_kind(xk), xh = hand_index_of(xu);
         v.progress += progress_in_hand(xu) - progress_on_board(xk, to, ~m);
         v.distance_sum -= v.terms[x];
         v.terms[x] = 0;
         v.material += static_cast<int>(S) * (board_value[xk] + hand_value[xh]);
-        captured.apply(v, 0, -1.0);
+        rows.apply(v, 2, -1.0);
         add_pair(v, x, p, 1.0);  // subtracted with both rows
         v.keys[x] = after[x];
         add_weights(v.piece_value_sum, hand_weight(xh, b.hand_counts[mi][xh] + 1), S);
@@ -256,9 +249,9 @@ void evaluate_on_move(const move_word& move, shogiban& b) {
     }
 
     v.keys[p] = after[p];
-    moved.apply(v, 1, 1.0);
+    rows.apply(v, 1, 1.0);
     if (x >= 0) {
-        captured.apply(v, 1, 1.0);
+        rows.apply(v, 3, 1.0);
         add_pair(v, x, p, -1.0);  // added with both rows
     }
 }
