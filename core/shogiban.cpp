@@ -191,10 +191,8 @@ int attack_entry::classify(const shogiban& board) {
 
 std::uint32_t shogiban::new_entry(int attacker, int target, std::uint32_t key, std::uint32_t promotion) {
     // The margin keeps every move inside the area; this guards the true end all the same.
-    if (entry_area_.top + 6 > entry_area_.begin + entry_area_.capacity)
-        throw alloc_error("alloc_field overflow in shogiban::move()");
-    const auto e = static_cast<std::uint32_t>((entry_area_.top - entry_area_.begin) / 6);
-    entry_area_.top += 6;
+    if (entry_top_ >= entry_capacity_) throw alloc_error("alloc_field overflow in shogiban::move()");
+    const std::uint32_t e = entry_top_++;
     attack_entry& a = entries_[e];
     a.attacker = static_cast<std::uint32_t>(attacker);
     a.target = static_cast<std::uint32_t>(target);
@@ -346,6 +344,8 @@ shogiban::shogiban(const piece_list& list, int side, bool full) {
     entry_area_.alloc(ENTRY_AREA_WORDS, ENTRY_AREA_MARGIN);
     journal_.alloc(JOURNAL_PAIRS);
     entries_ = reinterpret_cast<attack_entry*>(entry_area_.begin);
+    entry_capacity_ = entry_area_.capacity / ENTRY_WORDS;
+    entry_end_ = entry_index_at(entry_area_.end);
     for (int i = 0; i < 42; ++i) pieces[i] = {-1, -1, -1, 0, -1, -1, 1, i};
     for (auto& m : move_history_) m = 0;
     set_position(list, side, full);
@@ -365,8 +365,9 @@ piece_list position_of(const shogiban& board) {
 shogiban::shogiban(const shogiban& other) : shogiban(position_of(other), other.side(), true) {}
 
 void shogiban::limit_entry_area_for_test(std::uint32_t words) {
-    if (words < ENTRY_AREA_MARGIN + SENTINEL_ENTRIES * 6 || words > entry_area_.capacity) return;
+    if (words < ENTRY_AREA_MARGIN + SENTINEL_ENTRIES * ENTRY_WORDS || words > entry_area_.capacity) return;
     entry_area_.end = entry_area_.begin + (words - ENTRY_AREA_MARGIN);
+    entry_end_ = entry_index_at(entry_area_.end);
 }
 
 void shogiban::reset_records() {
@@ -395,7 +396,7 @@ void shogiban::reset_records() {
         for (int d = 0; d < 8; ++d) pin_table[c][d][0] = pin_table[c][d][1] = NO_PIECE;
     }
     for (int i = 0; i < MAX_PLY; ++i) entry_marks_[i] = journal_marks_[i] = 0;
-    entry_area_.top = entry_area_.begin + SENTINEL_ENTRIES * 6;
+    entry_top_ = SENTINEL_ENTRIES;
     journal_.clear();
 }
 
@@ -491,7 +492,7 @@ void shogiban::set_position(const piece_list& input, int side, bool full) {
             for (int d = 0; d < 8; ++d) compute_pin(king, d);
     side_ = side == SECOND ? SECOND : FIRST;
     journal_.clear();
-    entry_marks_[0] = entry_area_used();
+    entry_marks_[0] = entry_top_;
     journal_marks_[0] = 0;
     for (auto& m : move_history_) m = 0;
     key_.compute(*this);
@@ -656,7 +657,7 @@ void shogiban::drop_piece(int to, int kind, bool full) {
 
 void shogiban::move(const move_word& m, bool board_only) {
     if (ply_ >= MAX_PLY) throw alloc_error("move history overflow in shogiban::move()");
-    if (entry_area_.top >= entry_area_.end) throw alloc_error("alloc_field overflow in shogiban::move()");
+    if (entry_top_ >= entry_end_) throw alloc_error("alloc_field overflow in shogiban::move()");
     const bool full = !board_only;
     if (full) {
         evaluate_on_move(m, *this);
@@ -664,7 +665,7 @@ void shogiban::move(const move_word& m, bool board_only) {
         key_history_[ply_] = key_;
         key_.update(*this, m);
     }
-    entry_marks_[ply_] = entry_area_used();
+    entry_marks_[ply_] = entry_top_;
     journal_marks_[ply_] = journal_.size();
     ++ply_;
     if (!is_null_move(m)) {
@@ -672,14 +673,14 @@ void shogiban::move(const move_word& m, bool board_only) {
         else move_on_board(move_from(m), move_to(m), move_kind(m), full);
     }
     side_ = ~side_;
-    if (entry_area_.top >= entry_area_.end) throw alloc_error("alloc_field overflow in shogiban::move()");
+    if (entry_top_ >= entry_end_) throw alloc_error("alloc_field overflow in shogiban::move()");
     if (full && !is_null_move(m) && move_kind(m) == KING) evaluate_after_king_move(*this);
 }
 
 void shogiban::undo(bool board_only) {
     if (ply_ == 0) throw hayateban_error("undo without a move in shogiban::undo()");
     --ply_;
-    entry_area_.top = entry_area_.begin + entry_marks_[ply_];
+    entry_top_ = entry_marks_[ply_];
     journal_.undo_to(journal_marks_[ply_]);
     side_ = ~side_;
     if (!board_only) {

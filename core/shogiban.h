@@ -83,6 +83,8 @@ public:
     // starts below the end always completes (the overflow is then reported after it).
     static constexpr std::uint32_t ENTRY_AREA_MARGIN = 4096;
     static constexpr std::uint32_t JOURNAL_PAIRS = 4096;
+    // Words of one attack entry in the entry area.
+    static constexpr std::uint32_t ENTRY_WORDS = sizeof(attack_entry) / sizeof(std::uint32_t);
     // Entry indexes below this are list and chain sentinels: 3 per square.
     static constexpr std::uint32_t SENTINEL_ENTRIES = 3 * 181;
 
@@ -180,7 +182,7 @@ public:
     static bool steps_only(int kind);
 
     // Words in use in the entry area and pairs in the journal (for tests and diagnostics).
-    std::uint32_t entry_area_used() const { return static_cast<std::uint32_t>(entry_area_.top - entry_area_.begin); }
+    std::uint32_t entry_area_used() const { return entry_top_ * ENTRY_WORDS; }
     std::uint32_t journal_size() const { return journal_.size(); }
     // Lowers the entry area's end so tests can reach the overflow without a long search.
     void limit_entry_area_for_test(std::uint32_t words);
@@ -198,6 +200,10 @@ private:
     friend struct attack_entry;
 
     void reset_records();
+    // The first entry index whose words reach `limit` in the entry area.
+    std::uint32_t entry_index_at(const std::uint32_t* limit) const {
+        return static_cast<std::uint32_t>((limit - entry_area_.begin + ENTRY_WORDS - 1) / ENTRY_WORDS);
+    }
     void journal_write(std::uint32_t& word, std::uint32_t value) { journal_.write(word, value); }
     void journal_write(std::int32_t& word, std::int32_t value) { journal_.write(word, value); }
     std::uint32_t new_entry(int attacker, int target, std::uint32_t key, std::uint32_t promotion);
@@ -221,7 +227,10 @@ private:
     stack entry_area_;
     pointer_stack journal_;
     attack_entry* entries_ = nullptr;
-    std::uint32_t entry_marks_[MAX_PLY];
+    // Entries are counted by index, the area's words only set the limits: the first free entry, the entry
+    // from which a move reports the overflow (the area's `end`) and the area's true end.
+    std::uint32_t entry_top_ = 0, entry_end_ = 0, entry_capacity_ = 0;
+    std::uint32_t entry_marks_[MAX_PLY];  // entry_top_ before the move of each ply
     std::uint32_t journal_marks_[MAX_PLY];
     move_word move_history_[MAX_PLY];
     position_key key_history_[MAX_PLY];
