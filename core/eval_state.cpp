@@ -1,8 +1,5 @@
 #include "core/eval_state.h"
 
-#include <atomic>
-#include <iostream>
-
 #include "core/eval_tables.h"
 #include "core/eval_terms.h"
 
@@ -79,8 +76,6 @@ double king_pair_total(const shogiban& b, const eval_state& v) {
     return sum;
 }
 
-std::atomic<bool> empty_warning_given{false};
-
 }  // namespace
 
 eval_state::eval_state() {
@@ -133,10 +128,6 @@ void evaluate_full(shogiban& b) {
             if (on_board(b.pieces[i]) && b.pieces[i].owner == side)
                 add_weights(v.piece_value_sum, 2 * b.pieces[i].kind, sign);
     }
-
-    // Every weight file sets these two; both zero means no weights were loaded. Said once, not per board.
-    if (w[0] == 0 && w[238] == 0 && !empty_warning_given.exchange(true))
-        std::cerr << "warning: evalmodel is empty" << std::endl;
 }
 
 void evaluate_on_move(const move_word& move, shogiban& b) {

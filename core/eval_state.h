@@ -57,8 +57,7 @@ struct eval_state : eval_sums {
     std::vector<std::array<int, 40>> saved_terms;   // the term arrays replaced by king moves
 };
 
-// Recomputes the whole state from the board (set-up with the full flag). Writes "warning: evalmodel is empty"
-// to stderr, once per process, when the weights look unloaded.
+// Recomputes the whole state from the board (set-up with the full flag).
 void evaluate_full(shogiban& board);
 // Updates the state for a full move; called before the board changes.
 void evaluate_on_move(const move_word& move, shogiban& board);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdlib>
+#include <iostream>
 
 #include "core/eval_cache.h"
 #include "core/eval_tables.h"
@@ -15,6 +16,16 @@ namespace {
 const double* const w = evalmodel::w;
 
 std::atomic<int> style_scale[4] = {64, 64, 64, 64};
+
+std::atomic<bool> empty_warning_given{false};
+
+// Every weight file sets these two; both zero means no weights were loaded. Said once, not per value, and
+// only where a value is computed: setting up boards (a mate solver's, a move generator's) needs no weights.
+void warn_if_unloaded() {
+    if (w[0] == 0 && w[238] == 0 && !empty_warning_given.load(std::memory_order_relaxed) &&
+        !empty_warning_given.exchange(true))
+        std::cerr << "warning: evalmodel is empty" << std::endl;
+}
 
 // Adds weighted terms to F (first player) or G (second player).
 struct value_sink {
@@ -451,6 +462,7 @@ void evaluate(const shogiban& board, std::array<double, 2>& out, int thread) {
         out[0] = cached;
         return;
     }
+    warn_if_unloaded();
     value_sink sink;
     evaluator<value_sink>(board, sink).run();
     out[0] += sink.f;

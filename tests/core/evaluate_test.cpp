@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -419,15 +420,23 @@ TEST_F(Evaluate, DefaultWeightsValueMaterial) {
     EXPECT_NEAR(value_of(b), -v, 1e-9);
 }
 
-TEST(EvaluateEmptyModel, WarningIsGivenOncePerProcess) {
+TEST(EvaluateEmptyModel, WarningIsGivenOnceAndOnlyWhenAValueIsComputed) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
+    auto set_up_then_evaluate_twice = [] {
+        std::fill(evalmodel::w, evalmodel::w + N, 0.0);
+        shogiban a;
+        shogiban b(a);
+        b.refresh();
+        std::cerr << "set up" << std::endl;  // set-ups and copies need no weights: nothing before this
+        std::array<double, 2> out{};
+        evaluate(a, out, 0);
+        set_sfen(b, "4k4/9/9/9/9/9/9/9/4K4 b G 1");
+        evaluate(b, out, 0);
+    };
     EXPECT_EXIT(
         {
-            std::fill(evalmodel::w, evalmodel::w + N, 0.0);
-            shogiban a;
-            shogiban b(a);
-            b.refresh();
+            set_up_then_evaluate_twice();
             std::exit(0);
         },
-        testing::ExitedWithCode(0), "^warning: evalmodel is empty\n$");
+        testing::ExitedWithCode(0), "^set up\nwarning: evalmodel is empty\n$");
 }
