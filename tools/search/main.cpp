@@ -159,9 +159,9 @@ result search_once(Searcher& searcher, const shogiban& position, int budget) {
     return r;
 }
 
-void load_weights() {
-    const std::string path = GetProgramFolder() + "kifuu/default.evm";
-    if (!evalmodel::load(path)) evalmodel::set_defaults();
+// The Searcher has loaded the program folder's weight file; without one the built-in defaults stand in.
+void default_weights_unless_loaded() {
+    if (!std::ifstream(GetProgramFolder() + "kifuu/default.evm")) evalmodel::set_defaults();
 }
 
 int usage() {
@@ -199,8 +199,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     try {
-        load_weights();
         Searcher searcher(TABLE_ENTRIES);
+        default_weights_unless_loaded();
         Searcher::set_worker_count(threads);
         if (no_model) pred_move_model.w.clear();
         if (bench) {
