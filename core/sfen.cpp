@@ -36,8 +36,14 @@ void slot_range(int kind, int& first, int& end) {
     }
 }
 
-bool fail(std::string* error, const std::string& why) {
-    if (error) *error = why;
+// Stores the reason, followed by the offending character when one is given, and returns false. The
+// character is appended in place: GCC 12 with link-time optimisation warns falsely (-Wstringop-overflow) of
+// a string built as std::string(...) + ch.
+bool fail(std::string* error, const char* why, char offending = '\0') {
+    if (error) {
+        *error = why;
+        if (offending != '\0') *error += offending;
+    }
     return false;
 }
 
@@ -94,7 +100,7 @@ bool parse_sfen(const std::string& text, piece_list& list, int& side, std::strin
             if (file < 0 || promoted) return fail(error, "bad empty-square count");
         } else {
             int kind = kind_of_letter(ch);
-            if (kind == 0 || file < 1 || rank > 9) return fail(error, std::string("bad board character ") + ch);
+            if (kind == 0 || file < 1 || rank > 9) return fail(error, "bad board character ", ch);
             if (promoted) {
                 if (!can_promote_kind(kind)) return fail(error, "piece cannot be promoted");
                 ++kind;
@@ -115,7 +121,7 @@ bool parse_sfen(const std::string& text, piece_list& list, int& side, std::strin
                 continue;
             }
             const int kind = kind_of_letter(ch);
-            if (kind == 0 || kind == KING) return fail(error, std::string("bad hand character ") + ch);
+            if (kind == 0 || kind == KING) return fail(error, "bad hand character ", ch);
             const int owner = std::isupper(static_cast<unsigned char>(ch)) ? FIRST : SECOND;
             for (int i = 0; i < (count == 0 ? 1 : count); ++i)
                 if (!place(kind, 1, owner)) return fail(error, "too many pieces of one kind");

@@ -29,23 +29,28 @@ TEST(Sfen, RoundTripsAndFillsSlotsInOrder) {
 }
 
 TEST(Sfen, RejectsBrokenText) {
-    const char* const bad[] = {
-        "",
-        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL x - 1",
-        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1 b - 1",
-        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNLL b - 1",
-        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b R 1",  // a third rook
-        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSN+K b - 1",
-        "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNX b - 1",
-        "k7k/9/9/9/9/9/9/9/9 b - 1",
-        "8k/9/9/9/9/9/9/9/9 b K 1",
+    // The text, and the reason where it names the offending character.
+    const struct {
+        const char* text;
+        const char* reason;
+    } bad[] = {
+        {"", nullptr},
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL x - 1", nullptr},
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1 b - 1", nullptr},
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNLL b - 1", nullptr},
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b R 1", nullptr},  // a third rook
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSN+K b - 1", nullptr},
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNX b - 1", "bad board character X"},
+        {"k7k/9/9/9/9/9/9/9/9 b - 1", nullptr},
+        {"8k/9/9/9/9/9/9/9/9 b K 1", "bad hand character K"},
     };
-    for (const char* text : bad) {
+    for (const auto& c : bad) {
         piece_list list;
         int side = 0;
         std::string error;
-        EXPECT_FALSE(parse_sfen(text, list, side, &error)) << text;
-        EXPECT_FALSE(error.empty()) << text;
+        EXPECT_FALSE(parse_sfen(c.text, list, side, &error)) << c.text;
+        EXPECT_FALSE(error.empty()) << c.text;
+        if (c.reason != nullptr) EXPECT_EQ(error, c.reason);
     }
 }
 
