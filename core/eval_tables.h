@@ -28,21 +28,6 @@ constexpr int forward(int side) { return side == 0 ? -17 : 17; }
 // Rank of q relative to the middle, seen from side s: -4 the rank farthest from s's home, +4 s's back rank.
 constexpr int rel(int square, int side) { return side == 0 ? square / 17 - 5 : 5 - square / 17; }
 
-// King-move distance by square difference 17 dr + df + 178 (dr -10..10, df -8..8): files differ by at most 8,
-// so the difference names dr and df alone. The evaluation reads it for every square a rook or bishop reaches.
-inline constexpr std::array<signed char, 357> king_distance = [] {
-    std::array<signed char, 357> t{};
-    for (int dr = -10; dr <= 10; ++dr)
-        for (int df = -8; df <= 8; ++df) {
-            const int f = df < 0 ? -df : df, r = dr < 0 ? -dr : dr;
-            t[17 * dr + df + 178] = static_cast<signed char>(f > r ? f : r);
-        }
-    return t;
-}();
-
-// King-move distance between two squares of files 1..9.
-constexpr int dist(int a, int b) { return king_distance[a - b + 178]; }
-
 // The progress a piece of kind k owned by side s adds while standing on q.
 int progress_on_board(int kind, int square, int side);
 

@@ -110,7 +110,7 @@ private:
     }
 
     void attacked_terms(int k, int q, int s, int own) {
-        const int base = ATTACKED_BASE + 256 * (dist(q, king_of(s)) + (own == 0 ? 9 : 0)) + 16 * k;
+        const int base = ATTACKED_BASE + 256 * (board_distance(q, king_of(s)) + (own == 0 ? 9 : 0)) + 16 * k;
         const std::uint32_t head = shogiban::list_head(q, ~s);
         for (std::uint32_t e = b_.first_entry(head); e != head; e = b_.entry(e).next)
             out_.add(s, base + key_kind(b_.entry(e).key), l_);
@@ -161,7 +161,7 @@ private:
             const int ke = king_of(~s);
             if (k != LANCE || std::abs(file_of(ke) - file_of(q)) >= 4) return;
             int d = 4;
-            each_target(q, [&](const attack_entry& e) { d = std::min(d, dist(int(e.target), ke)); });
+            each_target(q, [&](const attack_entry& e) { d = std::min(d, board_distance(int(e.target), ke)); });
             if (d < 4) out_.add(s, 769 + d, l_);
         });
     }
@@ -179,12 +179,12 @@ private:
                 const int occ = occupant(t);
                 const bool enemy_piece = occ == occupant_of(~s);
                 if (own_count(t, ~s) == 0 && e.direct() && (occ == OCC_EMPTY || enemy_piece)) ++safe;
-                de = std::min(de, dist(t, ke));
-                dO = std::min(dO, dist(t, ko));
+                de = std::min(de, board_distance(t, ke));
+                dO = std::min(dO, board_distance(t, ko));
                 if (rel(t, s) < -1) r = std::min(r, rel(t, s));
                 if (enemy_piece && e.slides() && e.direct() && std::abs(rank_of(ke) - rank_of(q)) <= 1 &&
                     (file_of(ke) - file_of(t)) * (file_of(q) - file_of(t)) < 0)
-                    out_.add(s, 669 + 16 * std::min(dist(t, ke), 5) + b_.kind_at(t), 1);
+                    out_.add(s, 669 + 16 * std::min(board_distance(t, ke), 5) + b_.kind_at(t), 1);
             });
             if (r < -1 && k == ROOK && rel(q, s) >= -1) out_.add(s, 664, 1);
             const int n = std::min(safe, 20);
@@ -247,8 +247,8 @@ private:
                 const int t = int(e.target);
                 const int occ = occupant(t);
                 if (own_count(t, ~s) == 0 && e.direct() && (occ == OCC_EMPTY || occ == occupant_of(~s))) ++safe;
-                de = std::min(de, dist(t, ke));
-                dO = std::min(dO, dist(t, ko));
+                de = std::min(de, board_distance(t, ke));
+                dO = std::min(dO, board_distance(t, ko));
                 r = std::min(r, rel(t, s));
             });
             const int n = std::min(safe, 20);

@@ -305,9 +305,26 @@ constexpr int direction_index(int step) {
         default: return -1;
     }
 }
-// King-move distance between two squares.
+// King-move distance by square difference 17 dr + df + 180 (dr -10..10, df -8..8): seventeen files make
+// the difference name dr and df alone while the files differ by at most 8, as on the board.
+inline constexpr std::array<std::int8_t, 361> king_distance_table = [] {
+    std::array<std::int8_t, 361> t{};
+    for (int dr = -10; dr <= 10; ++dr)
+        for (int df = -8; df <= 8; ++df) {
+            const int f = df < 0 ? -df : df, r = dr < 0 ? -dr : dr;
+            t[17 * dr + df + 180] = static_cast<std::int8_t>(f > r ? f : r);
+        }
+    return t;
+}();
+// King-move distance between two squares whose files differ by at most 8 (two board squares), unchecked:
+// the evaluation reads it for every square a rook or bishop reaches.
+constexpr int board_distance(int a, int b) { return king_distance_table[a - b + 180]; }
+// King-move distance between any two squares 0..180 by their files and ranks, off the board too (0 for an
+// absent king, a neighbour beyond the edge).
 inline int square_distance(int a, int b) {
-    const int df = file_of(a) - file_of(b), dr = rank_of(a) - rank_of(b);
+    const int df = file_of(a) - file_of(b);
+    if (df >= -8 && df <= 8) return board_distance(a, b);
+    const int dr = rank_of(a) - rank_of(b);
     const int f = df < 0 ? -df : df, r = dr < 0 ? -dr : dr;
     return f > r ? f : r;
 }

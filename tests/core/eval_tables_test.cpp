@@ -73,11 +73,3 @@ TEST(Progress, AdvanceFactorsByKindAndRank) {
     EXPECT_EQ(progress_in_hand(7), 33);
 }
 
-TEST(KingDistance, EveryPairOfBoardSquares) {
-    for (int a = sq(1, 1); a <= sq(9, 9); ++a)
-        for (int b = sq(1, 1); b <= sq(9, 9); ++b) {
-            if (a % 17 < 1 || a % 17 > 9 || b % 17 < 1 || b % 17 > 9) continue;
-            const int df = std::abs(a % 17 - b % 17), dr = std::abs(a / 17 - b / 17);
-            ASSERT_EQ(dist(a, b), std::max(df, dr)) << a << " " << b;
-        }
-}

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <random>
 
@@ -366,6 +367,18 @@ TEST(StartUpTables, KingAreaAndDirections) {
     EXPECT_EQ(unit_step(-17 * 8), -17);
     EXPECT_EQ(unit_step(35), 0);
     EXPECT_EQ(square_distance(sq(1, 1), sq(9, 5)), 8);
+}
+
+// Every pair of squares, off the board too (0 stands for an absent king): the table where it serves, files and
+// ranks elsewhere.
+TEST(KingDistance, EveryPairOfSquares) {
+    for (int a = 0; a <= 180; ++a)
+        for (int b = 0; b <= 180; ++b) {
+            const int df = std::abs(file_of(a) - file_of(b)), dr = std::abs(rank_of(a) - rank_of(b));
+            ASSERT_EQ(square_distance(a, b), std::max(df, dr)) << a << " " << b;
+            if (is_playing_square(a) && is_playing_square(b))
+                ASSERT_EQ(board_distance(a, b), std::max(df, dr)) << a << " " << b;
+        }
 }
 
 }  // namespace
