@@ -201,7 +201,7 @@ std::uint32_t shogiban::new_entry(int attacker, int target, std::uint32_t key, s
     return e;
 }
 
-void shogiban::list_insert(std::uint32_t e, int target, int c, bool fresh) {
+inline void shogiban::list_insert(std::uint32_t e, int target, int c, bool fresh) {
     const std::uint32_t key = entries_[e].key;
     std::uint32_t prev = list_head(target, c);
     while (entries_[entries_[prev].next].key < key) prev = entries_[prev].next;
@@ -211,7 +211,7 @@ void shogiban::list_insert(std::uint32_t e, int target, int c, bool fresh) {
     journal_write(entries_[prev].next, e);
 }
 
-void shogiban::list_unlink(std::uint32_t e, int target, int c) {
+inline void shogiban::list_unlink(std::uint32_t e, int target, int c) {
     std::uint32_t prev = list_head(target, c);
     while (entries_[prev].next != e) prev = entries_[prev].next;
     journal_write(entries_[prev].next, entries_[e].next);

@@ -207,8 +207,9 @@ private:
     void journal_write(std::uint32_t& word, std::uint32_t value) { journal_.write(word, value); }
     void journal_write(std::int32_t& word, std::int32_t value) { journal_.write(word, value); }
     std::uint32_t new_entry(int attacker, int target, std::uint32_t key, std::uint32_t promotion);
-    void list_insert(std::uint32_t e, int target, int c, bool fresh);
-    void list_unlink(std::uint32_t e, int target, int c);
+    // Inlined into the few callers that make and take back every attack entry.
+    [[gnu::always_inline]] void list_insert(std::uint32_t e, int target, int c, bool fresh);
+    [[gnu::always_inline]] void list_unlink(std::uint32_t e, int target, int c);
     void build_attacks(int sq);
     void remove_attacks(int sq);
     void rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side);
