@@ -15,20 +15,9 @@ std::size_t round_object_size(std::size_t node_size) {
     return (size + a - 1) / a * a;
 }
 
-// One thread's pools, starting on a cache line of their own: the free heads change at every list node taken or
-// given back, and a line shared with the next worker's row would pass between the two cores each time.
-struct alignas(64) pool_row {
-    pool family[static_cast<int>(pool_family::count)];
-};
-
-pool_row& thread_zero_pools() {
-    thread_local pool_row pools;
-    return pools;
-}
+}  // namespace
 
 pool_row worker_pools[MAX_THREAD_INDEX];
-
-}  // namespace
 
 pool::~pool() {
     void* block = blocks;
@@ -51,8 +40,7 @@ void* pool::alloc(std::size_t node_size) {
     return objects;
 }
 
-pool& get_pool(pool_family family, int thread_index) {
-    const int f = static_cast<int>(family);
-    if (thread_index <= 0 || thread_index > MAX_THREAD_INDEX) return thread_zero_pools().family[f];
-    return worker_pools[thread_index - 1].family[f];
+pool& thread_zero_pool(pool_family family) {
+    thread_local pool_row pools;
+    return pools.family[static_cast<int>(family)];
 }

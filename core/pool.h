@@ -60,9 +60,24 @@ enum class pool_family : int {
 
 constexpr int MAX_THREAD_INDEX = 8;
 
-// The pool of one node kind for one thread index 0..8. Index 0 is thread_local: every thread that is
-// not a search worker gets its own.
-pool& get_pool(pool_family family, int thread_index);
+// One thread's pools, starting on a cache line of their own: the free heads change at every list node taken or
+// given back, and a line shared with the next worker's row would pass between the two cores each time.
+struct alignas(64) pool_row {
+    pool family[static_cast<int>(pool_family::count)];
+};
+
+// The search workers' pools, by thread index 1..8.
+extern pool_row worker_pools[MAX_THREAD_INDEX];
+
+// The pool of one node kind of the thread index 0, which is thread_local: every thread that is not a search
+// worker gets its own.
+pool& thread_zero_pool(pool_family family);
+
+// The pool of one node kind for one thread index 0..8 (others count as 0). Inline: every list takes one.
+inline pool& get_pool(pool_family family, int thread_index) {
+    if (thread_index <= 0 || thread_index > MAX_THREAD_INDEX) return thread_zero_pool(family);
+    return worker_pools[thread_index - 1].family[static_cast<int>(family)];
+}
 
 struct list_node {
     list_node* next;
