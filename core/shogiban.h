@@ -52,7 +52,9 @@ struct attack_entry {
     bool direct() const { return key_xray(key) == XRAY_DIRECT; }
 };
 
-struct square_record {
+// 32 bytes, not 28: the generators and the evaluation index the squares at every step, and a power of two
+// turns each index into a shift.
+struct alignas(32) square_record {
     std::uint32_t index;
     std::uint32_t count[2];   // attack entries per side index, direct and x-ray alike
     std::uint32_t occupant;   // 0 empty, 1 first player, 2 second player, 3 off the board
