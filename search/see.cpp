@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr int sign_of(int side) { return side == FIRST ? 1 : -1; }
-
 int promotion_class(const shogiban& b, attack_entry& e) {
     return e.promotion != PROMO_UNKNOWN ? static_cast<int>(e.promotion) : e.classify(b);
 }
@@ -83,18 +81,6 @@ void add_uncovered(const shogiban& b, exchange_side& enemy, int enemy_side, int 
 }
 
 }  // namespace
-
-int game_phase(const shogiban& board) { return board.eval.phase(); }
-
-int placement_term(const shogiban& board, int kind, int square, int side) {
-    const int own = board.eval.king_square[side_index(side)];
-    const int enemy = board.eval.king_square[1 - side_index(side)];
-    return eval_delta_by_kind(kind, square, side, own, enemy) * sign_of(side);
-}
-
-int current_placement_term(const shogiban& b, int piece) {
-    return b.eval.terms[piece] * sign_of(b.pieces[piece].owner);
-}
 
 int piece_worth(const shogiban& b, int piece) {
     return piece_value[b.pieces[piece].kind] + game_phase(b) * current_placement_term(b, piece) / 128;

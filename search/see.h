@@ -4,6 +4,7 @@
 // the evaluation's placement terms of the pieces, weighted by the game phase.
 #include <array>
 
+#include "core/eval_tables.h"
 #include "core/shogiban.h"
 
 // Piece values by kind for the exchange and the move costs (kind 0 and 6: 0).
@@ -20,12 +21,19 @@ struct see_victim {
     bool promotes = false;
 };
 
+// The placement terms are inline: every full-form exchange step reads three of them.
 // The game phase 0..127 of the board's evaluation state.
-int game_phase(const shogiban& board);
+inline int game_phase(const shogiban& board) { return board.eval.phase(); }
 // The placement term of a piece of `kind` of `side` on `square`, from that side's view, with the board's kings.
-int placement_term(const shogiban& board, int kind, int square, int side);
+inline int placement_term(const shogiban& board, int kind, int square, int side) {
+    const int own = board.eval.king_square[side_index(side)];
+    const int enemy = board.eval.king_square[1 - side_index(side)];
+    return eval_delta_by_kind(kind, square, side, own, enemy) * (side == FIRST ? 1 : -1);
+}
 // The current placement term of a piece from its owner's view (0 in hand).
-int current_placement_term(const shogiban& board, int piece);
+inline int current_placement_term(const shogiban& board, int piece) {
+    return board.eval.terms[piece] * (board.pieces[piece].owner == FIRST ? 1 : -1);
+}
 // A piece's worth for the move classes: its kind's value plus its placement weighted by the phase.
 int piece_worth(const shogiban& board, int piece);
 
