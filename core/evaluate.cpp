@@ -30,8 +30,8 @@ void warn_if_unloaded() {
 // Adds weighted terms to F (first player) or G (second player).
 struct value_sink {
     static constexpr bool expand = false;
-    double f = 0, g = 0;
-    void add(int side, int index, double coefficient) { (side == 0 ? f : g) += coefficient * w[index]; }
+    double sums[2] = {0, 0};  // F, G: indexed by the side, not chosen by a branch the sides' mix defeats
+    void add(int side, int index, double coefficient) { sums[side_index(side)] += coefficient * w[index]; }
 };
 
 // Lists the same terms as (index, signed coefficient) pairs, expanding the incrementally kept sums.
@@ -383,8 +383,8 @@ private:
     // Piece values mixed by phase, and the king-relative sum.
     void piece_values_and_king_relative() {
         if constexpr (!Sink::expand) {
-            out_.f += e_ * st_.piece_value_sum[0] + l_ * st_.piece_value_sum[1];
-            out_.f += l_ * st_.king_relative_sum;
+            out_.sums[0] += e_ * st_.piece_value_sum[0] + l_ * st_.piece_value_sum[1];
+            out_.sums[0] += l_ * st_.king_relative_sum;
         } else {
             for (int side : {SECOND, FIRST}) {
                 const double sign = sgn(side);
@@ -419,8 +419,8 @@ private:
     // Piece pairs mixed by phase, and the king-pair sum.
     void pairs_and_king_pairs() {
         if constexpr (!Sink::expand) {
-            out_.f += e_ * st_.pair_sum[0] + l_ * st_.pair_sum[1];
-            out_.f += st_.king_pair_sum;
+            out_.sums[0] += e_ * st_.pair_sum[0] + l_ * st_.pair_sum[1];
+            out_.sums[0] += st_.king_pair_sum;
         } else {
             for (int i = 0; i < 40; ++i)
                 for (int j = 0; j <= i; ++j) {
@@ -465,8 +465,8 @@ void evaluate(const shogiban& board, std::array<double, 2>& out, int thread) {
     warn_if_unloaded();
     value_sink sink;
     evaluator<value_sink>(board, sink).run();
-    out[0] += sink.f;
-    out[1] += sink.g;
+    out[0] += sink.sums[0];
+    out[1] += sink.sums[1];
     eval_cache_store(thread, key.low, key.high, key.hand, out[0] - out[1]);
 }
 
