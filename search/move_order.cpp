@@ -76,7 +76,9 @@ void order_moves(int thread, shogiban& b, int ply, int remaining, bool in_check,
     }
 
     const int enemy_king = b.king_square(o);
-    std::vector<move_word> pairs;
+    // The thread's buffer keeps its capacity from node to node (order_moves does not re-enter itself).
+    thread_local std::vector<move_word> pairs;
+    pairs.clear();
     for (const list_node& n : l) {
         const move_word m = n.move;
         const int to = move_to(m);
