@@ -104,8 +104,12 @@ int see_sequence(const shogiban& b, int q, int side, see_victim victim, bool lig
     for (int t = 0; t < 2; ++t) {
         const int n = sides[t].count;
         const int enemy_side = t == 0 ? 1 - first : first;
-        for (int i = 0; i < n; ++i)
-            if (sides[t].pieces[i].kind != KNIGHT) add_uncovered(b, sides[1 - t], enemy_side, sides[t].pieces[i].from, q);
+        // A square without entries of the enemy side uncovers nothing: most do, and skip the call.
+        for (int i = 0; i < n; ++i) {
+            const int from = sides[t].pieces[i].from;
+            if (sides[t].pieces[i].kind != KNIGHT && b.squares[from].count[side_index(enemy_side)] != 0)
+                add_uncovered(b, sides[1 - t], enemy_side, from, q);
+        }
     }
     if (victim_sq > 1) {
         // The victim's owner is the side that does not start: its leaving uncovers the starter's sliders.
