@@ -60,6 +60,7 @@ struct alignas(32) square_record {
     std::uint32_t occupant;   // 0 empty, 1 first player, 2 second player, 3 off the board
     std::uint32_t file, rank; // 0 off the board
     std::int32_t piece;       // piece index, -1 none
+    std::uint32_t unused = 0; // the padding, named so that every word of a record is defined
 };
 
 constexpr std::uint32_t OCC_EMPTY = 0, OCC_OFF = 3;
