@@ -655,7 +655,7 @@ void shogiban::drop_piece(int to, int kind, bool full) {
     if (full) update_pins_for(to);
 }
 
-void shogiban::move(const move_word& m, bool board_only) {
+void shogiban::move(const move_word& m, bool board_only, const position_key* next_key) {
     if (ply_ >= MAX_PLY) throw alloc_error("move history overflow in shogiban::move()");
     if (entry_top_ >= entry_end_) throw alloc_error("alloc_field overflow in shogiban::move()");
     const bool full = !board_only;
@@ -663,7 +663,8 @@ void shogiban::move(const move_word& m, bool board_only) {
         evaluate_on_move(m, *this);
         move_history_[ply_] = m;
         key_history_[ply_] = key_;
-        key_.update(*this, m);
+        if (next_key != nullptr) key_ = *next_key;
+        else key_.update(*this, m);
     }
     entry_marks_[ply_] = entry_top_;
     journal_marks_[ply_] = journal_.size();

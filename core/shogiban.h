@@ -116,9 +116,11 @@ public:
 
     // Makes a pseudo-legal move (unchecked). The full form also keeps key, pins, histories and the
     // evaluation. Throws alloc_error past 1024 plies (before any change) and when the entry area
-    // reaches its end (after the move, which can still be undone).
-    void move(const move_word& m, bool board_only);
+    // reaches its end (after the move, which can still be undone). `next_key`, when given, is key_after(m),
+    // which the caller has already computed (the search does, to prefetch the child's table slot).
+    void move(const move_word& m, bool board_only, const position_key* next_key = nullptr);
     void do_move(const move_word& m) { move(m, false); }
+    void do_move(const move_word& m, const position_key& next_key) { move(m, false, &next_key); }
     void do_move_fast(const move_word& m) { move(m, true); }
     // Takes back the last move; `board_only` must match the form it was made with. Throws
     // hayateban_error at ply 0.

@@ -101,8 +101,9 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
     }
     const position_key before = b.key();
     // The child looks its key up in the table first: start that load while the move is made.
-    table().prefetch(b.key_after(move));
-    b.do_move(move);
+    const position_key child_key = b.key_after(move);
+    table().prefetch(child_key);
+    b.do_move(move, child_key);
     if (b.king_unattacked()) ++legal;
     gives_check = b.in_check();
     int v;
@@ -388,8 +389,9 @@ int search_frontier(int thread, shogiban& b, int ply, int alpha, int beta, move_
             is_pin_or_line(b, b.piece_at(move_from(m)), move_to(m)))
             continue;
         const position_key anchor_key = key_after_move(side, b, anchor, ply, m);
-        table().prefetch(b.key_after(m));
-        b.do_move(m);
+        const position_key child_key = b.key_after(m);
+        table().prefetch(child_key);
+        b.do_move(m, child_key);
         if (b.king_unattacked()) ++legal;
         int cell = NOT_EVALUATED;
         child_pv.clear();
