@@ -63,10 +63,23 @@ constexpr int piece_pair_key(int kind, int square, int owner) {
     return 20 * sq81_of(square) + (owner == 0 ? 0 : 10) + c;
 }
 
+// File and rank of each square 0..180 (17 x rank + file): read where every piece's weight index is taken.
+struct file_rank {
+    signed char file, rank;
+};
+inline constexpr auto square_file_rank = [] {
+    struct table {
+        file_rank at[181];
+        constexpr const file_rank& operator[](int sq) const { return at[sq]; }
+    } t{};
+    for (int sq = 0; sq < 181; ++sq) t.at[sq] = {static_cast<signed char>(sq % 17), static_cast<signed char>(sq / 17)};
+    return t;
+}();
+
 // Index of a board piece's weight in a king-relative block (base KING_REL_OWN_BASE or KING_REL_ENEMY_BASE).
 constexpr int king_relative_index(int base, int kind, int square, int owner, int king_square) {
-    const int kf = king_square % 17, kr = king_square / 17;
-    const int pf = square % 17, pr = square / 17;
+    const int kf = square_file_rank[king_square].file, kr = square_file_rank[king_square].rank;
+    const int pf = square_file_rank[square].file, pr = square_file_rank[square].rank;
     const int h = kf > 5 ? kf - 5 : 5 - kf;
     const int dr = owner == 0 ? pr - kr : kr - pr;
     const int m = pf > 5 ? pf - 5 : 5 - pf;
