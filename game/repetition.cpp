@@ -21,6 +21,18 @@ repetition_result DetectRepetition(const std::vector<repetition_entry>& line) {
     return repetition_result::none;
 }
 
+bool ContinuesPerpetualCheck(const std::vector<repetition_entry>& line) {
+    if (line.empty()) return false;
+    const auto& last = line.back().key;
+    // Even distances from the end are the mover's moves; the position after one of them has the same side to move.
+    for (std::size_t distance = 0; distance < line.size(); distance += 2) {
+        const repetition_entry& entry = line[line.size() - 1 - distance];
+        if (distance > 0 && entry.key == last) return true;
+        if (!entry.check) return false;
+    }
+    return false;
+}
+
 std::vector<repetition_entry> RepetitionLine(const kifu_tree& record) {
     std::vector<repetition_entry> line;
     for (const kifu_node* node = record.root().next(); node; node = node->next()) {

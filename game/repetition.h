@@ -27,5 +27,10 @@ enum class repetition_result {
 // moves did, else the game is drawn.
 repetition_result DetectRepetition(const std::vector<repetition_entry>& line);
 
+// Whether the line's last move continues a cycle of checks: its position occurred before with the same side to
+// move, and every move of the mover since then (the last one included) gave check. Carried on to the fourth
+// occurrence, such a cycle loses for the mover; the opponent can always repeat it.
+bool ContinuesPerpetualCheck(const std::vector<repetition_entry>& line);
+
 // The moves of the record's selected line from the root to its end, result and other non-move nodes left out.
 std::vector<repetition_entry> RepetitionLine(const kifu_tree& record);

@@ -4,9 +4,11 @@
 #include <cstdlib>
 #include <ctime>
 
+#include "core/movegen.h"
 #include "game/engine_turn.h"
 #include "game/levels.h"
 #include "game/play_style.h"
+#include "game/repetition.h"
 #include "game/settings.h"
 #include "game/turn_rules.h"
 #include "platform/debug_log.h"
@@ -280,6 +282,29 @@ move_word ThinkController::ForbidRepetitionLoss(int from_end) {
     return f;
 }
 
+void ThinkController::ForbidPerpetualCheck() {
+    if (!both_kings_on_board(board_)) return;  // no checks to repeat in a position without both kings
+    std::vector<repetition_entry> line;
+    for (const kifu_node* node = current_; node != nullptr && node != &record_.root(); node = node->prev())
+        if (node->kind == node_move) line.push_back({node->key, node->check != 0});
+    std::reverse(line.begin(), line.end());
+    move_list legal, forbidden;
+    generate_legal_moves(board_, legal);
+    for (const list_node& n : legal) {
+        board_.do_move(n.move);
+        if (board_.in_check()) {
+            const position_key& key = board_.key();
+            line.push_back({{key.low, key.high, key.hand}, true});
+            if (ContinuesPerpetualCheck(line)) forbidden.push_back(n.move);
+            line.pop_back();
+        }
+        board_.undo_move();
+    }
+    if (forbidden.empty() || forbidden.size() == legal.size()) return;
+    for (const list_node& n : forbidden) DebugLog() << "連続王手の千日手  禁止手　" << move_to_text(n.move) << std::endl;
+    searcher_.forbid_moves(board_, forbidden);
+}
+
 void ThinkController::StoreGameHistory(int s) {
     std::vector<position_record> records = history_[s];
     records.push_back(record_of(position_key::from_board(board_)));
@@ -340,8 +365,9 @@ void ThinkController::ThinkMain() {
 
         // 5. Repetition guard: the engine's own move that led into a repetition in which it lost material.
         last_forbidden_ = ForbidRepetitionLoss(3);
-        // 6. The game so far.
+        // 6. The game so far, then the checks that would carry on a perpetual check (their positions are in it).
         StoreGameHistory(s);
+        ForbidPerpetualCheck();
 
         // 7. Budget; a teaching game plays weaker when ahead and stronger when behind.
         int budget = static_cast<int>(strength_[s]);

@@ -253,6 +253,10 @@ private:
     // back repeats this board with more material for it, the engine's own move that led there (the node
     // from_end + 1 back) is forbidden and returned; else 0.
     move_word ForbidRepetitionLoss(int from_end);
+    // The engine's checks that return to a position of the game after an unbroken series of its checks are
+    // forbidden (the search holds the game's positions as draws, but such a cycle loses for the checking side),
+    // as long as some legal move stays allowed.
+    void ForbidPerpetualCheck();
     // The game history the search is given for side s: its positions after its own moves, then the board
     // (the root), which store_game_history takes as the newest record and keeps out of the table.
     void StoreGameHistory(int s);

@@ -38,6 +38,25 @@ TEST(Repetition, FourfoldTable) {
     for (const auto& c : cases) EXPECT_EQ(DetectRepetition(line_of(c.moves)), c.result) << c.what;
 }
 
+TEST(Repetition, ContinuingAPerpetualCheckTable) {
+    struct {
+        const char* what;
+        const char* moves;
+        bool continues;
+    } const cases[] = {
+        {"the first return after checks", "aBcDaB", true},
+        {"a longer cycle of checks", "aBcDeFaBcDeF", true},
+        {"the other side's moves may be checks too", "ABCDAB", true},
+        {"the returning move is quiet", "aBcDab", false},
+        {"a quiet move of the mover inside the cycle", "aBcdaB", false},
+        {"checks, but no position returns", "aBcDeF", false},
+        {"the same position after the other side's move", "BCDB", false},
+        {"a quiet move before the earlier occurrence does not count", "xbcDaBcDaB", true},
+        {"an empty line", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ContinuesPerpetualCheck(line_of(c.moves)), c.continues) << c.what;
+}
+
 TEST(Repetition, TheStartPositionNeverCounts) {
     // The start position has the key of "a"; with it counted this would be a fourth occurrence.
     kifu_tree record;

@@ -514,6 +514,26 @@ TEST_F(ThinkControllerTest, RepetitionGuardForbidsTheEnginesOwnMoveIntoTheRepeti
     EXPECT_NE(move_to_usi(controller->LastMove()), "3c3d");
 }
 
+// The search holds the game's positions as draws; a check that returns to one after a series of the engine's
+// checks is forbidden, since carried on it loses. The rook has checked the bare king from 3a and 3b and is back.
+TEST_F(ThinkControllerTest, PerpetualCheckGuardForbidsTheCheckBackIntoTheCycle) {
+    piece_list pieces;
+    int side = 0;
+    ASSERT_TRUE(parse_sfen("8k/9/pp4R2/9/9/9/9/9/K8 b - 1", pieces, side));
+    ASSERT_TRUE(controller->StartFromPosition(pieces, side));
+    Players(GameSetup::kHuman, GameSetup::kHuman);
+    for (const char* m : {"3c3a", "1a1b", "3a3b", "1b1a"}) HumanPlays(m);
+
+    Players(GameSetup::kComputer, GameSetup::kHuman);
+    ClearDebugLog();
+    ASSERT_TRUE(controller->StartThink(29500));
+    ASSERT_EQ(Next().msg, UM_THINK_DONE);
+    ASSERT_TRUE(controller->OnThinkDone());
+    EXPECT_TRUE(LogHolds("連続王手の千日手  禁止手　３一飛"));
+    EXPECT_FALSE(LogHolds("連続王手の千日手  禁止手　１二飛")) << "a check into no earlier position stays allowed";
+    EXPECT_NE(move_to_usi(controller->LastMove()), "3b3a");
+}
+
 // The search sees a return to any earlier position after the mover's own moves as a repetition, its newest
 // one included: that position lies two plies behind the root and comes back after our move, theirs and ours.
 TEST_F(ThinkControllerTest, EngineTurnSeesItsLastPositionAsARepetition) {

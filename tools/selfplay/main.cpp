@@ -371,7 +371,7 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 options.outside = usi_player(engine, opponent_go);
-                options.outside_side = g % 2;  // the engine moves second in odd games, first in even ones
+                options.outside_side = g % 2;  // the engine moves first in odd games, second in even ones
             }
             const auto started = std::chrono::steady_clock::now();
 #ifdef HAYATEBAN_LINK
