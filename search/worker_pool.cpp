@@ -304,30 +304,23 @@ std::exception_ptr Searcher::Worker_pool::failure() const {
 // ---- job_queue ----------------------------------------------------------------------------------------------
 
 job_queue::~job_queue() {
-    if (!tasks_.empty()) std::cout << "[thread] Warning: jobueue is not empty. " << std::endl;
+    if (task_count() != 0) std::cout << "[thread] Warning: jobueue is not empty. " << std::endl;
 }
 
-void job_queue::push(const search_task& task) {
-    std::lock_guard hold(task_lock_);
-    tasks_.push_back(task);
-}
+void job_queue::push(const search_task& task) { tasks_.push_back(task); }
 
 void job_queue::push_behind_first(const search_task& task) {
-    std::lock_guard hold(task_lock_);
-    tasks_.insert(tasks_.empty() ? tasks_.end() : tasks_.begin() + 1, task);
+    const std::size_t front = front_.load(std::memory_order_relaxed);
+    tasks_.insert(front < tasks_.size() ? tasks_.begin() + front + 1 : tasks_.end(), task);
 }
 
 bool job_queue::pop(search_task& task) {
-    std::lock_guard hold(task_lock_);
-    if (tasks_.empty()) return false;
-    task = tasks_.front();
-    tasks_.pop_front();
+    // Relaxed: the tasks were written before the queue was handed to other threads, which orders them.
+    if (task_count() == 0) return false;
+    const std::size_t i = front_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= tasks_.size()) return false;
+    task = tasks_[i];
     return true;
-}
-
-std::size_t job_queue::task_count() {
-    std::lock_guard hold(task_lock_);
-    return tasks_.size();
 }
 
 void job_queue::add_helper(Searcher::Worker_thread* w) {

@@ -194,14 +194,20 @@ public:
     // Writes the warning line when tasks are left; they are dropped unrun.
     ~job_queue();
 
-    // Appends a task at the back (under the task lock).
+    // A node's tasks are all queued before any other thread can see the queue, and from then on only taken:
+    // so taking one is a single atomic step on the front index, with no lock for the workers to queue on.
+    // Appends a task at the back; only before the queue is shared.
     void push(const search_task& task);
-    // Puts a task right behind the front one (at the front when the queue is empty).
+    // Puts a task right behind the front one (at the front when the queue is empty); only before the queue is
+    // shared.
     void push_behind_first(const search_task& task);
-    // Takes the front task; false when none is left.
+    // Takes the front task; false when none is left. Any thread, at any time.
     bool pop(search_task& task);
     // The number of tasks left.
-    std::size_t task_count();
+    std::size_t task_count() const {
+        const std::size_t front = front_.load(std::memory_order_relaxed);
+        return front < tasks_.size() ? tasks_.size() - front : 0;
+    }
 
     // The helping list (under the helping lock).
     void add_helper(Searcher::Worker_thread* w);
@@ -218,8 +224,8 @@ public:
 private:
     slot_lock helping_lock_;
     std::vector<Searcher::Worker_thread*> helping_;
-    slot_lock task_lock_;
-    std::deque<search_task> tasks_;
+    std::vector<search_task> tasks_;
+    std::atomic<std::size_t> front_{0};  // the next task to take; past the end once every task is taken
 };
 
 // A node's tasks while they are searched: shared through a job queue when the owner is a worker and the node
