@@ -89,6 +89,7 @@ int Searcher::Worker_thread::worker_body() {
                 joined->add_helper(this);
             } else {
                 pool->idle_.push_back(&own);
+                pool->idle_changed();
                 wake_taker = pool->blocked_takers_ > 0;
                 // No worker is woken here when every worker is idle: an owner waiting in the idle queue is woken
                 // by its last helper (leave_queue), and passing wake-ups round among idle workers only kept
@@ -178,6 +179,8 @@ void Searcher::Worker_pool::fail_worker_creation_for_test(int k) {
 }
 
 worker_slot* Searcher::Worker_pool::take_idle(const job_queue* for_queue) {
+    // Most calls find nobody idle (a busy owner asks after every task): they need not take the pool lock.
+    if (idle_size_.load(std::memory_order_relaxed) == 0) return nullptr;
     worker_slot* s = nullptr;
     {
         std::lock_guard hold(lock_);
@@ -187,6 +190,7 @@ worker_slot* Searcher::Worker_pool::take_idle(const job_queue* for_queue) {
         if (it != idle_.end()) {
             s = *it;
             idle_.erase(it);
+            idle_changed();
         }
     }
     // The entry was counted when it was added; taking it takes its count.
@@ -203,6 +207,7 @@ worker_slot* Searcher::Worker_pool::take_idle_blocking() {
         --blocked_takers_;
         s = idle_.front();
         idle_.pop_front();
+        idle_changed();
     }
     idle_semaphore_.acquire();
     return s;
@@ -257,6 +262,7 @@ void Searcher::Worker_pool::leave_queue(job_queue& q, Worker_thread& helper) {
         auto it = std::find(idle_.begin(), idle_.end(), own);
         if (it == idle_.end()) return;  // the owner is busy: it tests its queue when it next goes idle
         idle_.erase(it);
+        idle_changed();
         waiting = own;
     }
     // The owner waits in the idle queue for its helpers: wake it at once rather than when every worker is idle.

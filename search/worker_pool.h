@@ -174,6 +174,10 @@ private:
     // for a few steps only: a waiter spins rather than sleeping in the kernel.
     slot_lock lock_;
     std::deque<worker_slot*> idle_;
+    // idle_.size(), written under the pool lock and read without it: a look that finds nobody idle skips the
+    // lock. A worker that has just gone idle is seen by whoever takes the pool lock after it.
+    std::atomic<std::size_t> idle_size_{0};
+    void idle_changed() { idle_size_.store(idle_.size(), std::memory_order_relaxed); }
     std::condition_variable_any idle_pushed_;  // a worker joined the idle queue, for take_idle_blocking
     int blocked_takers_ = 0;                   // under the pool lock
     std::vector<job_queue*> open_;  // under the pool lock
