@@ -12,7 +12,8 @@
 class trans_table::slot_walker {
 public:
     slot_walker(const trans_table& t, std::uint32_t start) : t_(t), i_(start), block_(start / BLOCK_ENTRIES) {
-        // Taking the lock is a locked instruction, which holds back later loads: ask for the entries first, so that their cache misses overlap the lock's instead of following it.
+        // Taking the lock is a locked instruction, which holds back later loads: ask for the entries first, so
+        // that their cache misses overlap the lock's instead of following it.
         t_.prefetch_slot(start);
         t_.blocks_[block_].lock.lock();
     }
@@ -47,7 +48,9 @@ std::size_t checked_entries_bytes(std::uint32_t n) {
     return (std::size_t(n) * sizeof(trans_entry) + 63) / 64 * 64;
 }
 
-std::size_t block_count(std::uint32_t n) { return (std::size_t(n) + trans_table::BLOCK_ENTRIES - 1) / trans_table::BLOCK_ENTRIES; }
+std::size_t block_count(std::uint32_t n) {
+    return (std::size_t(n) + trans_table::BLOCK_ENTRIES - 1) / trans_table::BLOCK_ENTRIES;
+}
 
 }  // namespace
 

@@ -1,8 +1,8 @@
 #pragma once
 // The transposition table every search thread shares: open addressing with short linear probes, stamped
 // with a search generation, one lock per 32 entries (kept beside the block's used bits, eight blocks to a
-// cache line) and atomic counts. Besides exact lookups it offers a lookup that also uses entries of the same board with a
-// different hand, by hand dominance.
+// cache line) and atomic counts. Besides exact lookups it offers a lookup that also uses entries of the same
+// board with a different hand, by hand dominance.
 #include <atomic>
 #include <cstdint>
 #include <memory>
