@@ -50,7 +50,12 @@ node_counter node_counts[9];
 
 }  // namespace
 
-void count_node(int thread) { node_counts[thread].n.fetch_add(1, std::memory_order_relaxed); }
+// A plain load and store rather than a locked add: an index is counted by one thread at a time (worker k, or
+// the caller's thread 0), and the locked instruction cost about half a percent of a thread's time.
+void count_node(int thread) {
+    std::atomic<long long>& n = node_counts[thread].n;
+    n.store(n.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
 
 long long searched_nodes() {
     long long total = 0;

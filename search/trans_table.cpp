@@ -1,6 +1,7 @@
 #include "search/trans_table.h"
 
 #include <limits>
+#include <memory>
 #include <new>
 
 #include "core/shogiban.h"
@@ -11,12 +12,12 @@
 class trans_table::slot_walker {
 public:
     slot_walker(const trans_table& t, std::uint32_t start) : t_(t), i_(start), block_(start / BLOCK_ENTRIES) {
-        // Taking the lock is a locked instruction, which holds back later loads: ask for the used bits and the
-        // entries first, so that their cache misses overlap the lock's instead of following it.
+        // Taking the lock is a locked instruction, which holds back later loads: ask for the entries first, so
+        // that their cache misses overlap the lock's instead of following it.
         t_.prefetch_slot(start);
-        t_.locks_[block_].lock();
+        t_.blocks_[block_].lock.lock();
     }
-    ~slot_walker() { t_.locks_[block_].unlock(); }
+    ~slot_walker() { t_.blocks_[block_].lock.unlock(); }
     slot_walker(const slot_walker&) = delete;
     slot_walker& operator=(const slot_walker&) = delete;
 
@@ -25,9 +26,9 @@ public:
         i_ = i_ + 1 == t_.n_ ? 0 : i_ + 1;
         const std::uint32_t b = i_ / BLOCK_ENTRIES;
         if (b != block_) {
-            t_.locks_[block_].unlock();
+            t_.blocks_[block_].lock.unlock();
             block_ = b;
-            t_.locks_[block_].lock();
+            t_.blocks_[block_].lock.lock();
         }
     }
 
@@ -43,19 +44,24 @@ namespace {
 std::size_t checked_entries_bytes(std::uint32_t n) {
     if (n == 0 || std::uint64_t(n) * sizeof(trans_entry) > std::numeric_limits<std::uint32_t>::max())
         throw std::bad_alloc();
-    // Rounded up to a cache line, so that the used bits start on one.
+    // Rounded up to a cache line, so that the block headers start on one.
     return (std::size_t(n) * sizeof(trans_entry) + 63) / 64 * 64;
+}
+
+std::size_t block_count(std::uint32_t n) {
+    return (std::size_t(n) + trans_table::BLOCK_ENTRIES - 1) / trans_table::BLOCK_ENTRIES;
 }
 
 }  // namespace
 
 trans_table::trans_table(std::uint32_t n)
     : n_(n),
-      memory_(allocate_table_memory(checked_entries_bytes(n) + sizeof(std::uint32_t) * ((std::size_t(n) + 31) / 32))),
-      // Zeroed memory holds zeroed entries and bits: both are plain words (implicit-lifetime types).
+      memory_(allocate_table_memory(checked_entries_bytes(n) + sizeof(block_header) * block_count(n))),
+      // Zeroed memory holds zeroed entries: plain words (implicit-lifetime types).
       entries_(static_cast<trans_entry*>(memory_.get())),
-      used_(reinterpret_cast<std::uint32_t*>(static_cast<char*>(memory_.get()) + checked_entries_bytes(n))),
-      locks_(new slot_lock[(n - 1) / BLOCK_ENTRIES + 1]) {}
+      blocks_(reinterpret_cast<block_header*>(static_cast<char*>(memory_.get()) + checked_entries_bytes(n))) {
+    std::uninitialized_value_construct_n(blocks_, block_count(n));
+}
 
 trans_table::~trans_table() = default;
 
@@ -190,7 +196,7 @@ bool trans_table::free_slot_for(const position_key& key) {
 void trans_table::clear() {
     used_count_ = 0;
     generation_count_ = 0;
-    std::fill(used_, used_ + (n_ + 31) / 32, 0u);
+    for (std::size_t b = 0; b < block_count(n_); ++b) blocks_[b].used = 0;
 }
 
 void trans_table::next_generation() {

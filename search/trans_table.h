@@ -1,8 +1,8 @@
 #pragma once
 // The transposition table every search thread shares: open addressing with short linear probes, stamped
-// with a search generation, one lock per 32 entries (a byte each, so that the locks stay in the cache) and
-// atomic counts. Besides exact lookups it offers a lookup that also uses entries of the same board with a
-// different hand, by hand dominance.
+// with a search generation, one lock per 32 entries (kept beside the block's used bits, eight blocks to a
+// cache line) and atomic counts. Besides exact lookups it offers a lookup that also uses entries of the same
+// board with a different hand, by hand dominance.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -91,35 +91,41 @@ public:
     // Direct access for game control: the entry, whether its used bit is set, and the lock of its block.
     // Hold block_lock(i) while reading or writing entry i or its used bit.
     const trans_entry& entry(std::uint32_t i) const { return entries_[i]; }
-    bool is_used(std::uint32_t i) const { return (used_[i / 32] >> (i % 32)) & 1; }
-    slot_lock& block_lock(std::uint32_t i) const { return locks_[i / BLOCK_ENTRIES]; }
+    bool is_used(std::uint32_t i) const { return (blocks_[i / BLOCK_ENTRIES].used >> (i % BLOCK_ENTRIES)) & 1; }
+    slot_lock& block_lock(std::uint32_t i) const { return blocks_[i / BLOCK_ENTRIES].lock; }
 
 private:
     class slot_walker;
+    // A block's used bits and its lock side by side: a lookup takes the lock and then reads the bits, so both
+    // come with one cache miss, and a line shared by the threads covers 256 entries, not the 2,048 of a line of
+    // lock bytes alone (every lock taken writes its line, which the other cores then miss).
+    struct alignas(8) block_header {
+        std::uint32_t used = 0;
+        slot_lock lock;
+    };
+    static_assert(sizeof(block_header) == 8 && BLOCK_ENTRIES == 32);
     // Always inlined: GCC takes an out-of-line function that only prefetches for one without effects and drops its calls.
     [[gnu::always_inline]] void prefetch_slot(std::uint32_t i) const {
-        __builtin_prefetch(&locks_[i / BLOCK_ENTRIES], 1);
-        __builtin_prefetch(&used_[i / 32]);
+        __builtin_prefetch(&blocks_[i / BLOCK_ENTRIES], 1);
         // Entries are 28 bytes: the home slot and the slots 2 and 4 after it lie on every line the first 5 slots span.
         __builtin_prefetch(&entries_[i]);
         __builtin_prefetch(&entries_[i + 2 < n_ ? i + 2 : (i + 2) % n_]);
         __builtin_prefetch(&entries_[i + 4 < n_ ? i + 4 : (i + 4) % n_]);
     }
     void add_counts(int used, int generation);
-    void set_used(std::uint32_t i) { used_[i / 32] |= 1u << (i % 32); }
-    void clear_used(std::uint32_t i) { used_[i / 32] &= ~(1u << (i % 32)); }
+    void set_used(std::uint32_t i) { blocks_[i / BLOCK_ENTRIES].used |= 1u << (i % BLOCK_ENTRIES); }
+    void clear_used(std::uint32_t i) { blocks_[i / BLOCK_ENTRIES].used &= ~(1u << (i % BLOCK_ENTRIES)); }
 
     std::uint32_t n_;
     // Atomic, each on its own cache line: a single lock for them was taken by every thread's every new entry.
     alignas(64) std::atomic<int> used_count_{0};
     alignas(64) std::atomic<int> generation_count_{0};
     int generation_ = 0;
-    // The entries, then the used bits, in one mapping that may be backed by huge pages: a random probe of a
-    // table of a hundred megabytes otherwise pays a translation miss besides the cache miss.
+    // The entries, then the block headers, in one mapping that may be backed by huge pages: a random probe of
+    // a table of a hundred megabytes otherwise pays a translation miss besides the cache miss.
     std::unique_ptr<void, table_memory_release> memory_;
     trans_entry* entries_;
-    std::uint32_t* used_;
-    std::unique_ptr<slot_lock[]> locks_;
+    block_header* blocks_;
 };
 
 // The node searches' table test on the process-wide table: probe_dominance with the board's side and key

@@ -89,6 +89,7 @@ int Searcher::Worker_thread::worker_body() {
                 joined->add_helper(this);
             } else {
                 pool->idle_.push_back(&own);
+                pool->idle_changed();
                 wake_taker = pool->blocked_takers_ > 0;
                 // No worker is woken here when every worker is idle: an owner waiting in the idle queue is woken
                 // by its last helper (leave_queue), and passing wake-ups round among idle workers only kept
@@ -178,6 +179,8 @@ void Searcher::Worker_pool::fail_worker_creation_for_test(int k) {
 }
 
 worker_slot* Searcher::Worker_pool::take_idle(const job_queue* for_queue) {
+    // Most calls find nobody idle (a busy owner asks after every task): they need not take the pool lock.
+    if (idle_size_.load(std::memory_order_relaxed) == 0) return nullptr;
     worker_slot* s = nullptr;
     {
         std::lock_guard hold(lock_);
@@ -187,6 +190,7 @@ worker_slot* Searcher::Worker_pool::take_idle(const job_queue* for_queue) {
         if (it != idle_.end()) {
             s = *it;
             idle_.erase(it);
+            idle_changed();
         }
     }
     // The entry was counted when it was added; taking it takes its count.
@@ -203,6 +207,7 @@ worker_slot* Searcher::Worker_pool::take_idle_blocking() {
         --blocked_takers_;
         s = idle_.front();
         idle_.pop_front();
+        idle_changed();
     }
     idle_semaphore_.acquire();
     return s;
@@ -257,6 +262,7 @@ void Searcher::Worker_pool::leave_queue(job_queue& q, Worker_thread& helper) {
         auto it = std::find(idle_.begin(), idle_.end(), own);
         if (it == idle_.end()) return;  // the owner is busy: it tests its queue when it next goes idle
         idle_.erase(it);
+        idle_changed();
         waiting = own;
     }
     // The owner waits in the idle queue for its helpers: wake it at once rather than when every worker is idle.
@@ -304,30 +310,23 @@ std::exception_ptr Searcher::Worker_pool::failure() const {
 // ---- job_queue ----------------------------------------------------------------------------------------------
 
 job_queue::~job_queue() {
-    if (!tasks_.empty()) std::cout << "[thread] Warning: jobueue is not empty. " << std::endl;
+    if (task_count() != 0) std::cout << "[thread] Warning: jobueue is not empty. " << std::endl;
 }
 
-void job_queue::push(const search_task& task) {
-    std::lock_guard hold(task_lock_);
-    tasks_.push_back(task);
-}
+void job_queue::push(const search_task& task) { tasks_.push_back(task); }
 
 void job_queue::push_behind_first(const search_task& task) {
-    std::lock_guard hold(task_lock_);
-    tasks_.insert(tasks_.empty() ? tasks_.end() : tasks_.begin() + 1, task);
+    const std::size_t front = front_.load(std::memory_order_relaxed);
+    tasks_.insert(front < tasks_.size() ? tasks_.begin() + front + 1 : tasks_.end(), task);
 }
 
 bool job_queue::pop(search_task& task) {
-    std::lock_guard hold(task_lock_);
-    if (tasks_.empty()) return false;
-    task = tasks_.front();
-    tasks_.pop_front();
+    // Relaxed: the tasks were written before the queue was handed to other threads, which orders them.
+    if (task_count() == 0) return false;
+    const std::size_t i = front_.fetch_add(1, std::memory_order_relaxed);
+    if (i >= tasks_.size()) return false;
+    task = tasks_[i];
     return true;
-}
-
-std::size_t job_queue::task_count() {
-    std::lock_guard hold(task_lock_);
-    return tasks_.size();
 }
 
 void job_queue::add_helper(Searcher::Worker_thread* w) {

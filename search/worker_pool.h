@@ -174,6 +174,10 @@ private:
     // for a few steps only: a waiter spins rather than sleeping in the kernel.
     slot_lock lock_;
     std::deque<worker_slot*> idle_;
+    // idle_.size(), written under the pool lock and read without it: a look that finds nobody idle skips the
+    // lock. A worker that has just gone idle is seen by whoever takes the pool lock after it.
+    std::atomic<std::size_t> idle_size_{0};
+    void idle_changed() { idle_size_.store(idle_.size(), std::memory_order_relaxed); }
     std::condition_variable_any idle_pushed_;  // a worker joined the idle queue, for take_idle_blocking
     int blocked_takers_ = 0;                   // under the pool lock
     std::vector<job_queue*> open_;  // under the pool lock
@@ -194,14 +198,20 @@ public:
     // Writes the warning line when tasks are left; they are dropped unrun.
     ~job_queue();
 
-    // Appends a task at the back (under the task lock).
+    // A node's tasks are all queued before any other thread can see the queue, and from then on only taken:
+    // so taking one is a single atomic step on the front index, with no lock for the workers to queue on.
+    // Appends a task at the back; only before the queue is shared.
     void push(const search_task& task);
-    // Puts a task right behind the front one (at the front when the queue is empty).
+    // Puts a task right behind the front one (at the front when the queue is empty); only before the queue is
+    // shared.
     void push_behind_first(const search_task& task);
-    // Takes the front task; false when none is left.
+    // Takes the front task; false when none is left. Any thread, at any time.
     bool pop(search_task& task);
     // The number of tasks left.
-    std::size_t task_count();
+    std::size_t task_count() const {
+        const std::size_t front = front_.load(std::memory_order_relaxed);
+        return front < tasks_.size() ? tasks_.size() - front : 0;
+    }
 
     // The helping list (under the helping lock).
     void add_helper(Searcher::Worker_thread* w);
@@ -218,8 +228,8 @@ public:
 private:
     slot_lock helping_lock_;
     std::vector<Searcher::Worker_thread*> helping_;
-    slot_lock task_lock_;
-    std::deque<search_task> tasks_;
+    std::vector<search_task> tasks_;
+    std::atomic<std::size_t> front_{0};  // the next task to take; past the end once every task is taken
 };
 
 // A node's tasks while they are searched: shared through a job queue when the owner is a worker and the node

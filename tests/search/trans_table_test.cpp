@@ -84,6 +84,22 @@ TEST(TransTable, ProbeStopsAtAFreeSlotAndWraps) {
     EXPECT_TRUE(probe(t, key_at(20)).found);
 }
 
+// Tables of any size: the last block of locks and used bits may be partial, and a walk past the end goes
+// back to the first block.
+TEST(TransTable, KeysWrapPastTheLastBlockOfAnySize) {
+    for (std::uint32_t n : {64u, 41u, 33u, 5u}) {
+        trans_table t(n);
+        const auto key = [n](std::uint32_t tag) { return position_key{(n - 1) + n * (tag + 1), 0, 0}; };
+        for (std::uint32_t tag = 0; tag < 3; ++tag) ASSERT_TRUE(t.store(key(tag), 100, int(tag), BOUND_EXACT, 0)) << n;
+        for (std::uint32_t tag = 0; tag < 3; ++tag) EXPECT_EQ(probe(t, key(tag)).value, int(tag)) << n;
+        EXPECT_TRUE(t.is_used(n - 1) && t.is_used(0) && t.is_used(1)) << n;
+        EXPECT_EQ(t.used_count(), 3) << n;
+        t.clear();
+        EXPECT_FALSE(t.is_used(n - 1) || t.is_used(0) || t.is_used(1)) << n;
+        EXPECT_FALSE(probe(t, key(2)).found) << n;
+    }
+}
+
 TEST(TransTable, ClearAndGenerations) {
     trans_table t(N);
     ASSERT_TRUE(t.store(key_at(5), 100, 42, BOUND_EXACT, 0x777));

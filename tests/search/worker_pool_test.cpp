@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <dirent.h>
+#include <latch>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -565,6 +566,33 @@ TEST_F(WorkerPool, QueueDestroyedWithTasksWarns) {
     }
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "[thread] Warning: jobueue is not empty. \n");
     EXPECT_EQ(node.runs, 0);
+}
+
+// Workers take a shared queue's tasks without a lock: every task is taken exactly once however many threads
+// race for them, and an emptied queue stays empty (and counts none) however often it is asked again.
+TEST_F(WorkerPool, EveryQueuedTaskIsTakenOnceByRacingThreads) {
+    counting_node node;
+    shogiban board;
+    split_point sp(node, thread_context{&board, 0});
+    constexpr int TASKS = 5000;
+    job_queue q(sp);
+    for (int i = 0; i < TASKS; ++i) q.push(search_task{static_cast<move_word>(i), 0, 5});
+    EXPECT_EQ(q.task_count(), std::size_t(TASKS));
+    std::vector<std::atomic<int>> taken(TASKS);
+    std::latch start(8);  // all at once, so that they race rather than one taking every task
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            start.arrive_and_wait();
+            for (search_task task; q.pop(task);) taken[task.move].fetch_add(1);
+            search_task task;
+            EXPECT_FALSE(q.pop(task));
+        });
+    for (auto& th : threads) th.join();
+    int wrong = 0;
+    for (const auto& n : taken) wrong += n.load() != 1;
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(q.task_count(), 0u);
 }
 
 // A task that runs no move (the node's mate probe) goes right behind the first task of a shared queue, so that
