@@ -314,6 +314,25 @@ TEST_F(MateSolvers, FutileInterpositionsCountAsMate) {
     EXPECT_EQ(dfpn(table, 0, 100000, *b, b->key(), FIRST, dline, false, nullptr, true), 1);
     ASSERT_FALSE(dline.empty());
     EXPECT_EQ(move_body(dline.first()->move), move_body(rook));
+    EXPECT_TRUE(is_mating_line(*b, dline));
+}
+
+// The replay counts a drop as futile as df-pn does: taken from beyond, the mate goes on, however many drops
+// follow on the shortened line (seven squares here); a drop the king can answer by stepping away is no mate.
+TEST(MatingLineFault, FutileDropsOfAnyChainLengthEndTheLine) {
+    const struct {
+        const char* sfen;
+        bool mates;
+    } cases[] = {
+        {"7pk/9/7G1/9/9/9/9/9/6R2 b r2b3g4s4n4l17p 1", true},
+        {"7pk/9/9/9/9/9/9/9/6R2 b r2b4g4s4n4l17p 1", false},
+    };
+    for (const auto& c : cases) {
+        auto b = sfen_board(c.sfen);
+        move_list line(0);
+        line.push_back(usi(*b, "3i1i"));
+        EXPECT_EQ(mating_line_fault(*b, FIRST, line).empty(), c.mates) << c.sfen;
+    }
 }
 
 TEST_F(MateSolvers, AttackerNotToMoveIsSearchedAfterAPass) {
