@@ -847,8 +847,9 @@ constexpr kind_reach make_kind_reach() {
 constexpr kind_reach KIND_REACH = make_kind_reach();
 
 // True when a piece of `kind` of side index `c` standing on `from` reaches `target`, its slides passing over
-// `vacated` and `king` as if they were empty.
-bool reaches(const shogiban& b, int c, int kind, int from, int target, int vacated, int king) {
+// `vacated` and `king` as if they were empty. Inlined: it runs for each king square of each check counted.
+[[gnu::always_inline]] inline bool reaches(const shogiban& b, int c, int kind, int from, int target, int vacated,
+                                           int king) {
     const int difference = c ? from - target : target - from;  // in the first player's view
     if (difference >= -36 && difference <= 36 && KIND_REACH.steps[kind][difference + 36]) return true;
     const int unit = unit_step(difference);
