@@ -873,8 +873,8 @@ int defenders_moving_to(const shogiban& b, int defender, int sq) {
 }
 
 // The attacker's direct attacks on `sq` that remain once the piece on `from` (0 for a drop) has moved to `to`:
-// not the moving piece's own, nor a slide that `to` comes to block.
-int attacks_after(const shogiban& b, int attacker, int from, int to, int sq) {
+// not the moving piece's own, nor a slide that `to` comes to block. Inlined, as `reaches`.
+[[gnu::always_inline]] inline int attacks_after(const shogiban& b, int attacker, int from, int to, int sq) {
     int n = 0;
     const std::uint32_t head = shogiban::list_head(sq, attacker);
     for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
