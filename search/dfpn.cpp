@@ -1,6 +1,7 @@
 #include "search/dfpn.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdio>
 
 #include "core/movegen.h"
@@ -826,23 +827,37 @@ position_key dfpn_proof_key(const shogiban& b, const position_key& key, hand_wor
 
 namespace {
 
-// True when a piece of `kind` of side index `c` standing on `from` reaches `target`, its slides passing over
-// `vacated` and `king` as if they were empty.
-bool reaches(const shogiban& b, int c, int kind, int from, int target, int vacated, int king) {
-    const int difference = c ? from - target : target - from;  // in the first player's view
-    for (int w : movement_table[kind]) {
-        if (w == 0) break;
-        if (w % 256 != 0) {
-            if (w == difference) return true;
-            continue;
+// Each kind's steps by their difference in the first player's view (offset by 36, a knight's longest jump
+// and a bit), and the bits of the unit steps it slides along, by direction index: read from the movement table
+// once, so that the tests below take one look instead of a walk over the kind's moves.
+struct kind_reach {
+    std::array<std::array<bool, 73>, 16> steps{};
+    std::array<std::uint8_t, 16> slides{};
+};
+constexpr kind_reach make_kind_reach() {
+    kind_reach r{};
+    for (int k = 0; k < 16; ++k)
+        for (int w : movement_table[k]) {
+            if (w == 0) break;
+            if (w % 256 != 0) r.steps[k][w + 36] = true;
+            else r.slides[k] |= static_cast<std::uint8_t>(1u << direction_index(w / 256));
         }
-        if (unit_step(difference) != w / 256) continue;
-        const int step = c ? -w / 256 : w / 256;
-        for (int q = from + step; q != target; q += step)
-            if (q != vacated && q != king && b.squares[q].occupant != OCC_EMPTY) return false;
-        return true;
-    }
-    return false;
+    return r;
+}
+constexpr kind_reach KIND_REACH = make_kind_reach();
+
+// True when a piece of `kind` of side index `c` standing on `from` reaches `target`, its slides passing over
+// `vacated` and `king` as if they were empty. Inlined: it runs for each king square of each check counted.
+[[gnu::always_inline]] inline bool reaches(const shogiban& b, int c, int kind, int from, int target, int vacated,
+                                           int king) {
+    const int difference = c ? from - target : target - from;  // in the first player's view
+    if (difference >= -36 && difference <= 36 && KIND_REACH.steps[kind][difference + 36]) return true;
+    const int unit = unit_step(difference);
+    if (unit == 0 || !(KIND_REACH.slides[kind] >> direction_index(unit) & 1)) return false;
+    const int step = c ? -unit : unit;
+    for (int q = from + step; q != target; q += step)
+        if (q != vacated && q != king && b.squares[q].occupant != OCC_EMPTY) return false;
+    return true;
 }
 
 // The defender's moves onto `sq` by its pieces other than the king, a move that may promote or not counted twice.
@@ -858,8 +873,8 @@ int defenders_moving_to(const shogiban& b, int defender, int sq) {
 }
 
 // The attacker's direct attacks on `sq` that remain once the piece on `from` (0 for a drop) has moved to `to`:
-// not the moving piece's own, nor a slide that `to` comes to block.
-int attacks_after(const shogiban& b, int attacker, int from, int to, int sq) {
+// not the moving piece's own, nor a slide that `to` comes to block. Inlined, as `reaches`.
+[[gnu::always_inline]] inline int attacks_after(const shogiban& b, int attacker, int from, int to, int sq) {
     int n = 0;
     const std::uint32_t head = shogiban::list_head(sq, attacker);
     for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {

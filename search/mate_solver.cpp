@@ -5,6 +5,7 @@
 #include "search/mate_solver.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 #include "core/movegen.h"
@@ -319,33 +320,68 @@ hand_word second_player_hand_word(const shogiban& board) { return side_hand_word
 
 namespace {
 
-// The defender to move is mated as the solvers count it: checkmated, or every legal move is a drop between
-// its king and the checker that the attacker takes, from beyond, into such a mate again (`depth` levels).
-bool mated_counting_futile_drops(shogiban& b, int attacker, int depth) {
-    const int defender = ~attacker;
-    if (!king_attacked(b, defender, attacker)) return false;
-    move_list moves(0);
-    generate_legal_moves(b, moves);
-    for (const list_node& n : moves) {
-        if (depth == 0 || !is_drop(n.move)) return false;
-        b.do_move_fast(n.move);
+// Nodes and table slots of each df-pn search that settles whether an attacker still mates after taking an
+// interposed piece: such mates are short, but may run through further futile drops.
+constexpr long long FUTILE_CHECK_NODES = 200'000;
+constexpr std::uint32_t FUTILE_CHECK_ENTRIES = 1u << 16;
+
+// The replay's view of futile drops, as df-pn counts them: a drop between the king and a distant checker is
+// futile when the attacker takes it from beyond and still mates, however long that mate (df-pn settles it,
+// on a table of its own made on first use).
+class futile_drop_check {
+public:
+    explicit futile_drop_check(int attacker) : attacker_(attacker) {}
+
+    // The defender to move is mated: checkmated, or every legal move is a futile drop.
+    bool mated(shogiban& b) {
+        const int defender = ~attacker_;
+        if (!king_attacked(b, defender, attacker_)) return false;
+        move_list moves(0);
+        generate_legal_moves(b, moves);
+        for (const list_node& n : moves) {
+            if (!is_drop(n.move)) return false;
+            b.do_move_fast(n.move);
+            const bool futile = taken_into_mate(b, move_to(n.move));
+            b.undo_move_fast();
+            if (!futile) return false;
+        }
+        return true;
+    }
+
+private:
+    // Some capture of the piece just dropped on `to`, from beyond it on the king's line, leaves a mate.
+    bool taken_into_mate(shogiban& b, int to) {
         move_list captures(0);
-        generate_moves_to(b, captures, move_to(n.move), ALL_KINDS);
-        bool futile = false;
+        generate_moves_to(b, captures, to, ALL_KINDS);
         for (const list_node& c : captures) {
-            if (!on_line_beyond(move_from(c.move), move_to(n.move), b.king_square(defender)) ||
-                !is_fully_legal(b, c.move))
+            if (!on_line_beyond(move_from(c.move), to, b.king_square(~attacker_)) || !is_fully_legal(b, c.move))
                 continue;
             b.do_move_fast(c.move);
-            futile = mated_counting_futile_drops(b, attacker, depth - 1);
+            const bool mate = every_reply_mated(b);
             b.undo_move_fast();
-            if (futile) break;
+            if (mate) return true;
         }
-        b.undo_move_fast();
-        if (!futile) return false;
+        return false;
     }
-    return true;
-}
+
+    // df-pn proves a mate after each legal reply of the defender, who is in check (none: checkmate).
+    bool every_reply_mated(shogiban& b) {
+        if (!table_) table_ = std::make_unique<mate_table>(FUTILE_CHECK_ENTRIES);
+        move_list replies(0);
+        generate_legal_moves(b, replies);
+        for (const list_node& r : replies) {
+            b.do_move_fast(r.move);
+            move_list line(0);
+            const int result = dfpn(*table_, 0, FUTILE_CHECK_NODES, b, position_key::from_board(b), attacker_, line, false);
+            b.undo_move_fast();
+            if (result < 0) return false;
+        }
+        return true;
+    }
+
+    int attacker_;
+    std::unique_ptr<mate_table> table_;
+};
 
 }  // namespace
 
@@ -366,7 +402,7 @@ std::string mating_line_fault(shogiban& board, int attacker, const move_list& li
             break;
         }
     }
-    if (fault.empty() && !(board.side() == defender && mated_counting_futile_drops(board, attacker, 4)))
+    if (fault.empty() && !(board.side() == defender && futile_drop_check(attacker).mated(board)))
         fault = "no mate after " + std::to_string(played) + " plies";
     for (int i = 0; i < played; ++i) board.undo_move_fast();
     return fault;

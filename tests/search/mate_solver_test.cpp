@@ -2,6 +2,9 @@
 
 #include <cctype>
 #include <fstream>
+#include <iterator>
+#include <random>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -314,6 +317,75 @@ TEST_F(MateSolvers, FutileInterpositionsCountAsMate) {
     EXPECT_EQ(dfpn(table, 0, 100000, *b, b->key(), FIRST, dline, false, nullptr, true), 1);
     ASSERT_FALSE(dline.empty());
     EXPECT_EQ(move_body(dline.first()->move), move_body(rook));
+    EXPECT_TRUE(is_mating_line(*b, dline));
+}
+
+// df-pn disproves a check only once it has seen every check, and proves one only against every evasion: along
+// random games from our long mates (either side to move), the checks generated are exactly the legal moves
+// that give check, and the evasions generated hold every legal reply to a check.
+TEST(MateSolverMoves, ChecksAndEvasionsMissNoLegalMove) {
+    std::ifstream in(std::string(HAYATEBAN_TEST_DATA) + "mate/composed-long.txt");
+    std::mt19937 random(7);
+    int checked = 0;
+    for (std::string text; std::getline(in, text);) {
+        if (text.rfind("mate ", 0) != 0) continue;
+        auto b = sfen_board(text.substr(5, text.find('#') - 5));
+        for (int game = 0; game < 12; ++game) {
+            int played = 0;
+            for (; played < 24; ++played) {
+                move_list legal(0);
+                generate_legal_moves(*b, legal);
+                if (legal.empty()) break;
+                std::set<move_word> legal_set;
+                for (const list_node& n : legal) legal_set.insert(n.move);
+                const int mover = b->side();
+                const int king = b->king_square(~mover);
+                if (defender_king_attacked(*b)) {
+                    move_list evasions(0);
+                    generate_evasions(*b, evasions);
+                    std::set<move_word> generated;
+                    for (const list_node& n : evasions) generated.insert(n.move);
+                    for (move_word m : legal_set) EXPECT_TRUE(generated.count(m)) << move_to_usi(m) << " " << to_sfen(*b);
+                } else if (king != 0) {
+                    move_list checks(0);
+                    generate_checks(*b, checks, king, ALL_KINDS, false, false);
+                    std::set<move_word> generated;
+                    for (const list_node& n : checks)
+                        if (legal_set.count(n.move)) generated.insert(n.move);
+                    for (move_word m : legal_set) {
+                        b->do_move_fast(m);
+                        const bool gives_check = b->count_attackers(king, mover) > 0;
+                        b->undo_move_fast();
+                        EXPECT_EQ(generated.count(m) == 1, gives_check) << move_to_usi(m) << " " << to_sfen(*b);
+                    }
+                    ++checked;
+                }
+                auto it = legal.begin();
+                std::advance(it, random() % legal.size());
+                b->do_move_fast(it->move);
+            }
+            for (; played > 0; --played) b->undo_move_fast();
+        }
+    }
+    EXPECT_GT(checked, 500);
+}
+
+// The replay counts a drop as futile as df-pn does: taken from beyond, the mate goes on, however many drops
+// follow on the shortened line (seven squares here); a drop the king can answer by stepping away is no mate.
+TEST(MatingLineFault, FutileDropsOfAnyChainLengthEndTheLine) {
+    const struct {
+        const char* sfen;
+        bool mates;
+    } cases[] = {
+        {"7pk/9/7G1/9/9/9/9/9/6R2 b r2b3g4s4n4l17p 1", true},
+        {"7pk/9/9/9/9/9/9/9/6R2 b r2b4g4s4n4l17p 1", false},
+    };
+    for (const auto& c : cases) {
+        auto b = sfen_board(c.sfen);
+        move_list line(0);
+        line.push_back(usi(*b, "3i1i"));
+        EXPECT_EQ(mating_line_fault(*b, FIRST, line).empty(), c.mates) << c.sfen;
+    }
 }
 
 TEST_F(MateSolvers, AttackerNotToMoveIsSearchedAfterAPass) {
