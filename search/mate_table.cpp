@@ -228,11 +228,19 @@ bool mate_table::write(std::uint32_t d, int s, std::uint32_t proof, std::uint32_
         if (mate_proof_of(numbers) == 0 || stored_disproof == 0) return false;
         length = std::min(length, mate_length_of(numbers));
     }
+    // One hand serves both attackers' records of a slot, and a settled record is read with it: the other
+    // attacker's settled record keeps it against this side's unsettled numbers, and gives up the slot to a
+    // settled record of this side with another hand (a proof read with a wrong hand would be unsound).
+    const int other = ~s;
+    const bool other_settled =
+        used_bit(d, other) && (mate_proof_of(numbers_of(e, other)) == 0 || disproof_of(e, other) == 0);
+    const bool settles = proof == 0 || disproof == 0;
+    if (other_settled && settles && e.extra != extra) set_slot_bits(d, slot_bits(d) & ~(1u << (1 + other)));
     numbers = (proof & 0xfffff) | (std::min<std::uint32_t>(length, 0xfff) << 20);
     stored_disproof = disproof;
     set_used_bit(d, s);
     if (!is_null_move(move)) e.best_move = move;
-    e.extra = extra;
+    if (settles || !other_settled) e.extra = extra;
     return true;
 }
 

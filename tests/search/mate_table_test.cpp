@@ -95,6 +95,29 @@ TEST(MateTable, ASettledRecordUnderAnotherHandTakesOverItsNodesSlotUnlessTheOthe
     EXPECT_EQ(ask(t, shared, FIRST).pn, 0u);
 }
 
+TEST(MateTable, TheAttackersOfOneSlotNeverReadEachOthersHand) {
+    mate_table t(1000);
+    const position_key k = key_of(7, 9, GOLD2);
+    ASSERT_TRUE(t.store(k, FIRST, 0, INF_DN, 5, 0x0a0b0c, GOLD1));
+    // The other attacker's unsettled numbers leave the proof's hand as it was.
+    ASSERT_TRUE(t.store(k, SECOND, 3, 4, 2, 0, NO_EXTRA));
+    answer a = ask(t, k, FIRST);
+    EXPECT_EQ(a.pn, 0u);
+    EXPECT_EQ(a.hand, GOLD1);
+    EXPECT_EQ(ask(t, k, SECOND).pn, 3u);
+    // A settled record of the other attacker with a hand of its own takes the slot: the first proof is gone,
+    // not read with the second's hand.
+    ASSERT_TRUE(t.store(k, SECOND, INF_PN, 0, 0, 0, SILVER1));
+    EXPECT_FALSE(ask(t, k, FIRST).found);
+    a = ask(t, k, SECOND);
+    EXPECT_EQ(a.dn, 0u);
+    EXPECT_EQ(a.hand, SILVER1);
+    // Settled records with the same hand share the slot.
+    ASSERT_TRUE(t.store(k, FIRST, 0, INF_DN, 7, 0, SILVER1));
+    EXPECT_EQ(ask(t, k, FIRST).pn, 0u);
+    EXPECT_EQ(ask(t, k, SECOND).dn, 0u);
+}
+
 TEST(MateTable, UnsettledLengthOnlyShrinks) {
     mate_table t(1000);
     const position_key k = key_of(1, 2, 0);
