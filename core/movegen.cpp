@@ -322,7 +322,7 @@ int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t m
         if (occ == OCC_OFF || occ == std::uint32_t(c + 1) || (non_captures && occ != OCC_EMPTY)) continue;
         const std::uint32_t kinds = step_kinds_toward(c, -direction_step[d]) & mask;
         if (kinds == 0) continue;
-        if (b.squares[p].count[c] != 0) n += generate_checking_moves_to(b, out, p, kinds, king, non_captures);
+        n += generate_checking_moves_to(b, out, p, kinds, king, non_captures);
         if (adjacent & kinds) n += generate_drops_to(b, out, p, adjacent & kinds);
     }
     if (mask & kind_bit(KNIGHT)) {
@@ -344,7 +344,7 @@ int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t m
             const std::uint32_t occ = b.squares[q].occupant;
             if (occ == OCC_OFF) break;
             if (occ == OCC_EMPTY) {
-                if (b.squares[q].count[c] != 0) n += generate_checking_moves_to(b, out, q, kinds, king, non_captures);
+                n += generate_checking_moves_to(b, out, q, kinds, king, non_captures);
                 if (distant & kinds) n += generate_drops_to(b, out, q, distant & kinds);
                 continue;
             }
