@@ -1,5 +1,7 @@
 #include "game/repetition.h"
 
+#include <algorithm>
+
 #include "records/kifu_tree.h"
 
 repetition_result DetectRepetition(const std::vector<repetition_entry>& line) {
@@ -39,5 +41,13 @@ std::vector<repetition_entry> RepetitionLine(const kifu_tree& record) {
         if (node->kind != node_move) continue;
         line.push_back({node->key, node->check != 0});
     }
+    return line;
+}
+
+std::vector<repetition_entry> RepetitionLine(const kifu_tree& record, const kifu_node* last) {
+    std::vector<repetition_entry> line;
+    for (const kifu_node* node = last; node != nullptr && node != &record.root(); node = node->prev())
+        if (node->kind == node_move) line.push_back({node->key, node->check != 0});
+    std::reverse(line.begin(), line.end());
     return line;
 }

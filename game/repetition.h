@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <vector>
 
+class kifu_node;
 class kifu_tree;
 
 // One move of the line: the position key after it (all three words) and whether it gave check.
@@ -34,3 +35,5 @@ bool ContinuesPerpetualCheck(const std::vector<repetition_entry>& line);
 
 // The moves of the record's selected line from the root to its end, result and other non-move nodes left out.
 std::vector<repetition_entry> RepetitionLine(const kifu_tree& record);
+// The moves from the root to `last`, a node of any line of the record, by the way each node was reached.
+std::vector<repetition_entry> RepetitionLine(const kifu_tree& record, const kifu_node* last);

@@ -284,10 +284,7 @@ move_word ThinkController::ForbidRepetitionLoss(int from_end) {
 
 void ThinkController::ForbidPerpetualCheck() {
     if (!both_kings_on_board(board_)) return;  // no checks to repeat in a position without both kings
-    std::vector<repetition_entry> line;
-    for (const kifu_node* node = current_; node != nullptr && node != &record_.root(); node = node->prev())
-        if (node->kind == node_move) line.push_back({node->key, node->check != 0});
-    std::reverse(line.begin(), line.end());
+    std::vector<repetition_entry> line = RepetitionLine(record_, current_);
     move_list legal, forbidden;
     generate_legal_moves(board_, legal);
     for (const list_node& n : legal) {
