@@ -278,6 +278,9 @@ void expect_legal_tree(const std::string& path) {
 }
 
 TEST(ShippedLessons, EveryMoveIsLegalAndTheKeyPositionIsTaughtTwice) {
+#ifndef HAYATEBAN_LESSONS_LAID_OUT
+    GTEST_SKIP() << "the lessons are laid out by make-mode-data, which only a build with the windows has";
+#endif
     const std::string program = HAYATEBAN_PROGRAM_FOLDER;
     int files = 0;
     for (const char* folder : {"kouza", "dojo"})
