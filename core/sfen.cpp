@@ -118,6 +118,8 @@ bool parse_sfen(const std::string& text, piece_list& list, int& side, std::strin
         for (char ch : hands) {
             if (std::isdigit(static_cast<unsigned char>(ch))) {
                 count = count * 10 + (ch - '0');
+                // No kind has more than 18 pieces; stopping here also keeps a long number from overflowing.
+                if (count > 18) return fail(error, "bad hand count");
                 continue;
             }
             const int kind = kind_of_letter(ch);
@@ -127,6 +129,7 @@ bool parse_sfen(const std::string& text, piece_list& list, int& side, std::strin
                 if (!place(kind, 1, owner)) return fail(error, "too many pieces of one kind");
             count = 0;
         }
+        if (count != 0) return fail(error, "hand count without a piece");
     }
     for (int s = 0; s < 40; ++s)
         if (!used[s]) {

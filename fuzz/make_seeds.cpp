@@ -14,6 +14,7 @@
 #include "search/joseki_archive.h"
 #include "search/joseki_file.h"
 #include "search/learn.h"
+#include "search/position_file.h"
 
 namespace fs = std::filesystem;
 
@@ -87,6 +88,22 @@ bool make_weights(const std::string& path) {
     return write_file_atomic(path, bytes);
 }
 
+// Two short scored games as the position generator writes them: a decided one and a drawn one with a mate score.
+bool make_positions(const std::string& path) {
+    position_game won;
+    won.result = second_won;
+    won.teacher[0] = 1;
+    won.teacher[1] = 2;
+    const char* moves[] = {"7g7f", "3c3d", "8h2b+", "3a2b", "B*4e"};
+    for (const char* m : moves) won.moves.push_back(encode_usi_move(m));
+    won.scores = {kNoScore, 35, -120, stored_score(false, 250), stored_score(true, -9)};
+    position_game drawn_game;
+    drawn_game.teacher[0] = drawn_game.teacher[1] = 4;
+    drawn_game.moves = {encode_usi_move("2g2f")};
+    drawn_game.scores = {stored_score(true, 1)};
+    return write_file_atomic(path, encode_position_file({won, drawn_game}));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,7 +113,7 @@ int main(int argc, char** argv) {
     }
     const std::string source = argv[1];
     const std::string corpus = source + "/fuzz/corpus/";
-    for (const char* target : {"book", "book_archive", "kifu_db", "learn_store", "scramble", "weights"})
+    for (const char* target : {"book", "book_archive", "kifu_db", "learn_store", "scramble", "weights", "position_file"})
         fs::create_directories(corpus + target);
     const std::string temp = (fs::temp_directory_path() / "fuzz_seed_learn").string();
     fs::create_directories(temp);
@@ -105,7 +122,8 @@ int main(int argc, char** argv) {
                     make_learn(temp, corpus + "learn_store/three.lea") &&
                     WriteScrambledFile(corpus + "scramble/text.dat", "疾風 data\r\n1 2 3\r\n") &&
                     WriteScrambledFile(corpus + "scramble/empty.dat", "") &&
-                    make_weights(corpus + "weights/head.evm");
+                    make_weights(corpus + "weights/head.evm") &&
+                    make_positions(corpus + "position_file/two.hpos");
     fs::remove_all(temp);
     return ok ? 0 : (fail("a seed could not be written"), 1);
 }

@@ -43,6 +43,9 @@ TEST(Sfen, RejectsBrokenText) {
         {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNX b - 1", "bad board character X"},
         {"k7k/9/9/9/9/9/9/9/9 b - 1", nullptr},
         {"8k/9/9/9/9/9/9/9/9 b K 1", "bad hand character K"},
+        {"7pk/9/7G1/9/9/9/9/9/6R2 b r2b38888888888888g4s3n4l17p 1", "bad hand count"},  // once an overflow
+        {"7pk/9/7G1/9/9/9/9/9/6R2 b 19p 1", "bad hand count"},
+        {"7pk/9/7G1/9/9/9/9/9/6R2 b r2b3g4s4n4l17p2 1", "hand count without a piece"},
     };
     for (const auto& c : bad) {
         piece_list list;
