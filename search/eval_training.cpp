@@ -138,6 +138,34 @@ double fit_sigmoid_scale(const std::vector<double>& values, const std::vector<do
     return std::exp((a + b) / 2);
 }
 
+value_agreement measure_agreement(const std::vector<double>& values, const std::vector<double>& scores,
+                                  const std::vector<double>& outcomes) {
+    value_agreement a;
+    const std::size_t n = values.size();
+    if (n == 0) return a;
+    double mv = 0, ms = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        mv += values[i];
+        ms += scores[i];
+    }
+    mv /= static_cast<double>(n);
+    ms /= static_cast<double>(n);
+    double vv = 0, ss = 0, vs = 0, through_0 = 0, vv0 = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        vv += (values[i] - mv) * (values[i] - mv);
+        ss += (scores[i] - ms) * (scores[i] - ms);
+        vs += (values[i] - mv) * (scores[i] - ms);
+        through_0 += values[i] * scores[i];
+        vv0 += values[i] * values[i];
+    }
+    if (vv > 0 && ss > 0) a.correlation = vs / std::sqrt(vv * ss);
+    if (vv0 > 0) a.slope = through_0 / vv0;
+    a.scale = fit_sigmoid_scale(values, outcomes);
+    for (std::size_t i = 0; i < n; ++i) a.result_loss += logistic_loss(values[i], a.scale, outcomes[i]);
+    a.result_loss /= static_cast<double>(n);
+    return a;
+}
+
 void compact_features(const shogiban& board, std::vector<eval_feature>& out, pair_keys& pairs) {
     const std::size_t first = out.size();
     list_eval_features(board, out);

@@ -30,6 +30,18 @@ double fit_sigmoid_scale(const std::vector<double>& values, const std::vector<do
 // Cross-entropy of a target probability t against sigmoid(value / scale), clamped away from log 0.
 double logistic_loss(double value, double scale, double t);
 
+// How well evaluations agree with a teacher: their correlation with its scores, the scores' least-squares
+// slope on them through 0 (the teacher's unit in the evaluation's), and their cross-entropy against the
+// results at their own best scale (fit_sigmoid_scale). All 0 where there is nothing to measure.
+struct value_agreement {
+    double correlation = 0;
+    double slope = 0;
+    double scale = 0;
+    double result_loss = 0;
+};
+value_agreement measure_agreement(const std::vector<double>& values, const std::vector<double>& scores,
+                                  const std::vector<double>& outcomes);
+
 // A position's piece-pair features in compact form: every two of its 40 piece-pair keys (each key with itself
 // too) use their pair's early and late weights (piece_pair_index) with sign x factor x the phase's early and
 // late factors, exactly as list_eval_features lists them. The fit computes them afresh in every iteration

@@ -259,6 +259,40 @@ TEST(EvalTraining, FitsTheLogisticScaleOfResults) {
     EXPECT_EQ(fit_sigmoid_scale({}, {}), 0);
 }
 
+TEST(EvalTraining, MeasuresHowValuesAgreeWithATeacher) {
+    const std::vector<double> scores = {-300, -100, 0, 200, 500};
+    const std::vector<double> outcomes = {0, 0, 1, 1, 1};
+    const struct {
+        std::vector<double> values;
+        double correlation, slope;
+    } cases[] = {
+        {{-600, -200, 0, 400, 1000}, 1, 0.5},    // the teacher's scores in twice its unit
+        {{300, 100, 0, -200, -500}, -1, -1},     // the wrong sign
+        {{-500, -300, -200, 0, 300}, 1, 0.7021}, // an offset of -200: still correlated, the slope through 0 moves
+        {{7, 7, 7, 7, 7}, 0, 2100.0 / 245},      // no spread: no correlation
+    };
+    for (const auto& c : cases) {
+        const value_agreement a = measure_agreement(c.values, scores, outcomes);
+        EXPECT_NEAR(a.correlation, c.correlation, 1e-9) << c.values[0];
+        EXPECT_NEAR(a.slope, c.slope, 1e-4) << c.values[0];
+        // The loss is taken at the values' best scale.
+        const auto loss_at = [&](double scale) {
+            double sum = 0;
+            for (std::size_t i = 0; i < scores.size(); ++i) sum += logistic_loss(c.values[i], scale, outcomes[i]);
+            return sum / 5;
+        };
+        EXPECT_NEAR(a.result_loss, loss_at(a.scale), 1e-12) << c.values[0];
+        EXPECT_LE(a.result_loss, loss_at(a.scale * 0.8) + 1e-9) << c.values[0];
+        EXPECT_LE(a.result_loss, loss_at(std::min(a.scale * 1.25, 100000.0)) + 1e-9) << c.values[0];
+    }
+    // Values that order the results better lose less against them.
+    EXPECT_LT(measure_agreement(cases[0].values, scores, outcomes).result_loss,
+              measure_agreement(cases[1].values, scores, outcomes).result_loss);
+    const value_agreement none = measure_agreement({}, {}, {});
+    EXPECT_EQ(none.correlation, 0);
+    EXPECT_EQ(none.result_loss, 0);
+}
+
 // The search's evaluation (the incremental state after full moves and undos, from the side to move, truncated)
 // against the value the fit computes from a fresh board's features, with every weight random.
 TEST(EvalTraining, TheSearchEvaluatesAsTheFitDoes) {

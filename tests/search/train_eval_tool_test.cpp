@@ -1,5 +1,6 @@
 // train-eval end to end on two small position files: which positions train and which validate with
-// --valid, --hold-back and --repeat, the per-teacher validation report, and refused arguments.
+// --valid, --hold-back and --repeat, the per-teacher validation report, the measure of weight files, and
+// refused arguments.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -162,6 +163,28 @@ TEST_F(TrainEvalTool, RefusesABadRepeatAndABadValidationFile) {
     EXPECT_EQ(r.exit_code, 1);
     EXPECT_NE(r.output.find("cut.hpos"), std::string::npos) << r.output;
     EXPECT_FALSE(std::filesystem::exists(dir + "/out.evm"));
+}
+
+TEST_F(TrainEvalTool, MeasuresWeightFilesWithoutFitting) {
+    const long in_b = usable(b);
+    ASSERT_EQ(run_train_eval(base() + "--hold-back 0 --valid " + dir + "/b.hpos", dir).exit_code, 0);
+    const std::string fitted = dir + "/fitted.evm";
+    std::filesystem::rename(dir + "/out.evm", fitted);
+    const std::string measure = "--data " + dir + "/a.hpos --hold-back 0 --valid " + dir + "/b.hpos --measure ";
+    const run_result r = run_train_eval(measure + fitted, dir);
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    EXPECT_FALSE(std::filesystem::exists(dir + "/out.evm"));
+    EXPECT_EQ(r.output.find("pass train_loss"), std::string::npos) << r.output;
+    // Only the validation positions are measured, the teacher's own scores first, then each set of weights.
+    const std::string n = std::to_string(in_b);
+    for (const std::string& who : {std::string("teacher's scores"), std::string("built-in"), fitted}) {
+        EXPECT_NE(r.output.find(who + ", teacher 3 (--valid): " + n + " "), std::string::npos) << who << "\n" << r.output;
+        EXPECT_NE(r.output.find(who + ", all: " + n + " "), std::string::npos) << who << "\n" << r.output;
+    }
+    EXPECT_NE(r.output.find("teacher's scores, all: " + n + std::string(9 - n.size(), ' ') + "correlation 1.0000  slope 1.0000"),
+              std::string::npos) << r.output;
+    // A file that does not open fails the run.
+    EXPECT_EQ(run_train_eval(measure + dir + "/missing.evm", dir).exit_code, 1);
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 //              [--threads T] [--passes N] [--patience N] [--hold-back N] [--valid PATH ...]
 //              [--repeat TEACHER:N ...] [--max-score CP] [--max-positions N] [--skip-plies N]
 //              [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X] [--l2-factors X]
+//   train-eval --data PATH [...] --measure FILE [--measure FILE ...] [--init FILE] [other options as above]
 //
 // PATH is a position file or a folder of them (*.hpos). Each scored position is replaced by its quiet leaf
 // (the end of the quiescence line, found with the starting weights); the target is
@@ -30,6 +31,11 @@
 // plies. A position is kept as its packed quiet leaf (80 bytes) and its features: 8 bytes a listed feature
 // (about 2 KB a position) and its 40 piece-pair keys, from which every iteration computes the pair features
 // afresh, factors included. The peak memory is reported at the end.
+//
+// --measure fits nothing: on the validation positions (quiet leaves found with the starting weights) it shows,
+// for the starting weights and each FILE, per teacher and in all, how the evaluations agree with the teacher:
+// their correlation with its scores, the scores' slope on them, and their loss against the results at their
+// own best scale S.
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -63,7 +69,8 @@ int usage() {
                  "                  [--scale S] [--l2 X] [--threads T] [--passes N] [--patience N]\n"
                  "                  [--hold-back N] [--valid PATH ...] [--repeat TEACHER:N ...] [--max-score CP]\n"
                  "                  [--max-positions N] [--skip-plies N]\n"
-                 "                  [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X] [--l2-factors X]\n";
+                 "                  [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X] [--l2-factors X]\n"
+                 "       train-eval --data PATH [...] --measure FILE [--measure FILE ...] [options as above]\n";
     return 2;
 }
 
@@ -135,10 +142,49 @@ double search_unit_factor(const std::vector<double>& w) {
     return ff > 0 && fp > 0 ? fp / ff : 1.0;
 }
 
+// The values of weights w for the validation samples.
+std::vector<double> validation_values(const double* w, const std::vector<sample>& samples,
+                                      const std::vector<std::size_t>& valid, int threads) {
+    std::vector<double> values(valid.size());
+    on_threads(threads, [&](int t) {
+        piece_list leaf;
+        for (auto k = static_cast<std::size_t>(t); k < valid.size(); k += static_cast<std::size_t>(threads)) {
+            samples[valid[k]].leaf.unpack(leaf);
+            values[k] = feature_value(leaf, samples[valid[k]].side, w);
+        }
+    });
+    return values;
+}
+
+// Prints how values of the validation samples agree with the teachers, per teacher (the --valid games apart)
+// and in all.
+void report_agreement(const std::string& label, const std::vector<double>& values, const std::vector<sample>& samples,
+                      const std::vector<std::size_t>& valid) {
+    // Keyed by teacher x 2 + 1 for the --valid games; -1 for all.
+    std::map<int, std::array<std::vector<double>, 3>> groups;  // values, scores, outcomes
+    for (std::size_t k = 0; k < valid.size(); ++k) {
+        const sample& s = samples[valid[k]];
+        for (int key : {-1, s.teacher * 2 + (s.valid_only ? 1 : 0)}) {
+            groups[key][0].push_back(values[k]);
+            groups[key][1].push_back(s.score);
+            groups[key][2].push_back(s.outcome);
+        }
+    }
+    for (const auto& [key, g] : groups) {
+        const value_agreement a = measure_agreement(g[0], g[1], g[2]);
+        char line[200];
+        std::snprintf(line, sizeof line, "%-8zu correlation %.4f  slope %.4f  S %6.0f  result loss %.4f", g[0].size(),
+                      a.correlation, a.slope, a.scale, a.result_loss);
+        const std::string who = key < 0 ? "all" : "teacher " + std::to_string(key / 2) + (key % 2 ? " (--valid)" : "");
+        std::printf("%s, %s: %s\n", label.c_str(), who.c_str(), line);
+    }
+    std::fflush(stdout);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::vector<std::string> data, valid_data;
+    std::vector<std::string> data, valid_data, measure;
     std::map<int, int> repeats;  // teacher id -> times its training positions count
     std::string out, init;
     double lambda = 0.5, scale = 0, max_score = 3000;
@@ -164,6 +210,7 @@ int main(int argc, char** argv) {
             if (ok) repeats[static_cast<int>(id)] = static_cast<int>(times);
         }
         else if (arg == "--out" && ok) out = value;
+        else if (arg == "--measure" && ok) measure.push_back(value);
         else if (arg == "--init" && ok) init = value;
         else if (arg == "--lambda" && ok) ok = parse_double(value, 0, 1, lambda);
         else if (arg == "--scale" && ok) ok = parse_double(value, 1, 1e6, scale);
@@ -191,7 +238,7 @@ int main(int argc, char** argv) {
         if (!ok) return usage();
         ++i;
     }
-    if (data.empty() || out.empty()) return usage();
+    if (data.empty() || (out.empty() && measure.empty())) return usage();
     options.threads = static_cast<int>(threads);
 
     // Every file is read and checked before any work, so a bad file costs nothing. The --valid games come
@@ -287,6 +334,19 @@ int main(int argc, char** argv) {
         targets[i] = static_cast<float>(lambda / (1.0 + std::exp(-s.score / st)) + (1 - lambda) * s.outcome);
         if (s.held_back) valid.push_back(i);
         else train.insert(train.end(), repeats.count(s.teacher) ? static_cast<std::size_t>(repeats[s.teacher]) : 1, i);
+    }
+    if (!measure.empty()) {
+        // The teachers' own scores first: the loss against the results that an evaluation would have to beat.
+        std::vector<double> scores;
+        for (std::size_t i : valid) scores.push_back(samples[i].score);
+        report_agreement("teacher's scores", scores, samples, valid);
+        const int n = static_cast<int>(threads);
+        report_agreement(init.empty() ? "built-in" : init, validation_values(evalmodel::w, samples, valid, n), samples, valid);
+        for (const std::string& path : measure) {
+            if (!evalmodel::read(path)) return 1;
+            report_agreement(path, validation_values(evalmodel::w, samples, valid, n), samples, valid);
+        }
+        return 0;
     }
 
     const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys& pairs) {
