@@ -420,7 +420,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         if (node.is_done()) return finish(node, pv, node.best);
     }
     {
-        split_point rest(node, context);
+        split_point rest(node, context, ply != 0 || Searcher::worker_count() > split_point::SERIAL_ROOT_MAX_WORKERS);
         move_list moves(thread);
         ordered_rest(node, b, thread, moves);
         for (const list_node& n : moves) {
