@@ -251,13 +251,6 @@ struct split_point {
     // Its moves are small, the other workers sat idle while the first ran alone, and sharing at once came out
     // sooner with fewer nodes (two threads 6 % sooner and 5 % fewer nodes over 28 rounds, three 13 % over 8).
     static constexpr int FIRST_ALONE_MIN_REMAINING = 500;
-    // A pool of at most this many workers searches the root's remaining moves one by one, as a single worker
-    // does; the other worker helps below them. Each root move then starts with the best value and the table
-    // entries of every move before it: side by side, a move that started before its elder brother raised the
-    // best came back with another value, the root settled on another move, and the next iteration searched a
-    // different, often larger tree (two threads 12 % fewer nodes and 5 % sooner over 15 rounds; four lose more
-    // waiting than they gain: 9 % fewer nodes, a fifth less busy).
-    static constexpr int SERIAL_ROOT_MAX_WORKERS = 2;
 
     // Builds the split point of `node` owned by `owner` (its board at the node and its thread index). With
     // `shareable` false the tasks stay local (tasks that always run at once on the owner).

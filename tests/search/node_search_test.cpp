@@ -336,7 +336,7 @@ TEST_F(NodeSearch, SingleThreadSearchesRepeatThemselves) {
 }
 
 TEST_F(NodeSearch, TwoAndEightWorkersReturnLegalMoves) {
-    // Two workers search the root's moves one by one and share only below them; eight share the root's too.
+    // Two workers take the root's moves from its two ends; eight share them as any node's.
     for (int workers : {2, 8}) {
         SCOPED_TRACE(workers);
         Searcher::set_worker_count(workers);
