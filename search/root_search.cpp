@@ -436,17 +436,21 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         if (node.is_done()) return finish(node, pv, node.best);
     }
     {
-        // Two workers take the root's remaining moves from its two ends: the root's owner in order from the
-        // front, as one worker would, the other from the back when it has nothing to help with below. Shared
-        // as at other nodes, a root move searched beside an elder brother that then raised the best came back
-        // with another value (a lower alpha, another tree below: the null-move and reduced searches depend on
-        // the window), the root settled on another move, and the next iterations searched a different, often
-        // larger tree. The moves the other worker takes are those ordered last, which least often become the
-        // best. Against sharing them, two threads 6 % sooner with 5 % fewer nodes at budget 1200, 17 % with
-        // 18 % fewer at 1100 (10-12 rounds each), 2.5 % slower at 1300 (6 rounds); the owner alone, the other
-        // worker only below, had as few nodes but a 7-13 % lower node rate. Four or eight workers keep sharing:
-        // the root's moves are much of what keeps them busy.
-        const bool two_ends = ply == 0 && Searcher::worker_count() == 2;
+        // In a pool of up to four, the root's remaining moves are taken from the two ends of their list: the
+        // root's owner searches them in order from the front, as one worker would, and the others, when they
+        // have nothing to help with below, from the back. Shared as at other nodes, a root move searched beside
+        // an elder brother that then raised the best came back with another value (a lower alpha, another tree
+        // below: the null-move and reduced searches depend on the window), the root settled on another move,
+        // and the next iterations searched a different, often larger tree. The moves taken from the back are
+        // those ordered last, which least often become the best. Against sharing them, two threads 6 % sooner
+        // with 5 % fewer nodes at budget 1200, 17 % with 18 % fewer at 1100 (10-12 rounds each), 2.5 % slower at
+        // 1300 (6 rounds); four threads 2.5-12 % sooner over 23 rounds in three series. The owner alone, the
+        // others only below, had as few nodes at two threads but a 7-13 % lower node rate, and lost at four.
+        // Eight workers keep sharing: the same seconds under load, and the root's moves are much of what
+        // keeps them busy.
+        constexpr int ROOT_ENDS_MAX_WORKERS = 4;
+        const int workers = Searcher::worker_count();
+        const bool two_ends = ply == 0 && workers > 1 && workers <= ROOT_ENDS_MAX_WORKERS;
         split_point rest(node, context, !two_ends);
         std::optional<tasks_ahead> from_back;
         move_list moves(thread);
@@ -459,7 +463,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         }
         if (two_ends) {
             node.ends.back = node.ends.moves.size();
-            from_back.emplace(node, context).start({{0, 1, TASK_ROOT_ENDS}});
+            from_back.emplace(node, context).start(std::vector<search_task>(workers - 1, {0, 1, TASK_ROOT_ENDS}));
             add_task(rest, {0, 0, TASK_ROOT_ENDS});
         }
         if (!node.is_done()) add_task_early(rest, {0, 0, TASK_MATE_PROBE});

@@ -335,9 +335,9 @@ TEST_F(NodeSearch, SingleThreadSearchesRepeatThemselves) {
     }
 }
 
-TEST_F(NodeSearch, TwoAndEightWorkersReturnLegalMoves) {
-    // Two workers take the root's moves from its two ends; eight share them as any node's.
-    for (int workers : {2, 8}) {
+TEST_F(NodeSearch, PoolsOfTwoToEightReturnLegalMoves) {
+    // Up to four workers take the root's moves from its two ends; eight share them as any node's.
+    for (int workers : {2, 4, 8}) {
         SCOPED_TRACE(workers);
         Searcher::set_worker_count(workers);
         int sharing = 0;
