@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iostream>
+#include <optional>
 
 #include "core/movegen.h"
 #include "platform/debug_log.h"
@@ -313,6 +314,20 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread) {
     if (!improved) killer_rule(node, m, child);
 }
 
+// Searches the root's remaining moves from one end until the two ends meet or the node is done.
+void root_ends_task(split_node& node, bool from_back, shogiban& b, int thread) {
+    for (;;) {
+        move_word m;
+        {
+            std::lock_guard hold(node.lock);
+            split_node::root_ends& e = node.ends;
+            if (node.done || e.front >= e.back) return;
+            m = from_back ? e.moves[--e.back] : e.moves[e.front++];
+        }
+        move_task(node, m, b, thread);
+    }
+}
+
 int root_job_search(shogiban& board, int thread, int depth_limit, move_list& pv) {
     return job_search(0, thread, nullptr, board, false, 0, 0, depth_limit, -FULL_WINDOW, FULL_WINDOW, 0, 0, -1, pv,
                       NO_EXCLUDED_MOVE, nullptr);
@@ -332,6 +347,7 @@ void run_search_task(const search_task& task, split_node& node, thread_context c
         case TASK_MATE_PROBE: mate_probe_task(node, b, context.thread_index); break;
         case TASK_ORDER_REST: order_rest_task(node, b, context.thread_index); break;
         case TASK_MOVE: move_task(node, task.move, b, context.thread_index); break;
+        case TASK_ROOT_ENDS: root_ends_task(node, task.flag != 0, b, context.thread_index); break;
         default: break;
     }
 }
@@ -420,16 +436,39 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         if (node.is_done()) return finish(node, pv, node.best);
     }
     {
-        split_point rest(node, context);
+        // In a pool of up to four, the root's remaining moves are taken from the two ends of their list: the
+        // root's owner searches them in order from the front, as one worker would, and the others, when they
+        // have nothing to help with below, from the back. Shared as at other nodes, a root move searched beside
+        // an elder brother that then raised the best came back with another value (a lower alpha, another tree
+        // below: the null-move and reduced searches depend on the window), the root settled on another move,
+        // and the next iterations searched a different, often larger tree. The moves taken from the back are
+        // those ordered last, which least often become the best. Against sharing them, two threads 6 % sooner
+        // with 5 % fewer nodes at budget 1200, 17 % with 18 % fewer at 1100 (10-12 rounds each), 2.5 % slower at
+        // 1300 (6 rounds); four threads 2.5-12 % sooner over 23 rounds in three series. The owner alone, the
+        // others only below, had as few nodes at two threads but a 7-13 % lower node rate, and lost at four.
+        // Eight workers keep sharing: the same seconds under load, and the root's moves are much of what
+        // keeps them busy.
+        constexpr int ROOT_ENDS_MAX_WORKERS = 4;
+        const int workers = Searcher::worker_count();
+        const bool two_ends = ply == 0 && workers > 1 && workers <= ROOT_ENDS_MAX_WORKERS;
+        split_point rest(node, context, !two_ends);
+        std::optional<tasks_ahead> from_back;
         move_list moves(thread);
         ordered_rest(node, b, thread, moves);
         for (const list_node& n : moves) {
             if (!is_null_move(node.first_move) && move_body(n.move) == move_body(node.first_move)) continue;
             if (node.is_done()) break;
-            add_task(rest, {n.move, 0, TASK_MOVE});
+            if (two_ends) node.ends.moves.push_back(n.move);
+            else add_task(rest, {n.move, 0, TASK_MOVE});
+        }
+        if (two_ends) {
+            node.ends.back = node.ends.moves.size();
+            from_back.emplace(node, context).start(std::vector<search_task>(workers - 1, {0, 1, TASK_ROOT_ENDS}));
+            add_task(rest, {0, 0, TASK_ROOT_ENDS});
         }
         if (!node.is_done()) add_task_early(rest, {0, 0, TASK_MATE_PROBE});
         dispatch_and_wait(rest);
+        if (from_back) from_back->finish();
     }
     if (node.is_done()) return finish(node, pv, node.best);
     int v = node.best;

@@ -18,7 +18,8 @@ enum search_task_kind : int {
     TASK_SHALLOW = 2,
     TASK_MATE_PROBE = 3,
     TASK_ORDER_REST = 4,  // orders the moves after the first ones, ahead, on an idle worker of a shared node
-    TASK_MOVE = 5
+    TASK_MOVE = 5,
+    TASK_ROOT_ENDS = 6  // the root's remaining moves in a small pool: from the front (flag 0) or the back (1)
 };
 
 // The shared record of one job_search node. Every field that tasks change is guarded by `lock`. Lines are
@@ -62,6 +63,14 @@ struct split_node final : split_node_base {
         std::pair<move_word, move_word> replies{0, 0};
         std::vector<move_word> moves;
     } ahead;
+
+    // The root's remaining moves in a small pool: the root's owner takes them in order from the front, the
+    // other workers, when they have nothing else to help with, from the back (under the lock).
+    struct root_ends {
+        std::vector<move_word> moves;
+        std::size_t front = 0;
+        std::size_t back = 0;
+    } ends;
 
     void run_task(const search_task& task, thread_context context, split_point& sp) override;
 };

@@ -526,7 +526,7 @@ void dispatch_and_wait(split_point& sp) {
     wait_for_helpers(sp);
 }
 
-bool tasks_ahead::start(std::initializer_list<search_task> tasks) {
+bool tasks_ahead::start(const std::vector<search_task>& tasks) {
     if (!sp_.parallel || sp_.node->is_done()) return false;
     job_queue& q = *sp_.queue;
     for (const search_task& t : tasks) q.push(t);

@@ -306,7 +306,7 @@ public:
 
     // Queues the tasks and recruits an idle worker for each while any is idle. False, queueing nothing, where
     // the node's moves are not shared or the node is done.
-    bool start(std::initializer_list<search_task> tasks);
+    bool start(const std::vector<search_task>& tasks);
     // Takes back the tasks no worker has started and returns them, after every helper has left the queue.
     std::vector<search_task> finish();
 

@@ -335,24 +335,29 @@ TEST_F(NodeSearch, SingleThreadSearchesRepeatThemselves) {
     }
 }
 
-TEST_F(NodeSearch, EightWorkersReturnLegalMoves) {
-    Searcher::set_worker_count(8);
-    int sharing = 0;
-    for (unsigned seed = 1; seed <= 4; ++seed) {
-        auto b = replay(random_game(seed * 13, 30));
-        if (has_no_legal_move(*b)) continue;
-        searcher->new_game();
-        reset_node_counts();
-        move_list pv;
-        search_by_budget(*b, 900, pv);
-        int busy = 0;
-        for (int t = 1; t <= 8; ++t) busy += searched_nodes_of(t) > 0;
-        sharing += busy >= 2;
-        ASSERT_FALSE(pv.empty()) << seed;
-        EXPECT_TRUE(is_fully_legal(*b, pv.first()->move)) << seed << " " << move_to_usi(pv.first()->move);
+TEST_F(NodeSearch, PoolsOfTwoToEightReturnLegalMoves) {
+    // Up to four workers take the root's moves from its two ends; eight share them as any node's.
+    for (int workers : {2, 4, 8}) {
+        SCOPED_TRACE(workers);
+        Searcher::set_worker_count(workers);
+        int sharing = 0;
+        for (unsigned seed = 1; seed <= 4; ++seed) {
+            auto b = replay(random_game(seed * 13, 30));
+            if (has_no_legal_move(*b)) continue;
+            searcher->new_game();
+            reset_node_counts();
+            move_list pv;
+            search_by_budget(*b, 900, pv);
+            int busy = 0;
+            for (int t = 1; t <= 8; ++t) busy += searched_nodes_of(t) > 0;
+            EXPECT_LE(busy, workers);
+            sharing += busy >= 2;
+            ASSERT_FALSE(pv.empty()) << seed;
+            EXPECT_TRUE(is_fully_legal(*b, pv.first()->move)) << seed << " " << move_to_usi(pv.first()->move);
+        }
+        // Besides the root job's worker, others searched nodes of their own: the split points were shared.
+        EXPECT_GT(sharing, 0);
     }
-    // Besides the root job's worker, others searched nodes of their own: the split points were shared.
-    EXPECT_GT(sharing, 0);
 }
 
 TEST_F(NodeSearch, RaisingTheStopByteEndsTheSearch) {
