@@ -438,16 +438,12 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
     {
         // In a pool of up to four, the root's remaining moves are taken from the two ends of their list: the
         // root's owner searches them in order from the front, as one worker would, and the others, when they
-        // have nothing to help with below, from the back. Shared as at other nodes, a root move searched beside
-        // an elder brother that then raised the best came back with another value (a lower alpha, another tree
-        // below: the null-move and reduced searches depend on the window), the root settled on another move,
-        // and the next iterations searched a different, often larger tree. The moves taken from the back are
-        // those ordered last, which least often become the best. Against sharing them, two threads 6 % sooner
-        // with 5 % fewer nodes at budget 1200, 17 % with 18 % fewer at 1100 (10-12 rounds each), 2.5 % slower at
-        // 1300 (6 rounds); four threads 2.5-12 % sooner over 23 rounds in three series. The owner alone, the
-        // others only below, had as few nodes at two threads but a 7-13 % lower node rate, and lost at four.
-        // Eight workers keep sharing: the same seconds under load, and the root's moves are much of what
-        // keeps them busy.
+        // have nothing to help with below, from the back (the moves ordered last, which least often become the
+        // best). Shared as at other nodes, a root move searched beside an elder brother that then raised the best
+        // came back with another value (the reduced and null-move searches below depend on the window), the root
+        // settled on another move, and the next iterations searched a different, often larger tree. Eight
+        // workers keep sharing: there the root's moves are much of what keeps them busy, and the two ends
+        // measured no better (bench/README).
         constexpr int ROOT_ENDS_MAX_WORKERS = 4;
         const int workers = Searcher::worker_count();
         const bool two_ends = ply == 0 && workers > 1 && workers <= ROOT_ENDS_MAX_WORKERS;
