@@ -106,7 +106,10 @@ public:
     std::uint32_t home_slot(const position_key& key) const { return home_slot(key.low, key.high, n_); }
     static std::uint32_t home_slot(std::uint32_t low, std::uint32_t high, std::uint32_t n) {
         const std::uint64_t mixed = ((std::uint64_t{high} << 32) | low) * 0x9e3779b97f4a7c15ull;
-        return static_cast<std::uint32_t>((mixed >> 32) % n);
+        const auto upper = static_cast<std::uint32_t>(mixed >> 32);
+        // The same slot as the remainder, without a division (tens of cycles, several times a node) for
+        // the usual sizes, powers of two.
+        return (n & (n - 1)) == 0 ? upper & (n - 1) : upper % n;
     }
 
     std::uint32_t size() const { return n_; }
