@@ -13,6 +13,7 @@
 #include "platform/debug_log.h"
 #include "search/dfpn.h"
 #include "search/mate_walk.h"
+#include "search/search_rules.h"
 #include "search/searcher.h"
 #include "search/short_mates.h"
 #include "search/trans_table.h"
@@ -243,7 +244,7 @@ int mate_follower::follow(int ply, shogiban& b, const position_key& key, const p
     b.undo_move_fast();
     if (r >= 0) {
         table_.store(key, attacker_, 0, DFPN_DN_INFINITY, static_cast<std::uint32_t>(r - ply), m, whole_hand(b, key));
-        tt_.store(key, DEPTH_NOT_SEARCHED, 100000 - r, BOUND_EXACT, m);
+        tt_.store(key, DEPTH_NOT_SEARCHED, value_to_table(100000 - r, ply), BOUND_EXACT, m);
         move = m;
     }
     return r;
@@ -308,7 +309,7 @@ int mate_follower::probe_and(int ply, shogiban& b, const position_key& key, cons
     // A mate by a pawn drop is forbidden (and not stored: reached by a pawn's step the position mates).
     if (!any_legal && !is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) return MATE_NOT_SETTLED;
     table_.store(key, attacker_, 0, DFPN_DN_INFINITY, static_cast<std::uint32_t>(result - ply), 0, whole_hand(b, key));
-    tt_.store(key, DEPTH_NOT_SEARCHED, result - 100000, BOUND_EXACT, 0);
+    tt_.store(key, DEPTH_NOT_SEARCHED, value_to_table(result - 100000, ply), BOUND_EXACT, 0);
     return result;
 }
 

@@ -197,14 +197,14 @@ int quiesce(int thread, shogiban& b, int ply, int alpha, int beta, int anchor, i
     const bool in_check = b.in_check();
     const move_word last = last_move(b, ply);
     if (in_check && is_checkmate(thread, b, last)) {
-        if (ply > 0) table().store_if_running(b.key_at(ply - 1), DEPTH_NOT_SEARCHED, MATED_AT - ply, BOUND_EXACT, last);
+        if (ply > 0) table().store_if_running(b.key_at(ply - 1), DEPTH_NOT_SEARCHED, value_to_table(MATED_AT - ply, ply - 1), BOUND_EXACT, last);
         return ply - MATED_AT;
     }
     const int rep = check_repetition(b, ply, anchor);
     if (rep != -1) return rep;
     int hv;
     move_word hm = 0;
-    if (hash_cutoff(b, 100, alpha, beta, hv, hm)) {
+    if (hash_cutoff(b, ply, 100, alpha, beta, hv, hm)) {
         pv.clear();
         pv.push_back(hm);
         return hv;
@@ -298,7 +298,7 @@ int quiesce(int thread, shogiban& b, int ply, int alpha, int beta, int anchor, i
         move_list mate(thread);
         if (find_mate_in_one(thread, b, mate)) {
             pv.assign(mate);
-            table().store_if_running(b.key(), DEPTH_NOT_SEARCHED, MATE_IN_ONE - ply, BOUND_EXACT, mate.first()->move);
+            table().store_if_running(b.key(), DEPTH_NOT_SEARCHED, value_to_table(MATE_IN_ONE - ply, ply), BOUND_EXACT, mate.first()->move);
             return MATE_IN_ONE - ply;
         }
     }
@@ -331,7 +331,7 @@ int search_frontier(int thread, shogiban& b, int ply, int alpha, int beta, move_
     if (rep != -1) return rep;
     int hv;
     move_word hm = 0;
-    if (hash_cutoff(b, 299, alpha, beta, hv, hm)) {
+    if (hash_cutoff(b, ply, 299, alpha, beta, hv, hm)) {
         pv.clear();
         pv.push_back(hm);
         return hv;
@@ -422,7 +422,8 @@ int search_frontier(int thread, shogiban& b, int ply, int alpha, int beta, move_
         move_list mate(thread);
         if (find_mate_in_one(thread, b, mate)) {
             pv.assign(mate);
-            table().store_if_running(entry_key, DEPTH_NOT_SEARCHED, MATE_IN_ONE - ply, BOUND_EXACT, mate.first()->move);
+            table().store_if_running(entry_key, DEPTH_NOT_SEARCHED, value_to_table(MATE_IN_ONE - ply, ply), BOUND_EXACT,
+                                     mate.first()->move);
             return MATE_IN_ONE - ply;
         }
         const bool threatened = v < NOT_LOSING;
@@ -502,12 +503,14 @@ int search_frontier(int thread, shogiban& b, int ply, int alpha, int beta, move_
         move_list line(thread);
         if (find_mate_in_three(thread, b, line)) {
             pv.assign(line);
-            table().store_if_running(entry_key, DEPTH_NOT_SEARCHED, MATE_IN_THREE - ply, BOUND_EXACT, pv.first()->move);
+            table().store_if_running(entry_key, DEPTH_NOT_SEARCHED, value_to_table(MATE_IN_THREE - ply, ply), BOUND_EXACT,
+                                     pv.first()->move);
             return MATE_IN_THREE - ply;
         }
     }
-    if (best > alpha) table().store_if_running(entry_key, 299, best, BOUND_EXACT, pv.empty() ? 0 : pv.first()->move);
-    else table().store_if_running(entry_key, 299, best, BOUND_UPPER, with_cost(0, 100));
+    const int stored = value_to_table(best, ply);
+    if (best > alpha) table().store_if_running(entry_key, 299, stored, BOUND_EXACT, pv.empty() ? 0 : pv.first()->move);
+    else table().store_if_running(entry_key, 299, stored, BOUND_UPPER, with_cost(0, 100));
     return best;
 }
 

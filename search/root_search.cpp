@@ -306,7 +306,7 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread) {
                 record_replies(b, node.ply, m, node.remaining);
                 if (move_body(m) == move_body(node.first_move) && !is_null_move(m) && node.line_length_out != nullptr)
                     *node.line_length_out = node.first_line_length + 1;
-                table().store_if_running(b.key(), node.remaining, v, BOUND_LOWER, m);
+                table().store_if_running(b.key(), node.remaining, value_to_table(v, node.ply), BOUND_LOWER, m);
                 node.done = true;
             }
         }
@@ -381,7 +381,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
     if (excluded == NO_EXCLUDED_MOVE) {
         int v;
         move_word m = 0;
-        if (hash_cutoff(b, remaining, alpha, beta, v, m) && !(ply == 0 && is_null_move(m))) {
+        if (hash_cutoff(b, ply, remaining, alpha, beta, v, m) && !(ply == 0 && is_null_move(m))) {
             pv.clear();
             pv.push_back(m);
             return v;
@@ -476,12 +476,12 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
     const move_word best_move = node.line.empty() ? 0 : node.line.front();
     if (!is_stop_requested() && !work_cut_off() && excluded == NO_EXCLUDED_MOVE) {
         if (v > alpha) {
-            table().store_if_running(b.key(), remaining, v, BOUND_EXACT, best_move);
+            table().store_if_running(b.key(), remaining, value_to_table(v, ply), BOUND_EXACT, best_move);
             record_replies(b, ply, best_move, remaining);
             if (ply == 1 && in_check && v >= 20001 && !is_null_move(best_move) && move_to(best_move) == move_to(last))
                 v = KING_CAPTURE;
         } else {
-            table().store_if_running(b.key(), remaining, v, BOUND_UPPER, with_cost(0, 100));
+            table().store_if_running(b.key(), remaining, value_to_table(v, ply), BOUND_UPPER, with_cost(0, 100));
         }
     }
     if (!is_null_move(best_move) && move_body(best_move) == move_body(node.first_move) && lenout != nullptr)

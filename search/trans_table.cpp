@@ -5,6 +5,7 @@
 #include <new>
 
 #include "core/shogiban.h"
+#include "search/search_rules.h"
 #include "search/searcher.h"
 
 // Walks slots from a start index, holding the lock of the current slot's block and moving it only when the
@@ -212,11 +213,13 @@ int trans_table::generation_count() const {
     return generation_count_.load(std::memory_order_relaxed);
 }
 
-bool hash_cutoff(const shogiban& board, int depth, int alpha, int beta, int& value, move_word& move) {
+bool hash_cutoff(const shogiban& board, int ply, int depth, int alpha, int beta, int& value, move_word& move) {
     int lower = -9999999, upper = 9999999;
     move_word found = 0;
     Searcher::trans_table().probe_dominance(board.side(), depth, lower, upper, board.key(), found);
     if (!board.is_legal(found)) return false;
+    lower = value_from_table(lower, ply);
+    upper = value_from_table(upper, ply);
     move = found;
     if (lower == upper) {
         value = lower;

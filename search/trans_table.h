@@ -129,6 +129,7 @@ private:
 };
 
 // The node searches' table test on the process-wide table: probe_dominance with the board's side and key
-// over (-9999999, 9999999). Returns false when the move found is not legal here; otherwise gives the move
-// and returns true with value set when the bounds meet, upper <= alpha or lower >= beta; false otherwise.
-bool hash_cutoff(const shogiban& board, int depth, int alpha, int beta, int& value, move_word& move);
+// over (-9999999, 9999999), its mate distances read for a node at `ply`. Returns false when the move found is
+// not legal here; otherwise gives the move and returns true with value set when the bounds meet, upper <= alpha
+// or lower >= beta; false otherwise.
+bool hash_cutoff(const shogiban& board, int ply, int depth, int alpha, int beta, int& value, move_word& move);

@@ -9,6 +9,7 @@
 
 #include "core/sfen.h"
 #include "core/shogiban.h"
+#include "search/search_rules.h"
 #include "search/searcher.h"
 #include "search/trans_table.h"
 
@@ -249,6 +250,7 @@ TEST_F(HashCutoff, BoundsAndMoveLegality) {
         int alpha, beta;
         bool cut;
         int cut_value;
+        int ply = 0;  // the node's ply: a mate value is stored counted from its node
     };
     const cutoff_case cases[] = {
         {"exact cuts any window", 40, BOUND_EXACT, pawn_push, -100, 100, true, 40},
@@ -257,6 +259,11 @@ TEST_F(HashCutoff, BoundsAndMoveLegality) {
         {"lower bound at or above beta", 300, BOUND_LOWER, pawn_push, -100, 100, true, 300},
         {"lower bound inside the window", 50, BOUND_LOWER, pawn_push, -100, 100, false, 0},
         {"illegal stored move prevents the cut", 40, BOUND_EXACT, illegal, -100, 100, false, 0},
+        // A mate in one from the node, read at ply 6 and at ply 2 (say, the next move's search).
+        {"a win is read at the node's ply", MATE_IN_ONE, BOUND_EXACT, pawn_push, -100, 100, true, MATE_IN_ONE - 6, 6},
+        {"a win is read at another ply", MATE_IN_ONE, BOUND_EXACT, pawn_push, -100, 100, true, MATE_IN_ONE - 2, 2},
+        {"a loss is read at the node's ply", 3 - MATE_BASE, BOUND_UPPER, 0, -100, 100, true, 3 + 5 - MATE_BASE, 5},
+        {"the game history's mark is no distance", 100000, BOUND_EXACT, 0, -100, 100, true, 100000, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -264,7 +271,7 @@ TEST_F(HashCutoff, BoundsAndMoveLegality) {
         ASSERT_TRUE(t.store(board.key(), 500, c.value, c.bound, c.move));
         int value = 12345;
         move_word m = 0xdead;
-        EXPECT_EQ(hash_cutoff(board, 400, c.alpha, c.beta, value, m), c.cut);
+        EXPECT_EQ(hash_cutoff(board, c.ply, 400, c.alpha, c.beta, value, m), c.cut);
         if (c.cut) {
             EXPECT_EQ(value, c.cut_value);
             EXPECT_EQ(m, c.move);
