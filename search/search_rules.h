@@ -22,7 +22,7 @@ constexpr int LOSING_EVASION_COST = 999;       // cost field of a losing evasion
 // The transposition table keeps a mate value counted from the node it belongs to, not from the search's root:
 // a position reached at another ply, or in the next move's search, then reads its own distance. Every other
 // value (the game history's marks among them) is kept as it is.
-constexpr bool is_mate_distance(int v) { return (v > 99000 && v <= MATED_AT) || (v < -99000 && v >= -MATED_AT); }
+constexpr bool is_mate_distance(int v) { return (v > -NOT_LOSING && v <= MATED_AT) || (v < NOT_LOSING && v >= -MATED_AT); }
 constexpr int value_to_table(int v, int ply) { return !is_mate_distance(v) ? v : v > 0 ? v + ply : v - ply; }
 constexpr int value_from_table(int v, int ply) { return !is_mate_distance(v) ? v : v > 0 ? v - ply : v + ply; }
 
