@@ -72,6 +72,21 @@ struct split_node final : split_node_base {
         std::size_t back = 0;
     } ends;
 
+    // In a pool of more than four, the root's remaining moves searched beside its first moves by the worker that
+    // ordered them, from the back, with the last iteration's value as alpha (under the lock).
+    struct searched_ahead {
+        bool open = false;             // moves are still taken
+        int alpha = 0;                 // the guessed alpha: the last iteration's value
+        std::vector<move_word> moves;  // left to take, from the back
+        struct result {
+            move_word move;
+            int alpha;       // the alpha it was searched with
+            int legal;       // what it added to the node's counts
+            int non_losing;
+        };
+        std::vector<result> results;
+    } guessed;
+
     void run_task(const search_task& task, thread_context context, split_point& sp) override;
 };
 
