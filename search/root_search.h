@@ -17,7 +17,8 @@ enum search_task_kind : int {
     TASK_NULL_MOVE = 1,
     TASK_SHALLOW = 2,
     TASK_MATE_PROBE = 3,
-    TASK_ORDER_REST = 4,  // orders the moves after the first ones, ahead, on an idle worker of a shared node
+    TASK_ORDER_REST = 4,  // orders the moves after the first ones, ahead, on an idle worker of a shared node; at
+                          // the root of a pool of more than four it then searches them (split_node::guessed)
     TASK_MOVE = 5,
     TASK_ROOT_ENDS = 6  // the root's remaining moves in a small pool: from the front (flag 0) or the back (1)
 };
