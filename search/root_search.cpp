@@ -207,6 +207,65 @@ void order_rest(split_node& node, shogiban& b, int thread, bool mate_threat, con
     order_moves(thread, b, node.ply, node.remaining, node.in_check, mate_threat, node.alpha - e, searched, threat, moves);
 }
 
+// What move_task added to its node's counts, and whether it searched the move at all.
+struct move_counts {
+    bool searched = false;
+    int legal = 0;
+    int non_losing = 0;
+};
+void move_task(split_node& node, move_word m, shogiban& b, int thread, int alpha_floor = -FULL_WINDOW,
+               move_counts* counts = nullptr);
+
+// No guess beyond it: a mate, a repetition or a won position is too far from the next iteration's value.
+constexpr int GUESS_LIMIT = 20000;
+
+// Searches the root's remaining moves from the back while its owner searches the first ones, until the owner
+// closes them, with the last iteration's value as alpha (the guess). A move that beats the guess gets its exact
+// value (the root's beta is unbounded) and may raise the best at once; one that fails low is settled if the
+// first moves reach the guess, and searched again otherwise.
+void search_guessed(split_node& node, shogiban& b, int thread, const move_list& ordered) {
+    {
+        std::lock_guard hold(node.lock);
+        if (!node.guessed.open) return;
+        for (const list_node& n : ordered) {
+            bool first = is_null_move(n.move);
+            for (move_word f : node.first_moves) first |= move_body(f) == move_body(n.move);
+            if (!first) node.guessed.moves.push_back(n.move);
+        }
+    }
+    for (;;) {
+        move_word m;
+        int alpha;
+        {
+            std::lock_guard hold(node.lock);
+            if (!node.guessed.open || node.done || node.guessed.moves.empty()) return;
+            m = node.guessed.moves.back();
+            node.guessed.moves.pop_back();
+            alpha = node.guessed.alpha;
+        }
+        move_counts counts;
+        move_task(node, m, b, thread, alpha, &counts);
+        if (!counts.searched || work_cut_off()) continue;
+        std::lock_guard hold(node.lock);
+        node.guessed.results.push_back({m, alpha, counts.legal, counts.non_losing});
+    }
+}
+
+// Whether a root move searched beside the first moves needs no search now: it beat its guessed alpha (its value
+// then counted at once) or failed low below the best the node has now. Else its counts are taken back, and it is
+// searched again.
+bool settled_by_guess(split_node& node, move_word m) {
+    std::lock_guard hold(node.lock);
+    for (const split_node::searched_ahead::result& r : node.guessed.results) {
+        if (move_body(r.move) != move_body(m)) continue;
+        if (node.best >= r.alpha) return true;
+        node.legal -= r.legal;
+        node.non_losing -= r.non_losing;
+        return false;
+    }
+    return false;
+}
+
 // Orders the rest of a shared node's moves while its owner searches the first ones, with the mate threat known
 // so far (the pass, searched last of the first moves, sets it only when it loses).
 void order_rest_task(split_node& node, shogiban& b, int thread) {
@@ -221,9 +280,11 @@ void order_rest_task(split_node& node, shogiban& b, int thread) {
     const auto replies = replies_read_by_ordering(b, node.ply);
     move_list moves(thread);
     order_rest(node, b, thread, mate_threat, threat_line, moves);
-    if (replies_read_by_ordering(b, node.ply) != replies) return;  // rewritten while it ordered
-    std::lock_guard hold(node.lock);
-    node.ahead = {true, mate_threat, std::move(threat_line), replies, to_vector(moves)};
+    if (replies_read_by_ordering(b, node.ply) == replies) {  // else rewritten while it ordered
+        std::lock_guard hold(node.lock);
+        node.ahead = {true, mate_threat, std::move(threat_line), replies, to_vector(moves)};
+    }
+    search_guessed(node, b, thread, moves);
 }
 
 // The rest of the node's moves for its owner: the ordering made ahead when what it read is unchanged, else made
@@ -245,7 +306,9 @@ void ordered_rest(split_node& node, shogiban& b, int thread, move_list& moves) {
     order_rest(node, b, thread, mate_threat, threat_line, moves);
 }
 
-void move_task(split_node& node, move_word m, shogiban& b, int thread) {
+// Searches move m of the node with the node's best as alpha, or alpha_floor where that is higher, and adds
+// what it found to the node.
+void move_task(split_node& node, move_word m, shogiban& b, int thread, int alpha_floor, move_counts* counts) {
     int legal, non_losing, best, beta;
     move_word k1, k2;
     bool probe_first;
@@ -254,7 +317,7 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread) {
         if (node.done || move_body(m) == move_body(node.excluded) || work_cut_off()) return;
         legal = node.legal;
         non_losing = node.non_losing;
-        best = node.best;
+        best = std::max(node.best, alpha_floor);
         beta = node.beta;
         k1 = node.killer1;
         k2 = node.killer2;
@@ -271,6 +334,7 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread) {
         node.legal += legal - legal_before;
         node.non_losing += non_losing - non_losing_before;
     }
+    if (counts != nullptr) *counts = {true, legal - legal_before, non_losing - non_losing_before};
     if (is_stop_requested()) {
         std::lock_guard hold(node.lock);
         if (node.line.empty()) {
@@ -426,11 +490,25 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         // would otherwise order them alone between its first moves and the rest, with every worker waiting for
         // the node idle. (The mate probe handed out so too came out slower: at nodes that a first move cuts off
         // its work is lost, and it keeps a worker from the moves.)
+        //
+        // In a pool of more than four, the worker that orders the root's moves goes on to search them from the
+        // back, with the last iteration's value as alpha: while the owner searches the first moves, shared only
+        // below them, some of the workers would otherwise sit idle.
         tasks_ahead ahead(node, context);
+        if (ply == 0 && Searcher::worker_count() > split_point::FIRST_ALONE_MAX_WORKERS &&
+            std::abs(node.fallback_value) < GUESS_LIMIT) {
+            std::lock_guard hold(node.lock);
+            node.guessed.open = true;
+            node.guessed.alpha = node.fallback_value;
+        }
         ahead.start({{0, 0, TASK_ORDER_REST}});
         for (move_word m : node.first_moves) {
             run_task_now(opening, {m, 0, TASK_MOVE});
             if (node.is_done()) break;
+        }
+        {
+            std::lock_guard hold(node.lock);
+            node.guessed.open = false;
         }
         ahead.finish();
         if (node.is_done()) return finish(node, pv, node.best);
@@ -454,6 +532,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         for (const list_node& n : moves) {
             if (!is_null_move(node.first_move) && move_body(n.move) == move_body(node.first_move)) continue;
             if (node.is_done()) break;
+            if (!node.guessed.results.empty() && settled_by_guess(node, n.move)) continue;
             if (two_ends) node.ends.moves.push_back(n.move);
             else add_task(rest, {n.move, 0, TASK_MOVE});
         }

@@ -17,7 +17,8 @@ enum search_task_kind : int {
     TASK_NULL_MOVE = 1,
     TASK_SHALLOW = 2,
     TASK_MATE_PROBE = 3,
-    TASK_ORDER_REST = 4,  // orders the moves after the first ones, ahead, on an idle worker of a shared node
+    TASK_ORDER_REST = 4,  // orders the moves after the first ones, ahead, on an idle worker of a shared node; at
+                          // the root of a pool of more than four it then searches them (split_node::guessed)
     TASK_MOVE = 5,
     TASK_ROOT_ENDS = 6  // the root's remaining moves in a small pool: from the front (flag 0) or the back (1)
 };
@@ -71,6 +72,21 @@ struct split_node final : split_node_base {
         std::size_t front = 0;
         std::size_t back = 0;
     } ends;
+
+    // In a pool of more than four, the root's remaining moves searched beside its first moves by the worker that
+    // ordered them, from the back, with the last iteration's value as alpha (under the lock).
+    struct searched_ahead {
+        bool open = false;             // moves are still taken
+        int alpha = 0;                 // the guessed alpha: the last iteration's value
+        std::vector<move_word> moves;  // left to take, from the back
+        struct result {
+            move_word move;
+            int alpha;       // the alpha it was searched with
+            int legal;       // what it added to the node's counts
+            int non_losing;
+        };
+        std::vector<result> results;
+    } guessed;
 
     void run_task(const search_task& task, thread_context context, split_point& sp) override;
 };
