@@ -104,17 +104,23 @@ namespace {
 struct held_kinds {
     int kinds[7];
     int count = 0;
+    std::uint32_t bits = 0;  // their kind bits
     held_kinds(const shogiban& b, int c, std::uint32_t mask) {
         for (int h = H_PAWN; h >= H_ROOK; --h)
-            if (b.hand_counts[c][h] != 0 && (mask & kind_bit(hand_kind[h]))) kinds[count++] = hand_kind[h];
+            if (b.hand_counts[c][h] != 0 && (mask & kind_bit(hand_kind[h]))) {
+                kinds[count++] = hand_kind[h];
+                bits |= kind_bit(hand_kind[h]);
+            }
     }
 };
 
-int drops_of_held(const shogiban& b, move_list& out, int target, int c, const held_kinds& held) {
+// Drops of the held kinds in `mask` onto the empty `target`.
+int drops_of_held(const shogiban& b, move_list& out, int target, int c, const held_kinds& held,
+                  std::uint32_t mask = ALL_KINDS) {
     int n = 0;
     for (int i = 0; i < held.count; ++i) {
         const int kind = held.kinds[i];
-        if (dead_end(kind, target, c)) continue;
+        if (!(mask & kind_bit(kind)) || dead_end(kind, target, c)) continue;
         if (kind == PAWN && b.pawn_slots[c][file_of(target)] != 0) continue;
         out.push_back(make_drop(target, kind));
         ++n;
@@ -271,11 +277,12 @@ int generate_interpositions(const shogiban& b, move_list& out, int king, bool pa
     return remove_appended(out, before, [&](move_word m) { return move_from(m) == king; });
 }
 
-int generate_checking_moves_to(const shogiban& b, move_list& out, int target, std::uint32_t mask, int reference,
-                               bool no_promotion) {
-    const int c = side_index(b.side());
-    if (b.squares[target].occupant == std::uint32_t(c + 1) || b.squares[target].occupant == OCC_OFF) return 0;
-    if (b.squares[target].count[c] == 0) return 0;  // no piece of the side reaches it: spares the walk below
+namespace {
+
+// generate_checking_moves_to on a target that side c does not occupy and reaches with some entry. The
+// check generator tests those two itself, at every square it looks at, and calls this for the few that pass.
+int checking_moves_onto(const shogiban& b, move_list& out, int target, int c, std::uint32_t mask, int reference,
+                        bool no_promotion) {
     // The king may not step onto a covered square: one direct entry at the front of the list decides it.
     const std::uint32_t covered = shogiban::list_head(target, 1 - c);
     if ((mask & kind_bit(KING)) && b.entry(b.first_entry(covered)).direct()) mask &= ~kind_bit(KING);
@@ -308,22 +315,38 @@ int generate_checking_moves_to(const shogiban& b, move_list& out, int target, st
     return n;
 }
 
+
+}  // namespace
+
+int generate_checking_moves_to(const shogiban& b, move_list& out, int target, std::uint32_t mask, int reference,
+                               bool no_promotion) {
+    const int c = side_index(b.side());
+    if (b.squares[target].occupant == std::uint32_t(c + 1) || b.squares[target].occupant == OCC_OFF) return 0;
+    if (b.squares[target].count[c] == 0) return 0;  // no piece of the side reaches it: spares the walk below
+    return checking_moves_onto(b, out, target, c, mask, reference, no_promotion);
+}
+
 int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t mask, bool non_captures,
                     bool no_drops) {
     if (!is_playing_square(king)) return 0;
     const int c = side_index(b.side());
+    const std::uint32_t own = std::uint32_t(c + 1);
     const std::uint32_t enemy = std::uint32_t(2 - c);
-    const std::uint32_t distant = no_drops ? 0 : hand_mask(b, c, kind_bit(ROOK) | kind_bit(BISHOP) | kind_bit(LANCE));
-    const std::uint32_t adjacent = no_drops ? 0 : hand_mask(b, c, kind_bit(GOLD) | kind_bit(SILVER) | kind_bit(PAWN));
+    // The hand is read once; most squares looked at are reached by no piece of the side, so the reach count
+    // is tested here before any walk.
+    const held_kinds held(b, c, no_drops ? 0 : ALL_KINDS);
+    const std::uint32_t distant = held.bits & (kind_bit(ROOK) | kind_bit(BISHOP) | kind_bit(LANCE));
+    const std::uint32_t adjacent = held.bits & (kind_bit(GOLD) | kind_bit(SILVER) | kind_bit(PAWN));
     int n = 0;
     for (int d = 0; d < 8; ++d) {
         const int p = king + direction_step[d];
         const std::uint32_t occ = b.squares[p].occupant;
-        if (occ == OCC_OFF || occ == std::uint32_t(c + 1) || (non_captures && occ != OCC_EMPTY)) continue;
-        const std::uint32_t kinds = step_kinds_toward(c, -direction_step[d]) & mask;
+        if (occ == OCC_OFF || occ == own || (non_captures && occ != OCC_EMPTY)) continue;
+        // The kinds that step from p back onto the king, in side c's view.
+        const std::uint32_t kinds = step_kinds_by_direction[c == 0 ? (d + 4) & 7 : d] & mask;
         if (kinds == 0) continue;
-        n += generate_checking_moves_to(b, out, p, kinds, king, non_captures);
-        if (adjacent & kinds) n += generate_drops_to(b, out, p, adjacent & kinds);
+        if (b.squares[p].count[c] != 0) n += checking_moves_onto(b, out, p, c, kinds, king, non_captures);
+        if ((adjacent & kinds) && occ == OCC_EMPTY) n += drops_of_held(b, out, p, c, held, adjacent & kinds);
     }
     if (mask & kind_bit(KNIGHT)) {
         const int forward = c == 0 ? 1 : -1;
@@ -331,25 +354,26 @@ int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t m
             const int q = king + forward * jump;
             if (!on_board(b, q)) continue;
             const std::uint32_t occ = b.squares[q].occupant;
-            if (occ == std::uint32_t(c + 1) || (occ == enemy && non_captures)) continue;
-            n += generate_moves_to(b, out, q, kind_bit(KNIGHT));
-            if (!no_drops) n += generate_drops_to(b, out, q, kind_bit(KNIGHT));
+            if (occ == own || (occ == enemy && non_captures)) continue;
+            n += moves_onto(b, out, q, c, kind_bit(KNIGHT));
+            if (occ == OCC_EMPTY && (held.bits & kind_bit(KNIGHT))) n += drops_of_held(b, out, q, c, held, kind_bit(KNIGHT));
         }
     }
     for (int d = 0; d < 8; ++d) {
         const int step = direction_step[d];
-        const std::uint32_t kinds = slide_kinds_toward(c, -step) & mask;
+        const std::uint32_t kinds = slide_kinds_by_direction[c == 0 ? (d + 4) & 7 : d] & mask;
         if (kinds == 0) continue;
         for (int q = king + step;; q += step) {
             const std::uint32_t occ = b.squares[q].occupant;
             if (occ == OCC_OFF) break;
             if (occ == OCC_EMPTY) {
-                n += generate_checking_moves_to(b, out, q, kinds, king, non_captures);
-                if (distant & kinds) n += generate_drops_to(b, out, q, distant & kinds);
+                if (b.squares[q].count[c] != 0) n += checking_moves_onto(b, out, q, c, kinds, king, non_captures);
+                if (distant & kinds) n += drops_of_held(b, out, q, c, held, distant & kinds);
                 continue;
             }
             if (occ == enemy) {
-                if (!non_captures) n += generate_checking_moves_to(b, out, q, kinds, king, non_captures);
+                if (!non_captures && b.squares[q].count[c] != 0)
+                    n += checking_moves_onto(b, out, q, c, kinds, king, non_captures);
                 break;
             }
             if (backed_by_slider(b, q, c, step, kinds))
@@ -388,7 +412,7 @@ int generate_king_area_moves(const shogiban& b, move_list& out, int s, bool knig
         }
         const int step = -direction_step[d];
         const std::uint32_t kinds = step_kinds_toward(c, step) | slide_kinds_toward(c, step);
-        if (mine > 1) n += generate_checking_moves_to(b, out, p, kinds, s, false);
+        if (mine > 1) n += checking_moves_onto(b, out, p, c, kinds, s, false);
         if (in_hand & kinds) n += generate_drops_to(b, out, p, in_hand & kinds);
     }
     if (knights) {
