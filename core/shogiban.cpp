@@ -35,8 +35,21 @@ struct tables {
     std::uint32_t slide_kinds[8]{};
     std::uint32_t step_kinds[8]{};
     std::uint8_t area_cover[8][16]{};
+    // Each kind's movement row for side index c, split into its steps and its slides' unit steps (both
+    // already turned for the side), in the row's order: every row lists its steps before its slides.
+    int steps[2][16][8]{};
+    int slides[2][16][4]{};
+    int step_count[2][16]{};
+    int slide_count[2][16]{};
 
     constexpr tables() {
+        for (int c = 0; c < 2; ++c)
+            for (int k = 1; k < 16; ++k)
+                for (int w : movement_table[k]) {
+                    if (w == 0) break;
+                    if (is_slide_word(w)) slides[c][k][slide_count[c][k]++] = c ? -(w / 256) : w / 256;
+                    else steps[c][k][step_count[c][k]++] = c ? -w : w;
+                }
         for (int d = 0; d < 8; ++d)
             for (int n = 1; n <= 8; ++n) unit[144 + n * direction_step[d]] = direction_step[d];
         for (int c = 0; c < 2; ++c) {
@@ -189,10 +202,11 @@ int attack_entry::classify(const shogiban& board) {
     return cls;
 }
 
-std::uint32_t shogiban::new_entry(int attacker, int target, std::uint32_t key, std::uint32_t promotion) {
+inline std::uint32_t shogiban::new_entry(std::uint32_t& top, int attacker, int target, std::uint32_t key,
+                                         std::uint32_t promotion) {
     // The margin keeps every move inside the area; this guards the true end all the same.
-    if (entry_top_ >= entry_capacity_) throw alloc_error("alloc_field overflow in shogiban::move()");
-    const std::uint32_t e = entry_top_++;
+    if (top >= entry_capacity_) throw alloc_error("alloc_field overflow in shogiban::move()");
+    const std::uint32_t e = top++;
     attack_entry& a = entries_[e];
     a.attacker = static_cast<std::uint32_t>(attacker);
     a.target = static_cast<std::uint32_t>(target);
@@ -227,34 +241,38 @@ void shogiban::build_attacks(int sq) {
     const int c = side_index(p.owner);
     const int k = p.kind;
     const std::uint32_t head = chain_head(sq);
+    const std::uint32_t promotion = std::uint32_t(k & 1);
+    // The entry counter stays local: the journal's word writes could otherwise alias it.
+    std::uint32_t top = entry_top_;
     std::uint32_t first = head, last = head;
-    auto add = [&](int target, bool slide, int state) {
-        const std::uint32_t e = new_entry(sq, target, attack_key(k, slide, state), std::uint32_t(k & 1));
+    auto add = [&](int target, std::uint32_t key) {
+        const std::uint32_t e = new_entry(top, sq, target, key, promotion);
         if (last == head) first = e;
         else entries_[last].chain = e;
         last = e;
         list_insert(e, target, c, true);
         journal_write(squares[target].count[c], squares[target].count[c] + 1);
     };
-    for (int w : movement_table[k]) {
-        if (w == 0) break;
-        if (!is_slide_word(w)) {
-            const int t = sq + (c ? -w : w);
-            if (t < 0 || t > 180 || squares[t].occupant == OCC_OFF) continue;
-            add(t, false, XRAY_DIRECT);
-            continue;
-        }
-        const int step = c ? -(w / 256) : w / 256;
-        int state = XRAY_DIRECT;
+    const std::uint32_t step_key = attack_key(k, false, XRAY_DIRECT);
+    for (int i = 0; i < T().step_count[c][k]; ++i) {
+        const int t = sq + T().steps[c][k][i];
+        if (static_cast<unsigned>(t) > 180u || squares[t].occupant == OCC_OFF) continue;
+        add(t, step_key);
+    }
+    const std::uint32_t slide_key = attack_key(k, true, 0);
+    for (int i = 0; i < T().slide_count[c][k]; ++i) {
+        const int step = T().slides[c][k][i];
+        std::uint32_t state = XRAY_DIRECT;
         for (int q = sq + step; squares[q].occupant != OCC_OFF; q += step) {
-            add(q, true, state);
+            add(q, slide_key + state * 512);
             if (state == XRAY_BEYOND) break;
             if (squares[q].occupant != OCC_EMPTY) {
-                state = continuation(q, c, step);
+                state = static_cast<std::uint32_t>(continuation(q, c, step));
                 if (state == 0) break;
             }
         }
     }
+    entry_top_ = top;
     if (last == head) return;
     entries_[last].chain = entries_[head].chain;
     journal_write(entries_[head].chain, first);
@@ -288,7 +306,7 @@ void shogiban::rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int 
                 journal_write(squares[q].count[c], squares[q].count[c] - 1);
             }
         } else if (!has_entry) {
-            const std::uint32_t e = new_entry(attacker_sq, q, attack_key(kind, true, new_state), std::uint32_t(kind & 1));
+            const std::uint32_t e = new_entry(entry_top_, attacker_sq, q, attack_key(kind, true, new_state), std::uint32_t(kind & 1));
             entries_[e].chain = next;
             journal_write(entries_[prev].chain, e);
             list_insert(e, q, c, true);

@@ -211,7 +211,8 @@ private:
     }
     void journal_write(std::uint32_t& word, std::uint32_t value) { journal_.write(word, value); }
     void journal_write(std::int32_t& word, std::int32_t value) { journal_.write(word, value); }
-    std::uint32_t new_entry(int attacker, int target, std::uint32_t key, std::uint32_t promotion);
+    // Takes entry `top` (the caller's copy of entry_top_, which it advances) for an attack.
+    std::uint32_t new_entry(std::uint32_t& top, int attacker, int target, std::uint32_t key, std::uint32_t promotion);
     // Inlined into the few callers that make and take back every attack entry.
     [[gnu::always_inline]] void list_insert(std::uint32_t e, int target, int c, bool fresh);
     [[gnu::always_inline]] void list_unlink(std::uint32_t e, int target, int c);
