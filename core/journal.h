@@ -50,14 +50,22 @@ public:
 
     // Records the old value of `word`, then writes `value`.
     void write(std::uint32_t& word, std::uint32_t value) {
+        make_room();
+        write_in_room(word, value);
+    }
+    void write(std::int32_t& word, std::int32_t value) {
+        write(reinterpret_cast<std::uint32_t&>(word), static_cast<std::uint32_t>(value));
+    }
+    // Grows the journal when fewer than MARGIN_PAIRS pairs are left. A writer that knows a bound below that
+    // on a run of writes (the board, for one move) calls this once and then writes in the room.
+    void make_room() {
         if (top >= end) sp_realloc();
+    }
+    void write_in_room(std::uint32_t& word, std::uint32_t value) {
         top->address = &word;
         top->old_value = word;
         ++top;
         word = value;
-    }
-    void write(std::int32_t& word, std::int32_t value) {
-        write(reinterpret_cast<std::uint32_t&>(word), static_cast<std::uint32_t>(value));
     }
     // Number of pairs recorded.
     std::uint32_t size() const { return static_cast<std::uint32_t>(top - begin); }

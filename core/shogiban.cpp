@@ -676,6 +676,10 @@ void shogiban::drop_piece(int to, int kind, bool full) {
 void shogiban::move(const move_word& m, bool board_only, const position_key* next_key) {
     if (ply_ >= MAX_PLY) throw alloc_error("move history overflow in shogiban::move()");
     if (entry_top_ >= entry_end_) throw alloc_error("alloc_field overflow in shogiban::move()");
+    // One move journals fewer than the journal's margin of pairs: the re-walks through its two squares
+    // take at most 2 x 8 rays x 8 squares x 4 pairs, the mover's and the captured piece's attacks 2 x 75,
+    // the new attacks 73, the pins 132 and the rest under 30.
+    journal_.make_room();
     const bool full = !board_only;
     if (full) {
         evaluate_on_move(m, *this);

@@ -209,8 +209,11 @@ private:
     std::uint32_t entry_index_at(const std::uint32_t* limit) const {
         return static_cast<std::uint32_t>((limit - entry_area_.begin + ENTRY_WORDS - 1) / ENTRY_WORDS);
     }
-    void journal_write(std::uint32_t& word, std::uint32_t value) { journal_.write(word, value); }
-    void journal_write(std::int32_t& word, std::int32_t value) { journal_.write(word, value); }
+    // Unchecked: move() makes room for a whole move first (see there), and a set-up starts from an empty journal.
+    void journal_write(std::uint32_t& word, std::uint32_t value) { journal_.write_in_room(word, value); }
+    void journal_write(std::int32_t& word, std::int32_t value) {
+        journal_.write_in_room(reinterpret_cast<std::uint32_t&>(word), static_cast<std::uint32_t>(value));
+    }
     // Takes entry `top` (the caller's copy of entry_top_, which it advances) for an attack.
     std::uint32_t new_entry(std::uint32_t& top, int attacker, int target, std::uint32_t key, std::uint32_t promotion);
     // Inlined into the few callers that make and take back every attack entry.
