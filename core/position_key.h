@@ -39,10 +39,17 @@ constexpr zobrist_table init_zobrist() {
 
 extern const zobrist_table zobrist;
 
+// 9 (rank - 1) + file - 1 by square 0..180, read instead of dividing by 17 at every key update.
+inline constexpr std::array<std::int16_t, 181> zobrist_square_offset = [] {
+    std::array<std::int16_t, 181> a{};
+    for (int sq = 0; sq <= 180; ++sq) a[sq] = static_cast<std::int16_t>(9 * (rank_of(sq) - 1) + (file_of(sq) - 1));
+    return a;
+}();
+
 // The random key of a piece of `kind` owned by side `side` (word or index) on board square `sq`.
 inline const zobrist_entry& zobrist_key(int side, int kind, int sq) {
     const int base = side_index(side) ? 0 : 1215;
-    return zobrist[base + 81 * (kind - 1) + 9 * (rank_of(sq) - 1) + (file_of(sq) - 1)];
+    return zobrist[base + 81 * (kind - 1) + zobrist_square_offset[sq]];
 }
 
 // Hand field codes by count 0..4, and counts by code (-1 for a code that is not a count).
