@@ -210,17 +210,33 @@ int generate_piece_moves(const shogiban& b, move_list& out, int from, std::uint3
     return n;
 }
 
+namespace {
+
+// The king's steps (by its attack chain) in the directions of `direction_mask` onto squares that side c does
+// not occupy and the opponent does not attack: generate_piece_moves for a king, less the moves into attack.
+int safe_king_steps(const shogiban& b, move_list& out, int king, int c, std::uint32_t direction_mask) {
+    int n = 0;
+    const std::uint32_t own = std::uint32_t(c + 1);
+    const std::uint32_t chain = shogiban::chain_head(king);
+    for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
+        const int to = static_cast<int>(b.entry(e).target);
+        const square_record& r = b.squares[to];
+        if (r.occupant == own || r.count[1 - c] > 0) continue;
+        if (!(direction_mask & (1u << direction_index(to - king)))) continue;
+        out.push_back(make_move(king, to, KING, false));
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
 int generate_evasions(const shogiban& b, move_list& out) {
     const int c = side_index(b.side());
     const int opp = 1 - c;
     const int king = b.king_square(c);
     if (king == 0) return generate_all_moves(b, out);
-    auto attacked = [&](move_word m) { return b.squares[move_to(m)].count[opp] > 0; };
-    if (b.count_attackers(king, opp) > 1) {
-        list_node* before = out.sentinel()->previous;
-        generate_piece_moves(b, out, king, 0xff, false);
-        return remove_appended(out, before, attacked);
-    }
+    if (b.count_attackers(king, opp) > 1) return safe_king_steps(b, out, king, c, 0xff);
     int n = 0;
     std::uint32_t directions = 0xff;
     const std::uint32_t head = shogiban::list_head(king, opp);
@@ -235,9 +251,7 @@ int generate_evasions(const shogiban& b, move_list& out) {
             if (square_distance(checker, king) == 1) directions &= ~(1u << direction_index(checker - king));
         }
     }
-    list_node* before = out.sentinel()->previous;
-    generate_piece_moves(b, out, king, directions, false);
-    n += remove_appended(out, before, attacked);
+    n += safe_king_steps(b, out, king, c, directions);
     n += generate_interpositions(b, out, king, false);
     return n;
 }
