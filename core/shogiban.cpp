@@ -348,7 +348,7 @@ void shogiban::rewalk_rays(int sq, int before_piece, int after_piece, int before
             const int new_state =
                 after_piece >= 0 ? T().continuation[side_index(pieces[after_piece].owner)][pieces[after_piece].kind][c][d]
                                  : state;
-            rewalk(e, c, a, key_kind(key), step, sq, old_state, new_state);
+            if (old_state != new_state) rewalk(e, c, a, key_kind(key), step, sq, old_state, new_state);
         }
     }
 }
