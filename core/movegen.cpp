@@ -29,14 +29,6 @@ std::uint32_t slide_kinds_toward(int c, int step) {
 
 bool on_board(const shogiban& b, int sq) { return sq >= 0 && sq <= 180 && b.occupant(sq) != OCC_OFF; }
 
-// Kind mask of the drop kinds side c holds, limited to `allowed`.
-std::uint32_t hand_mask(const shogiban& b, int c, std::uint32_t allowed) {
-    std::uint32_t m = 0;
-    for (int h = H_ROOK; h <= H_PAWN; ++h)
-        if (b.hand_counts[c][h] > 0) m |= kind_bit(hand_kind[h]);
-    return m & allowed;
-}
-
 // True when side c has a direct sliding entry on `sq` whose attacker lies from `sq` in direction `step`
 // and whose kind is in `kinds`.
 bool backed_by_slider(const shogiban& b, int sq, int c, int step, std::uint32_t kinds) {
@@ -403,7 +395,7 @@ int generate_king_area_moves(const shogiban& b, move_list& out, int s, bool knig
     const int c = side_index(b.side());
     const int opp = 1 - c;
     const std::uint32_t enemy = std::uint32_t(2 - c);
-    const std::uint32_t in_hand = hand_mask(b, c, ALL_KINDS);
+    const held_kinds held(b, c, ALL_KINDS);
     int n = 0;
     for (int d = 0; d < 8; ++d) {
         const int p = s + direction_step[d];
@@ -427,7 +419,7 @@ int generate_king_area_moves(const shogiban& b, move_list& out, int s, bool knig
         const int step = -direction_step[d];
         const std::uint32_t kinds = step_kinds_toward(c, step) | slide_kinds_toward(c, step);
         if (mine > 1) n += checking_moves_onto(b, out, p, c, kinds, s, false);
-        if (in_hand & kinds) n += generate_drops_to(b, out, p, in_hand & kinds);
+        if ((held.bits & kinds) && occ == OCC_EMPTY) n += drops_of_held(b, out, p, c, held, kinds);
     }
     if (knights) {
         const int forward = c == 0 ? 1 : -1;
@@ -436,8 +428,8 @@ int generate_king_area_moves(const shogiban& b, move_list& out, int s, bool knig
             if (!on_board(b, q)) continue;
             const std::uint32_t occ = b.squares[q].occupant;
             if (occ != OCC_EMPTY && occ != enemy) continue;
-            n += generate_moves_to(b, out, q, kind_bit(KNIGHT));
-            n += generate_drops_to(b, out, q, kind_bit(KNIGHT));
+            n += moves_onto(b, out, q, c, kind_bit(KNIGHT));
+            if (occ == OCC_EMPTY) n += drops_of_held(b, out, q, c, held, kind_bit(KNIGHT));
         }
     }
     return n;
