@@ -332,6 +332,27 @@ int generate_checking_moves_to(const shogiban& b, move_list& out, int target, st
     return checking_moves_onto(b, out, target, c, mask, reference, no_promotion);
 }
 
+namespace {
+
+// The sliding kinds of side c's pieces on the board, a rook or bishop counting for its promoted kind too. The
+// pieces of each slider group keep their slots (rooks 2-3, bishops 4-5, lances 18-21).
+std::uint32_t slider_kinds_on_board(const shogiban& b, int c) {
+    std::uint32_t kinds = 0;
+    auto on_board_for_c = [&](int slot) {
+        const piece_record& p = b.pieces[slot];
+        return p.square >= 2 && side_index(p.owner) == c;
+    };
+    for (int slot : {SLOT_ROOK, SLOT_ROOK + 1})
+        if (on_board_for_c(slot)) kinds |= kind_bit(ROOK) | kind_bit(DRAGON);
+    for (int slot : {SLOT_BISHOP, SLOT_BISHOP + 1})
+        if (on_board_for_c(slot)) kinds |= kind_bit(BISHOP) | kind_bit(HORSE);
+    for (int slot = SLOT_LANCE; slot < SLOT_PAWN; ++slot)
+        if (on_board_for_c(slot) && b.pieces[slot].kind == LANCE) kinds |= kind_bit(LANCE);
+    return kinds;
+}
+
+}  // namespace
+
 int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t mask, bool non_captures,
                     bool no_drops) {
     if (!is_playing_square(king)) return 0;
@@ -365,10 +386,13 @@ int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t m
             if (occ == OCC_EMPTY && (held.bits & kind_bit(KNIGHT))) n += drops_of_held(b, out, q, c, held, kind_bit(KNIGHT));
         }
     }
+    // A ray yields a check only through a slider of its kinds (or a piece promoting to one) or a drop: rays that
+    // neither the side's sliders on the board nor its hand serve are not walked.
+    const std::uint32_t sliders = distant | slider_kinds_on_board(b, c);
     for (int d = 0; d < 8; ++d) {
         const int step = direction_step[d];
         const std::uint32_t kinds = slide_kinds_by_direction[c == 0 ? (d + 4) & 7 : d] & mask;
-        if (kinds == 0) continue;
+        if ((kinds & sliders) == 0) continue;
         for (int q = king + step;; q += step) {
             const std::uint32_t occ = b.squares[q].occupant;
             if (occ == OCC_OFF) break;
