@@ -88,12 +88,32 @@ struct position_key {
     std::uint32_t table_index(std::uint32_t size) const { return (low + high) % size; }
 };
 
-// Adds one piece of hand index `h` to a hand word (pawns stop at 18, others at 4); returns the new word.
-hand_word hand_add(hand_word hand, int h);
-// Takes one piece of hand index `h` from a hand word (unchanged when there is none); returns the new word.
-hand_word hand_remove(hand_word hand, int h);
+// Bit position of the 4-bit field of hand index `h` (rook .. lance).
+constexpr int hand_field_shift(int h) { return 4 * (h - 1); }
+
 // The count of hand index `h` in a hand word (-1 for a broken field).
-int hand_count(hand_word hand, int h);
+constexpr int hand_count(hand_word hand, int h) {
+    if (h == H_PAWN) return static_cast<int>(hand >> 24);
+    return hand_count_of_code((hand >> hand_field_shift(h)) & 15);
+}
+
+// The unary codes step by one bit: a field f below 15 with f & (f + 1) == 0 gains bit f + 1, a nonzero one loses
+// its top bit (f + 1) / 2. A broken field stays as it is. Inline: the mate solvers build hands piece by piece.
+
+// Adds one piece of hand index `h` to a hand word (pawns stop at 18, others at 4); returns the new word.
+constexpr hand_word hand_add(hand_word hand, int h) {
+    if (h == H_PAWN) return (hand >> 24) < 18 ? hand + (1u << 24) : hand;
+    const std::uint32_t f = (hand >> hand_field_shift(h)) & 15;
+    if (f == 15 || (f & (f + 1)) != 0) return hand;
+    return hand | (f + 1) << hand_field_shift(h);
+}
+// Takes one piece of hand index `h` from a hand word (unchanged when there is none); returns the new word.
+constexpr hand_word hand_remove(hand_word hand, int h) {
+    if (h == H_PAWN) return (hand >> 24) > 0 ? hand - (1u << 24) : hand;
+    const std::uint32_t f = (hand >> hand_field_shift(h)) & 15;
+    if (f == 0 || (f & (f + 1)) != 0) return hand;
+    return hand ^ ((f + 1) >> 1) << hand_field_shift(h);
+}
 
 // The published xorshift128 generator with its standard seeds (offered for tools; keys do not use it).
 struct xorshift128 {
