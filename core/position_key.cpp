@@ -78,12 +78,3 @@ void position_key::update(const shogiban& board, move_word move) {
     low ^= z.low;
     high ^= z.high;
 }
-
-int position_key::compare_hand(const position_key& other) const {
-    const hand_word a = hand, b = other.hand;
-    if (a == b) return 100;
-    const hand_word c = (a | b) & 0xffffff;
-    if ((a & 0xffffff) == c && (a >> 24) >= (b >> 24)) return 0;
-    if ((b & 0xffffff) == c && (b >> 24) >= (a >> 24)) return -1;
-    return 99;
-}

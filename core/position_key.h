@@ -80,7 +80,15 @@ struct position_key {
     // Turns this key (of the board's position) into the key after `move`; call before the move is made.
     void update(const shogiban& board, move_word move);
     // Hand comparison: 100 equal, 0 this hand dominates the other, -1 the other dominates this, 99 neither.
-    int compare_hand(const position_key& other) const;
+    // Inline: the mate table compares hands at every probe.
+    int compare_hand(const position_key& other) const {
+        const hand_word a = hand, b = other.hand;
+        if (a == b) return 100;
+        const hand_word c = (a | b) & 0xffffff;
+        if ((a & 0xffffff) == c && (a >> 24) >= (b >> 24)) return 0;
+        if ((b & 0xffffff) == c && (b >> 24) >= (a >> 24)) return -1;
+        return 99;
+    }
 
     bool operator==(const position_key&) const = default;
 
