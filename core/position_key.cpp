@@ -52,29 +52,3 @@ position_key position_key::from_piece_list(const piece_list& list, int side) {
     return k;
 }
 
-void position_key::update(const shogiban& board, move_word move) {
-    low = ~low;
-    high = ~high;
-    if (is_null_move(move)) return;
-    const int mover = board.side();
-    const int kind = move_kind(move);
-    const int from = move_from(move);
-    const int to = move_to(move);
-    if (!is_drop(move)) {
-        const zobrist_entry& z = zobrist_key(mover, move_promotes(move) ? kind - 1 : kind, from);
-        low ^= z.low;
-        high ^= z.high;
-    } else if (mover == FIRST) {
-        hand = hand_remove(hand, hand_index_of(kind));
-    }
-    const int captured = board.kind_at(to);
-    if (captured != 0) {
-        const zobrist_entry& z = zobrist_key(~mover, captured, to);
-        low ^= z.low;
-        high ^= z.high;
-        if (mover == FIRST) hand = hand_add(hand, hand_index_of(unpromoted_kind(captured)));
-    }
-    const zobrist_entry& z = zobrist_key(mover, kind, to);
-    low ^= z.low;
-    high ^= z.high;
-}
