@@ -78,6 +78,7 @@ struct position_key {
     // Recomputes all three words from the board.
     void compute(const shogiban& board);
     // Turns this key (of the board's position) into the key after `move`; call before the move is made.
+    // Defined inline in shogiban.h, after the board it reads.
     void update(const shogiban& board, move_word move);
     // Hand comparison: 100 equal, 0 this hand dominates the other, -1 the other dominates this, 99 neither.
     // Inline: the mate table compares hands at every probe.

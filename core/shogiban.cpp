@@ -678,7 +678,7 @@ void shogiban::move(const move_word& m, bool board_only, const position_key* nex
     if (entry_top_ >= entry_end_) throw alloc_error("alloc_field overflow in shogiban::move()");
     // One move journals fewer than the journal's margin of pairs: the re-walks through its two squares
     // take at most 2 x 8 rays x 8 squares x 4 pairs, the mover's and the captured piece's attacks 2 x 75,
-    // the new attacks 73, the pins 132 and the rest under 30.
+    // the new attacks 73, the pins 132 and the rest under 30 (crowded positions reach about 60).
     journal_.make_room();
     const bool full = !board_only;
     if (full) {
