@@ -41,8 +41,7 @@ bool backed_by_slider(const shogiban& b, int sq, int c, int step, std::uint32_t 
     return false;
 }
 
-// Removes the moves appended after `before` whose target square side `opp` attacks at all (when
-// `attacked_only`), or whose from-square is `from` (otherwise); returns how many are left of them.
+// Removes the moves appended after `before` that `drop` selects; returns how many are left of them.
 template <class Pred>
 int remove_appended(move_list& out, list_node* before, Pred drop) {
     int kept = 0;
@@ -320,7 +319,6 @@ int checking_moves_onto(const shogiban& b, move_list& out, int target, int c, st
     }
     return n;
 }
-
 
 }  // namespace
 
