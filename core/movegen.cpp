@@ -1,5 +1,6 @@
 #include "core/movegen.h"
 
+#include <array>
 #include <bitset>
 
 namespace {
@@ -474,14 +475,14 @@ int collect_attacked_enemy_squares(const shogiban& b, move_list& out) {
 int collect_target_squares(const shogiban& b, move_list& out) {
     const int c = side_index(b.side());
     int n = collect_attacked_enemy_squares(b, out);
+    // The farthest relative rank from which a piece of each kind may reach the promotion zone: 9 for the sliders
+    // that promote, 0 for kinds that never do.
+    constexpr std::array<int, 16> reach_from_rank = {0, 0, 9, 0, 9, 0, 0, 0, 4, 0, 5, 0, 9, 0, 4, 0};
     const int head = PIECE_LIST_HEAD + c;
     for (int p = b.pieces[head].previous; p != head; p = b.pieces[p].previous) {
-        const int kind = b.pieces[p].kind;
         const int from = b.pieces[p].square;
-        const int r = relative_rank(from, c);
-        const bool may_reach = kind == ROOK || kind == BISHOP || kind == LANCE || (kind == KNIGHT && r <= 5) ||
-                               ((kind == SILVER || kind == PAWN) && r <= 4);
-        if (!may_reach) continue;
+        const int rank = static_cast<int>(b.squares[from].rank);
+        if ((c == 0 ? rank : 10 - rank) > reach_from_rank[b.pieces[p].kind]) continue;
         const std::uint32_t chain = shogiban::chain_head(from);
         for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
             attack_entry& a = b.entry(e);

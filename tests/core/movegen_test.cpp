@@ -386,10 +386,15 @@ TEST(TargetSquares, MatchTheCapturesAndPromotions) {
             if (b.occupant(s) == 2 - c && b.squares[s].count[c] > 0) attacked.insert(move_word(s));
         EXPECT_EQ(generated(b, collect_capture_squares), capture_targets);
         EXPECT_EQ(generated(b, collect_attacked_enemy_squares), attacked);
-        // Target squares: the attacked pieces, then empty squares some move reaches with promotion.
+        // Target squares: the attacked pieces, then every empty square some move reaches with promotion.
+        std::set<move_word> promotion_targets, collected_empty;
+        for (move_word s : capture_targets)
+            if (b.occupant(int(s)) == 0) promotion_targets.insert(s);
         for (move_word s : generated(b, collect_target_squares)) {
-            EXPECT_TRUE(attacked.count(s) || (b.occupant(int(s)) == 0 && capture_targets.count(s))) << s;
+            if (b.occupant(int(s)) == 0) collected_empty.insert(s);
+            else EXPECT_TRUE(attacked.count(s)) << s;
         }
+        EXPECT_EQ(collected_empty, promotion_targets) << to_sfen(b);
     });
 }
 
