@@ -215,20 +215,20 @@ inline std::uint32_t shogiban::new_entry(std::uint32_t& top, int attacker, int t
     return e;
 }
 
-inline void shogiban::list_insert(std::uint32_t e, int target, int c, bool fresh) {
+inline void shogiban::list_insert(std::uint32_t e, int target, int c, bool fresh, journal_cursor& j) {
     const std::uint32_t key = entries_[e].key;
     std::uint32_t prev = list_head(target, c);
     while (entries_[entries_[prev].next].key < key) prev = entries_[prev].next;
     // A fresh entry lies above the undo mark and needs no journal; an entry moved to a new place does.
     if (fresh) entries_[e].next = entries_[prev].next;
-    else journal_write(entries_[e].next, entries_[prev].next);
-    journal_write(entries_[prev].next, e);
+    else j.write(entries_[e].next, entries_[prev].next);
+    j.write(entries_[prev].next, e);
 }
 
-inline void shogiban::list_unlink(std::uint32_t e, int target, int c) {
+inline void shogiban::list_unlink(std::uint32_t e, int target, int c, journal_cursor& j) {
     std::uint32_t prev = list_head(target, c);
     while (entries_[prev].next != e) prev = entries_[prev].next;
-    journal_write(entries_[prev].next, entries_[e].next);
+    j.write(entries_[prev].next, entries_[e].next);
 }
 
 int shogiban::continuation(int sq, int attacker_side, int step) const {
@@ -245,13 +245,14 @@ void shogiban::build_attacks(int sq) {
     // The entry counter stays local: the journal's word writes could otherwise alias it.
     std::uint32_t top = entry_top_;
     std::uint32_t first = head, last = head;
+    journal_cursor j(journal_);
     auto add = [&](int target, std::uint32_t key) {
         const std::uint32_t e = new_entry(top, sq, target, key, promotion);
         if (last == head) first = e;
         else entries_[last].chain = e;
         last = e;
-        list_insert(e, target, c, true);
-        journal_write(squares[target].count[c], squares[target].count[c] + 1);
+        list_insert(e, target, c, true, j);
+        j.write(squares[target].count[c], squares[target].count[c] + 1);
     };
     const std::uint32_t step_key = attack_key(k, false, XRAY_DIRECT);
     for (int i = 0; i < T().step_count[c][k]; ++i) {
@@ -275,20 +276,21 @@ void shogiban::build_attacks(int sq) {
     entry_top_ = top;
     if (last == head) return;
     entries_[last].chain = entries_[head].chain;
-    journal_write(entries_[head].chain, first);
+    j.write(entries_[head].chain, first);
 }
 
 void shogiban::remove_attacks(int sq) {
     const int c = side_index(pieces[squares[sq].piece].owner);
     const std::uint32_t head = chain_head(sq);
+    journal_cursor j(journal_);
     for (std::uint32_t e = entries_[head].chain; e != head; e = entries_[e].chain) {
         const int t = static_cast<int>(entries_[e].target);
-        list_unlink(e, t, c);
-        journal_write(squares[t].count[c], squares[t].count[c] - 1);
+        list_unlink(e, t, c, j);
+        j.write(squares[t].count[c], squares[t].count[c] - 1);
     }
-    journal_write(entries_[head].chain, head);
-    journal_write(squares[sq].occupant, OCC_EMPTY);
-    journal_write(squares[sq].piece, NO_PIECE);
+    j.write(entries_[head].chain, head);
+    j.write(squares[sq].occupant, OCC_EMPTY);
+    j.write(squares[sq].piece, NO_PIECE);
 }
 
 // Walks one ray of the slider on `attacker_sq` beyond `from_sq`, whose content just changed: the squares
@@ -296,28 +298,30 @@ void shogiban::remove_attacks(int sq) {
 // `from_sq`; the ray's entries follow it in the attacker's chain in outward order.
 void shogiban::rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int step, int from_sq, int old_state,
                       int new_state) {
+    journal_cursor j(journal_);
     for (int q = from_sq + step; squares[q].occupant != OCC_OFF && old_state != new_state; q += step) {
         const std::uint32_t next = entries_[prev].chain;
         const bool has_entry = next >= SENTINEL_ENTRIES && entries_[next].target == std::uint32_t(q);
         if (new_state == 0) {
             if (has_entry) {
-                journal_write(entries_[prev].chain, entries_[next].chain);
-                list_unlink(next, q, c);
-                journal_write(squares[q].count[c], squares[q].count[c] - 1);
+                j.write(entries_[prev].chain, entries_[next].chain);
+                list_unlink(next, q, c, j);
+                j.write(squares[q].count[c], squares[q].count[c] - 1);
             }
         } else if (!has_entry) {
-            const std::uint32_t e = new_entry(entry_top_, attacker_sq, q, attack_key(kind, true, new_state), std::uint32_t(kind & 1));
+            const std::uint32_t e =
+                new_entry(entry_top_, attacker_sq, q, attack_key(kind, true, new_state), std::uint32_t(kind & 1));
             entries_[e].chain = next;
-            journal_write(entries_[prev].chain, e);
-            list_insert(e, q, c, true);
-            journal_write(squares[q].count[c], squares[q].count[c] + 1);
+            j.write(entries_[prev].chain, e);
+            list_insert(e, q, c, true, j);
+            j.write(squares[q].count[c], squares[q].count[c] + 1);
             prev = e;
         } else {
             const std::uint32_t key = attack_key(kind, true, new_state);
             if (entries_[next].key != key) {
-                list_unlink(next, q, c);
-                journal_write(entries_[next].key, key);
-                list_insert(next, q, c, false);
+                list_unlink(next, q, c, j);
+                j.write(entries_[next].key, key);
+                list_insert(next, q, c, false, j);
             }
             prev = next;
         }

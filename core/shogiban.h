@@ -217,8 +217,8 @@ private:
     // Takes entry `top` (the caller's copy of entry_top_, which it advances) for an attack.
     std::uint32_t new_entry(std::uint32_t& top, int attacker, int target, std::uint32_t key, std::uint32_t promotion);
     // Inlined into the few callers that make and take back every attack entry.
-    [[gnu::always_inline]] void list_insert(std::uint32_t e, int target, int c, bool fresh);
-    [[gnu::always_inline]] void list_unlink(std::uint32_t e, int target, int c);
+    [[gnu::always_inline]] void list_insert(std::uint32_t e, int target, int c, bool fresh, journal_cursor& j);
+    [[gnu::always_inline]] void list_unlink(std::uint32_t e, int target, int c, journal_cursor& j);
     void build_attacks(int sq);
     void remove_attacks(int sq);
     void rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side);
