@@ -382,7 +382,8 @@ int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t m
             const std::uint32_t occ = b.squares[q].occupant;
             if (occ == own || (occ == enemy && non_captures)) continue;
             n += moves_onto(b, out, q, c, kind_bit(KNIGHT));
-            if (occ == OCC_EMPTY && (held.bits & kind_bit(KNIGHT))) n += drops_of_held(b, out, q, c, held, kind_bit(KNIGHT));
+            if (occ == OCC_EMPTY && (held.bits & kind_bit(KNIGHT)))
+                n += drops_of_held(b, out, q, c, held, kind_bit(KNIGHT));
         }
     }
     // A ray yields a check only through a slider of its kinds (or a piece promoting to one) or a drop: rays that
