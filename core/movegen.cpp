@@ -1,6 +1,7 @@
 #include "core/movegen.h"
 
 #include <array>
+#include <bit>
 #include <bitset>
 
 namespace {
@@ -92,17 +93,14 @@ int generate_moves_to(const shogiban& b, move_list& out, int target, std::uint32
 
 namespace {
 
-// The hand kinds side c holds, in drop order (pawn first, rook last).
+// The hand kinds side c holds, as kind bits. The drop order, pawn first and rook last, is the order of the
+// bits from the highest down.
 struct held_kinds {
-    int kinds[7];
-    int count = 0;
-    std::uint32_t bits = 0;  // their kind bits
+    std::uint32_t bits = 0;
     held_kinds(const shogiban& b, int c, std::uint32_t mask) {
-        for (int h = H_PAWN; h >= H_ROOK; --h)
-            if (b.hand_counts[c][h] != 0 && (mask & kind_bit(hand_kind[h]))) {
-                kinds[count++] = hand_kind[h];
-                bits |= kind_bit(hand_kind[h]);
-            }
+        for (int h = H_ROOK; h <= H_PAWN; ++h)
+            if (b.hand_counts[c][h] != 0) bits |= kind_bit(hand_kind[h]);
+        bits &= mask;
     }
 };
 
@@ -110,9 +108,11 @@ struct held_kinds {
 int drops_of_held(const shogiban& b, move_list& out, int target, int c, const held_kinds& held,
                   std::uint32_t mask = ALL_KINDS) {
     int n = 0;
-    for (int i = 0; i < held.count; ++i) {
-        const int kind = held.kinds[i];
-        if (!(mask & kind_bit(kind)) || dead_end(kind, target, c)) continue;
+    for (std::uint32_t kinds = held.bits & mask; kinds != 0;) {
+        const int bit = 31 - std::countl_zero(kinds);
+        kinds &= ~(1u << bit);
+        const int kind = bit + 1;
+        if (dead_end(kind, target, c)) continue;
         if (kind == PAWN && b.pawn_slots[c][file_of(target)] != 0) continue;
         out.push_back(make_drop(target, kind));
         ++n;
