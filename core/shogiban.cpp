@@ -337,7 +337,7 @@ void shogiban::rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int 
 // Re-walks every sliding ray through `sq` (both sides, x-ray-beyond entries excluded) after its content
 // changed from `before_piece` (-1 empty; its kind and side given, since it may have moved on) to
 // `after_piece` (-1 empty, else the piece now standing there).
-void shogiban::rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side) {
+inline void shogiban::rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side) {
     for (int c = 0; c < 2; ++c) {
         const std::uint32_t head = list_head(sq, c);
         for (std::uint32_t e = entries_[head].next; e != head; e = entries_[e].next) {

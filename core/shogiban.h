@@ -221,7 +221,7 @@ private:
     [[gnu::always_inline]] void list_unlink(std::uint32_t e, int target, int c, journal_cursor& j);
     void build_attacks(int sq);
     void remove_attacks(int sq);
-    void rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side);
+    [[gnu::always_inline]] void rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side);
     void rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int step, int from_sq, int old_state, int new_state);
     int continuation(int sq, int attacker_side, int step) const;
     void append_to_list(int p, int c);
