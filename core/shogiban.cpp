@@ -236,7 +236,7 @@ int shogiban::continuation(int sq, int attacker_side, int step) const {
     return T().continuation[side_index(p.owner)][p.kind][attacker_side][direction_index(step)];
 }
 
-void shogiban::build_attacks(int sq) {
+inline void shogiban::build_attacks(int sq) {
     const piece_record& p = pieces[squares[sq].piece];
     const int c = side_index(p.owner);
     const int k = p.kind;
@@ -279,7 +279,7 @@ void shogiban::build_attacks(int sq) {
     j.write(entries_[head].chain, first);
 }
 
-void shogiban::remove_attacks(int sq) {
+inline void shogiban::remove_attacks(int sq) {
     const int c = side_index(pieces[squares[sq].piece].owner);
     const std::uint32_t head = chain_head(sq);
     journal_cursor j(journal_);

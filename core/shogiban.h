@@ -219,8 +219,8 @@ private:
     // Inlined into the few callers that make and take back every attack entry.
     [[gnu::always_inline]] void list_insert(std::uint32_t e, int target, int c, bool fresh, journal_cursor& j);
     [[gnu::always_inline]] void list_unlink(std::uint32_t e, int target, int c, journal_cursor& j);
-    void build_attacks(int sq);
-    void remove_attacks(int sq);
+    [[gnu::always_inline]] void build_attacks(int sq);
+    [[gnu::always_inline]] void remove_attacks(int sq);
     [[gnu::always_inline]] void rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side);
     void rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int step, int from_sq, int old_state, int new_state);
     int continuation(int sq, int attacker_side, int step) const;
