@@ -204,8 +204,7 @@ int attack_entry::classify(const shogiban& board) {
 
 inline std::uint32_t shogiban::new_entry(std::uint32_t& top, int attacker, int target, std::uint32_t key,
                                          std::uint32_t promotion) {
-    // The margin keeps every move inside the area; this guards the true end all the same.
-    if (top >= entry_capacity_) throw alloc_error("alloc_field overflow in shogiban::move()");
+    // Unchecked: a move starts below the area's end and takes fewer entries than its margin holds (see move()).
     const std::uint32_t e = top++;
     attack_entry& a = entries_[e];
     a.attacker = static_cast<std::uint32_t>(attacker);
@@ -366,7 +365,6 @@ shogiban::shogiban(const piece_list& list, int side, bool full) {
     entry_area_.alloc(ENTRY_AREA_WORDS, ENTRY_AREA_MARGIN);
     journal_.alloc(JOURNAL_PAIRS);
     entries_ = reinterpret_cast<attack_entry*>(entry_area_.begin);
-    entry_capacity_ = entry_area_.capacity / ENTRY_WORDS;
     entry_end_ = entry_index_at(entry_area_.end);
     for (int i = 0; i < 42; ++i) pieces[i] = {-1, -1, -1, 0, -1, -1, 1, i};
     for (auto& m : move_history_) m = 0;
@@ -682,7 +680,8 @@ void shogiban::move(const move_word& m, bool board_only, const position_key* nex
     if (entry_top_ >= entry_end_) throw alloc_error("alloc_field overflow in shogiban::move()");
     // One move journals fewer than the journal's margin of pairs: the re-walks through its two squares
     // take at most 2 x 8 rays x 8 squares x 4 pairs, the mover's and the captured piece's attacks 2 x 75,
-    // the new attacks 73, the pins 132 and the rest under 30 (crowded positions reach about 60).
+    // the new attacks 73, the pins 132 and the rest under 30 (crowded positions reach about 60). It takes
+    // fewer entries than the area's margin holds (682): 36 new attacks at most and 2 x 8 x 8 re-walked.
     journal_.make_room();
     const bool full = !board_only;
     if (full) {

@@ -237,9 +237,9 @@ private:
     stack entry_area_;
     pointer_stack journal_;
     attack_entry* entries_ = nullptr;
-    // Entries are counted by index, the area's words only set the limits: the first free entry, the entry
-    // from which a move reports the overflow (the area's `end`) and the area's true end.
-    std::uint32_t entry_top_ = 0, entry_end_ = 0, entry_capacity_ = 0;
+    // Entries are counted by index, the area's words only set the limits: the first free entry and the entry
+    // from which a move reports the overflow (the area's `end`, a margin below its true end).
+    std::uint32_t entry_top_ = 0, entry_end_ = 0;
     std::uint32_t entry_marks_[MAX_PLY];  // entry_top_ before the move of each ply
     std::uint32_t journal_marks_[MAX_PLY];
     move_word move_history_[MAX_PLY];
