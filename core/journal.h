@@ -50,15 +50,18 @@ public:
 
     // Records the old value of `word`, then writes `value`.
     void write(std::uint32_t& word, std::uint32_t value) {
-        if (top >= end) sp_realloc();
-        top->address = &word;
-        top->old_value = word;
-        ++top;
-        word = value;
+        make_room();
+        write_in_room(word, value);
     }
     void write(std::int32_t& word, std::int32_t value) {
         write(reinterpret_cast<std::uint32_t&>(word), static_cast<std::uint32_t>(value));
     }
+    // Grows the journal when fewer than MARGIN_PAIRS pairs are left. A writer that knows a bound below that
+    // on a run of writes (the board, for one move) calls this once and then writes in the room.
+    void make_room() {
+        if (top >= end) sp_realloc();
+    }
+    inline void write_in_room(std::uint32_t& word, std::uint32_t value);
     // Number of pairs recorded.
     std::uint32_t size() const { return static_cast<std::uint32_t>(top - begin); }
     // Restores every pair above `mark`, newest first, and drops them.
@@ -76,3 +79,33 @@ public:
     std::uint32_t capacity = 0;   // pairs
     journal_pair* top = nullptr;
 };
+
+// A run of writes in the room pointer_stack::make_room made, through a copy of the top that goes back to the
+// journal when the run ends. The compiler cannot tell a journalled address from the journal's own top, so
+// without the copy it loads and stores the top around every write. No other write may reach the same journal
+// while a cursor on it lives.
+class journal_cursor {
+public:
+    explicit journal_cursor(pointer_stack& journal) : journal_(journal), top_(journal.top) {}
+    journal_cursor(const journal_cursor&) = delete;
+    journal_cursor& operator=(const journal_cursor&) = delete;
+    ~journal_cursor() { journal_.top = top_; }
+
+    void write(std::uint32_t& word, std::uint32_t value) {
+        top_->address = &word;
+        top_->old_value = word;
+        ++top_;
+        word = value;
+    }
+    void write(std::int32_t& word, std::int32_t value) {
+        write(reinterpret_cast<std::uint32_t&>(word), static_cast<std::uint32_t>(value));
+    }
+
+private:
+    pointer_stack& journal_;
+    journal_pair* top_;
+};
+
+void pointer_stack::write_in_room(std::uint32_t& word, std::uint32_t value) {
+    journal_cursor(*this).write(word, value);
+}

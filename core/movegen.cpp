@@ -1,5 +1,7 @@
 #include "core/movegen.h"
 
+#include <array>
+#include <bit>
 #include <bitset>
 
 namespace {
@@ -29,14 +31,6 @@ std::uint32_t slide_kinds_toward(int c, int step) {
 
 bool on_board(const shogiban& b, int sq) { return sq >= 0 && sq <= 180 && b.occupant(sq) != OCC_OFF; }
 
-// Kind mask of the drop kinds side c holds, limited to `allowed`.
-std::uint32_t hand_mask(const shogiban& b, int c, std::uint32_t allowed) {
-    std::uint32_t m = 0;
-    for (int h = H_ROOK; h <= H_PAWN; ++h)
-        if (b.hand_counts[c][h] > 0) m |= kind_bit(hand_kind[h]);
-    return m & allowed;
-}
-
 // True when side c has a direct sliding entry on `sq` whose attacker lies from `sq` in direction `step`
 // and whose kind is in `kinds`.
 bool backed_by_slider(const shogiban& b, int sq, int c, int step, std::uint32_t kinds) {
@@ -49,8 +43,7 @@ bool backed_by_slider(const shogiban& b, int sq, int c, int step, std::uint32_t 
     return false;
 }
 
-// Removes the moves appended after `before` whose target square side `opp` attacks at all (when
-// `attacked_only`), or whose from-square is `from` (otherwise); returns how many are left of them.
+// Removes the moves appended after `before` that `drop` selects; returns how many are left of them.
 template <class Pred>
 int remove_appended(move_list& out, list_node* before, Pred drop) {
     int kept = 0;
@@ -100,20 +93,25 @@ int generate_moves_to(const shogiban& b, move_list& out, int target, std::uint32
 
 namespace {
 
-// The hand kinds side c holds, in drop order (pawn first, rook last).
+// The hand kinds side c holds, as kind bits. The drop order, pawn first and rook last, is the order of the
+// bits from the highest down.
 struct held_kinds {
-    int kinds[7];
-    int count = 0;
+    std::uint32_t bits = 0;
     held_kinds(const shogiban& b, int c, std::uint32_t mask) {
-        for (int h = H_PAWN; h >= H_ROOK; --h)
-            if (b.hand_counts[c][h] != 0 && (mask & kind_bit(hand_kind[h]))) kinds[count++] = hand_kind[h];
+        for (int h = H_ROOK; h <= H_PAWN; ++h)
+            if (b.hand_counts[c][h] != 0) bits |= kind_bit(hand_kind[h]);
+        bits &= mask;
     }
 };
 
-int drops_of_held(const shogiban& b, move_list& out, int target, int c, const held_kinds& held) {
+// Drops of the held kinds in `mask` onto the empty `target`.
+int drops_of_held(const shogiban& b, move_list& out, int target, int c, const held_kinds& held,
+                  std::uint32_t mask = ALL_KINDS) {
     int n = 0;
-    for (int i = 0; i < held.count; ++i) {
-        const int kind = held.kinds[i];
+    for (std::uint32_t kinds = held.bits & mask; kinds != 0;) {
+        const int bit = 31 - std::countl_zero(kinds);
+        kinds &= ~(1u << bit);
+        const int kind = bit + 1;
         if (dead_end(kind, target, c)) continue;
         if (kind == PAWN && b.pawn_slots[c][file_of(target)] != 0) continue;
         out.push_back(make_drop(target, kind));
@@ -204,17 +202,33 @@ int generate_piece_moves(const shogiban& b, move_list& out, int from, std::uint3
     return n;
 }
 
+namespace {
+
+// The king's steps (by its attack chain) in the directions of `direction_mask` onto squares that side c does
+// not occupy and the opponent does not attack: generate_piece_moves for a king, less the moves into attack.
+int safe_king_steps(const shogiban& b, move_list& out, int king, int c, std::uint32_t direction_mask) {
+    int n = 0;
+    const std::uint32_t own = std::uint32_t(c + 1);
+    const std::uint32_t chain = shogiban::chain_head(king);
+    for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
+        const int to = static_cast<int>(b.entry(e).target);
+        const square_record& r = b.squares[to];
+        if (r.occupant == own || r.count[1 - c] > 0) continue;
+        if (!(direction_mask & (1u << direction_index(to - king)))) continue;
+        out.push_back(make_move(king, to, KING, false));
+        ++n;
+    }
+    return n;
+}
+
+}  // namespace
+
 int generate_evasions(const shogiban& b, move_list& out) {
     const int c = side_index(b.side());
     const int opp = 1 - c;
     const int king = b.king_square(c);
     if (king == 0) return generate_all_moves(b, out);
-    auto attacked = [&](move_word m) { return b.squares[move_to(m)].count[opp] > 0; };
-    if (b.count_attackers(king, opp) > 1) {
-        list_node* before = out.sentinel()->previous;
-        generate_piece_moves(b, out, king, 0xff, false);
-        return remove_appended(out, before, attacked);
-    }
+    if (b.count_attackers(king, opp) > 1) return safe_king_steps(b, out, king, c, 0xff);
     int n = 0;
     std::uint32_t directions = 0xff;
     const std::uint32_t head = shogiban::list_head(king, opp);
@@ -229,9 +243,7 @@ int generate_evasions(const shogiban& b, move_list& out) {
             if (square_distance(checker, king) == 1) directions &= ~(1u << direction_index(checker - king));
         }
     }
-    list_node* before = out.sentinel()->previous;
-    generate_piece_moves(b, out, king, directions, false);
-    n += remove_appended(out, before, attacked);
+    n += safe_king_steps(b, out, king, c, directions);
     n += generate_interpositions(b, out, king, false);
     return n;
 }
@@ -271,11 +283,12 @@ int generate_interpositions(const shogiban& b, move_list& out, int king, bool pa
     return remove_appended(out, before, [&](move_word m) { return move_from(m) == king; });
 }
 
-int generate_checking_moves_to(const shogiban& b, move_list& out, int target, std::uint32_t mask, int reference,
-                               bool no_promotion) {
-    const int c = side_index(b.side());
-    if (b.squares[target].occupant == std::uint32_t(c + 1) || b.squares[target].occupant == OCC_OFF) return 0;
-    if (b.squares[target].count[c] == 0) return 0;  // no piece of the side reaches it: spares the walk below
+namespace {
+
+// generate_checking_moves_to on a target that side c does not occupy and reaches with some entry. The
+// check generator tests those two itself, at every square it looks at, and calls this for the few that pass.
+int checking_moves_onto(const shogiban& b, move_list& out, int target, int c, std::uint32_t mask, int reference,
+                        bool no_promotion) {
     // The king may not step onto a covered square: one direct entry at the front of the list decides it.
     const std::uint32_t covered = shogiban::list_head(target, 1 - c);
     if ((mask & kind_bit(KING)) && b.entry(b.first_entry(covered)).direct()) mask &= ~kind_bit(KING);
@@ -308,22 +321,58 @@ int generate_checking_moves_to(const shogiban& b, move_list& out, int target, st
     return n;
 }
 
+}  // namespace
+
+int generate_checking_moves_to(const shogiban& b, move_list& out, int target, std::uint32_t mask, int reference,
+                               bool no_promotion) {
+    const int c = side_index(b.side());
+    if (b.squares[target].occupant == std::uint32_t(c + 1) || b.squares[target].occupant == OCC_OFF) return 0;
+    if (b.squares[target].count[c] == 0) return 0;  // no piece of the side reaches it: spares the walk below
+    return checking_moves_onto(b, out, target, c, mask, reference, no_promotion);
+}
+
+namespace {
+
+// The sliding kinds of side c's pieces on the board, a rook or bishop counting for its promoted kind too. The
+// pieces of each slider group keep their slots (rooks 2-3, bishops 4-5, lances 18-21).
+std::uint32_t slider_kinds_on_board(const shogiban& b, int c) {
+    std::uint32_t kinds = 0;
+    auto on_board_for_c = [&](int slot) {
+        const piece_record& p = b.pieces[slot];
+        return p.square >= 2 && side_index(p.owner) == c;
+    };
+    for (int slot : {SLOT_ROOK, SLOT_ROOK + 1})
+        if (on_board_for_c(slot)) kinds |= kind_bit(ROOK) | kind_bit(DRAGON);
+    for (int slot : {SLOT_BISHOP, SLOT_BISHOP + 1})
+        if (on_board_for_c(slot)) kinds |= kind_bit(BISHOP) | kind_bit(HORSE);
+    for (int slot = SLOT_LANCE; slot < SLOT_PAWN; ++slot)
+        if (on_board_for_c(slot) && b.pieces[slot].kind == LANCE) kinds |= kind_bit(LANCE);
+    return kinds;
+}
+
+}  // namespace
+
 int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t mask, bool non_captures,
                     bool no_drops) {
     if (!is_playing_square(king)) return 0;
     const int c = side_index(b.side());
+    const std::uint32_t own = std::uint32_t(c + 1);
     const std::uint32_t enemy = std::uint32_t(2 - c);
-    const std::uint32_t distant = no_drops ? 0 : hand_mask(b, c, kind_bit(ROOK) | kind_bit(BISHOP) | kind_bit(LANCE));
-    const std::uint32_t adjacent = no_drops ? 0 : hand_mask(b, c, kind_bit(GOLD) | kind_bit(SILVER) | kind_bit(PAWN));
+    // The hand is read once; most squares looked at are reached by no piece of the side, so the reach count
+    // is tested here before any walk.
+    const held_kinds held(b, c, no_drops ? 0 : ALL_KINDS);
+    const std::uint32_t distant = held.bits & (kind_bit(ROOK) | kind_bit(BISHOP) | kind_bit(LANCE));
+    const std::uint32_t adjacent = held.bits & (kind_bit(GOLD) | kind_bit(SILVER) | kind_bit(PAWN));
     int n = 0;
     for (int d = 0; d < 8; ++d) {
         const int p = king + direction_step[d];
         const std::uint32_t occ = b.squares[p].occupant;
-        if (occ == OCC_OFF || occ == std::uint32_t(c + 1) || (non_captures && occ != OCC_EMPTY)) continue;
-        const std::uint32_t kinds = step_kinds_toward(c, -direction_step[d]) & mask;
+        if (occ == OCC_OFF || occ == own || (non_captures && occ != OCC_EMPTY)) continue;
+        // The kinds that step from p back onto the king, in side c's view.
+        const std::uint32_t kinds = step_kinds_by_direction[c == 0 ? (d + 4) & 7 : d] & mask;
         if (kinds == 0) continue;
-        n += generate_checking_moves_to(b, out, p, kinds, king, non_captures);
-        if (adjacent & kinds) n += generate_drops_to(b, out, p, adjacent & kinds);
+        if (b.squares[p].count[c] != 0) n += checking_moves_onto(b, out, p, c, kinds, king, non_captures);
+        if ((adjacent & kinds) && occ == OCC_EMPTY) n += drops_of_held(b, out, p, c, held, adjacent & kinds);
     }
     if (mask & kind_bit(KNIGHT)) {
         const int forward = c == 0 ? 1 : -1;
@@ -331,25 +380,30 @@ int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t m
             const int q = king + forward * jump;
             if (!on_board(b, q)) continue;
             const std::uint32_t occ = b.squares[q].occupant;
-            if (occ == std::uint32_t(c + 1) || (occ == enemy && non_captures)) continue;
-            n += generate_moves_to(b, out, q, kind_bit(KNIGHT));
-            if (!no_drops) n += generate_drops_to(b, out, q, kind_bit(KNIGHT));
+            if (occ == own || (occ == enemy && non_captures)) continue;
+            n += moves_onto(b, out, q, c, kind_bit(KNIGHT));
+            if (occ == OCC_EMPTY && (held.bits & kind_bit(KNIGHT)))
+                n += drops_of_held(b, out, q, c, held, kind_bit(KNIGHT));
         }
     }
+    // A ray yields a check only through a slider of its kinds (or a piece promoting to one) or a drop: rays that
+    // neither the side's sliders on the board nor its hand serve are not walked.
+    const std::uint32_t sliders = distant | slider_kinds_on_board(b, c);
     for (int d = 0; d < 8; ++d) {
         const int step = direction_step[d];
-        const std::uint32_t kinds = slide_kinds_toward(c, -step) & mask;
-        if (kinds == 0) continue;
+        const std::uint32_t kinds = slide_kinds_by_direction[c == 0 ? (d + 4) & 7 : d] & mask;
+        if ((kinds & sliders) == 0) continue;
         for (int q = king + step;; q += step) {
             const std::uint32_t occ = b.squares[q].occupant;
             if (occ == OCC_OFF) break;
             if (occ == OCC_EMPTY) {
-                n += generate_checking_moves_to(b, out, q, kinds, king, non_captures);
-                if (distant & kinds) n += generate_drops_to(b, out, q, distant & kinds);
+                if (b.squares[q].count[c] != 0) n += checking_moves_onto(b, out, q, c, kinds, king, non_captures);
+                if (distant & kinds) n += drops_of_held(b, out, q, c, held, distant & kinds);
                 continue;
             }
             if (occ == enemy) {
-                if (!non_captures) n += generate_checking_moves_to(b, out, q, kinds, king, non_captures);
+                if (!non_captures && b.squares[q].count[c] != 0)
+                    n += checking_moves_onto(b, out, q, c, kinds, king, non_captures);
                 break;
             }
             if (backed_by_slider(b, q, c, step, kinds))
@@ -365,7 +419,7 @@ int generate_king_area_moves(const shogiban& b, move_list& out, int s, bool knig
     const int c = side_index(b.side());
     const int opp = 1 - c;
     const std::uint32_t enemy = std::uint32_t(2 - c);
-    const std::uint32_t in_hand = hand_mask(b, c, ALL_KINDS);
+    const held_kinds held(b, c, ALL_KINDS);
     int n = 0;
     for (int d = 0; d < 8; ++d) {
         const int p = s + direction_step[d];
@@ -388,8 +442,8 @@ int generate_king_area_moves(const shogiban& b, move_list& out, int s, bool knig
         }
         const int step = -direction_step[d];
         const std::uint32_t kinds = step_kinds_toward(c, step) | slide_kinds_toward(c, step);
-        if (mine > 1) n += generate_checking_moves_to(b, out, p, kinds, s, false);
-        if (in_hand & kinds) n += generate_drops_to(b, out, p, in_hand & kinds);
+        if (mine > 1) n += checking_moves_onto(b, out, p, c, kinds, s, false);
+        if ((held.bits & kinds) && occ == OCC_EMPTY) n += drops_of_held(b, out, p, c, held, kinds);
     }
     if (knights) {
         const int forward = c == 0 ? 1 : -1;
@@ -398,8 +452,8 @@ int generate_king_area_moves(const shogiban& b, move_list& out, int s, bool knig
             if (!on_board(b, q)) continue;
             const std::uint32_t occ = b.squares[q].occupant;
             if (occ != OCC_EMPTY && occ != enemy) continue;
-            n += generate_moves_to(b, out, q, kind_bit(KNIGHT));
-            n += generate_drops_to(b, out, q, kind_bit(KNIGHT));
+            n += moves_onto(b, out, q, c, kind_bit(KNIGHT));
+            if (occ == OCC_EMPTY) n += drops_of_held(b, out, q, c, held, kind_bit(KNIGHT));
         }
     }
     return n;
@@ -422,14 +476,14 @@ int collect_attacked_enemy_squares(const shogiban& b, move_list& out) {
 int collect_target_squares(const shogiban& b, move_list& out) {
     const int c = side_index(b.side());
     int n = collect_attacked_enemy_squares(b, out);
+    // The farthest relative rank from which a piece of each kind may reach the promotion zone: 9 for the sliders
+    // that promote, 0 for kinds that never do.
+    constexpr std::array<int, 16> reach_from_rank = {0, 0, 9, 0, 9, 0, 0, 0, 4, 0, 5, 0, 9, 0, 4, 0};
     const int head = PIECE_LIST_HEAD + c;
     for (int p = b.pieces[head].previous; p != head; p = b.pieces[p].previous) {
-        const int kind = b.pieces[p].kind;
         const int from = b.pieces[p].square;
-        const int r = relative_rank(from, c);
-        const bool may_reach = kind == ROOK || kind == BISHOP || kind == LANCE || (kind == KNIGHT && r <= 5) ||
-                               ((kind == SILVER || kind == PAWN) && r <= 4);
-        if (!may_reach) continue;
+        const int rank = static_cast<int>(b.squares[from].rank);
+        if ((c == 0 ? rank : 10 - rank) > reach_from_rank[b.pieces[p].kind]) continue;
         const std::uint32_t chain = shogiban::chain_head(from);
         for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
             attack_entry& a = b.entry(e);

@@ -4,31 +4,6 @@
 
 constinit const zobrist_table zobrist = init_zobrist();
 
-namespace {
-
-constexpr int hand_shift(int h) { return 4 * (h - 1); }
-
-}  // namespace
-
-int hand_count(hand_word hand, int h) {
-    if (h == H_PAWN) return static_cast<int>(hand >> 24);
-    return hand_count_of_code((hand >> hand_shift(h)) & 15);
-}
-
-hand_word hand_add(hand_word hand, int h) {
-    if (h == H_PAWN) return (hand >> 24) < 18 ? hand + (1u << 24) : hand;
-    const int n = hand_count(hand, h);
-    if (n < 0 || n >= 4) return hand;
-    return (hand & ~(15u << hand_shift(h))) | hand_code[n + 1] << hand_shift(h);
-}
-
-hand_word hand_remove(hand_word hand, int h) {
-    if (h == H_PAWN) return (hand >> 24) > 0 ? hand - (1u << 24) : hand;
-    const int n = hand_count(hand, h);
-    if (n < 1) return hand;
-    return (hand & ~(15u << hand_shift(h))) | hand_code[n - 1] << hand_shift(h);
-}
-
 position_key position_key::from_board(const shogiban& board) {
     position_key k;
     k.compute(board);
@@ -51,7 +26,7 @@ void position_key::compute(const shogiban& board) {
     hand = 0;
     for (int h = H_ROOK; h < H_PAWN; ++h) {
         const int n = board.hand_count(FIRST, h);
-        hand |= hand_code[n > 4 ? 4 : n] << hand_shift(h);
+        hand |= hand_code[n > 4 ? 4 : n] << hand_field_shift(h);
     }
     hand |= static_cast<std::uint32_t>(board.hand_count(FIRST, H_PAWN)) << 24;
 }
@@ -72,43 +47,8 @@ position_key position_key::from_piece_list(const piece_list& list, int side) {
         k.low = ~k.low;
         k.high = ~k.high;
     }
-    for (int h = H_ROOK; h < H_PAWN; ++h) k.hand |= hand_code[counts[h] > 4 ? 4 : counts[h]] << hand_shift(h);
+    for (int h = H_ROOK; h < H_PAWN; ++h) k.hand |= hand_code[counts[h] > 4 ? 4 : counts[h]] << hand_field_shift(h);
     k.hand |= static_cast<std::uint32_t>(counts[H_PAWN]) << 24;
     return k;
 }
 
-void position_key::update(const shogiban& board, move_word move) {
-    low = ~low;
-    high = ~high;
-    if (is_null_move(move)) return;
-    const int mover = board.side();
-    const int kind = move_kind(move);
-    const int from = move_from(move);
-    const int to = move_to(move);
-    if (!is_drop(move)) {
-        const zobrist_entry& z = zobrist_key(mover, move_promotes(move) ? kind - 1 : kind, from);
-        low ^= z.low;
-        high ^= z.high;
-    } else if (mover == FIRST) {
-        hand = hand_remove(hand, hand_index_of(kind));
-    }
-    const int captured = board.kind_at(to);
-    if (captured != 0) {
-        const zobrist_entry& z = zobrist_key(~mover, captured, to);
-        low ^= z.low;
-        high ^= z.high;
-        if (mover == FIRST) hand = hand_add(hand, hand_index_of(unpromoted_kind(captured)));
-    }
-    const zobrist_entry& z = zobrist_key(mover, kind, to);
-    low ^= z.low;
-    high ^= z.high;
-}
-
-int position_key::compare_hand(const position_key& other) const {
-    const hand_word a = hand, b = other.hand;
-    if (a == b) return 100;
-    const hand_word c = (a | b) & 0xffffff;
-    if ((a & 0xffffff) == c && (a >> 24) >= (b >> 24)) return 0;
-    if ((b & 0xffffff) == c && (b >> 24) >= (a >> 24)) return -1;
-    return 99;
-}

@@ -35,8 +35,21 @@ struct tables {
     std::uint32_t slide_kinds[8]{};
     std::uint32_t step_kinds[8]{};
     std::uint8_t area_cover[8][16]{};
+    // Each kind's movement row for side index c, split into its steps and its slides' unit steps (both
+    // already turned for the side), in the row's order: every row lists its steps before its slides.
+    int steps[2][16][8]{};
+    int slides[2][16][4]{};
+    int step_count[2][16]{};
+    int slide_count[2][16]{};
 
     constexpr tables() {
+        for (int c = 0; c < 2; ++c)
+            for (int k = 1; k < 16; ++k)
+                for (int w : movement_table[k]) {
+                    if (w == 0) break;
+                    if (is_slide_word(w)) slides[c][k][slide_count[c][k]++] = c ? -(w / 256) : w / 256;
+                    else steps[c][k][step_count[c][k]++] = c ? -w : w;
+                }
         for (int d = 0; d < 8; ++d)
             for (int n = 1; n <= 8; ++n) unit[144 + n * direction_step[d]] = direction_step[d];
         for (int c = 0; c < 2; ++c) {
@@ -189,10 +202,10 @@ int attack_entry::classify(const shogiban& board) {
     return cls;
 }
 
-std::uint32_t shogiban::new_entry(int attacker, int target, std::uint32_t key, std::uint32_t promotion) {
-    // The margin keeps every move inside the area; this guards the true end all the same.
-    if (entry_top_ >= entry_capacity_) throw alloc_error("alloc_field overflow in shogiban::move()");
-    const std::uint32_t e = entry_top_++;
+inline std::uint32_t shogiban::new_entry(std::uint32_t& top, int attacker, int target, std::uint32_t key,
+                                         std::uint32_t promotion) {
+    // Unchecked: a move starts below the area's end and takes fewer entries than its margin holds (see move()).
+    const std::uint32_t e = top++;
     attack_entry& a = entries_[e];
     a.attacker = static_cast<std::uint32_t>(attacker);
     a.target = static_cast<std::uint32_t>(target);
@@ -201,20 +214,20 @@ std::uint32_t shogiban::new_entry(int attacker, int target, std::uint32_t key, s
     return e;
 }
 
-inline void shogiban::list_insert(std::uint32_t e, int target, int c, bool fresh) {
+inline void shogiban::list_insert(std::uint32_t e, int target, int c, bool fresh, journal_cursor& j) {
     const std::uint32_t key = entries_[e].key;
     std::uint32_t prev = list_head(target, c);
     while (entries_[entries_[prev].next].key < key) prev = entries_[prev].next;
     // A fresh entry lies above the undo mark and needs no journal; an entry moved to a new place does.
     if (fresh) entries_[e].next = entries_[prev].next;
-    else journal_write(entries_[e].next, entries_[prev].next);
-    journal_write(entries_[prev].next, e);
+    else j.write(entries_[e].next, entries_[prev].next);
+    j.write(entries_[prev].next, e);
 }
 
-inline void shogiban::list_unlink(std::uint32_t e, int target, int c) {
+inline void shogiban::list_unlink(std::uint32_t e, int target, int c, journal_cursor& j) {
     std::uint32_t prev = list_head(target, c);
     while (entries_[prev].next != e) prev = entries_[prev].next;
-    journal_write(entries_[prev].next, entries_[e].next);
+    j.write(entries_[prev].next, entries_[e].next);
 }
 
 int shogiban::continuation(int sq, int attacker_side, int step) const {
@@ -222,55 +235,61 @@ int shogiban::continuation(int sq, int attacker_side, int step) const {
     return T().continuation[side_index(p.owner)][p.kind][attacker_side][direction_index(step)];
 }
 
-void shogiban::build_attacks(int sq) {
+inline void shogiban::build_attacks(int sq) {
     const piece_record& p = pieces[squares[sq].piece];
     const int c = side_index(p.owner);
     const int k = p.kind;
     const std::uint32_t head = chain_head(sq);
+    const std::uint32_t promotion = std::uint32_t(k & 1);
+    // The entry counter stays local: the journal's word writes could otherwise alias it.
+    std::uint32_t top = entry_top_;
     std::uint32_t first = head, last = head;
-    auto add = [&](int target, bool slide, int state) {
-        const std::uint32_t e = new_entry(sq, target, attack_key(k, slide, state), std::uint32_t(k & 1));
+    journal_cursor j(journal_);
+    auto add = [&](int target, std::uint32_t key) {
+        const std::uint32_t e = new_entry(top, sq, target, key, promotion);
         if (last == head) first = e;
         else entries_[last].chain = e;
         last = e;
-        list_insert(e, target, c, true);
-        journal_write(squares[target].count[c], squares[target].count[c] + 1);
+        list_insert(e, target, c, true, j);
+        j.write(squares[target].count[c], squares[target].count[c] + 1);
     };
-    for (int w : movement_table[k]) {
-        if (w == 0) break;
-        if (!is_slide_word(w)) {
-            const int t = sq + (c ? -w : w);
-            if (t < 0 || t > 180 || squares[t].occupant == OCC_OFF) continue;
-            add(t, false, XRAY_DIRECT);
-            continue;
-        }
-        const int step = c ? -(w / 256) : w / 256;
-        int state = XRAY_DIRECT;
+    const std::uint32_t step_key = attack_key(k, false, XRAY_DIRECT);
+    for (int i = 0; i < T().step_count[c][k]; ++i) {
+        const int t = sq + T().steps[c][k][i];
+        if (static_cast<unsigned>(t) > 180u || squares[t].occupant == OCC_OFF) continue;
+        add(t, step_key);
+    }
+    const std::uint32_t slide_key = attack_key(k, true, 0);
+    for (int i = 0; i < T().slide_count[c][k]; ++i) {
+        const int step = T().slides[c][k][i];
+        std::uint32_t state = XRAY_DIRECT;
         for (int q = sq + step; squares[q].occupant != OCC_OFF; q += step) {
-            add(q, true, state);
+            add(q, slide_key + state * 512);
             if (state == XRAY_BEYOND) break;
             if (squares[q].occupant != OCC_EMPTY) {
-                state = continuation(q, c, step);
+                state = static_cast<std::uint32_t>(continuation(q, c, step));
                 if (state == 0) break;
             }
         }
     }
+    entry_top_ = top;
     if (last == head) return;
     entries_[last].chain = entries_[head].chain;
-    journal_write(entries_[head].chain, first);
+    j.write(entries_[head].chain, first);
 }
 
-void shogiban::remove_attacks(int sq) {
+inline void shogiban::remove_attacks(int sq) {
     const int c = side_index(pieces[squares[sq].piece].owner);
     const std::uint32_t head = chain_head(sq);
+    journal_cursor j(journal_);
     for (std::uint32_t e = entries_[head].chain; e != head; e = entries_[e].chain) {
         const int t = static_cast<int>(entries_[e].target);
-        list_unlink(e, t, c);
-        journal_write(squares[t].count[c], squares[t].count[c] - 1);
+        list_unlink(e, t, c, j);
+        j.write(squares[t].count[c], squares[t].count[c] - 1);
     }
-    journal_write(entries_[head].chain, head);
-    journal_write(squares[sq].occupant, OCC_EMPTY);
-    journal_write(squares[sq].piece, NO_PIECE);
+    j.write(entries_[head].chain, head);
+    j.write(squares[sq].occupant, OCC_EMPTY);
+    j.write(squares[sq].piece, NO_PIECE);
 }
 
 // Walks one ray of the slider on `attacker_sq` beyond `from_sq`, whose content just changed: the squares
@@ -278,28 +297,30 @@ void shogiban::remove_attacks(int sq) {
 // `from_sq`; the ray's entries follow it in the attacker's chain in outward order.
 void shogiban::rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int step, int from_sq, int old_state,
                       int new_state) {
+    journal_cursor j(journal_);
     for (int q = from_sq + step; squares[q].occupant != OCC_OFF && old_state != new_state; q += step) {
         const std::uint32_t next = entries_[prev].chain;
         const bool has_entry = next >= SENTINEL_ENTRIES && entries_[next].target == std::uint32_t(q);
         if (new_state == 0) {
             if (has_entry) {
-                journal_write(entries_[prev].chain, entries_[next].chain);
-                list_unlink(next, q, c);
-                journal_write(squares[q].count[c], squares[q].count[c] - 1);
+                j.write(entries_[prev].chain, entries_[next].chain);
+                list_unlink(next, q, c, j);
+                j.write(squares[q].count[c], squares[q].count[c] - 1);
             }
         } else if (!has_entry) {
-            const std::uint32_t e = new_entry(attacker_sq, q, attack_key(kind, true, new_state), std::uint32_t(kind & 1));
+            const std::uint32_t e =
+                new_entry(entry_top_, attacker_sq, q, attack_key(kind, true, new_state), std::uint32_t(kind & 1));
             entries_[e].chain = next;
-            journal_write(entries_[prev].chain, e);
-            list_insert(e, q, c, true);
-            journal_write(squares[q].count[c], squares[q].count[c] + 1);
+            j.write(entries_[prev].chain, e);
+            list_insert(e, q, c, true, j);
+            j.write(squares[q].count[c], squares[q].count[c] + 1);
             prev = e;
         } else {
             const std::uint32_t key = attack_key(kind, true, new_state);
             if (entries_[next].key != key) {
-                list_unlink(next, q, c);
-                journal_write(entries_[next].key, key);
-                list_insert(next, q, c, false);
+                list_unlink(next, q, c, j);
+                j.write(entries_[next].key, key);
+                list_insert(next, q, c, false, j);
             }
             prev = next;
         }
@@ -315,7 +336,7 @@ void shogiban::rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int 
 // Re-walks every sliding ray through `sq` (both sides, x-ray-beyond entries excluded) after its content
 // changed from `before_piece` (-1 empty; its kind and side given, since it may have moved on) to
 // `after_piece` (-1 empty, else the piece now standing there).
-void shogiban::rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side) {
+inline void shogiban::rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side) {
     for (int c = 0; c < 2; ++c) {
         const std::uint32_t head = list_head(sq, c);
         for (std::uint32_t e = entries_[head].next; e != head; e = entries_[e].next) {
@@ -330,7 +351,7 @@ void shogiban::rewalk_rays(int sq, int before_piece, int after_piece, int before
             const int new_state =
                 after_piece >= 0 ? T().continuation[side_index(pieces[after_piece].owner)][pieces[after_piece].kind][c][d]
                                  : state;
-            rewalk(e, c, a, key_kind(key), step, sq, old_state, new_state);
+            if (old_state != new_state) rewalk(e, c, a, key_kind(key), step, sq, old_state, new_state);
         }
     }
 }
@@ -344,7 +365,6 @@ shogiban::shogiban(const piece_list& list, int side, bool full) {
     entry_area_.alloc(ENTRY_AREA_WORDS, ENTRY_AREA_MARGIN);
     journal_.alloc(JOURNAL_PAIRS);
     entries_ = reinterpret_cast<attack_entry*>(entry_area_.begin);
-    entry_capacity_ = entry_area_.capacity / ENTRY_WORDS;
     entry_end_ = entry_index_at(entry_area_.end);
     for (int i = 0; i < 42; ++i) pieces[i] = {-1, -1, -1, 0, -1, -1, 1, i};
     for (auto& m : move_history_) m = 0;
@@ -658,6 +678,11 @@ void shogiban::drop_piece(int to, int kind, bool full) {
 void shogiban::move(const move_word& m, bool board_only, const position_key* next_key) {
     if (ply_ >= MAX_PLY) throw alloc_error("move history overflow in shogiban::move()");
     if (entry_top_ >= entry_end_) throw alloc_error("alloc_field overflow in shogiban::move()");
+    // One move journals fewer than the journal's margin of pairs: the re-walks through its two squares
+    // take at most 2 x 8 rays x 8 squares x 4 pairs, the mover's and the captured piece's attacks 2 x 75,
+    // the new attacks 73, the pins 132 and the rest under 30 (crowded positions reach about 60). It takes
+    // fewer entries than the area's margin holds (682): 36 new attacks at most and 2 x 8 x 8 re-walked.
+    journal_.make_room();
     const bool full = !board_only;
     if (full) {
         evaluate_on_move(m, *this);

@@ -209,15 +209,19 @@ private:
     std::uint32_t entry_index_at(const std::uint32_t* limit) const {
         return static_cast<std::uint32_t>((limit - entry_area_.begin + ENTRY_WORDS - 1) / ENTRY_WORDS);
     }
-    void journal_write(std::uint32_t& word, std::uint32_t value) { journal_.write(word, value); }
-    void journal_write(std::int32_t& word, std::int32_t value) { journal_.write(word, value); }
-    std::uint32_t new_entry(int attacker, int target, std::uint32_t key, std::uint32_t promotion);
+    // Unchecked: move() makes room for a whole move first (see there), and a set-up starts from an empty journal.
+    void journal_write(std::uint32_t& word, std::uint32_t value) { journal_.write_in_room(word, value); }
+    void journal_write(std::int32_t& word, std::int32_t value) {
+        journal_.write_in_room(reinterpret_cast<std::uint32_t&>(word), static_cast<std::uint32_t>(value));
+    }
+    // Takes entry `top` (the caller's copy of entry_top_, which it advances) for an attack.
+    std::uint32_t new_entry(std::uint32_t& top, int attacker, int target, std::uint32_t key, std::uint32_t promotion);
     // Inlined into the few callers that make and take back every attack entry.
-    [[gnu::always_inline]] void list_insert(std::uint32_t e, int target, int c, bool fresh);
-    [[gnu::always_inline]] void list_unlink(std::uint32_t e, int target, int c);
-    void build_attacks(int sq);
-    void remove_attacks(int sq);
-    void rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side);
+    [[gnu::always_inline]] void list_insert(std::uint32_t e, int target, int c, bool fresh, journal_cursor& j);
+    [[gnu::always_inline]] void list_unlink(std::uint32_t e, int target, int c, journal_cursor& j);
+    [[gnu::always_inline]] void build_attacks(int sq);
+    [[gnu::always_inline]] void remove_attacks(int sq);
+    [[gnu::always_inline]] void rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side);
     void rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int step, int from_sq, int old_state, int new_state);
     int continuation(int sq, int attacker_side, int step) const;
     void append_to_list(int p, int c);
@@ -233,14 +237,42 @@ private:
     stack entry_area_;
     pointer_stack journal_;
     attack_entry* entries_ = nullptr;
-    // Entries are counted by index, the area's words only set the limits: the first free entry, the entry
-    // from which a move reports the overflow (the area's `end`) and the area's true end.
-    std::uint32_t entry_top_ = 0, entry_end_ = 0, entry_capacity_ = 0;
+    // Entries are counted by index, the area's words only set the limits: the first free entry and the entry
+    // from which a move reports the overflow (the area's `end`, a margin below its true end).
+    std::uint32_t entry_top_ = 0, entry_end_ = 0;
     std::uint32_t entry_marks_[MAX_PLY];  // entry_top_ before the move of each ply
     std::uint32_t journal_marks_[MAX_PLY];
     move_word move_history_[MAX_PLY];
     position_key key_history_[MAX_PLY];
 };
+
+// Inline: the mate solvers key every move they generate.
+inline void position_key::update(const shogiban& board, move_word move) {
+    low = ~low;
+    high = ~high;
+    if (is_null_move(move)) return;
+    const int mover = board.side();
+    const int kind = move_kind(move);
+    const int from = move_from(move);
+    const int to = move_to(move);
+    if (!is_drop(move)) {
+        const zobrist_entry& z = zobrist_key(mover, move_promotes(move) ? kind - 1 : kind, from);
+        low ^= z.low;
+        high ^= z.high;
+    } else if (mover == FIRST) {
+        hand = hand_remove(hand, hand_index_of(kind));
+    }
+    const int captured = board.kind_at(to);
+    if (captured != 0) {
+        const zobrist_entry& z = zobrist_key(~mover, captured, to);
+        low ^= z.low;
+        high ^= z.high;
+        if (mover == FIRST) hand = hand_add(hand, hand_index_of(unpromoted_kind(captured)));
+    }
+    const zobrist_entry& z = zobrist_key(mover, kind, to);
+    low ^= z.low;
+    high ^= z.high;
+}
 
 // The list walks the generators, the exchange and the evaluation call at every node: inline.
 

@@ -332,31 +332,49 @@ void along_random_games(int games, int plies, unsigned seed, Check check) {
 
 // Every check by a drop or by a piece that did not already reach the king is generated, and every
 // generated move checks.
-TEST(Checks, CoverDirectDropAndDiscoveredChecksAlongRandomGames) {
-    along_random_games(8, 120, 5, [](shogiban& b) {
-        const int c = side_index(b.side());
-        const int king = b.king_square(1 - c);
-        const std::set<move_word> checks = generated(b, [king](const shogiban& x, move_list& l) {
-            return generate_checks(x, l, king, ALL_KINDS, false, false);
-        });
-        for (move_word m : all_moves(b)) {
-            bool reached_king = false;
-            if (!is_drop(m)) {
-                const std::uint32_t head = shogiban::list_head(king, c);
-                for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next)
-                    reached_king |= b.entry(e).attacker == std::uint32_t(move_from(m));
-            }
-            b.do_move_fast(m);
-            const bool gives_check = b.count_attackers(king, c) > 0;
-            b.undo_move_fast();
-            if (gives_check && !reached_king) {
-                EXPECT_TRUE(checks.count(m)) << to_sfen(b) << " " << move_to_usi(m);
-            }
-            if (checks.count(m)) {
-                EXPECT_TRUE(gives_check) << to_sfen(b) << " " << move_to_usi(m);
-            }
-        }
+void expect_checks_covered(shogiban& b) {
+    const int c = side_index(b.side());
+    const int king = b.king_square(1 - c);
+    const std::set<move_word> checks = generated(b, [king](const shogiban& x, move_list& l) {
+        return generate_checks(x, l, king, ALL_KINDS, false, false);
     });
+    for (move_word m : all_moves(b)) {
+        bool reached_king = false;
+        if (!is_drop(m)) {
+            const std::uint32_t head = shogiban::list_head(king, c);
+            for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next)
+                reached_king |= b.entry(e).attacker == std::uint32_t(move_from(m));
+        }
+        b.do_move_fast(m);
+        const bool gives_check = b.count_attackers(king, c) > 0;
+        b.undo_move_fast();
+        if (gives_check && !reached_king) {
+            EXPECT_TRUE(checks.count(m)) << to_sfen(b) << " " << move_to_usi(m);
+        }
+        if (checks.count(m)) {
+            EXPECT_TRUE(gives_check) << to_sfen(b) << " " << move_to_usi(m);
+        }
+    }
+}
+
+TEST(Checks, CoverDirectDropAndDiscoveredChecksAlongRandomGames) {
+    along_random_games(8, 120, 5, expect_checks_covered);
+}
+
+// Sparse positions where the side to move has only some slider kinds, on the board or in hand: the rays that
+// no slider of theirs serves are skipped, and those that one does are not.
+TEST(Checks, CoverChecksWithFewSliders) {
+    const char* const positions[] = {
+        "4k4/9/4S4/9/4L4/9/9/9/4K4 b - 1",        // a lance behind a silver: discovered checks
+        "4k4/9/9/9/9/9/9/9/4K4 b L 1",            // a lance in hand only
+        "4k4/9/9/2S6/9/B8/9/9/4K4 b - 1",         // a bishop behind a silver, off the king's line
+        "4k4/9/9/9/9/9/9/9/R3K4 b - 1",           // a rook that reaches the king's file and rank
+        "9/4k4/9/9/9/9/6B2/9/4K4 b - 1",          // a bishop that can promote on its way
+        "4k4/9/9/9/9/9/9/9/4K3+p w L 1",          // the second player, a lance in hand
+        "4k4/1b7/9/9/9/9/9/9/4K3B b - 1",          // one bishop each: the mover's in the second slot
+        "4k4/1r7/9/9/9/9/9/9/R3K4 b - 1",          // one rook each: the mover's in the second slot
+    };
+    for (const char* sfen : positions) expect_checks_covered(*board_from(sfen));
 }
 
 TEST(TargetSquares, MatchTheCapturesAndPromotions) {
@@ -368,10 +386,15 @@ TEST(TargetSquares, MatchTheCapturesAndPromotions) {
             if (b.occupant(s) == 2 - c && b.squares[s].count[c] > 0) attacked.insert(move_word(s));
         EXPECT_EQ(generated(b, collect_capture_squares), capture_targets);
         EXPECT_EQ(generated(b, collect_attacked_enemy_squares), attacked);
-        // Target squares: the attacked pieces, then empty squares some move reaches with promotion.
+        // Target squares: the attacked pieces, then every empty square some move reaches with promotion.
+        std::set<move_word> promotion_targets, collected_empty;
+        for (move_word s : capture_targets)
+            if (b.occupant(int(s)) == 0) promotion_targets.insert(s);
         for (move_word s : generated(b, collect_target_squares)) {
-            EXPECT_TRUE(attacked.count(s) || (b.occupant(int(s)) == 0 && capture_targets.count(s))) << s;
+            if (b.occupant(int(s)) == 0) collected_empty.insert(s);
+            else EXPECT_TRUE(attacked.count(s)) << s;
         }
+        EXPECT_EQ(collected_empty, promotion_targets) << to_sfen(b);
     });
 }
 

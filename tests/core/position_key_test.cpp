@@ -101,4 +101,26 @@ TEST(PositionKey, HandFieldsSaturate) {
     EXPECT_EQ(hand_count(h, H_PAWN), 18);
 }
 
+// Every 4-bit value of every field, amid full neighbours: a count steps by one within 0..4, a broken field and
+// the other fields stay as they are.
+TEST(PositionKey, HandStepsTouchOnlyTheirFieldAndKeepBrokenCodes) {
+    for (int h = H_ROOK; h <= H_LANCE; ++h)
+        for (std::uint32_t f = 0; f < 16; ++f) {
+            const int shift = 4 * (h - 1);
+            const hand_word others = 0x0cffffffu & ~(15u << shift);
+            const hand_word hand = others | f << shift;
+            const int n = hand_count(hand, h);
+            const hand_word added = hand_add(hand, h), removed = hand_remove(hand, h);
+            EXPECT_EQ(added & ~(15u << shift), others) << h << " " << f;
+            EXPECT_EQ(removed & ~(15u << shift), others) << h << " " << f;
+            if (n < 0) {
+                EXPECT_EQ(added, hand) << h << " " << f;
+                EXPECT_EQ(removed, hand) << h << " " << f;
+                continue;
+            }
+            EXPECT_EQ(hand_count(added, h), n < 4 ? n + 1 : 4) << h << " " << f;
+            EXPECT_EQ(hand_count(removed, h), n > 0 ? n - 1 : 0) << h << " " << f;
+        }
+}
+
 }  // namespace

@@ -323,6 +323,33 @@ TEST(ShogibanLimits, EntryAreaOverflowIsReportedAfterACompleteUndoableMove) {
     EXPECT_EQ(b->key(), std::make_unique<shogiban>()->key());
 }
 
+// The board writes its journal and takes attack entries unchecked within the room it leaves for one move,
+// so no move may journal as many pairs, or take as many entries, as that room holds: every full move of
+// crowded positions, where many slides cross the squares a move vacates and fills, stays below both.
+TEST(ShogibanLimits, NoMoveOutgrowsTheRoomLeftForIt) {
+    const char* const positions[] = {
+        // Both rooks, both bishops and two lances cross 5五, which a gold leaves or a piece takes.
+        "k3l4/1b7/9/9/R3G3r/9/9/7B1/4L3K b 2L 1",
+        "k3l4/1+b7/9/9/+R3S3+r/9/9/7+B1/4L3K w 2L 1",
+        "ln1g3nl/1r3kg2/p2pppspp/2ps2p2/1p7/2P6/PPSPPPPPP/2G2S1R1/LN2KG1NL b Bb 1",
+    };
+    std::uint32_t most_pairs = 0, most_words = 0;
+    for (const char* sfen : positions) {
+        auto b = board_from(sfen);
+        for (const move_word m : legal_moves(*b)) {
+            const std::uint32_t pairs = b->journal_size(), words = b->entry_area_used();
+            b->do_move(m);
+            most_pairs = std::max(most_pairs, b->journal_size() - pairs);
+            most_words = std::max(most_words, b->entry_area_used() - words);
+            b->undo_move();
+        }
+    }
+    EXPECT_GT(most_pairs, 50u);
+    EXPECT_LT(most_pairs, pointer_stack::MARGIN_PAIRS);
+    EXPECT_GE(most_words, 10 * shogiban::ENTRY_WORDS);
+    EXPECT_LT(most_words, shogiban::ENTRY_AREA_MARGIN);
+}
+
 TEST(ShogibanLimits, JournalGrowsInTheMiddleOfADeepLine) {
     auto b = std::make_unique<shogiban>();
     std::mt19937 rng(11);
