@@ -92,6 +92,15 @@ std::uint32_t sibling_threshold(std::uint32_t threshold, std::uint32_t second, s
     return std::min(threshold, cap(widened, NUMBER_INFINITY));
 }
 
+// The pn of a defender's node from the pn of its evasions (those settled, interposed or met shallower aside):
+// the largest plus half the sum of the others, each of those counting at least one. Evasions often share their
+// continuations (one mate after different interposed pieces, king steps that transpose), and a plain sum counts
+// such a common subtree once for every evasion that leads into it: a node with many evasions looks far harder
+// than it is, and the attacker's search turns away from the checks that lead to it.
+std::uint32_t evasions_pn(long long sum, long long largest, long long count) {
+    return cap(largest + std::max(count - 1, (sum - largest) / 2), NUMBER_LIMIT);
+}
+
 bool is_pawn_drop(move_word m) { return !is_null_move(m) && is_drop(m) && move_kind(m) == PAWN; }
 
 // The proof hand before `move` given the child's: a drop needs its piece; a capture brings one piece.
@@ -643,8 +652,9 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
     int best_result = -1;
     for (;;) {
         proof_hand = 0;
-        long long sum = 0;
-        std::uint32_t shallow_max = 0;
+        long long sum = 0, counted = 0;
+        std::uint32_t shallow_max = 0, largest = 0;
+        bool any_interposition = false;
         bool any_fresh = false;
         dfpn_child* best = nullptr;
         for (dfpn_child& c : children) {
@@ -652,10 +662,11 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             if (!c.looked) look_up_child(b, ply, c, false);
             if (c.fresh) any_fresh = true;
             if (c.shallow) shallow_max = std::max(shallow_max, c.pn);
-            else if (c.interposition) {
-                if (c.pn > 0) sum = std::max<long long>(sum, 1);
-            } else {
+            else if (c.interposition) any_interposition = any_interposition || c.pn > 0;
+            else if (c.pn > 0) {
                 sum += c.pn;
+                ++counted;
+                largest = std::max(largest, c.pn);
             }
             if (best == nullptr || c.dn < best->dn) best = &c;
             if (c.pn == 0) {
@@ -670,7 +681,8 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             }
             if (best->dn == 0) break;
         }
-        const std::uint32_t node_pn = sum == 0 ? shallow_max : cap(sum, NUMBER_LIMIT);
+        const std::uint32_t node_pn = counted > 0 ? evasions_pn(sum, largest, counted)
+                                      : any_interposition ? 1 : shallow_max;
         if (best != nullptr && best->dn == 0) {
             // The evasion escapes with any attacker's hand its own refutation allows; an interposing drop's
             // piece stays with the defender, as that bound already counts it out of the attacker's reach.
@@ -710,6 +722,8 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         for (const dfpn_child& c : children)
             if (&c != best && c.dn < second) second = c.dn;
         const std::uint32_t child_dn = sibling_threshold(dn_threshold, second, 1);
+        // As if the node's pn rose with the best evasion's one for one: at most that fast, so the node never passes
+        // its threshold while the evasion is searched.
         const std::uint32_t child_pn = cap(static_cast<long long>(pn_threshold) - node_pn + best->pn, NUMBER_INFINITY);
         if (best->interposition) {
             if (futile_interposition(ply, key, b, best->move, pn_threshold, dn_threshold)) {
