@@ -1160,7 +1160,11 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         }
         for (int i = 0; i < played; ++i) board.undo_move_fast();
         if (r < 0) {
+            // A length goes only with its whole line: a mate whose line the budget or the ply limit cut short is
+            // not settled.
             std::fprintf(stderr, "warning: failed in re-search\n");
+            result = MATE_NOT_SETTLED;
+            line.clear();
         } else {
             result = static_cast<int>(line.size());
         }
