@@ -92,15 +92,6 @@ std::uint32_t sibling_threshold(std::uint32_t threshold, std::uint32_t second, s
     return std::min(threshold, cap(widened, NUMBER_INFINITY));
 }
 
-// The pn of a defender's node from the pn of its evasions (those settled, interposed or met shallower aside):
-// the largest plus half the sum of the others, each of those counting at least one. Evasions often share their
-// continuations (one mate after different interposed pieces, king steps that transpose), and a plain sum counts
-// such a common subtree once for every evasion that leads into it: a node with many evasions looks far harder
-// than it is, and the attacker's search turns away from the checks that lead to it.
-std::uint32_t evasions_pn(long long sum, long long largest, long long count) {
-    return cap(largest + std::max(count - 1, (sum - largest) / 2), NUMBER_LIMIT);
-}
-
 bool is_pawn_drop(move_word m) { return !is_null_move(m) && is_drop(m) && move_kind(m) == PAWN; }
 
 // The proof hand before `move` given the child's: a drop needs its piece; a capture brings one piece.
@@ -653,7 +644,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
     for (;;) {
         proof_hand = 0;
         long long sum = 0, counted = 0;
-        std::uint32_t shallow_max = 0, largest = 0;
+        std::uint32_t shallow_max = 0, largest = 0, second_largest = 0;
         bool any_interposition = false;
         bool any_fresh = false;
         dfpn_child* best = nullptr;
@@ -666,6 +657,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             else if (c.pn > 0) {
                 sum += c.pn;
                 ++counted;
+                second_largest = std::max(second_largest, std::min(largest, c.pn));
                 largest = std::max(largest, c.pn);
             }
             if (best == nullptr || c.dn < best->dn) best = &c;
@@ -681,7 +673,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             }
             if (best->dn == 0) break;
         }
-        const std::uint32_t node_pn = counted > 0 ? evasions_pn(sum, largest, counted)
+        const std::uint32_t node_pn = counted > 0 ? dfpn_evasions_pn(sum, largest, counted)
                                       : any_interposition ? 1 : shallow_max;
         if (best != nullptr && best->dn == 0) {
             // The evasion escapes with any attacker's hand its own refutation allows; an interposing drop's
@@ -722,9 +714,12 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         for (const dfpn_child& c : children)
             if (&c != best && c.dn < second) second = c.dn;
         const std::uint32_t child_dn = sibling_threshold(dn_threshold, second, 1);
-        // As if the node's pn rose with the best evasion's one for one: at most that fast, so the node never passes
-        // its threshold while the evasion is searched.
-        const std::uint32_t child_pn = cap(static_cast<long long>(pn_threshold) - node_pn + best->pn, NUMBER_INFINITY);
+        // The best evasion's pn may rise until the node's reaches its threshold.
+        const std::uint32_t largest_other = best->pn == largest ? second_largest : largest;
+        const std::uint32_t child_pn =
+            !best->shallow && !best->interposition && counted > 0
+                ? dfpn_evasion_threshold(pn_threshold, sum - best->pn, largest_other, counted)
+                : cap(static_cast<long long>(pn_threshold) - node_pn + best->pn, NUMBER_INFINITY);
         if (best->interposition) {
             if (futile_interposition(ply, key, b, best->move, pn_threshold, dn_threshold)) {
                 children.erase(best);
@@ -767,6 +762,17 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
 }
 
 }  // namespace
+
+std::uint32_t dfpn_evasions_pn(long long sum, long long largest, long long count) {
+    return cap(largest + std::max(count - 1, (sum - largest) / 2), NUMBER_LIMIT);
+}
+
+std::uint32_t dfpn_evasion_threshold(long long threshold, long long others, long long largest, long long count) {
+    // While the best one stays at most the largest of the others, half of its rise counts.
+    const long long below = 2 * (threshold - largest) - others + largest;
+    if (count - 1 < threshold - largest && below <= largest) return cap(below, NUMBER_INFINITY);
+    return cap(std::max(largest + 1, threshold - std::max(count - 1, others / 2)), NUMBER_INFINITY);
+}
 
 hand_word side_hand_word(const shogiban& b, int side) {
     hand_word h = 0;

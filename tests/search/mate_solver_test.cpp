@@ -269,6 +269,31 @@ TEST(DfpnHelpers, WidenedHandsGiveTheFirstPlayerTheSecondPlayersSurplus) {
     EXPECT_EQ(hand_count(short_of_pawns, H_PAWN), 16);
 }
 
+TEST(DfpnHelpers, TheBestEvasionsThresholdIsWhereTheNodesPnFirstReachesItsOwn) {
+    // Against a walk up the best evasion's pn: the first pn above its present one at which the node's pn
+    // reaches the node's threshold. One too low and the search returns from the evasion with nothing done; one
+    // too high and the node passes its threshold unnoticed.
+    std::mt19937 random(7);
+    for (int round = 0; round < 20000; ++round) {
+        const int count = 1 + static_cast<int>(random() % 6);
+        const long long scale = round % 2 ? 40 : 400;
+        const long long best = 1 + static_cast<long long>(random() % scale);
+        long long others = 0, largest = 0;
+        for (int i = 1; i < count; ++i) {
+            const long long pn = 1 + static_cast<long long>(random() % scale);
+            others += pn;
+            largest = std::max(largest, pn);
+        }
+        auto node_pn = [&](long long x) { return dfpn_evasions_pn(others + x, std::max(x, largest), count); };
+        const long long threshold = node_pn(best) + 1 + static_cast<long long>(random() % 50);
+        long long walked = best + 1;
+        while (node_pn(walked) < threshold) ++walked;
+        ASSERT_EQ(dfpn_evasion_threshold(threshold, others, largest, count), walked)
+            << "best " << best << ", others " << others << " (largest " << largest << "), " << count
+            << " evasions, threshold " << threshold;
+    }
+}
+
 TEST_F(MateSolvers, ShortestMateLogsItsLengthAndNodes) {
     auto b = sfen_board(load_suite()[0].sfen);
     ClearDebugLog();
