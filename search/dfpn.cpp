@@ -643,8 +643,9 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
     int best_result = -1;
     for (;;) {
         proof_hand = 0;
-        long long sum = 0;
-        std::uint32_t shallow_max = 0;
+        long long sum = 0, counted = 0;
+        std::uint32_t shallow_max = 0, largest = 0, second_largest = 0;
+        bool any_interposition = false;
         bool any_fresh = false;
         dfpn_child* best = nullptr;
         for (dfpn_child& c : children) {
@@ -652,10 +653,12 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             if (!c.looked) look_up_child(b, ply, c, false);
             if (c.fresh) any_fresh = true;
             if (c.shallow) shallow_max = std::max(shallow_max, c.pn);
-            else if (c.interposition) {
-                if (c.pn > 0) sum = std::max<long long>(sum, 1);
-            } else {
+            else if (c.interposition) any_interposition = any_interposition || c.pn > 0;
+            else if (c.pn > 0) {
                 sum += c.pn;
+                ++counted;
+                second_largest = std::max(second_largest, std::min(largest, c.pn));
+                largest = std::max(largest, c.pn);
             }
             if (best == nullptr || c.dn < best->dn) best = &c;
             if (c.pn == 0) {
@@ -670,7 +673,8 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             }
             if (best->dn == 0) break;
         }
-        const std::uint32_t node_pn = sum == 0 ? shallow_max : cap(sum, NUMBER_LIMIT);
+        const std::uint32_t node_pn = counted > 0 ? dfpn_evasions_pn(sum, largest, counted)
+                                      : any_interposition ? 1 : shallow_max;
         if (best != nullptr && best->dn == 0) {
             // The evasion escapes with any attacker's hand its own refutation allows; an interposing drop's
             // piece stays with the defender, as that bound already counts it out of the attacker's reach.
@@ -710,7 +714,12 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         for (const dfpn_child& c : children)
             if (&c != best && c.dn < second) second = c.dn;
         const std::uint32_t child_dn = sibling_threshold(dn_threshold, second, 1);
-        const std::uint32_t child_pn = cap(static_cast<long long>(pn_threshold) - node_pn + best->pn, NUMBER_INFINITY);
+        // The best evasion's pn may rise until the node's reaches its threshold.
+        const std::uint32_t largest_other = best->pn == largest ? second_largest : largest;
+        const std::uint32_t child_pn =
+            !best->shallow && !best->interposition && counted > 0
+                ? dfpn_evasion_threshold(pn_threshold, sum - best->pn, largest_other, counted)
+                : cap(static_cast<long long>(pn_threshold) - node_pn + best->pn, NUMBER_INFINITY);
         if (best->interposition) {
             if (futile_interposition(ply, key, b, best->move, pn_threshold, dn_threshold)) {
                 children.erase(best);
@@ -753,6 +762,17 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
 }
 
 }  // namespace
+
+std::uint32_t dfpn_evasions_pn(long long sum, long long largest, long long count) {
+    return cap(largest + std::max(count - 1, (sum - largest) / 2), NUMBER_LIMIT);
+}
+
+std::uint32_t dfpn_evasion_threshold(long long threshold, long long others, long long largest, long long count) {
+    // While the best one stays at most the largest of the others, half of its rise counts.
+    const long long below = 2 * (threshold - largest) - others + largest;
+    if (count - 1 < threshold - largest && below <= largest) return cap(below, NUMBER_INFINITY);
+    return cap(std::max(largest + 1, threshold - std::max(count - 1, others / 2)), NUMBER_INFINITY);
+}
 
 hand_word side_hand_word(const shogiban& b, int side) {
     hand_word h = 0;
@@ -1146,7 +1166,11 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         }
         for (int i = 0; i < played; ++i) board.undo_move_fast();
         if (r < 0) {
+            // A length goes only with its whole line: a mate whose line the budget or the ply limit cut short is
+            // not settled.
             std::fprintf(stderr, "warning: failed in re-search\n");
+            result = MATE_NOT_SETTLED;
+            line.clear();
         } else {
             result = static_cast<int>(line.size());
         }

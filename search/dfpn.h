@@ -32,6 +32,16 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
          move_list& line, bool prune, long long* nodes_used = nullptr, bool extract = false,
          const std::vector<position_key>* exclusion = nullptr);
 
+// The pn of a defender's node from the pn of its evasions (those settled, interposed or met shallower aside):
+// `count` of them summing to `sum`, the largest `largest`. It is the largest plus half the sum of the others,
+// each of those counting at least one. Evasions often share their continuations (one mate after different
+// interposed pieces, king steps that transpose), and a plain sum counts such a common subtree once for every
+// evasion that leads into it: a node with many evasions looks far harder than it is, and the attacker's search
+// turns away from the checks that lead to it.
+std::uint32_t dfpn_evasions_pn(long long sum, long long largest, long long count);
+// The threshold of the best evasion: the smallest pn above its own at which dfpn_evasions_pn reaches `threshold`,
+// the other evasions' pn summing to `others` with the largest `largest`, `count` evasions counted with the best.
+std::uint32_t dfpn_evasion_threshold(long long threshold, long long others, long long largest, long long count);
 // The hand of `side` (word or index) on the board as a hand word (unary fields, pawn count).
 hand_word side_hand_word(const shogiban& board, int side);
 // Initial numbers of the child reached by `check` (not yet made): pn grows with the defenders' surplus on
