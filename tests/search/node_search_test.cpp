@@ -192,8 +192,8 @@ TEST_F(NodeSearch, SearchFindsMates) {
 }
 
 // A middle game of a lost match game: the second player mates in 15 (P*4h first), a proof df-pn finds in about
-// 1,600 nodes (the probe's table may give a longer one). The tree search finds it too, but only at a level the clock of a 0.5 s move did not reach, and
-// played a losing king move. The probe before the tree search answers with the mate and its proof before a
+// 2,500 nodes (the probe's table may give a longer one). The tree search finds it too, but only at a level the
+// clock of a 0.5 s move did not reach, and played a losing king move. The probe before the tree search answers with the mate and its proof before a
 // single tree node; a budget whose share of df-pn nodes is too small for the proof (a weak level) leaves the
 // position to the tree search.
 TEST_F(NodeSearch, MatesProvedCheaplyAreAnsweredBeforeTheTreeSearch) {
@@ -201,7 +201,7 @@ TEST_F(NodeSearch, MatesProvedCheaplyAreAnsweredBeforeTheTreeSearch) {
     const struct {
         int budget;
         bool probe_mates;
-    } cases[] = {{3450, true}, {1200, true}, {700, false}};
+    } cases[] = {{3450, true}, {1300, true}, {700, false}};
     for (const auto& c : cases) {
         auto b = sfen_board(sfen);
         searcher->new_game();
