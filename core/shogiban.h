@@ -209,7 +209,8 @@ private:
     std::uint32_t entry_index_at(const std::uint32_t* limit) const {
         return static_cast<std::uint32_t>((limit - entry_area_.begin + ENTRY_WORDS - 1) / ENTRY_WORDS);
     }
-    // Unchecked: move() makes room for a whole move first (see there), and a set-up starts from an empty journal.
+    // Unchecked: move() makes room for a whole move first (see there), and a set-up starts from an empty journal
+    // and writes at most about 1,000 pairs (two per attack entry, under 450 entries on any board, and the pins).
     void journal_write(std::uint32_t& word, std::uint32_t value) { journal_.write_in_room(word, value); }
     void journal_write(std::int32_t& word, std::int32_t value) {
         journal_.write_in_room(reinterpret_cast<std::uint32_t&>(word), static_cast<std::uint32_t>(value));
