@@ -42,7 +42,10 @@ void set_line(move_list& pv, move_word first, const move_list& rest) {
     for (const list_node& n : rest) pv.push_back(n.move);
 }
 
-// Reads the parent's best value and lowers the node's beta to minus it. Returns the new beta.
+// Reads the parent's best value and lowers the node's beta to minus it. A node whose best has reached the
+// lowered beta can no longer change its parent's result: it is done, so that the threads searching below it
+// stop too, and it stores nothing (its moves not yet searched return at once, so its best is no exact value).
+// Returns the new beta.
 int refresh_window(split_node* node, int beta) {
     if (node == nullptr || node->parent == nullptr) return beta;
     int parent_best;
@@ -52,6 +55,7 @@ int refresh_window(split_node* node, int beta) {
     }
     std::lock_guard hold(node->lock);
     node->beta = std::min(node->beta, -parent_best);
+    if (node->best >= node->beta) node->done = true;
     return std::min(beta, node->beta);
 }
 

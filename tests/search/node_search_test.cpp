@@ -137,6 +137,37 @@ TEST_F(NodeSearch, CostBetween101And139IsSearchedAt100) {
     EXPECT_EQ(legal, 0);
 }
 
+// A brother's raised best reaches the node below a shared node through its window: the node's beta falls to
+// minus its parent's best, and a node whose best has reached that beta is done (its result can no longer
+// change the parent's), so that the threads searching below it stop; its move is then not searched.
+TEST_F(NodeSearch, AParentsRaisedBestClosesTheWindowOfTheNodeBelow) {
+    auto b = sfen_board("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
+    struct {
+        int parent_best, node_best, beta_after;
+        bool done;
+    } cases[] = {{-FULL_WINDOW, 0, FULL_WINDOW, false}, {-50, 20, 50, false}, {-50, 50, 50, true}, {-50, 90, 50, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.node_best);
+        split_node parent;
+        parent.best = c.parent_best;
+        split_node node;
+        node.parent = &parent;
+        node.alpha = node.best = c.node_best;
+        node.beta = FULL_WINDOW;
+        node.remaining = 400;
+        move_word m = with_cost(usi(*b, "7g7f"), 100);
+        int legal = 0, non_losing = 0;
+        bool check = false;
+        move_list child;
+        const int v = search_child(0, 0, &node, *b, 0, 0, 400, c.node_best, FULL_WINDOW, -1, -1, 0, 0, m, legal,
+                                   non_losing, false, check, child);
+        EXPECT_EQ(node.beta, c.beta_after);
+        EXPECT_EQ(node.is_done(), c.done);
+        if (c.done) EXPECT_EQ(v, c.beta_after);
+        EXPECT_EQ(b->ply(), 0);
+    }
+}
+
 TEST_F(NodeSearch, QuiescenceEdges) {
     // A pawn-drop check the king cannot answer: the dropping side loses.
     auto b = sfen_board("7nk/7n1/9/8L/9/9/9/9/4K4 b P 1");
