@@ -880,34 +880,36 @@ constexpr kind_reach KIND_REACH = make_kind_reach();
     return true;
 }
 
-// The defender's moves onto `sq` by its pieces other than the king, a move that may promote or not counted twice.
+// The lists hold a square's direct attacks first, and a list's sentinel reads as no direct attack: the walks
+// over direct attacks below stop at the first entry that is not one, the sentinel included.
+static_assert(key_xray(SENTINEL_KEY) != XRAY_DIRECT);
+
+// The defender's moves onto `sq` by its pieces other than the king (an entry's key holds its piece's kind), a
+// move that may promote or not counted twice.
 int defenders_moving_to(const shogiban& b, int defender, int sq) {
     int n = 0;
-    const std::uint32_t head = shogiban::list_head(sq, defender);
-    for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
+    for (std::uint32_t e = b.first_entry(shogiban::list_head(sq, defender)); b.entry(e).direct(); e = b.entry(e).next) {
         attack_entry& x = b.entry(e);
-        if (!x.direct() || b.kind_at(static_cast<int>(x.attacker)) == KING) continue;
+        if (key_kind(x.key) == KING) continue;
         n += (x.promotion != PROMO_UNKNOWN ? x.promotion : x.classify(b)) == PROMO_MAY ? 2 : 1;
     }
     return n;
 }
 
-// The attacker's direct attacks on `sq` that remain once the piece on `from` (0 for a drop) has moved to `to`:
-// not the moving piece's own, nor a slide that `to` comes to block. Inlined, as `reaches`.
-[[gnu::always_inline]] inline int attacks_after(const shogiban& b, int attacker, int from, int to, int sq) {
-    int n = 0;
-    const std::uint32_t head = shogiban::list_head(sq, attacker);
-    for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
+// True when the attacker keeps a direct attack on `sq` once the piece on `from` (0 for a drop) has moved to
+// `to`: not the moving piece's own, nor a slide that `to` comes to block. Inlined, as `reaches`.
+[[gnu::always_inline]] inline bool attacked_after(const shogiban& b, int attacker, int from, int to, int sq) {
+    for (std::uint32_t e = b.first_entry(shogiban::list_head(sq, attacker)); b.entry(e).direct(); e = b.entry(e).next) {
         const attack_entry& x = b.entry(e);
         const int origin = static_cast<int>(x.attacker);
-        if (!x.direct() || origin == from) continue;
+        if (origin == from) continue;
         if (x.slides()) {
             const int step = unit_step(sq - origin);
             if (step != 0 && unit_step(to - origin) == step && unit_step(sq - to) == step) continue;
         }
-        ++n;
+        return true;
     }
-    return n;
+    return false;
 }
 
 // True when a slide that reaches `from` directly from `origin` goes on, once `from` is vacated and `to`
@@ -923,10 +925,9 @@ bool slides_on(const shogiban& b, int origin, int from, int to, int target, int 
 // Calls f(origin) for each piece of `side` whose direct slide reaches `sq`.
 template <class F>
 void for_each_slider_on(const shogiban& b, int side, int sq, F&& f) {
-    const std::uint32_t head = shogiban::list_head(sq, side);
-    for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
+    for (std::uint32_t e = b.first_entry(shogiban::list_head(sq, side)); b.entry(e).direct(); e = b.entry(e).next) {
         const attack_entry& x = b.entry(e);
-        if (x.direct() && x.slides()) f(static_cast<int>(x.attacker));
+        if (x.slides()) f(static_cast<int>(x.attacker));
     }
 }
 
@@ -955,11 +956,14 @@ int dfpn_ways_out(const shogiban& b, int attacker, move_word check) {
     int uncovered[8], n_uncovered = 0;
     if (from != 0) for_each_slider_on(b, attacker, from, [&](int origin) { uncovered[n_uncovered++ & 7] = origin; });
     // King steps onto squares that neither the attacker's other pieces nor the checking piece cover.
-    const std::uint32_t own = static_cast<std::uint32_t>(side_index(defender) + 1);
+    // Off the board or held by the defender (the vacated square holds the attacker's piece).
+    const std::uint32_t closed = 1u << OCC_OFF | 1u << (side_index(defender) + 1);
+#pragma GCC unroll 8
     for (const int step : direction_step) {
         const int q = king + step;
-        if (q == to || b.squares[q].occupant == OCC_OFF || (q != from && b.squares[q].occupant == own)) continue;
-        if (b.squares[q].count[a] != 0 && attacks_after(b, attacker, from, to, q) > 0) continue;
+        const square_record& r = b.squares[q];
+        if (q == to || (closed >> r.occupant & 1)) continue;
+        if (r.count[a] != 0 && attacked_after(b, attacker, from, to, q)) continue;
         if (reaches(b, a, kind, to, q, from, king)) continue;
         bool covered = false;
         for (int i = 0; i < std::min(n_uncovered, 8) && !covered; ++i) covered = slides_on(b, uncovered[i], from, to, q, king);
@@ -975,9 +979,10 @@ int dfpn_ways_out(const shogiban& b, int attacker, move_word check) {
             const int k = b.kind_at(origin);
             ways += (k == ROOK || k == BISHOP || k == LANCE) && zone ? 2 : 1;
         });
-    if (square_distance(to, king) == 1 && attacks_after(b, attacker, from, to, to) == 0) ++ways;
+    const int distance = square_distance(to, king);
+    if (distance == 1 && !attacked_after(b, attacker, from, to, to)) ++ways;
     // Moves and drops onto the squares between a distant slider and the king.
-    if (square_distance(to, king) > 1) {
+    if (distance > 1) {
         const int step = unit_step(king - to);
         bool drops = false;
         if (step != 0 && reaches(b, a, kind, to, king, from, 0)) {
