@@ -797,7 +797,7 @@ void dfpn_check_estimate(const shogiban& b, int attacker, move_word check, std::
             const std::uint32_t head = shogiban::list_head(to, d);
             for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
                 const int sq = static_cast<int>(b.entry(e).attacker);
-                if (b.kind_at(sq) == KING) continue;
+                if (key_kind(b.entry(e).key) == KING) continue;
                 const int toward = unit_step(king - sq);
                 if (toward == 0) continue;
                 const std::uint32_t h2 = shogiban::list_head(sq, a);
@@ -813,7 +813,8 @@ void dfpn_check_estimate(const shogiban& b, int attacker, move_word check, std::
     if ((kind == KING || kind == ROOK || kind == DRAGON || kind == BISHOP || kind == LANCE) &&
         square_distance(to, king) > 1) {
         const int step = unit_step(to - king);
-        const bool defender_holds = side_hand_word(b, defender) != 0;
+        bool defender_holds = false;
+        for (int i = H_ROOK; i <= H_PAWN; ++i) defender_holds = defender_holds || b.hand_count(defender, i) > 0;
         for (int sq = king + step; step != 0 && sq != to && b.squares[sq].occupant == OCC_EMPTY; sq += step) {
             const int x = static_cast<int>(b.squares[sq].count[a]);
             const int y = static_cast<int>(b.squares[sq].count[d]);
