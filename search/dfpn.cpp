@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 
 #include "core/movegen.h"
 #include "search/mate_walk.h"
@@ -156,17 +157,52 @@ private:
     std::uint16_t counts_[1 << BITS] = {};
 };
 
+// A solver's path: moves and keys by ply, and the boards on it. Some 30 KB that a solver takes from its thread
+// as it left them, not cleared (the engine's mate probes run thousands of small solves): a slot of moves and
+// keys is written at its ply before any read, and the boards' counts return to zero as the nodes that added
+// them return (a count left by an error only costs a path scan, never a repetition missed).
+struct path_memory {
+    move_word moves[PATH_SIZE];
+    position_key keys[PATH_SIZE];
+    path_boards boards;
+    bool in_use = false;
+};
+
+// The thread's path memory while `this` lives, or a fresh one when a solver of the thread already holds it.
+class path_lease {
+public:
+    path_lease() {
+        thread_local path_memory kept;
+        if (kept.in_use) {
+            own_ = std::make_unique<path_memory>();
+            memory_ = own_.get();
+        } else {
+            memory_ = &kept;
+        }
+        memory_->in_use = true;
+    }
+    ~path_lease() { memory_->in_use = false; }
+    path_lease(const path_lease&) = delete;
+    path_lease& operator=(const path_lease&) = delete;
+    path_memory& memory() { return *memory_; }
+
+private:
+    std::unique_ptr<path_memory> own_;
+    path_memory* memory_;
+};
+
 class dfpn_solver {
 public:
-    dfpn_solver(mate_table& table, int thread, int attacker, bool prune)
-        : table_(table), thread_(thread), attacker_(attacker), prune_(prune) {}
+    dfpn_solver(mate_table& table, int thread, int attacker, bool prune, path_memory& path)
+        : table_(table), thread_(thread), attacker_(attacker), prune_(prune), path_moves_(path.moves),
+          path_keys_(path.keys), path_boards_(path.boards) {}
 
     long long counter = 0;
 
-    // Clears the path and sets the ply limit for a search from the board's position, `played` plies into a
-    // line that may not pass the ply limit either, whose root stands at ply `start` (0 or `played`).
+    // Starts a path (its slots are written as the search reaches them) and sets the ply limit for a search from
+    // the board's position, `played` plies into a line that may not pass the ply limit either, whose root stands
+    // at ply `start` (0 or `played`).
     void reset_path(const shogiban& b, int played, int start = 0) {
-        std::fill(std::begin(path_moves_) + start, std::end(path_moves_), move_word(0));
         max_ply_ = start + std::min(MAX_DFPN_PLY - played, BOARD_PLY_ROOM - b.ply());
         cut_by_ply_limit_ = false;
         collected_ = false;
@@ -308,9 +344,9 @@ private:
     bool probe_root_ = true;
     int root_ply_ = 0;
     long long last_collection_ = 0;  // the counter at the last garbage collection
-    move_word path_moves_[PATH_SIZE];
-    position_key path_keys_[PATH_SIZE];
-    path_boards path_boards_;
+    move_word* path_moves_;
+    position_key* path_keys_;
+    path_boards& path_boards_;
 };
 
 void dfpn_solver::put(const position_key& key, std::uint32_t pn, std::uint32_t dn, std::uint32_t length,
@@ -1010,7 +1046,8 @@ int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const 
 
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key, int attacker,
          move_list& line, bool prune, long long* nodes_used, bool extract, const std::vector<position_key>* exclusion) {
-    dfpn_solver solver(table, thread, attacker, prune);
+    path_lease path;
+    dfpn_solver solver(table, thread, attacker, prune, path.memory());
     position_key key = root_key;
     const bool pass = board.side() != attacker;
     if (pass) {
