@@ -903,18 +903,44 @@ constexpr kind_reach make_kind_reach() {
 }
 constexpr kind_reach KIND_REACH = make_kind_reach();
 
-// True when a piece of `kind` of side index `c` standing on `from` reaches `target`, its slides passing over
-// `vacated` and `king` as if they were empty. Inlined: it runs for each king square of each check counted.
-[[gnu::always_inline]] inline bool reaches(const shogiban& b, int c, int kind, int from, int target, int vacated,
-                                           int king) {
-    const int difference = c ? from - target : target - from;  // in the first player's view
-    if (difference >= -36 && difference <= 36 && KIND_REACH.steps[kind][difference + 36]) return true;
-    const int unit = unit_step(difference);
+// The king's neighbours (direction-index bits) that a piece of each kind of side index c steps onto from the
+// square `offset` away from the king (offset + 36, as KIND_REACH.steps): one look for all eight.
+struct neighbour_steps {
+    std::array<std::array<std::array<std::uint8_t, 73>, 16>, 2> mask{};
+};
+constexpr neighbour_steps make_neighbour_steps() {
+    neighbour_steps r{};
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 16; ++k)
+            for (int offset = -36; offset <= 36; ++offset)
+                for (int d = 0; d < 8; ++d) {
+                    const int difference = c ? offset - direction_step[d] : direction_step[d] - offset;
+                    if (difference >= -36 && difference <= 36 && KIND_REACH.steps[k][difference + 36])
+                        r.mask[c][k][offset + 36] |= static_cast<std::uint8_t>(1u << d);
+                }
+    return r;
+}
+constexpr neighbour_steps NEIGHBOUR_STEPS = make_neighbour_steps();
+
+// True when a piece of `kind` of side index `c` standing on `from` slides to `target`, passing over `vacated`
+// and `king` as if they were empty. Inlined, as `reaches`.
+[[gnu::always_inline]] inline bool slides_to(const shogiban& b, int c, int kind, int from, int target, int vacated,
+                                             int king) {
+    const int unit = unit_step(c ? from - target : target - from);  // in the first player's view
     if (unit == 0 || !(KIND_REACH.slides[kind] >> direction_index(unit) & 1)) return false;
     const int step = c ? -unit : unit;
     for (int q = from + step; q != target; q += step)
         if (q != vacated && q != king && b.squares[q].occupant != OCC_EMPTY) return false;
     return true;
+}
+
+// True when a piece of `kind` of side index `c` standing on `from` reaches `target`, its slides passing over
+// `vacated` and `king` as if they were empty.
+[[gnu::always_inline]] inline bool reaches(const shogiban& b, int c, int kind, int from, int target, int vacated,
+                                           int king) {
+    const int difference = c ? from - target : target - from;  // in the first player's view
+    if (difference >= -36 && difference <= 36 && KIND_REACH.steps[kind][difference + 36]) return true;
+    return slides_to(b, c, kind, from, target, vacated, king);
 }
 
 // The lists hold a square's direct attacks first, and a list's sentinel reads as no direct attack: the walks
@@ -995,13 +1021,16 @@ int dfpn_ways_out(const shogiban& b, int attacker, move_word check) {
     // King steps onto squares that neither the attacker's other pieces nor the checking piece cover.
     // Off the board or held by the defender (the vacated square holds the attacker's piece).
     const std::uint32_t closed = 1u << OCC_OFF | 1u << (side_index(defender) + 1);
+    const int offset = to - king;
+    const std::uint32_t stepped = offset >= -36 && offset <= 36 ? NEIGHBOUR_STEPS.mask[a][kind][offset + 36] : 0;
+    const bool slider = KIND_REACH.slides[kind] != 0;
 #pragma GCC unroll 8
-    for (const int step : direction_step) {
-        const int q = king + step;
+    for (int d = 0; d < 8; ++d) {
+        const int q = king + direction_step[d];
         const square_record& r = b.squares[q];
-        if (q == to || (closed >> r.occupant & 1)) continue;
+        if (q == to || (stepped >> d & 1) || (closed >> r.occupant & 1)) continue;
         if (r.count[a] != 0 && attacked_after(b, attacker, from, to, q)) continue;
-        if (reaches(b, a, kind, to, q, from, king)) continue;
+        if (slider && slides_to(b, a, kind, to, q, from, king)) continue;
         bool covered = false;
         for (int i = 0; i < std::min(n_uncovered, 8) && !covered; ++i) covered = slides_on(b, uncovered[i], from, to, q, king);
         if (!covered) ++ways;
