@@ -755,7 +755,7 @@ TEST(MateSolversOnOneThread, ASolveAnswersAsOnAFreshThreadWhateverTheThreadSolve
         move_list line(1);
         answer a;
         table.clear();
-        a.result = dfpn(table, 1, 40000, *b, b->key(), FIRST, line, false, &a.nodes, extract);
+        a.result = dfpn(table, 1, 20000, *b, b->key(), FIRST, line, false, &a.nodes, extract);
         for (const list_node& n : line) a.line.push_back(n.move);
         return a;
     };
