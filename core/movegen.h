@@ -15,7 +15,8 @@ int generate_drops_to(const shogiban& board, move_list& out, int target, std::ui
 int generate_all_moves(const shogiban& board, move_list& out);
 // Captures with their promotion variants, and promotions onto empty squares.
 int generate_captures_promotions(const shogiban& board, move_list& out);
-// Moves that may answer a check: captures of the checker, king moves, interpositions.
+// Moves that may answer a check: captures of the checker, king moves, interpositions. The king's moves never
+// step into attack: they are legal as they stand.
 int generate_evasions(const shogiban& board, move_list& out);
 // Evasions when the side to move's king has any opponent attack entry, else every move.
 int generate_moves_or_evasions(const shogiban& board, move_list& out);

@@ -40,7 +40,3 @@ void* pool::alloc(std::size_t node_size) {
     return objects;
 }
 
-pool& thread_zero_pool(pool_family family) {
-    thread_local pool_row pools;
-    return pools.family[static_cast<int>(family)];
-}

@@ -70,8 +70,11 @@ struct alignas(64) pool_row {
 extern pool_row worker_pools[MAX_THREAD_INDEX];
 
 // The pool of one node kind of the thread index 0, which is thread_local: every thread that is not a search
-// worker gets its own.
-pool& thread_zero_pool(pool_family family);
+// worker gets its own. Inline, as get_pool: the mate solvers run on index 0 and take a list at every node.
+inline pool& thread_zero_pool(pool_family family) {
+    thread_local pool_row pools;
+    return pools.family[static_cast<int>(family)];
+}
 
 // The pool of one node kind for one thread index 0..8 (others count as 0). Inline: every list takes one.
 inline pool& get_pool(pool_family family, int thread_index) {

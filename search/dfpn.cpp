@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <memory>
 
 #include "core/movegen.h"
 #include "search/mate_walk.h"
@@ -156,17 +157,52 @@ private:
     std::uint16_t counts_[1 << BITS] = {};
 };
 
+// A solver's path: moves and keys by ply, and the boards on it. Some 30 KB that a solver takes from its thread
+// as it left them, not cleared (the engine's mate probes run thousands of small solves): a slot of moves and
+// keys is written at its ply before any read, and the boards' counts return to zero as the nodes that added
+// them return (a count left by an error only costs a path scan, never a repetition missed).
+struct path_memory {
+    move_word moves[PATH_SIZE];
+    position_key keys[PATH_SIZE];
+    path_boards boards;
+    bool in_use = false;
+};
+
+// The thread's path memory while `this` lives, or a fresh one when a solver of the thread already holds it.
+class path_lease {
+public:
+    path_lease() {
+        thread_local path_memory kept;
+        if (kept.in_use) {
+            own_ = std::make_unique<path_memory>();
+            memory_ = own_.get();
+        } else {
+            memory_ = &kept;
+        }
+        memory_->in_use = true;
+    }
+    ~path_lease() { memory_->in_use = false; }
+    path_lease(const path_lease&) = delete;
+    path_lease& operator=(const path_lease&) = delete;
+    path_memory& memory() { return *memory_; }
+
+private:
+    std::unique_ptr<path_memory> own_;
+    path_memory* memory_;
+};
+
 class dfpn_solver {
 public:
-    dfpn_solver(mate_table& table, int thread, int attacker, bool prune)
-        : table_(table), thread_(thread), attacker_(attacker), prune_(prune) {}
+    dfpn_solver(mate_table& table, int thread, int attacker, bool prune, path_memory& path)
+        : table_(table), thread_(thread), attacker_(attacker), prune_(prune), path_moves_(path.moves),
+          path_keys_(path.keys), path_boards_(path.boards) {}
 
     long long counter = 0;
 
-    // Clears the path and sets the ply limit for a search from the board's position, `played` plies into a
-    // line that may not pass the ply limit either, whose root stands at ply `start` (0 or `played`).
+    // Starts a path (its slots are written as the search reaches them) and sets the ply limit for a search from
+    // the board's position, `played` plies into a line that may not pass the ply limit either, whose root stands
+    // at ply `start` (0 or `played`).
     void reset_path(const shogiban& b, int played, int start = 0) {
-        std::fill(std::begin(path_moves_) + start, std::end(path_moves_), move_word(0));
         max_ply_ = start + std::min(MAX_DFPN_PLY - played, BOARD_PLY_ROOM - b.ply());
         cut_by_ply_limit_ = false;
         collected_ = false;
@@ -308,9 +344,9 @@ private:
     bool probe_root_ = true;
     int root_ply_ = 0;
     long long last_collection_ = 0;  // the counter at the last garbage collection
-    move_word path_moves_[PATH_SIZE];
-    position_key path_keys_[PATH_SIZE];
-    path_boards path_boards_;
+    move_word* path_moves_;
+    position_key* path_keys_;
+    path_boards& path_boards_;
 };
 
 void dfpn_solver::put(const position_key& key, std::uint32_t pn, std::uint32_t dn, std::uint32_t length,
@@ -797,7 +833,7 @@ void dfpn_check_estimate(const shogiban& b, int attacker, move_word check, std::
             const std::uint32_t head = shogiban::list_head(to, d);
             for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
                 const int sq = static_cast<int>(b.entry(e).attacker);
-                if (b.kind_at(sq) == KING) continue;
+                if (key_kind(b.entry(e).key) == KING) continue;
                 const int toward = unit_step(king - sq);
                 if (toward == 0) continue;
                 const std::uint32_t h2 = shogiban::list_head(sq, a);
@@ -813,7 +849,8 @@ void dfpn_check_estimate(const shogiban& b, int attacker, move_word check, std::
     if ((kind == KING || kind == ROOK || kind == DRAGON || kind == BISHOP || kind == LANCE) &&
         square_distance(to, king) > 1) {
         const int step = unit_step(to - king);
-        const bool defender_holds = side_hand_word(b, defender) != 0;
+        bool defender_holds = false;
+        for (int i = H_ROOK; i <= H_PAWN; ++i) defender_holds = defender_holds || b.hand_count(defender, i) > 0;
         for (int sq = king + step; step != 0 && sq != to && b.squares[sq].occupant == OCC_EMPTY; sq += step) {
             const int x = static_cast<int>(b.squares[sq].count[a]);
             const int y = static_cast<int>(b.squares[sq].count[d]);
@@ -866,13 +903,30 @@ constexpr kind_reach make_kind_reach() {
 }
 constexpr kind_reach KIND_REACH = make_kind_reach();
 
-// True when a piece of `kind` of side index `c` standing on `from` reaches `target`, its slides passing over
-// `vacated` and `king` as if they were empty. Inlined: it runs for each king square of each check counted.
-[[gnu::always_inline]] inline bool reaches(const shogiban& b, int c, int kind, int from, int target, int vacated,
-                                           int king) {
-    const int difference = c ? from - target : target - from;  // in the first player's view
-    if (difference >= -36 && difference <= 36 && KIND_REACH.steps[kind][difference + 36]) return true;
-    const int unit = unit_step(difference);
+// The king's neighbours (direction-index bits) that a piece of each kind of side index c steps onto from the
+// square `offset` away from the king (offset + 36, as KIND_REACH.steps): one look for all eight.
+struct neighbour_steps {
+    std::array<std::array<std::array<std::uint8_t, 73>, 16>, 2> mask{};
+};
+constexpr neighbour_steps make_neighbour_steps() {
+    neighbour_steps r{};
+    for (int c = 0; c < 2; ++c)
+        for (int k = 0; k < 16; ++k)
+            for (int offset = -36; offset <= 36; ++offset)
+                for (int d = 0; d < 8; ++d) {
+                    const int difference = c ? offset - direction_step[d] : direction_step[d] - offset;
+                    if (difference >= -36 && difference <= 36 && KIND_REACH.steps[k][difference + 36])
+                        r.mask[c][k][offset + 36] |= static_cast<std::uint8_t>(1u << d);
+                }
+    return r;
+}
+constexpr neighbour_steps NEIGHBOUR_STEPS = make_neighbour_steps();
+
+// True when a piece of `kind` of side index `c` standing on `from` slides to `target`, passing over `vacated`
+// and `king` as if they were empty. Inlined, as `reaches`.
+[[gnu::always_inline]] inline bool slides_to(const shogiban& b, int c, int kind, int from, int target, int vacated,
+                                             int king) {
+    const int unit = unit_step(c ? from - target : target - from);  // in the first player's view
     if (unit == 0 || !(KIND_REACH.slides[kind] >> direction_index(unit) & 1)) return false;
     const int step = c ? -unit : unit;
     for (int q = from + step; q != target; q += step)
@@ -880,34 +934,45 @@ constexpr kind_reach KIND_REACH = make_kind_reach();
     return true;
 }
 
-// The defender's moves onto `sq` by its pieces other than the king, a move that may promote or not counted twice.
+// True when a piece of `kind` of side index `c` standing on `from` reaches `target`, its slides passing over
+// `vacated` and `king` as if they were empty.
+[[gnu::always_inline]] inline bool reaches(const shogiban& b, int c, int kind, int from, int target, int vacated,
+                                           int king) {
+    const int difference = c ? from - target : target - from;  // in the first player's view
+    if (difference >= -36 && difference <= 36 && KIND_REACH.steps[kind][difference + 36]) return true;
+    return slides_to(b, c, kind, from, target, vacated, king);
+}
+
+// The lists hold a square's direct attacks first, and a list's sentinel reads as no direct attack: the walks
+// over direct attacks below stop at the first entry that is not one, the sentinel included.
+static_assert(key_xray(SENTINEL_KEY) != XRAY_DIRECT);
+
+// The defender's moves onto `sq` by its pieces other than the king (an entry's key holds its piece's kind), a
+// move that may promote or not counted twice.
 int defenders_moving_to(const shogiban& b, int defender, int sq) {
     int n = 0;
-    const std::uint32_t head = shogiban::list_head(sq, defender);
-    for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
+    for (std::uint32_t e = b.first_entry(shogiban::list_head(sq, defender)); b.entry(e).direct(); e = b.entry(e).next) {
         attack_entry& x = b.entry(e);
-        if (!x.direct() || b.kind_at(static_cast<int>(x.attacker)) == KING) continue;
+        if (key_kind(x.key) == KING) continue;
         n += (x.promotion != PROMO_UNKNOWN ? x.promotion : x.classify(b)) == PROMO_MAY ? 2 : 1;
     }
     return n;
 }
 
-// The attacker's direct attacks on `sq` that remain once the piece on `from` (0 for a drop) has moved to `to`:
-// not the moving piece's own, nor a slide that `to` comes to block. Inlined, as `reaches`.
-[[gnu::always_inline]] inline int attacks_after(const shogiban& b, int attacker, int from, int to, int sq) {
-    int n = 0;
-    const std::uint32_t head = shogiban::list_head(sq, attacker);
-    for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
+// True when the attacker keeps a direct attack on `sq` once the piece on `from` (0 for a drop) has moved to
+// `to`: not the moving piece's own, nor a slide that `to` comes to block. Inlined, as `reaches`.
+[[gnu::always_inline]] inline bool attacked_after(const shogiban& b, int attacker, int from, int to, int sq) {
+    for (std::uint32_t e = b.first_entry(shogiban::list_head(sq, attacker)); b.entry(e).direct(); e = b.entry(e).next) {
         const attack_entry& x = b.entry(e);
         const int origin = static_cast<int>(x.attacker);
-        if (!x.direct() || origin == from) continue;
+        if (origin == from) continue;
         if (x.slides()) {
             const int step = unit_step(sq - origin);
             if (step != 0 && unit_step(to - origin) == step && unit_step(sq - to) == step) continue;
         }
-        ++n;
+        return true;
     }
-    return n;
+    return false;
 }
 
 // True when a slide that reaches `from` directly from `origin` goes on, once `from` is vacated and `to`
@@ -923,10 +988,9 @@ bool slides_on(const shogiban& b, int origin, int from, int to, int target, int 
 // Calls f(origin) for each piece of `side` whose direct slide reaches `sq`.
 template <class F>
 void for_each_slider_on(const shogiban& b, int side, int sq, F&& f) {
-    const std::uint32_t head = shogiban::list_head(sq, side);
-    for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
+    for (std::uint32_t e = b.first_entry(shogiban::list_head(sq, side)); b.entry(e).direct(); e = b.entry(e).next) {
         const attack_entry& x = b.entry(e);
-        if (x.direct() && x.slides()) f(static_cast<int>(x.attacker));
+        if (x.slides()) f(static_cast<int>(x.attacker));
     }
 }
 
@@ -955,12 +1019,18 @@ int dfpn_ways_out(const shogiban& b, int attacker, move_word check) {
     int uncovered[8], n_uncovered = 0;
     if (from != 0) for_each_slider_on(b, attacker, from, [&](int origin) { uncovered[n_uncovered++ & 7] = origin; });
     // King steps onto squares that neither the attacker's other pieces nor the checking piece cover.
-    const std::uint32_t own = static_cast<std::uint32_t>(side_index(defender) + 1);
-    for (const int step : direction_step) {
-        const int q = king + step;
-        if (q == to || b.squares[q].occupant == OCC_OFF || (q != from && b.squares[q].occupant == own)) continue;
-        if (b.squares[q].count[a] != 0 && attacks_after(b, attacker, from, to, q) > 0) continue;
-        if (reaches(b, a, kind, to, q, from, king)) continue;
+    // Off the board or held by the defender (the vacated square holds the attacker's piece).
+    const std::uint32_t closed = 1u << OCC_OFF | 1u << (side_index(defender) + 1);
+    const int offset = to - king;
+    const std::uint32_t stepped = offset >= -36 && offset <= 36 ? NEIGHBOUR_STEPS.mask[a][kind][offset + 36] : 0;
+    const bool slider = KIND_REACH.slides[kind] != 0;
+#pragma GCC unroll 8
+    for (int d = 0; d < 8; ++d) {
+        const int q = king + direction_step[d];
+        const square_record& r = b.squares[q];
+        if (q == to || (stepped >> d & 1) || (closed >> r.occupant & 1)) continue;
+        if (r.count[a] != 0 && attacked_after(b, attacker, from, to, q)) continue;
+        if (slider && slides_to(b, a, kind, to, q, from, king)) continue;
         bool covered = false;
         for (int i = 0; i < std::min(n_uncovered, 8) && !covered; ++i) covered = slides_on(b, uncovered[i], from, to, q, king);
         if (!covered) ++ways;
@@ -975,9 +1045,10 @@ int dfpn_ways_out(const shogiban& b, int attacker, move_word check) {
             const int k = b.kind_at(origin);
             ways += (k == ROOK || k == BISHOP || k == LANCE) && zone ? 2 : 1;
         });
-    if (square_distance(to, king) == 1 && attacks_after(b, attacker, from, to, to) == 0) ++ways;
+    const int distance = square_distance(to, king);
+    if (distance == 1 && !attacked_after(b, attacker, from, to, to)) ++ways;
     // Moves and drops onto the squares between a distant slider and the king.
-    if (square_distance(to, king) > 1) {
+    if (distance > 1) {
         const int step = unit_step(king - to);
         bool drops = false;
         if (step != 0 && reaches(b, a, kind, to, king, from, 0)) {
@@ -1004,7 +1075,8 @@ int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const 
 
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key, int attacker,
          move_list& line, bool prune, long long* nodes_used, bool extract, const std::vector<position_key>* exclusion) {
-    dfpn_solver solver(table, thread, attacker, prune);
+    path_lease path;
+    dfpn_solver solver(table, thread, attacker, prune, path.memory());
     position_key key = root_key;
     const bool pass = board.side() != attacker;
     if (pass) {

@@ -265,8 +265,9 @@ bool mate_table::visit_comparable(const position_key& key, int s, Visit&& visit)
     walker w(*this, key);
     for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
         const std::uint32_t d = w.slot();
-        if (!used_bit(d, s)) {
-            if (slot_free(d)) break;
+        const std::uint32_t bits = slot_bits(d);
+        if (!(bits >> (1 + s) & 1)) {
+            if (bits == 0) break;
             continue;
         }
         const entry& e = entries_[d];
@@ -278,8 +279,9 @@ bool mate_table::visit_comparable(const position_key& key, int s, Visit&& visit)
     return false;
 }
 
+template <bool key_hand>
 bool mate_table::lookup_dominance(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn,
-                                  std::uint32_t& length, hand_word& hand, move_word* move, bool key_hand) const {
+                                  std::uint32_t& length, hand_word& hand, move_word* move) const {
     const int other = ~s;
     std::int64_t max_pn = -1, max_dn = -1;
     bool found = false;
@@ -319,14 +321,12 @@ bool mate_table::lookup_dominance(const position_key& key, int s, std::uint32_t&
     return true;
 }
 
-bool mate_table::lookup_proof(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn,
-                              std::uint32_t& length, hand_word& proof_hand, move_word* move) const {
-    return lookup_dominance(key, s, pn, dn, length, proof_hand, move, false);
-}
+template bool mate_table::lookup_dominance<false>(const position_key&, int, std::uint32_t&, std::uint32_t&,
+                                                  std::uint32_t&, hand_word&, move_word*) const;
 
 bool mate_table::lookup_dfpn(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn,
                              std::uint32_t& length, hand_word& hand, move_word* move) const {
-    return lookup_dominance(key, s, pn, dn, length, hand, move, true);
+    return lookup_dominance<true>(key, s, pn, dn, length, hand, move);
 }
 
 bool mate_table::lookup_result(const position_key& key, int s, int min_depth, int& result, move_word& move) const {

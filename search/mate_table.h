@@ -79,7 +79,11 @@ public:
     // the largest bounds of dominating records
     // (no move). `length` becomes at most the stored lengths of unsettled comparable records.
     bool lookup_proof(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn, std::uint32_t& length,
-                      hand_word& proof_hand, move_word* move) const;
+                      hand_word& proof_hand, move_word* move) const {
+        // A walk that starts on a free slot finds nothing (read here without a lock only when none is taken).
+        if (one_thread_ && slot_free(home_slot(key))) return false;
+        return lookup_dominance<false>(key, s, pn, dn, length, proof_hand, move);
+    }
     // The same lookup, giving the matching record's key hand where lookup_proof gives `extra`.
     bool lookup_dfpn(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn, std::uint32_t& length,
                      hand_word& hand, move_word* move) const;
@@ -119,12 +123,14 @@ public:
 
 private:
     class walker;
+    // The two lookups: `key_hand` gives the matching record's key hand, else its `extra`.
+    template <bool key_hand>
     bool lookup_dominance(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn,
-                          std::uint32_t& length, hand_word& hand, move_word* move, bool key_hand) const;
+                          std::uint32_t& length, hand_word& hand, move_word* move) const;
     // Calls visit(entry, cmp) for each used slot of side s holding key's board with a comparable hand, cmp as
     // compare_hands gives it; stops early and returns true as soon as visit does.
     template <class Visit>
-    bool visit_comparable(const position_key& key, int s, Visit&& visit) const;
+    [[gnu::always_inline]] bool visit_comparable(const position_key& key, int s, Visit&& visit) const;
     bool used_bit(std::uint32_t slot, int s) const { return (bits_[slot / 16] >> (2 * (slot % 16) + 1 + s)) & 1; }
     bool slot_free(std::uint32_t slot) const { return ((bits_[slot / 16] >> (2 * (slot % 16))) & 3) == 0; }
     void set_used_bit(std::uint32_t slot, int s) { bits_[slot / 16] |= 1u << (2 * (slot % 16) + 1 + s); }

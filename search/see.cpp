@@ -234,7 +234,10 @@ bool is_checkmate(int thread, shogiban& b, move_word last) {
     if (!is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) return false;
     move_list evasions(thread);
     generate_evasions(b, evasions);
+    const int king = b.king_square(b.side());
     for (const list_node& n : evasions) {
+        // The king's own evasions are safe as generated.
+        if (king != 0 && move_from(n.move) == king) return false;
         b.do_move_fast(n.move);
         const bool safe = b.king_unattacked();
         b.undo_move_fast();

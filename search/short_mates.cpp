@@ -31,35 +31,36 @@ bool find_mate_in_one(int thread, shogiban& b, move_list& list) {
     }
     move_list generated(thread);
     generate_king_area_moves(b, generated, king, escapes == 0);
-    move_list candidates(thread);
-    for (list_node* p = generated.sentinel()->previous; p != generated.sentinel(); p = p->previous)
-        if (!is_drop(p->move)) candidates.push_back(p->move);
-    for (const list_node& p : generated)
-        if (is_drop(p.move)) candidates.push_back(p.move);
 
     const int own_king = b.king_square(c);
     const bool own_king_safe = own_king == 0 || b.count_attackers(own_king, d) == 0;
-    for (const list_node& node : candidates) {
-        const move_word m = node.move;
+    auto mates = [&](move_word m) {
         const int t = move_to(m);
         const int k = move_kind(m);
         if (k == KNIGHT) {
-            if (b.count_attackers(t, d) > 0) continue;
+            if (b.count_attackers(t, d) > 0) return false;
         } else {
             const int n = neighbour_index(king, t, c);
-            if (n < 0 || (king_area_cover[n][k] & escapes) != escapes) continue;
-            if (is_drop(m) && k == PAWN) continue;
+            if (n < 0 || (king_area_cover[n][k] & escapes) != escapes) return false;
+            if (is_drop(m) && k == PAWN) return false;
         }
         const bool at_once = is_drop(m) && b.count_attack_entries(t, c) == 0 && own_king_safe;
         b.do_move_fast(m);
         // A candidate that does not check is never a mate, whatever the escape squares say.
         const bool mate = b.in_check() && (at_once || is_checkmate(thread, b, m));
         b.undo_move_fast();
-        if (mate) {
-            list.clear();
-            list.push_back(m);
-            return true;
-        }
+        return mate;
+    };
+    // Board moves from the last generated back, then drops in their order.
+    move_word found = 0;
+    for (const list_node* p = generated.sentinel()->previous; p != generated.sentinel() && found == 0; p = p->previous)
+        if (!is_drop(p->move) && mates(p->move)) found = p->move;
+    for (const list_node* p = generated.first(); p != generated.sentinel() && found == 0; p = p->next)
+        if (is_drop(p->move) && mates(p->move)) found = p->move;
+    if (found != 0) {
+        list.clear();
+        list.push_back(found);
+        return true;
     }
     return false;
 }

@@ -222,6 +222,13 @@ TEST(Evasions, CheckerCapturesAndKingSteps) {
     EXPECT_TRUE(fev.count(make_move(sq(5, 9), sq(4, 8), KING, false)));
 }
 
+// The king's own evasions are legal (mate tests take them as safe without making them).
+void expect_king_evasions_legal(const shogiban& b, const std::set<move_word>& evasions, const std::set<move_word>& legal_moves) {
+    const int king = b.king_square(b.side());
+    for (move_word m : evasions)
+        if (move_from(m) == king) EXPECT_TRUE(legal_moves.count(m)) << to_sfen(b) << " " << move_to_usi(m);
+}
+
 // Along random games, in check every legal move comes from generate_evasions, except king steps to
 // squares with an opponent x-ray entry (the generator leaves those out by design).
 TEST(Evasions, CoverEveryLegalAnswerAlongRandomGames) {
@@ -244,6 +251,7 @@ TEST(Evasions, CoverEveryLegalAnswerAlongRandomGames) {
                     }
                 }
                 for (move_word m : ev) EXPECT_TRUE(b->is_legal(m)) << move_to_usi(m);
+                expect_king_evasions_legal(*b, ev, moves);
             }
             std::vector<move_word> v(moves.begin(), moves.end());
             b->do_move(v[rng() % v.size()]);
@@ -467,6 +475,7 @@ TEST(OddPositions, EvasionsAndChecksCoverTheLegalMoves) {
                     EXPECT_TRUE(ev.count(m)) << to_sfen(*b) << " " << move_to_usi(m);
                 }
             }
+            expect_king_evasions_legal(*b, ev, moves);
         }
         const std::set<move_word> checks = generated(*b, [enemy_king](const shogiban& x, move_list& l) {
             return generate_checks(x, l, enemy_king, ALL_KINDS, false, false);

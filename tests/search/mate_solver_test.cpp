@@ -736,6 +736,43 @@ TEST_F(MateSolvers, ConcurrentSolversKeepTheirOwnSettings) {
     EXPECT_EQ(results[1], cases[7].length);
 }
 
+TEST(MateSolversOnOneThread, ASolveAnswersAsOnAFreshThreadWhateverTheThreadSolvedBefore) {
+    // A solver takes its path memory from its thread as the last solve left it: mates and no-mates (with and
+    // without extraction, which puts a line on the path) solved one after another on one thread must give the
+    // answers, lines and node counts of the same solves each on a thread of its own.
+    std::vector<std::string> sfens;
+    for (const suite_case& c : load_suite()) sfens.push_back(c.sfen);
+    for (const std::string& text : data_lines("mate/nomate.txt")) sfens.push_back(text.substr(text.find(' ') + 1));
+    struct answer {
+        int result = 0;
+        long long nodes = 0;
+        std::vector<move_word> line;
+        bool operator==(const answer&) const = default;
+    };
+    mate_table table(1u << 18);
+    auto solve = [&](const std::string& sfen, bool extract) {
+        auto b = sfen_board(sfen);
+        move_list line(1);
+        answer a;
+        table.clear();
+        a.result = dfpn(table, 1, 20000, *b, b->key(), FIRST, line, false, &a.nodes, extract);
+        for (const list_node& n : line) a.line.push_back(n.move);
+        return a;
+    };
+    std::vector<answer> in_turn;
+    std::thread([&] {
+        for (const std::string& sfen : sfens)
+            for (const bool extract : {true, false}) in_turn.push_back(solve(sfen, extract));
+    }).join();
+    std::size_t i = 0;
+    for (const std::string& sfen : sfens)
+        for (const bool extract : {true, false}) {
+            answer alone;
+            std::thread([&] { alone = solve(sfen, extract); }).join();
+            EXPECT_TRUE(in_turn[i++] == alone) << sfen << (extract ? ", extracted" : "");
+        }
+}
+
 TEST(MateSolversSharingATable, CollectionWhileAnotherSolverSearchesLosesNoProof) {
     // Two solvers on a table far too small for either: each collects it under the other's feet. (Without
     // extraction, which clears the table.)
