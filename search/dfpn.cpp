@@ -1017,7 +1017,18 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
     std::uint32_t pn = NUMBER_INFINITY, dn = NUMBER_INFINITY;
     hand_word hand = 0;
     int result = solver.search_or(0, pn, dn, key, board, hand, line);
-    const long long left = solver.counter;
+    long long left = solver.counter;
+    if (result >= MAX_DFPN_PLY && extract) {
+        // Proofs found on different paths add up to a mate longer than a line may be. The search goes on in
+        // the same table with the plies bounded, where a proof whose line would pass the limit is not taken.
+        solver.reset_path(board, 0);
+        solver.limit_plies(MAX_DFPN_PLY);
+        line.clear();
+        pn = dn = NUMBER_INFINITY;
+        result = solver.search_or(0, pn, dn, key, board, hand, line);
+        if (result == PATH_DEPENDENT) result = MATE_NOT_SETTLED;
+        left = solver.counter;
+    }
     // A root refuted only through its paths has no mate (a mating line never needs to repeat a position),
     // unless the ply limit cut a line short: then nothing is known.
     if (result == PATH_DEPENDENT) result = solver.cut_by_ply_limit() ? MATE_NOT_SETTLED : MATE_NONE;
