@@ -1030,7 +1030,8 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         line.clear();
         pn = dn = NUMBER_INFINITY;
         result = solver.search_or(0, pn, dn, key, board, hand, line);
-        if (result == PATH_DEPENDENT) result = MATE_NOT_SETTLED;
+        // The first search proved a mate: no answer of this one says there is none.
+        if (result < 0) result = MATE_NOT_SETTLED;
         left = solver.counter;
     }
     // A root refuted only through its paths has no mate (a mating line never needs to repeat a position),
