@@ -218,6 +218,8 @@ public:
         max_ply_ = std::min(max_ply_, max_ply);
         bounded_ = true;
     }
+    // The ply limit that reset_path and limit_plies set: no line of these searches reaches it.
+    int ply_limit() const { return max_ply_; }
     // True when some node of the searches since reset_path stood at the ply limit.
     bool cut_by_ply_limit() const { return cut_by_ply_limit_; }
 
@@ -1085,11 +1087,25 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
     }
     solver.counter = budget;
     solver.reset_path(board, 0);
+    // The plies a line may take: the ply limit, or less where the board's history leaves less room.
+    const int room = solver.ply_limit();
     line.clear();
     std::uint32_t pn = NUMBER_INFINITY, dn = NUMBER_INFINITY;
     hand_word hand = 0;
     int result = solver.search_or(0, pn, dn, key, board, hand, line);
-    const long long left = solver.counter;
+    long long left = solver.counter;
+    if (result >= room && extract) {
+        // Proofs found on different paths add up to a mate longer than a line may be. The search goes on in
+        // the same table with the plies bounded, where a proof whose line would pass the limit is not taken.
+        solver.reset_path(board, 0);
+        solver.limit_plies(room);
+        line.clear();
+        pn = dn = NUMBER_INFINITY;
+        result = solver.search_or(0, pn, dn, key, board, hand, line);
+        // The first search proved a mate: no answer of this one says there is none.
+        if (result < 0) result = MATE_NOT_SETTLED;
+        left = solver.counter;
+    }
     // A root refuted only through its paths has no mate (a mating line never needs to repeat a position),
     // unless the ply limit cut a line short: then nothing is known.
     if (result == PATH_DEPENDENT) result = solver.cut_by_ply_limit() ? MATE_NOT_SETTLED : MATE_NONE;
@@ -1174,7 +1190,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
             // A search's line avoids the line's positions where it can (searches from the line's end keep them
             // on their path).
             for (const list_node& n : work) {
-                if (played >= MAX_DFPN_PLY || !board.is_legal(n.move)) break;
+                if (played >= room || !board.is_legal(n.move)) break;
                 play(n.move);
             }
             // The work line's proved mate shortens by a ply a move.
@@ -1185,7 +1201,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
                 if (!defender_to_move) r = MATE_NOT_SETTLED;
                 break;
             }
-            while (follow && played < MAX_DFPN_PLY) {
+            while (follow && played < room) {
                 const move_word m = solver.proved_step(board, k, bound);
                 if (is_null_move(m) || repeats(m)) break;
                 play(m);
@@ -1193,7 +1209,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
             defender_to_move = board.side() != attacker;
             if (defender_to_move && is_checkmate(thread, board, line.empty() ? 0 : line.sentinel()->previous->move))
                 break;
-            if (played >= MAX_DFPN_PLY) {
+            if (played >= room) {
                 r = MATE_NOT_SETTLED;
                 break;
             }

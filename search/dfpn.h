@@ -27,7 +27,8 @@ constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
 // disproof that rests on the path (a repetition); on a mate `line` holds the mating line, attacker's move
 // first. When the table fills up, the search collects it (mate_table::collect_garbage). `prune`
 // drops quiet checks the search would not play. `exclusion` positions count as having no mate during
-// extraction. `nodes_used` receives the nodes of the first search.
+// extraction. A first search whose proofs add up to a mate past the ply limit goes on with the plies bounded.
+// `nodes_used` receives the nodes of the first search (and of that bounded one).
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& key, int attacker,
          move_list& line, bool prune, long long* nodes_used = nullptr, bool extract = false,
          const std::vector<position_key>* exclusion = nullptr);

@@ -626,6 +626,41 @@ TEST_F(MateSolvers, RunningOutOfNodesOrPliesIsUnknownNeverNoMate) {
     EXPECT_EQ(b->ply(), 1000);
 }
 
+TEST_F(MateSolvers, ABoardDeepInItsHistoryGetsALineWithinItsRoomOrNone) {
+    // A board with h plies of history has 1020 - h plies left for the line. Two of our long mates, solved
+    // first on a fresh board, get a room just below and just above that line's length: whatever the proofs
+    // in the table add up to, the line stays within the room, or the answer is unknown; the board comes back
+    // as it was.
+    const std::vector<std::string> lines = data_lines("mate/composed-long.txt");
+    int mates = 0, checked = 0;
+    for (const std::string& text : lines) {
+        if (text.rfind("mate ", 0) != 0 || ++mates > 2) continue;
+        const std::string sfen = text.substr(5, text.find('#') - 5);
+        move_list line(0);
+        table.clear();
+        auto fresh = sfen_board(sfen);
+        const int length = dfpn(table, 0, 400'000, *fresh, fresh->key(), FIRST, line, false, nullptr, true);
+        ASSERT_GE(length, 3) << sfen;
+        for (const int wanted : {length - 2, length + 1}) {
+            const int room = 1020 - (1020 - wanted) / 2 * 2;  // an even history: the attacker stays to move
+            SCOPED_TRACE(sfen + " room " + std::to_string(room));
+            auto b = sfen_board(sfen);
+            for (int i = 0; i < 1020 - room; ++i) b->do_move_fast(0);
+            const position_key key = position_key::from_board(*b);
+            table.clear();
+            const int r = dfpn(table, 0, 400'000, *b, key, FIRST, line, false, nullptr, true);
+            EXPECT_EQ(b->ply(), 1020 - room);
+            if (r == MATE_NOT_SETTLED) continue;
+            ASSERT_GE(r, 1);
+            EXPECT_LE(r, room);
+            EXPECT_EQ(static_cast<int>(line.size()), r);
+            EXPECT_TRUE(is_mating_line(*b, line));
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 0);
+}
+
 TEST_F(MateSolvers, CheckReplyEscapesWhenAnEvasionEscapes) {
     // The king in check from a lone gold can take it or walk away.
     auto b = sfen_board("4k4/4G4/9/9/9/9/9/9/4K4 w 2r2b3g4s4n4l18p 1");
