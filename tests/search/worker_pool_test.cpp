@@ -138,6 +138,14 @@ protected:
         root_job job(plies * 100, &tree_job::search);
         return run_root_job(root, job);
     }
+    // Runs scenario s as the root job on n workers (its search reads S::current).
+    template <class S>
+    static void run_scenario(S& s, int n) {
+        S::current = &s;
+        Searcher::set_worker_count(n);
+        root_job job(600, &S::search);
+        run_root_job(shogiban(), job);
+    }
 };
 
 TEST_F(WorkerPool, SameTreeOnOneToEightWorkers) {
@@ -301,10 +309,7 @@ TEST_F(WorkerPool, WorkerGoingIdleJoinsAQueueWithTasksLeft) {
     // The inner queue's first task waits for one of its other tasks: only the worker that finished the outer
     // queue's second task can run it, by joining the inner queue on its own.
     join_scenario s;
-    join_scenario::current = &s;
-    Searcher::set_worker_count(2);
-    root_job job(600, &join_scenario::search);
-    run_root_job(shogiban(), job);
+    run_scenario(s, 2);
     EXPECT_TRUE(s.inner_started.load());
     EXPECT_TRUE(s.first_saw_second.load());
 }
@@ -784,11 +789,8 @@ nested_ahead_scenario* nested_ahead_scenario::current = nullptr;
 
 TEST_F(WorkerPool, HelperHandsOutMoreWorkOfItsNode) {
     nested_ahead_scenario s;
-    nested_ahead_scenario::current = &s;
-    Searcher::set_worker_count(3);
-    root_job job(600, &nested_ahead_scenario::search);
     testing::internal::CaptureStdout();
-    run_root_job(shogiban(), job);
+    run_scenario(s, 3);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no task is left in a queue";
     EXPECT_TRUE(s.first_handed);
     EXPECT_TRUE(s.further_handed);
