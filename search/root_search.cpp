@@ -490,11 +490,6 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
     node.line_length_out = lenout;
     node.fallback_value = NOT_EVALUATED;
     const thread_context context{&b, thread};
-    // In a pool of more than four, where the node's moves are shared, only its first move and the pass (which
-    // tells the moves after it of a mate threat) are searched alone: the hint moves are shared, ahead of the rest,
-    // so that the other workers need not wait for them.
-    const bool shares_hints = Searcher::worker_count() > split_point::FIRST_ALONE_MAX_WORKERS &&
-                              split_point::would_share(node, context);
     {
         split_point opening(node, context, false);
         run_task_now(opening, {0, 0, TASK_NULL_MOVE});
@@ -522,9 +517,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
             node.guessed.alpha = node.fallback_value;
         }
         ahead.start({{0, 0, TASK_ORDER_REST}});
-        for (std::size_t i = 0; i < node.first_moves.size(); ++i) {
-            const move_word m = node.first_moves[i];
-            if (shares_hints && i > 0 && !is_null_move(m)) continue;
+        for (move_word m : node.first_moves) {
             run_task_now(opening, {m, 0, TASK_MOVE});
             if (node.is_done()) break;
         }
@@ -551,9 +544,6 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         std::optional<tasks_ahead> from_back;
         move_list moves(thread);
         ordered_rest(node, b, thread, moves);
-        if (shares_hints)
-            for (std::size_t i = 1; i < node.first_moves.size(); ++i)
-                if (!is_null_move(node.first_moves[i])) add_task(rest, {node.first_moves[i], 0, TASK_MOVE});
         for (const list_node& n : moves) {
             if (!is_null_move(node.first_move) && move_body(n.move) == move_body(node.first_move)) continue;
             if (node.is_done()) break;
