@@ -223,6 +223,15 @@ constexpr int GUESS_LIMIT = 20000;
 // closes them, with the last iteration's value as alpha (the guess). A move that beats the guess gets its exact
 // value (the root's beta is unbounded) and may raise the best at once; one that fails low is settled if the
 // first moves reach the guess, and searched again otherwise.
+void search_guessed_moves(split_node& node, shogiban& b, int thread);
+
+// How many more workers the one that ordered the root's moves hands them to (idle ones at once, others as they
+// go idle): while the owner searches the first moves, shared only below them, several workers sit idle, and one
+// searching the moves from the back left most of them so. One more came out 4 % sooner at eight threads, two
+// more 2.5 % (14 rounds each in turn with the one alone, quiet machine).
+constexpr int ROOT_GUESSERS_ADDED = 1;
+
+// Takes the root's remaining moves for the search with the guess and searches them with more workers.
 void search_guessed(split_node& node, shogiban& b, int thread, const move_list& ordered) {
     {
         std::lock_guard hold(node.lock);
@@ -233,6 +242,12 @@ void search_guessed(split_node& node, shogiban& b, int thread, const move_list& 
             if (!first) node.guessed.moves.push_back(n.move);
         }
     }
+    tasks_ahead helpers(node, thread_context{&b, thread});
+    if (ROOT_GUESSERS_ADDED > 0) helpers.start(std::vector<search_task>(ROOT_GUESSERS_ADDED, {0, 0, TASK_GUESSED}));
+    search_guessed_moves(node, b, thread);
+}
+
+void search_guessed_moves(split_node& node, shogiban& b, int thread) {
     for (;;) {
         move_word m;
         int alpha;
@@ -412,6 +427,7 @@ void run_search_task(const search_task& task, split_node& node, thread_context c
         case TASK_ORDER_REST: order_rest_task(node, b, context.thread_index); break;
         case TASK_MOVE: move_task(node, task.move, b, context.thread_index); break;
         case TASK_ROOT_ENDS: root_ends_task(node, task.flag != 0, b, context.thread_index); break;
+        case TASK_GUESSED: search_guessed_moves(node, b, context.thread_index); break;
         default: break;
     }
 }
@@ -492,8 +508,8 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         // its work is lost, and it keeps a worker from the moves.)
         //
         // In a pool of more than four, the worker that orders the root's moves goes on to search them from the
-        // back, with the last iteration's value as alpha: while the owner searches the first moves, shared only
-        // below them, some of the workers would otherwise sit idle.
+        // back, with the last iteration's value as alpha, and hands them to more workers: while the owner searches
+        // the first moves, shared only below them, some of the workers would otherwise sit idle.
         tasks_ahead ahead(node, context);
         if (ply == 0 && Searcher::worker_count() > split_point::FIRST_ALONE_MAX_WORKERS &&
             std::abs(node.fallback_value) < GUESS_LIMIT) {

@@ -348,13 +348,17 @@ bool job_queue::no_helpers() {
 
 // ---- split_point --------------------------------------------------------------------------------------------
 
+bool split_point::would_share(const split_node_base& n, thread_context owner_ctx) {
+    const Searcher::Worker_thread* w = Searcher::Worker_thread::current();
+    // A lone worker has nobody to share with: its queue would only cost the allocation and the path copy.
+    return owner_ctx.thread_index != 0 && w != nullptr && w->pool->worker_count() > 1 && n.remaining >= PARALLEL_DEPTH;
+}
+
 split_point::split_point(split_node_base& n, thread_context owner_ctx, bool shareable)
     : node(&n), owner_context(owner_ctx), task_pool(&get_pool(pool_family::job, owner_ctx.thread_index)) {
     local_tasks.next = local_tasks.previous = &local_tasks;
     Searcher::Worker_thread* w = Searcher::Worker_thread::current();
-    // A lone worker has nobody to share with: its queue would only cost the allocation and the path copy.
-    if (shareable && owner_ctx.thread_index != 0 && w != nullptr && w->pool->worker_count() > 1 &&
-        n.remaining >= PARALLEL_DEPTH) {
+    if (shareable && would_share(n, owner_ctx)) {
         parallel = true;
         queue = std::make_unique<job_queue>(*this);
         const shogiban& b = *owner_ctx.board;
@@ -530,7 +534,9 @@ bool tasks_ahead::start(const std::vector<search_task>& tasks) {
     if (!sp_.parallel || sp_.node->is_done()) return false;
     job_queue& q = *sp_.queue;
     for (const search_task& t : tasks) q.push(t);
-    sp_.node->watch_parent = watched_split_node;  // before any helper can see the node
+    // Before any helper can see the node; a helper of the node's own queue that hands out more of its work
+    // leaves the link as it is (the node already has its helpers, and a link to itself would never end).
+    if (watched_split_node != sp_.node) sp_.node->watch_parent = watched_split_node;
     // A worker that goes idle while the owner is still on its own work takes a task too.
     q.join_at = 1;
     sp_.owner->pool->open_queue(q);

@@ -255,6 +255,8 @@ struct split_point {
     // Builds the split point of `node` owned by `owner` (its board at the node and its thread index). With
     // `shareable` false the tasks stay local (tasks that always run at once on the owner).
     split_point(split_node_base& node, thread_context owner, bool shareable = true);
+    // Whether a split point of `node` owned by `owner` would share its tasks.
+    static bool would_share(const split_node_base& node, thread_context owner);
     // Frees the local tasks left.
     ~split_point();
     split_point(const split_point&) = delete;

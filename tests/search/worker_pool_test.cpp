@@ -138,6 +138,14 @@ protected:
         root_job job(plies * 100, &tree_job::search);
         return run_root_job(root, job);
     }
+    // Runs scenario s as the root job on n workers (its search reads S::current).
+    template <class S>
+    static void run_scenario(S& s, int n) {
+        S::current = &s;
+        Searcher::set_worker_count(n);
+        root_job job(600, &S::search);
+        run_root_job(shogiban(), job);
+    }
 };
 
 TEST_F(WorkerPool, SameTreeOnOneToEightWorkers) {
@@ -301,10 +309,7 @@ TEST_F(WorkerPool, WorkerGoingIdleJoinsAQueueWithTasksLeft) {
     // The inner queue's first task waits for one of its other tasks: only the worker that finished the outer
     // queue's second task can run it, by joining the inner queue on its own.
     join_scenario s;
-    join_scenario::current = &s;
-    Searcher::set_worker_count(2);
-    root_job job(600, &join_scenario::search);
-    run_root_job(shogiban(), job);
+    run_scenario(s, 2);
     EXPECT_TRUE(s.inner_started.load());
     EXPECT_TRUE(s.first_saw_second.load());
 }
@@ -732,6 +737,67 @@ TEST_F(WorkerPool, TasksHandedOutAheadRunBesideTheOwner) {
             EXPECT_EQ(s.left[0].flag, ahead_scenario::AHEAD) << where;
         }
     }
+}
+
+// A worker running a task handed out ahead hands out more work of the same node (the root's moves searched
+// beside its first ones by several workers): a third worker runs it, the node's link to the shared nodes above
+// stays as its owner set it (a link to itself would make every look for a cut-off above loop for ever), and
+// both hand-outs return once their helpers have left.
+struct nested_ahead_scenario {
+    std::atomic<int> further_runs{0};
+    std::atomic<bool> further_over{false};
+    std::atomic<bool> linked_to_itself{false};
+    std::atomic<bool> cut_off_seen{false};
+    bool first_handed = false;
+    bool further_handed = false;
+    bool further_over_at_finish = false;
+
+    enum : std::uint8_t { FIRST = 1, FURTHER };
+
+    struct node : split_node_base {
+        explicit node(nested_ahead_scenario& s) : s(s) { remaining = 600; }
+        void run_task(const search_task& t, thread_context context, split_point&) override {
+            if (t.flag == FIRST) {
+                tasks_ahead more(*this, context);
+                s.further_handed = more.start({search_task{0, FURTHER, 4}});
+                join_scenario::wait_for(s.further_over);
+                more.finish();
+                s.further_over_at_finish = s.further_over.load();
+                return;
+            }
+            ++s.further_runs;
+            s.linked_to_itself = watch_parent == this;
+            if (!s.linked_to_itself) s.cut_off_seen = work_cut_off();
+            s.further_over = true;
+        }
+        nested_ahead_scenario& s;
+    };
+
+    static nested_ahead_scenario* current;
+    static int search(shogiban& board, int thread_index, int, move_list&) {
+        nested_ahead_scenario& s = *current;
+        node n(s);
+        tasks_ahead ahead(n, thread_context{&board, thread_index});
+        s.first_handed = ahead.start({search_task{0, FIRST, 4}});
+        // The owner's own work meanwhile, until the further task has run (microseconds when it works).
+        join_scenario::wait_for(s.further_over);
+        ahead.finish();
+        return 0;
+    }
+};
+nested_ahead_scenario* nested_ahead_scenario::current = nullptr;
+
+TEST_F(WorkerPool, HelperHandsOutMoreWorkOfItsNode) {
+    nested_ahead_scenario s;
+    testing::internal::CaptureStdout();
+    run_scenario(s, 3);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no task is left in a queue";
+    EXPECT_TRUE(s.first_handed);
+    EXPECT_TRUE(s.further_handed);
+    EXPECT_EQ(s.further_runs.load(), 1);
+    EXPECT_FALSE(s.linked_to_itself.load());
+    EXPECT_FALSE(s.cut_off_seen.load()) << "nothing above the node is done";
+    EXPECT_TRUE(s.further_over_at_finish) << "finish waits for the further helper";
 }
 
 TEST_F(WorkerPool, LocalTasksStopWhenTheNodeIsDone) {
