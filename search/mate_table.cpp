@@ -211,7 +211,11 @@ bool mate_table::store_in_walk(const position_key& key, int s, std::uint32_t pro
     std::unique_lock<slot_lock> lock;
     const int found = find_slot(key, s, d, &lock);
     if (found == 0) {
-        if (!replace || !take_lightest(key, d, lock)) return false;
+        // A full walk keeps the records that stand for more search: a new unsettled record gives way to the
+        // walk's when every one of them took more search than it.
+        const bool settles = proof == 0 || disproof == 0;
+        const int below = settles ? 99 : std::bit_width(std::min(proof & 0xfffff, disproof)) + 1;
+        if (!replace || !take_lightest(key, d, lock, below)) return false;
     } else if (found == 2) {
         // Claimed without a lock of its own (every thread's every new record counts here), never past the limit.
         int used = used_.load(std::memory_order_relaxed);
@@ -230,8 +234,9 @@ bool mate_table::store_in_walk(const position_key& key, int s, std::uint32_t pro
     return write(d, s, proof, disproof, length, move, extra);
 }
 
-bool mate_table::take_lightest(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>& lock) {
-    int lightest = 99;
+bool mate_table::take_lightest(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>& lock,
+                               int below) {
+    int lightest = below;
     {
         walker w(*this, key);
         for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
@@ -242,10 +247,10 @@ bool mate_table::take_lightest(const position_key& key, std::uint32_t& slot, std
             }
         }
     }
-    if (lightest == 99) return false;
+    if (lightest == below) return false;
     if (!one_thread_) lock = std::unique_lock<slot_lock>(locks_[slot / BLOCK_SLOTS]);
     // Another thread may have settled a record there meanwhile; the slot stays claimed, so no walk breaks.
-    if (slot_free(slot) || slot_weight(slot, false) == 99) return false;
+    if (slot_free(slot) || slot_weight(slot, false) >= below) return false;
     set_slot_bits(slot, 0);
     return true;
 }

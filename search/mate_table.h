@@ -70,9 +70,11 @@ public:
     // Stores a record of attacker `s` for `key` under the key's board with `stored_hand` (a settled record's
     // proof or disproof hand, else the key's own): in the slot of attacker s's record for `key` itself when
     // there is one, so that the record it settles takes no second slot; else as store does, except that a walk
-    // whose 15 slots are all taken gives up its lightest slot of unsettled records (as garbage collection
-    // weighs them). One board's many hands share one walk, and a long mate that gathers pieces in hand
-    // fills it with them: new records must not be lost to stale ones.
+    // whose 15 slots are all taken gives up its lightest unsettled record (as garbage collection weighs
+    // them) to a settled record, or to an unsettled one that took at least as much search. One board's many
+    // hands share one walk, and a long mate that gathers pieces in hand fills it with them: new records must
+    // not be lost to stale ones; but near the fill limit most walks are full, and a leaf's first numbers
+    // must not push out a record of a searched subtree either.
     bool store_settled(const position_key& key, hand_word stored_hand, int s, std::uint32_t proof,
                        std::uint32_t disproof, std::uint32_t length, move_word move, std::uint32_t extra);
 
@@ -153,9 +155,11 @@ private:
                move_word move, std::uint32_t extra);
     bool store_in_walk(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof,
                        std::uint32_t length, move_word move, std::uint32_t extra, bool replace);
-    // Empties the slot of the key's walk whose records took the least search, when every record there is
-    // unsettled, and hands it back with its lock held; false when every slot holds a settled record.
-    bool take_lightest(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>& lock);
+    // Empties the slot of the key's walk whose record took the least search, when that record is unsettled
+    // and its weight (slot_weight) is below `below`, and hands it back with its lock held; false when no
+    // slot qualifies.
+    bool take_lightest(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>& lock,
+                       int below = 99);
     // 99 when a slot must stay (a settled record; with `short_proofs`, only the ones collection keeps), else
     // the bit width of the search its unsettled records stand for.
     int slot_weight(std::uint32_t d, bool short_proofs) const;

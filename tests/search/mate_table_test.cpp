@@ -259,6 +259,13 @@ TEST(MateTable, DfpnStoresIntoAFullWalkReplaceItsLightestUnsettledRecordNeverASe
     std::uint32_t slot = 0;
     EXPECT_EQ(t.find_slot(with_pawns(6), FIRST, slot), 0);
     EXPECT_EQ(t.find_slot(with_pawns(14), FIRST, slot), 1);
+    // Numbers of less search than every record of the walk are the ones not kept; a settled record's are.
+    EXPECT_FALSE(t.store_settled(with_pawns(16), with_pawns(16).hand, FIRST, 1, 2, 1, 0, NO_EXTRA));
+    EXPECT_EQ(t.find_slot(with_pawns(16), FIRST, slot), 0);
+    EXPECT_EQ(t.find_slot(newcomer, FIRST, slot), 1);
+    ASSERT_TRUE(t.store_settled(with_pawns(16), with_pawns(16).hand, FIRST, INF_PN, 0, 1, 0, NO_EXTRA));
+    EXPECT_EQ(t.find_slot(with_pawns(16), FIRST, slot), 1);
+    EXPECT_EQ(t.find_slot(newcomer, FIRST, slot), 0);
 
     // A walk of settled records keeps them all.
     mate_table settled(1000);
