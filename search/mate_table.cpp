@@ -45,16 +45,52 @@ int compare_hands(const position_key& query, const mate_table::entry& e) {
     return query.compare_hand(position_key{e.key_low, e.key_high, e.key_hand});
 }
 
-const std::uint32_t& numbers_of(const mate_table::entry& e, int s) { return s == 0 ? e.first_numbers : e.second_numbers; }
-const std::uint32_t& disproof_of(const mate_table::entry& e, int s) { return s == 0 ? e.first_disproof : e.second_disproof; }
+constexpr std::uint32_t NO_EXTRA = 0xffffffffu;
 
-// The entries' bytes, rounded up to a cache line so that the used bits start on one.
-std::size_t entries_bytes(std::uint32_t n) { return (sizeof(mate_table::entry) * n + 63) / 64 * 64; }
+// A record's fields, from its two number words.
+bool settled(const mate_table::entry& e) { return (e.numbers & mate_table::SETTLED_BIT) != 0; }
+std::uint32_t proof_of(const mate_table::entry& e) { return mate_proof_of(e.numbers); }
+std::uint32_t length_of(const mate_table::entry& e) { return mate_length_of(e.numbers); }
+std::uint32_t disproof_of(const mate_table::entry& e) {
+    if (!settled(e)) return e.tail;
+    return (e.numbers & mate_table::DISPROVED_BIT) != 0 ? 0 : mate_table::DFPN_DISPROOF_INFINITY;
+}
+std::uint32_t extra_of(const mate_table::entry& e) { return settled(e) ? e.tail : NO_EXTRA; }
+
+// Writes a record's numbers. Proofs with the disproof infinity and disproofs keep `extra` where the other
+// number would stand; any other numbers keep the disproof, and their extra (the writers give -1) is not kept.
+void set_numbers(mate_table::entry& e, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
+                 std::uint32_t extra) {
+    std::uint32_t numbers = (proof & 0xfffff) | std::min(length, mate_table::LENGTH_LIMIT) << 20;
+    if (disproof == 0) numbers |= mate_table::SETTLED_BIT | mate_table::DISPROVED_BIT;
+    else if (proof == 0 && disproof == mate_table::DFPN_DISPROOF_INFINITY) numbers |= mate_table::SETTLED_BIT;
+    e.numbers = numbers;
+    e.tail = (numbers & mate_table::SETTLED_BIT) != 0 ? extra : disproof;
+}
+
+// The bytes of n slots of `slot_bytes`, their two used bits each and their locks; the entries rounded up
+// to a cache line so that the used bits start on one.
+std::size_t entries_bytes(std::uint32_t n, std::size_t slot_bytes = sizeof(mate_table::entry)) {
+    return (slot_bytes * n + 63) / 64 * 64;
+}
+std::size_t table_bytes(std::uint32_t n, std::size_t slot_bytes) {
+    return entries_bytes(n, slot_bytes) + sizeof(std::uint32_t) * ((n + 15) / 16) +
+           sizeof(slot_lock) * ((n + mate_table::BLOCK_SLOTS - 1) / mate_table::BLOCK_SLOTS);
+}
 
 }  // namespace
 
+std::uint32_t mate_table::slots_for(std::uint32_t n) {
+    n = std::max<std::uint32_t>(n, 1);
+    // The memory of n entries of nine words, two used bits and a share of a lock each.
+    const std::size_t budget = table_bytes(n, 9 * sizeof(std::uint32_t));
+    auto slots = static_cast<std::uint64_t>(budget / (sizeof(entry) + 0.25 + sizeof(slot_lock) / 32.0));
+    while (slots > n && table_bytes(static_cast<std::uint32_t>(slots), sizeof(entry)) > budget) --slots;
+    return static_cast<std::uint32_t>(std::max<std::uint64_t>(slots, n));
+}
+
 mate_table::mate_table(std::uint32_t n)
-    : n_(std::max<std::uint32_t>(n, 1)),
+    : n_(slots_for(n)),
       fill_limit_(static_cast<int>(n_ * 0.7)),
       memory_(allocate_table_memory(entries_bytes(n_) + sizeof(std::uint32_t) * ((n_ + 15) / 16))),
       // Zeroed memory holds zeroed entries and bits: both are plain words (implicit-lifetime types).
@@ -73,29 +109,23 @@ namespace {
 // with length 0: a position a caller ruled out, or any disproof of a writer that does not mark its own),
 // 1 found again by a search (a proof of a mate within two plies, a disproof df-pn marked with length 1),
 // 2 unsettled.
-int record_class(std::uint32_t numbers, std::uint32_t disproof) {
-    if (disproof == 0) return mate_length_of(numbers) == mate_table::SEARCHED_DISPROOF ? 1 : 0;
-    if (mate_proof_of(numbers) == 0) return mate_length_of(numbers) <= 2 ? 1 : 0;
+int record_class(const mate_table::entry& e) {
+    if (disproof_of(e) == 0) return length_of(e) == mate_table::SEARCHED_DISPROOF ? 1 : 0;
+    if (proof_of(e) == 0) return length_of(e) <= 2 ? 1 : 0;
     return 2;
 }
 
 // The search an unsettled record stands for, as the bit width of its smaller number.
-int record_weight(std::uint32_t numbers, std::uint32_t disproof) {
-    return std::bit_width(std::min(mate_proof_of(numbers), disproof));
-}
+int record_weight(const mate_table::entry& e) { return std::bit_width(std::min(proof_of(e), disproof_of(e))); }
 
 }  // namespace
 
 int mate_table::slot_weight(std::uint32_t d, bool short_proofs) const {
+    if (slot_free(d)) return 0;
     const entry& e = entries_[d];
-    int weight = -1;
-    for (int s : {FIRST, SECOND}) {
-        if (!used_bit(d, s)) continue;
-        const int c = record_class(numbers_of(e, s), disproof_of(e, s));
-        if (c == 0 || (c == 1 && !short_proofs)) return 99;
-        if (c == 2) weight = std::max(weight, record_weight(numbers_of(e, s), disproof_of(e, s)));
-    }
-    return std::max(weight, 0);
+    const int c = record_class(e);
+    if (c == 0 || (c == 1 && !short_proofs)) return 99;
+    return c == 2 ? record_weight(e) : 0;
 }
 
 int mate_table::collect_garbage() {
@@ -154,13 +184,13 @@ int mate_table::used_count() const {
     return used_.load(std::memory_order_relaxed);
 }
 
-int mate_table::find_slot(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>* lock) {
+int mate_table::find_slot(const position_key& key, int s, std::uint32_t& slot, std::unique_lock<slot_lock>* lock) {
     walker w(*this, key);
     for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
         const std::uint32_t d = w.slot();
         int found = 0;
         if (slot_free(d)) found = 2;
-        else if (same_board(entries_[d], key) && entries_[d].key_hand == key.hand) found = 1;
+        else if (used_bit(d, s) && same_board(entries_[d], key) && entries_[d].key_hand == key.hand) found = 1;
         if (found != 0) {
             slot = d;
             if (lock != nullptr) *lock = std::move(w.lock());
@@ -179,9 +209,13 @@ bool mate_table::store_in_walk(const position_key& key, int s, std::uint32_t pro
                                std::uint32_t length, move_word move, std::uint32_t extra, bool replace) {
     std::uint32_t d = 0;
     std::unique_lock<slot_lock> lock;
-    const int found = find_slot(key, d, &lock);
+    const int found = find_slot(key, s, d, &lock);
     if (found == 0) {
-        if (!replace || !take_lightest(key, d, lock)) return false;
+        // A full walk keeps the records that stand for more search: a new unsettled record gives way to the
+        // walk's when every one of them took more search than it.
+        const bool settles = proof == 0 || disproof == 0;
+        const int below = settles ? 99 : std::bit_width(std::min(proof & 0xfffff, disproof)) + 1;
+        if (!replace || !take_lightest(key, d, lock, below)) return false;
     } else if (found == 2) {
         // Claimed without a lock of its own (every thread's every new record counts here), never past the limit.
         int used = used_.load(std::memory_order_relaxed);
@@ -190,16 +224,19 @@ bool mate_table::store_in_walk(const position_key& key, int s, std::uint32_t pro
         } while (!used_.compare_exchange_weak(used, used + 1, std::memory_order_relaxed));
     }
     if (found != 1) {
+        // A claimed slot starts with the null move, not the move of the record it held before.
         entry& e = entries_[d];
         e.key_low = key.low;
         e.key_high = key.high;
         e.key_hand = key.hand;
+        e.best_move = 0;
     }
     return write(d, s, proof, disproof, length, move, extra);
 }
 
-bool mate_table::take_lightest(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>& lock) {
-    int lightest = 99;
+bool mate_table::take_lightest(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>& lock,
+                               int below) {
+    int lightest = below;
     {
         walker w(*this, key);
         for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
@@ -210,10 +247,10 @@ bool mate_table::take_lightest(const position_key& key, std::uint32_t& slot, std
             }
         }
     }
-    if (lightest == 99) return false;
+    if (lightest == below) return false;
     if (!one_thread_) lock = std::unique_lock<slot_lock>(locks_[slot / BLOCK_SLOTS]);
     // Another thread may have settled a record there meanwhile; the slot stays claimed, so no walk breaks.
-    if (slot_free(slot) || slot_weight(slot, false) == 99) return false;
+    if (slot_free(slot) || slot_weight(slot, false) >= below) return false;
     set_slot_bits(slot, 0);
     return true;
 }
@@ -221,26 +258,14 @@ bool mate_table::take_lightest(const position_key& key, std::uint32_t& slot, std
 bool mate_table::write(std::uint32_t d, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
                        move_word move, std::uint32_t extra) {
     entry& e = entries_[d];
-    std::uint32_t& numbers = s == 0 ? e.first_numbers : e.second_numbers;
-    std::uint32_t& stored_disproof = s == 0 ? e.first_disproof : e.second_disproof;
     if (used_bit(d, s) && proof != 0 && disproof != 0) {
         // A settled record is never replaced by unsettled numbers, and unsettled lengths only shrink.
-        if (mate_proof_of(numbers) == 0 || stored_disproof == 0) return false;
-        length = std::min(length, mate_length_of(numbers));
+        if (proof_of(e) == 0 || disproof_of(e) == 0) return false;
+        length = std::min(length, length_of(e));
     }
-    // One hand serves both attackers' records of a slot, and a settled record is read with it: the other
-    // attacker's settled record keeps it against this side's unsettled numbers, and gives up the slot to a
-    // settled record of this side with another hand (a proof read with a wrong hand would be unsound).
-    const int other = ~s;
-    const bool other_settled =
-        used_bit(d, other) && (mate_proof_of(numbers_of(e, other)) == 0 || disproof_of(e, other) == 0);
-    const bool settles = proof == 0 || disproof == 0;
-    if (other_settled && settles && e.extra != extra) set_slot_bits(d, slot_bits(d) & ~(1u << (1 + other)));
-    numbers = (proof & 0xfffff) | (std::min<std::uint32_t>(length, 0xfff) << 20);
-    stored_disproof = disproof;
-    set_used_bit(d, s);
+    set_numbers(e, proof, disproof, length, extra);
+    set_slot_bits(d, 1u << (1 + s));
     if (!is_null_move(move)) e.best_move = move;
-    if (settles || !other_settled) e.extra = extra;
     return true;
 }
 
@@ -250,7 +275,7 @@ bool mate_table::store_settled(const position_key& key, hand_word stored_hand, i
         std::uint32_t d = 0;
         std::unique_lock<slot_lock> lock;
         // Every hand of a board shares its probe walk, so the slot can take the new hand where it stands.
-        if (find_slot(key, d, &lock) == 1 && !used_bit(d, ~s)) {
+        if (find_slot(key, s, d, &lock) == 1) {
             entries_[d].key_hand = stored_hand;
             return write(d, s, proof, disproof, length, move, extra);
         }
@@ -285,17 +310,17 @@ bool mate_table::lookup_dominance(const position_key& key, int s, std::uint32_t&
     const int other = ~s;
     std::int64_t max_pn = -1, max_dn = -1;
     bool found = false;
-    const bool settled = visit_comparable(key, s, [&](const entry& e, int cmp) {
-        const std::uint32_t spn = mate_proof_of(numbers_of(e, s));
-        const std::uint32_t sdn = disproof_of(e, s);
-        if (spn != 0 && sdn != 0) length = std::min(length, mate_length_of(numbers_of(e, s)));
+    const bool settles = visit_comparable(key, s, [&](const entry& e, int cmp) {
+        const std::uint32_t spn = proof_of(e);
+        const std::uint32_t sdn = disproof_of(e);
+        if (spn != 0 && sdn != 0) length = std::min(length, length_of(e));
         if (cmp == s || cmp == 100) {
             found = true;
             if (spn == 0) {
                 pn = 0;
                 dn = sdn;
-                length = mate_length_of(numbers_of(e, s));
-                hand = key_hand ? e.key_hand : e.extra;
+                length = length_of(e);
+                hand = key_hand ? e.key_hand : extra_of(e);
                 if (move != nullptr) *move = e.best_move;
                 return true;
             }
@@ -306,7 +331,7 @@ bool mate_table::lookup_dominance(const position_key& key, int s, std::uint32_t&
             if (sdn == 0) {
                 pn = PROOF_INFINITY;
                 dn = 0;
-                hand = key_hand ? e.key_hand : e.extra;
+                hand = key_hand ? e.key_hand : extra_of(e);
                 if (move != nullptr) *move = e.best_move;
                 return true;
             }
@@ -314,7 +339,7 @@ bool mate_table::lookup_dominance(const position_key& key, int s, std::uint32_t&
         }
         return false;
     });
-    if (settled) return true;
+    if (settles) return true;
     if (!found) return false;
     if (max_pn != -1) pn = static_cast<std::uint32_t>(max_pn);
     if (max_dn != -1) dn = static_cast<std::uint32_t>(max_dn);
@@ -334,7 +359,7 @@ bool mate_table::lookup_result(const position_key& key, int s, int min_depth, in
     result = -999;
     bool searched = false;
     const bool settled = visit_comparable(key, s, [&](const entry& e, int cmp) {
-        const int o = static_cast<int>(mate_proof_of(numbers_of(e, s))) - 2;
+        const int o = static_cast<int>(proof_of(e)) - 2;
         if ((cmp == s || cmp == 100) && o >= 0) {
             result = o;
             move = e.best_move;
@@ -346,7 +371,7 @@ bool mate_table::lookup_result(const position_key& key, int s, int min_depth, in
                 move = e.best_move;
                 return true;
             }
-            if (o == -1 && static_cast<int>(mate_length_of(numbers_of(e, s))) >= min_depth) searched = true;
+            if (o == -1 && static_cast<int>(length_of(e)) >= min_depth) searched = true;
         }
         return false;
     });

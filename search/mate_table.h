@@ -1,5 +1,6 @@
 #pragma once
-// The one hash table of the mate solvers. A slot holds the records of both attackers of a position key;
+// The one hash table of the mate solvers. A slot holds the record of one attacker for one position key, so
+// that a search for one attacker (every solve, and most probes) has the whole memory for its own records;
 // df-pn and the depth-limited solvers keep different numbers in the same words (see mate_table.cpp).
 // Open addressing with at most 15 linear probes, one lock per 32 slots (none for a table one thread uses);
 // the claim counter is atomic.
@@ -21,20 +22,26 @@ public:
     static constexpr std::uint32_t PROOF_INFINITY = 0xfffff;       // the 20-bit proof field's maximum
     static constexpr std::uint32_t DFPN_DISPROOF_INFINITY = 0xfffffff;
 
-    // Nine words: key, the second player's record, the first player's record, the shared move and extra.
+    // Six words: key, move and one attacker's numbers (the used bits tell which attacker's). A settled
+    // record's other number is implied (disproof infinity for a proof, 0 for a disproof), so the word that
+    // holds an unsettled record's disproof holds a settled one's extra word; an unsettled record's extra is
+    // always -1.
     struct entry {
         std::uint32_t key_low, key_high;
         hand_word key_hand;
-        std::uint32_t second_numbers;  // proof bits 0-19, length bits 20-31
-        std::uint32_t second_disproof;
-        std::uint32_t first_numbers;
-        std::uint32_t first_disproof;
         move_word best_move;
-        std::uint32_t extra;
+        std::uint32_t numbers;  // proof bits 0-19, length bits 20-29, SETTLED_BIT, DISPROVED_BIT
+        std::uint32_t tail;     // unsettled: the disproof; settled: extra
     };
+    static constexpr std::uint32_t SETTLED_BIT = 1u << 30;
+    static constexpr std::uint32_t DISPROVED_BIT = 1u << 31;
+    static constexpr std::uint32_t LENGTH_LIMIT = 0x3ff;  // above any ply the solvers reach
 
-    // Allocates n slots (n >= 1), all free, best moves null; throws std::bad_alloc when memory is short.
+    // Allocates the memory of n nine-word entries of two records each, and as many six-word slots of one
+    // record as fit in it (about 1.5 n), all free, best moves null; throws std::bad_alloc when memory is short.
     explicit mate_table(std::uint32_t n);
+    // The slots that the memory of n two-record entries, their used bits and locks holds.
+    static std::uint32_t slots_for(std::uint32_t n);
     mate_table(const mate_table&) = delete;
     mate_table& operator=(const mate_table&) = delete;
 
@@ -61,17 +68,20 @@ public:
                move_word move, std::uint32_t extra);
 
     // Stores a record of attacker `s` for `key` under the key's board with `stored_hand` (a settled record's
-    // proof or disproof hand, else the key's own): in the slot of `key` itself when no other attacker's record
-    // shares it, so that the record it settles takes no second slot; else as store does, except that a walk
-    // whose 15 slots are all taken gives up its lightest slot of unsettled records (as garbage collection
-    // weighs them). One board's many hands share one walk, and a long mate that gathers pieces in hand
-    // fills it with them: new records must not be lost to stale ones.
+    // proof or disproof hand, else the key's own): in the slot of attacker s's record for `key` itself when
+    // there is one, so that the record it settles takes no second slot; else as store does, except that a walk
+    // whose 15 slots are all taken gives up its lightest unsettled record (as garbage collection weighs
+    // them) to a settled record, or to an unsettled one that took at least as much search. One board's many
+    // hands share one walk, and a long mate that gathers pieces in hand fills it with them: new records must
+    // not be lost to stale ones; but near the fill limit most walks are full, and a leaf's first numbers
+    // must not push out a record of a searched subtree either.
     bool store_settled(const position_key& key, hand_word stored_hand, int s, std::uint32_t proof,
                        std::uint32_t disproof, std::uint32_t length, move_word move, std::uint32_t extra);
 
-    // Finds the key's slot: 1 the slot holding exactly this key, 2 a free slot (not claimed), 0 none within
-    // 15 probes. With a `lock` given, the slot's group lock is held in it on return (for 1 and 2).
-    int find_slot(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>* lock = nullptr);
+    // Finds the slot of attacker s's record for the key: 1 the slot holding exactly this key for s, 2 a free
+    // slot (not claimed), 0 none within 15 probes. With a `lock` given, the slot's group lock is held in it on
+    // return (for 1 and 2).
+    int find_slot(const position_key& key, int s, std::uint32_t& slot, std::unique_lock<slot_lock>* lock = nullptr);
 
     // The df-pn lookup with hand dominance. `pn` and `dn` are preset by the caller. Returns false (outputs
     // untouched) when no comparable record exists; true with a proof (pn 0, the proof hand from `extra`,
@@ -95,7 +105,8 @@ public:
     // Always inlined: GCC takes a function that only prefetches for one without effects and drops its calls.
     [[gnu::always_inline]] void prefetch(const position_key& key) const {
         const std::uint32_t d = home_slot(key);
-        // A walk reads about five slots of a table filled to its limit: the home slot's line and the two after it.
+        // A walk reads about five slots of a table filled to its limit: the home slot's line and the two after it
+        // (five slots of 24 bytes span at most three lines).
         const char* at = reinterpret_cast<const char*>(&entries_[d]);
         __builtin_prefetch(at);
         __builtin_prefetch(at + 64);
@@ -111,13 +122,13 @@ public:
     static std::uint32_t home_slot(std::uint32_t low, std::uint32_t high, std::uint32_t n) {
         const std::uint64_t mixed = ((std::uint64_t{high} << 32) | low) * 0x9e3779b97f4a7c15ull;
         const auto upper = static_cast<std::uint32_t>(mixed >> 32);
-        // The same slot as the remainder, without a division (tens of cycles, several times a node) for
-        // the usual sizes, powers of two.
-        return (n & (n - 1)) == 0 ? upper & (n - 1) : upper % n;
+        // The mixed word scaled to the size: the remainder's spread without a division (tens of cycles,
+        // several times a node), for any size.
+        return static_cast<std::uint32_t>((std::uint64_t{upper} * n) >> 32);
     }
 
     std::uint32_t size() const { return n_; }
-    // Slots claimed since the last clearing.
+    // Slots claimed since the last clearing (one a record).
     int used_count() const;
     int fill_limit() const { return fill_limit_; }
 
@@ -144,9 +155,11 @@ private:
                move_word move, std::uint32_t extra);
     bool store_in_walk(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof,
                        std::uint32_t length, move_word move, std::uint32_t extra, bool replace);
-    // Empties the slot of the key's walk whose records took the least search, when every record there is
-    // unsettled, and hands it back with its lock held; false when every slot holds a settled record.
-    bool take_lightest(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>& lock);
+    // Empties the slot of the key's walk whose record took the least search, when that record is unsettled
+    // and its weight (slot_weight) is below `below`, and hands it back with its lock held; false when no
+    // slot qualifies.
+    bool take_lightest(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>& lock,
+                       int below = 99);
     // 99 when a slot must stay (a settled record; with `short_proofs`, only the ones collection keeps), else
     // the bit width of the search its unsettled records stand for.
     int slot_weight(std::uint32_t d, bool short_proofs) const;
@@ -165,4 +178,4 @@ private:
 
 // Proof and length fields of a record's numbers word.
 constexpr std::uint32_t mate_proof_of(std::uint32_t numbers) { return numbers & 0xfffff; }
-constexpr std::uint32_t mate_length_of(std::uint32_t numbers) { return numbers >> 20; }
+constexpr std::uint32_t mate_length_of(std::uint32_t numbers) { return (numbers >> 20) & mate_table::LENGTH_LIMIT; }

@@ -829,7 +829,8 @@ TEST(MateSolversSharingATable, CollectionWhileAnotherSolverSearchesLosesNoProof)
 TEST(SearcherMateTable, BuiltClearedAndToldOfFlaggedPositions) {
     Searcher searcher(1000);
     mate_table& t = Searcher::mate_table();
-    EXPECT_EQ(t.size(), 1000u);
+    // The memory of as many two-record entries as the transposition table has entries.
+    EXPECT_EQ(t.size(), mate_table::slots_for(1000));
     const position_key flagged{11, 22, 0}, plain{33, 44, 0};
     searcher.store_game_history(FIRST, {{plain.low, plain.high, plain.hand, 0}, {flagged.low, flagged.high, flagged.hand, 1}}, false);
     std::uint32_t pn = 1, dn = 1, length = 0;

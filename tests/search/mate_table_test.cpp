@@ -41,17 +41,32 @@ answer ask(const mate_table& t, const position_key& k, int s, std::uint32_t leng
 }
 
 TEST(MateTable, FillLimitStopsNewKeysButNotKnownOnes) {
-    mate_table t(100);  // fill limit 70
-    ASSERT_EQ(t.fill_limit(), 70);
-    for (std::uint32_t i = 0; i < 70; ++i) ASSERT_TRUE(t.store(key_of(i, 0, 0), FIRST, 5, 5, 3, 0, NO_EXTRA)) << i;
-    EXPECT_EQ(t.used_count(), 70);
-    EXPECT_FALSE(t.store(key_of(80, 0, 0), FIRST, 5, 5, 3, 0, NO_EXTRA));
+    mate_table t(100);
+    const int limit = t.fill_limit();
+    ASSERT_EQ(limit, static_cast<int>(t.size() * 0.7));
+    for (int i = 0; i < limit; ++i) ASSERT_TRUE(t.store(key_of(i, 0, 0), FIRST, 5, 5, 3, 0, NO_EXTRA)) << i;
+    EXPECT_EQ(t.used_count(), limit);
+    EXPECT_FALSE(t.store(key_of(limit + 10, 0, 0), FIRST, 5, 5, 3, 0, NO_EXTRA));
     EXPECT_TRUE(t.store(key_of(10, 0, 0), FIRST, 0, INF_DN, 3, 0x1234, 0));
-    EXPECT_TRUE(t.store(key_of(11, 0, 0), SECOND, 0, INF_DN, 3, 0x1234, 0));  // the other attacker of a known key
+    // The other attacker of a known key needs a slot of its own.
+    EXPECT_FALSE(t.store(key_of(11, 0, 0), SECOND, 0, INF_DN, 3, 0x1234, 0));
     t.clear();
     EXPECT_EQ(t.used_count(), 0);
     EXPECT_FALSE(ask(t, key_of(10, 0, 0), FIRST).found);
-    EXPECT_TRUE(t.store(key_of(80, 0, 0), FIRST, 5, 5, 3, 0, NO_EXTRA));
+    EXPECT_TRUE(t.store(key_of(limit + 10, 0, 0), FIRST, 5, 5, 3, 0, NO_EXTRA));
+}
+
+TEST(MateTable, OneAttackersRecordsUseTheWholeMemoryOfTwoRecordEntries) {
+    // The memory of n entries that each kept both attackers' records holds half again as many records of
+    // one attacker, as a solve writes them: more than n of them are stored before the fill limit.
+    for (const std::uint32_t n : {100u, 1000u, 1u << 16}) {
+        mate_table t(n);
+        EXPECT_GE(t.size(), n * 3 / 2 - n / 50) << n;
+        int stored = 0;
+        while (t.store(key_of(stored, 1, 0), SECOND, 5, 5, 3, 0, NO_EXTRA)) ++stored;
+        EXPECT_GT(stored, static_cast<int>(n)) << n;
+        EXPECT_EQ(stored, t.fill_limit()) << n;
+    }
 }
 
 TEST(MateTable, SettledRecordsResistUnsettledNumbers) {
@@ -72,7 +87,7 @@ TEST(MateTable, SettledRecordsResistUnsettledNumbers) {
     EXPECT_EQ(a.move, 0x0a0b0cu);
 }
 
-TEST(MateTable, ASettledRecordUnderAnotherHandTakesOverItsNodesSlotUnlessTheOtherAttackerSharesIt) {
+TEST(MateTable, ASettledRecordUnderAnotherHandTakesOverItsNodesSlot) {
     mate_table t(1000);
     const position_key k = key_of(7, 9, GOLD1_PAWN1);
     ASSERT_TRUE(t.store(k, FIRST, 3, 4, 2, 0, NO_EXTRA));
@@ -84,7 +99,7 @@ TEST(MateTable, ASettledRecordUnderAnotherHandTakesOverItsNodesSlotUnlessTheOthe
     EXPECT_EQ(a.move, 0x0a0b0cu);
     EXPECT_EQ(ask(t, k, FIRST).pn, 0u);                  // the node's own hand dominates it
     EXPECT_FALSE(ask(t, key_of(7, 9, SILVER1), FIRST).found);  // an incomparable hand sees nothing
-    // With the other attacker's record in the slot, the node keeps it and the proof takes a slot of its own.
+    // The other attacker's record of the same key keeps its own slot and numbers.
     const position_key shared = key_of(8, 9, GOLD2);
     ASSERT_TRUE(t.store(shared, FIRST, 3, 4, 2, 0, NO_EXTRA));
     ASSERT_TRUE(t.store(shared, SECOND, 6, 6, 2, 0, NO_EXTRA));
@@ -95,27 +110,48 @@ TEST(MateTable, ASettledRecordUnderAnotherHandTakesOverItsNodesSlotUnlessTheOthe
     EXPECT_EQ(ask(t, shared, FIRST).pn, 0u);
 }
 
-TEST(MateTable, TheAttackersOfOneSlotNeverReadEachOthersHand) {
+TEST(MateTable, TheTwoAttackersRecordsOfOneKeyNeverAnswerForEachOther) {
     mate_table t(1000);
     const position_key k = key_of(7, 9, GOLD2);
     ASSERT_TRUE(t.store(k, FIRST, 0, INF_DN, 5, 0x0a0b0c, GOLD1));
-    // The other attacker's unsettled numbers leave the proof's hand as it was.
+    EXPECT_FALSE(ask(t, k, SECOND).found);
+    int result = 0;
+    move_word m = 0;
+    EXPECT_FALSE(t.lookup_result(k, SECOND, 0, result, m));
+    // The other attacker's numbers, settled or not, leave the proof, its hand and its move as they were.
     ASSERT_TRUE(t.store(k, SECOND, 3, 4, 2, 0, NO_EXTRA));
     answer a = ask(t, k, FIRST);
     EXPECT_EQ(a.pn, 0u);
     EXPECT_EQ(a.hand, GOLD1);
     EXPECT_EQ(ask(t, k, SECOND).pn, 3u);
-    // A settled record of the other attacker with a hand of its own takes the slot: the first proof is gone,
-    // not read with the second's hand.
-    ASSERT_TRUE(t.store(k, SECOND, INF_PN, 0, 0, 0, SILVER1));
-    EXPECT_FALSE(ask(t, k, FIRST).found);
+    ASSERT_TRUE(t.store(k, SECOND, INF_PN, 0, 0, 0x0d0e0f, SILVER1));
+    a = ask(t, k, FIRST);
+    EXPECT_EQ(a.pn, 0u);
+    EXPECT_EQ(a.length, 5u);
+    EXPECT_EQ(a.hand, GOLD1);
+    EXPECT_EQ(a.move, 0x0a0b0cu);
     a = ask(t, k, SECOND);
     EXPECT_EQ(a.dn, 0u);
     EXPECT_EQ(a.hand, SILVER1);
-    // Settled records with the same hand share the slot.
-    ASSERT_TRUE(t.store(k, FIRST, 0, INF_DN, 7, 0, SILVER1));
-    EXPECT_EQ(ask(t, k, FIRST).pn, 0u);
-    EXPECT_EQ(ask(t, k, SECOND).dn, 0u);
+    EXPECT_EQ(a.move, 0x0d0e0fu);
+    // A disproof of the first player leaves the second player's disproof alone.
+    ASSERT_TRUE(t.store(k, FIRST, INF_PN, 0, 0, 0, NO_EXTRA));
+    EXPECT_EQ(ask(t, k, FIRST).dn, 0u);
+    EXPECT_EQ(ask(t, k, SECOND).hand, SILVER1);
+    EXPECT_EQ(t.used_count(), 2);
+}
+
+TEST(MateTable, AClaimedSlotStartsWithTheNullMove) {
+    mate_table t(100);
+    // Two keys of one home slot: after clearing, the second claims the slot that held the first's record.
+    const position_key old = key_at(20, t.size(), 0), next = key_at(20, t.size(), 1);
+    ASSERT_TRUE(t.store(old, FIRST, 0, INF_DN, 3, 0x0a0b0c, 0));
+    t.clear();
+    std::uint32_t slot = 0;
+    ASSERT_TRUE(t.store(next, FIRST, 0, INF_DN, 1, 0, 0));
+    ASSERT_EQ(t.find_slot(next, FIRST, slot), 1);
+    ASSERT_EQ(slot, 20u);
+    EXPECT_EQ(ask(t, next, FIRST).move, 0u);
 }
 
 TEST(MateTable, UnsettledLengthOnlyShrinks) {
@@ -163,10 +199,10 @@ TEST(MateTable, HandDominanceForTheSecondPlayerReadsTheFirstPlayersHand) {
     t.store(key_of(3, 3, GOLD1), SECOND, 0, INF_DN, 3, 0x222, 0);
     EXPECT_EQ(ask(t, key_of(3, 3, 0), SECOND).pn, 0u);
     EXPECT_EQ(ask(t, key_of(3, 3, GOLD2), SECOND).pn, 1u);
-    // Both attackers of one key share the slot and its best move.
+    // Both attackers of one key keep records and best moves of their own.
     t.store(key_of(3, 3, GOLD1), FIRST, 0, INF_DN, 5, 0x333, 0);
-    EXPECT_EQ(t.used_count(), 1);
-    EXPECT_EQ(ask(t, key_of(3, 3, GOLD1), SECOND).move, 0x333u);
+    EXPECT_EQ(t.used_count(), 2);
+    EXPECT_EQ(ask(t, key_of(3, 3, GOLD1), SECOND).move, 0x222u);
     EXPECT_EQ(ask(t, key_of(3, 3, GOLD1), SECOND).length, 3u);
     EXPECT_EQ(ask(t, key_of(3, 3, GOLD1), FIRST).length, 5u);
 }
@@ -187,21 +223,24 @@ TEST(MateTable, BoundsOfDominatingUnsettledRecords) {
 
 TEST(MateTable, AKeyBehindFifteenOtherKeysCannotBeStoredOrFound) {
     mate_table t(1000);
+    const std::uint32_t n = t.size();
     // Sixteen keys of one home slot.
-    for (int i = 0; i < 15; ++i) ASSERT_TRUE(t.store(key_at(100, 1000, i), FIRST, 2, 2, 1, 0, NO_EXTRA));
-    const position_key last = key_at(100, 1000, 15);
+    for (int i = 0; i < 15; ++i) ASSERT_TRUE(t.store(key_at(100, n, i), FIRST, 2, 2, 1, 0, NO_EXTRA));
+    const position_key last = key_at(100, n, 15);
     EXPECT_FALSE(t.store(last, FIRST, 2, 2, 1, 0, NO_EXTRA));
     EXPECT_FALSE(ask(t, last, FIRST).found);
     std::uint32_t slot = 0;
-    EXPECT_EQ(t.find_slot(last, slot), 0);
-    EXPECT_EQ(t.find_slot(key_at(100, 1000, 3), slot), 1);
+    EXPECT_EQ(t.find_slot(last, FIRST, slot), 0);
+    EXPECT_EQ(t.find_slot(key_at(100, n, 3), FIRST, slot), 1);
     EXPECT_EQ(slot, 103u);
+    // A key's record of the other attacker is another record: the walk has no slot for it.
+    EXPECT_EQ(t.find_slot(key_at(100, n, 3), SECOND, slot), 0);
 }
 
 TEST(MateTable, DfpnStoresIntoAFullWalkReplaceItsLightestUnsettledRecordNeverASettledOne) {
     // Fifteen hands of one board fill its walk, as a long mate gathering pawns in hand does.
     mate_table t(1000);
-    const position_key board = key_at(100, 1000, 0);
+    const position_key board = key_at(100, t.size(), 0);
     auto with_pawns = [&](int n) {
         position_key k = board;
         k.hand = static_cast<hand_word>(n) << 24;
@@ -218,8 +257,15 @@ TEST(MateTable, DfpnStoresIntoAFullWalkReplaceItsLightestUnsettledRecordNeverASe
     EXPECT_EQ(ask(t, newcomer, FIRST).pn, 5u);
     EXPECT_EQ(t.used_count(), used);
     std::uint32_t slot = 0;
-    EXPECT_EQ(t.find_slot(with_pawns(6), slot), 0);
-    EXPECT_EQ(t.find_slot(with_pawns(14), slot), 1);
+    EXPECT_EQ(t.find_slot(with_pawns(6), FIRST, slot), 0);
+    EXPECT_EQ(t.find_slot(with_pawns(14), FIRST, slot), 1);
+    // Numbers of less search than every record of the walk are the ones not kept; a settled record's are.
+    EXPECT_FALSE(t.store_settled(with_pawns(16), with_pawns(16).hand, FIRST, 1, 2, 1, 0, NO_EXTRA));
+    EXPECT_EQ(t.find_slot(with_pawns(16), FIRST, slot), 0);
+    EXPECT_EQ(t.find_slot(newcomer, FIRST, slot), 1);
+    ASSERT_TRUE(t.store_settled(with_pawns(16), with_pawns(16).hand, FIRST, INF_PN, 0, 1, 0, NO_EXTRA));
+    EXPECT_EQ(t.find_slot(with_pawns(16), FIRST, slot), 1);
+    EXPECT_EQ(t.find_slot(newcomer, FIRST, slot), 0);
 
     // A walk of settled records keeps them all.
     mate_table settled(1000);
@@ -243,8 +289,8 @@ void collect_keys(shogiban& b, int depth, std::size_t limit, std::set<std::pair<
 }
 
 TEST(MateTable, KeysOfAMateSearchSpreadOverAPowerOfTwoTable) {
-    // The positions near a mate problem's, which differ in a few pieces, fill a third of a table of 2^14
-    // slots: every key finds a slot. Walks started from the sum of the key words crowded onto few slots,
+    // The positions near a mate problem's, which differ in a few pieces, fill a fifth of a table of 2^14
+    // entries: every key finds a slot. Walks started from the sum of the key words crowded onto few slots,
     // and most such stores failed.
     mate_table t(1u << 14);
     const std::vector<std::string> lines = data_lines("mate/long.txt");
@@ -261,29 +307,32 @@ TEST(MateTable, ProbesWrapFromTheLastSlotAndCrossLockGroups) {
         SCOPED_TRACE(one_thread ? "one thread" : "locked");
         mate_table t(40);
         if (one_thread) t.use_from_one_thread();
-        // Home slot 39 (the last), then 0, 1 ...
-        for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.store(key_at(39, 40, i), FIRST, 0, INF_DN, 1, i + 1, 0));
+        const std::uint32_t n = t.size(), last = n - 1;
+        ASSERT_GT(n, mate_table::BLOCK_SLOTS);
+        // Home slot the last, then 0, 1 ...
+        for (int i = 0; i < 3; ++i) ASSERT_TRUE(t.store(key_at(last, n, i), FIRST, 0, INF_DN, 1, i + 1, 0));
         std::uint32_t slot = 0;
-        EXPECT_EQ(t.find_slot(key_at(39, 40, 2), slot), 1);
+        EXPECT_EQ(t.find_slot(key_at(last, n, 2), FIRST, slot), 1);
         EXPECT_EQ(slot, 1u);
-        EXPECT_EQ(ask(t, key_at(39, 40, 2), FIRST).move, 3u);
+        EXPECT_EQ(ask(t, key_at(last, n, 2), FIRST).move, 3u);
         // A full walk across the groups gives up its lightest record.
-        for (int i = 3; i < 15; ++i) ASSERT_TRUE(t.store(key_at(39, 40, i), FIRST, 9, 9, 1, 0, NO_EXTRA));
-        ASSERT_TRUE(t.store_settled(key_at(39, 40, 15), 0, FIRST, 0, INF_DN, 1, 16, 0));
-        EXPECT_EQ(ask(t, key_at(39, 40, 15), FIRST).move, 16u);
-        EXPECT_EQ(ask(t, key_at(39, 40, 2), FIRST).move, 3u);
+        for (int i = 3; i < 15; ++i) ASSERT_TRUE(t.store(key_at(last, n, i), FIRST, 9, 9, 1, 0, NO_EXTRA));
+        ASSERT_TRUE(t.store_settled(key_at(last, n, 15), 0, FIRST, 0, INF_DN, 1, 16, 0));
+        EXPECT_EQ(ask(t, key_at(last, n, 15), FIRST).move, 16u);
+        EXPECT_EQ(ask(t, key_at(last, n, 2), FIRST).move, 3u);
     }
 }
 
 TEST(MateTable, GarbageCollectionFreesLightUnsettledRecordsAndKeepsSettledOnesFindable) {
-    mate_table t(100);  // fill limit 70
-    // Chains of one home slot (10, and 98 wrapping from the last slot): unsettled records of growing weight,
-    // then a proof and a disproof behind them, so that freeing leaves gaps in the walks.
+    mate_table t(100);
+    const std::uint32_t n = t.size();
+    // Chains of one home slot (10, and n - 2 wrapping from the last slot): unsettled records of growing
+    // weight, then a proof and a disproof behind them, so that freeing leaves gaps in the walks.
     for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(t.store(key_at(10, 100, i), FIRST, 1u << i, 1u << i, 1, 0, NO_EXTRA));
-    position_key proved = key_at(10, 100, 6);
+        ASSERT_TRUE(t.store(key_at(10, n, i), FIRST, 1u << i, 1u << i, 1, 0, NO_EXTRA));
+    position_key proved = key_at(10, n, 6);
     proved.hand = GOLD1;
-    const position_key disproved = key_at(10, 100, 7), light = key_at(98, 100, 0), behind = key_at(98, 100, 1);
+    const position_key disproved = key_at(10, n, 7), light = key_at(n - 2, n, 0), behind = key_at(n - 2, n, 1);
     ASSERT_TRUE(t.store(proved, FIRST, 0, INF_DN, 9, 0x777, GOLD1));
     ASSERT_TRUE(t.store(disproved, SECOND, INF_PN, 0, 0, 0, NO_EXTRA));
     ASSERT_TRUE(t.store(light, FIRST, 1, 1, 1, 0, NO_EXTRA));
@@ -296,11 +345,11 @@ TEST(MateTable, GarbageCollectionFreesLightUnsettledRecordsAndKeepsSettledOnesFi
     EXPECT_FALSE(t.store(key_of(5000, 5, 0), FIRST, 2, 2, 1, 0, NO_EXTRA));
 
     const int freed = t.collect_garbage();
-    EXPECT_GE(freed, 35);
-    EXPECT_LT(freed, 50);
+    EXPECT_GE(freed, t.fill_limit() / 2);
+    EXPECT_LT(freed, t.fill_limit() * 5 / 7);
     EXPECT_EQ(t.used_count(), t.fill_limit() - freed);
     // The lightest records went first; proofs and disproofs stay and are still found behind the gaps.
-    EXPECT_FALSE(ask(t, key_at(10, 100, 0), FIRST).found);
+    EXPECT_FALSE(ask(t, key_at(10, n, 0), FIRST).found);
     EXPECT_FALSE(ask(t, light, FIRST).found);
     EXPECT_FALSE(ask(t, key_of(1000, 40, 0), FIRST).found);
     EXPECT_EQ(ask(t, key_of(1001, 40, 0), FIRST).pn, 500000u);

@@ -1,12 +1,13 @@
 // mate: solves a mate problem with df-pn (default) or the shortest-mate solver.
-//   mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]
-//   mate --bench [--shortest] [--nodes N] [SUITE]
+//   mate --sfen SFEN | --csa FILE [--shortest] [--nodes N] [--entries N]
+//   mate --bench [--shortest] [--nodes N] [--entries N] [SUITE]
 //   mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]
 //   mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]
 //   mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N
 // Prints the status (mate length, -1 no mate, -3 unknown), the line in CSA form, the nodes and the
 // seconds; --bench solves every position of the suite, checks each answer and mating line, and prints the
 // totals.
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -24,7 +25,7 @@
 
 namespace {
 
-constexpr std::uint32_t TABLE_ENTRIES = 1u << 22;
+constexpr std::uint32_t DEFAULT_ENTRIES = 1u << 22;
 // About a minute of df-pn on one thread: problems of several hundred plies take a few million nodes.
 constexpr long long DEFAULT_NODES = 30'000'000;
 // The first line of an answer: the mate length, or one of these. -1 is only ever a proof that no mate exists;
@@ -167,14 +168,16 @@ outcome solve(mate_table& table, shogiban& board, bool shortest, long long nodes
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: mate --sfen SFEN | --csa FILE [--shortest] [--nodes N]\n"
-                 "       mate --bench [--shortest] [--nodes N] [SUITE]\n"
+                 "usage: mate --sfen SFEN | --csa FILE [--shortest] [--nodes N] [--entries N]\n"
+                 "       mate --bench [--shortest] [--nodes N] [--entries N] [SUITE]\n"
                  "       mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]\n"
                  "       mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]\n"
                  "       mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N\n"
                  "The first line of the answer is the status: N >= 0 a mate in N plies (the line follows),\n"
                  "-1 no mate (proved), -3 unknown (the nodes, the table or the plies ran out first).\n"
-                 "--nodes gives the node budget (default %lld). A suite line holds the expected result and\n"
+                 "--nodes gives the node budget (default %lld); --entries the mate table's size in\n"
+                 "two-record entries (default %u): a long problem's nodes swing by tens of per cent with the\n"
+                 "table's size, so a change is judged on several sizes. A suite line holds the expected result and\n"
                  "an SFEN position: the shortest mate's length (--shortest gives it, df-pn no less), \"mate\"\n"
                  "(any mate) or \"none\" (no mate or unknown),\n"
                  "and may end in a # comment; a mate whose line does not replay legally to a mate counts as\n"
@@ -188,7 +191,7 @@ int usage() {
                  "--replay checks such lines move by move;\n"
                  "--spoil prints the suite's mates less one attacker's piece that df-pn disproves;\n"
                  "--fetch prints a designed family of mates of sizes 1..N (at most 6), 8 * size + 1 plies.\n",
-                 DEFAULT_NODES);
+                 DEFAULT_NODES, DEFAULT_ENTRIES);
     return 2;
 }
 
@@ -212,6 +215,7 @@ int main(int argc, char** argv) {
     bool compose = false;
     bool shortest = false, bench = false;
     long long nodes = DEFAULT_NODES;
+    std::uint32_t entries = DEFAULT_ENTRIES;
     unsigned seed = 1;
     int derive_length = 0, fetch = 0;
     double minutes = 1;
@@ -222,6 +226,7 @@ int main(int argc, char** argv) {
         else if (a == "--shortest") shortest = true;
         else if (a == "--bench") bench = true;
         else if (a == "--nodes" && i + 1 < argc) nodes = std::atoll(argv[++i]);
+        else if (a == "--entries" && i + 1 < argc) entries = static_cast<std::uint32_t>(std::max(1LL, std::atoll(argv[++i])));
         else if (a == "--derive" && i + 1 < argc) derive = argv[++i];
         else if (a == "--compose") compose = true;
         else if (a == "--replay" && i + 1 < argc) replay = argv[++i];
@@ -238,7 +243,7 @@ int main(int argc, char** argv) {
     if (!bench && !compose && fetch <= 0 && spoil.empty() && derive.empty() && sfen.empty() == csa_file.empty())
         return usage();
     try {
-        mate_table table(TABLE_ENTRIES);
+        mate_table table(entries);
         table.use_from_one_thread();
         if (!derive.empty()) return derive_longer_mates(table, derive, derive_length, seed, nodes, minutes);
         if (compose) return compose_long_mates(table, seed, minutes, nodes, derive_length, from);
