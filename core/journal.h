@@ -66,11 +66,21 @@ public:
     std::uint32_t size() const { return static_cast<std::uint32_t>(top - begin); }
     // Restores every pair above `mark`, newest first, and drops them.
     void undo_to(std::uint32_t mark) {
-        journal_pair* stop = begin + mark;
-        while (top > stop) {
-            --top;
-            *top->address = top->old_value;
+        journal_pair* const stop = begin + mark;
+        journal_pair* t = top;
+        // Four pairs a turn (a move leaves some fifty): the loop's own count and test cost as much as a pair.
+        while (t - stop >= 4) {
+            t -= 4;
+            *t[3].address = t[3].old_value;
+            *t[2].address = t[2].old_value;
+            *t[1].address = t[1].old_value;
+            *t[0].address = t[0].old_value;
         }
+        while (t > stop) {
+            --t;
+            *t->address = t->old_value;
+        }
+        top = t;
     }
     void clear() { top = begin; }
 

@@ -22,6 +22,29 @@ TEST(Journal, WordWrittenTwiceIsUndoneToItsFirstValue) {
     EXPECT_EQ(j.size(), mark);
 }
 
+// Runs of every length up to a few times the undo's stride, three words written in turn so that each is
+// written again within a run: only replaying every pair newest first gives back each mark's words.
+TEST(Journal, RunsOfAnyLengthAreUndoneNewestFirst) {
+    for (std::uint32_t length = 0; length <= 13; ++length) {
+        pointer_stack j;
+        j.alloc(2048);
+        std::uint32_t words[3] = {100, 200, 300};
+        j.write(words[0], 1);
+        const std::uint32_t mark = j.size();
+        for (std::uint32_t i = 0; i < length; ++i) j.write(words[i % 3], 1000 + i);
+        const std::uint32_t inner = j.size();
+        j.write(words[1], 7);
+        j.write(words[1], 8);
+        j.undo_to(inner);
+        EXPECT_EQ(words[1], length >= 2 ? 1000 + (length - 2) / 3 * 3 + 1 : 200) << "length " << length;
+        j.undo_to(mark);
+        EXPECT_EQ(words[0], 1u) << "length " << length;
+        EXPECT_EQ(words[1], 200u) << "length " << length;
+        EXPECT_EQ(words[2], 300u) << "length " << length;
+        EXPECT_EQ(j.size(), mark);
+    }
+}
+
 TEST(Journal, GrowsByDoublingAndKeepsEarlierMarks) {
     pointer_stack j;
     j.alloc(2048);
