@@ -285,10 +285,20 @@ int generate_interpositions(const shogiban& b, move_list& out, int king, bool pa
 
 namespace {
 
+// Moves kept back for a later place in a list: at most two (with and without promotion) for each of the eight
+// sliders a side can have (rooks, bishops, lances).
+struct held_moves {
+    move_word moves[16];
+    int count = 0;
+};
+
 // generate_checking_moves_to on a target that side c does not occupy and reaches with some entry. The
 // check generator tests those two itself, at every square it looks at, and calls this for the few that pass.
-int checking_moves_onto(const shogiban& b, move_list& out, int target, int c, std::uint32_t mask, int reference,
-                        bool no_promotion) {
+// With `Twice`, the same walk also keeps the moves of `later_mask` (which holds no king) in `later`, in the order
+// a walk of their own would give them.
+template <bool Twice>
+int checking_moves_walk(const shogiban& b, move_list& out, int target, int c, std::uint32_t mask, int reference,
+                        bool no_promotion, std::uint32_t later_mask = 0, held_moves* later = nullptr) {
     // The king may not step onto a covered square: one direct entry at the front of the list decides it.
     const std::uint32_t covered = shogiban::list_head(target, 1 - c);
     if ((mask & kind_bit(KING)) && b.entry(b.first_entry(covered)).direct()) mask &= ~kind_bit(KING);
@@ -309,7 +319,8 @@ int checking_moves_onto(const shogiban& b, move_list& out, int target, int c, st
         if (reaches_reference) continue;
         const int kind = key_kind(a.key);
         const int cls = promotion_class(b, a);
-        if (!no_promotion && cls != PROMO_NEVER && (mask & kind_bit(kind + 1))) {
+        const bool promoted = !no_promotion && cls != PROMO_NEVER;
+        if (promoted && (mask & kind_bit(kind + 1))) {
             out.push_back(make_move(from, target, kind + 1, true));
             ++n;
         }
@@ -317,8 +328,19 @@ int checking_moves_onto(const shogiban& b, move_list& out, int target, int c, st
             out.push_back(make_move(from, target, kind, false));
             ++n;
         }
+        if constexpr (Twice) {
+            if (promoted && (later_mask & kind_bit(kind + 1)))
+                later->moves[later->count++] = make_move(from, target, kind + 1, true);
+            if (cls != PROMO_MUST && (later_mask & kind_bit(kind)))
+                later->moves[later->count++] = make_move(from, target, kind, false);
+        }
     }
     return n;
+}
+
+int checking_moves_onto(const shogiban& b, move_list& out, int target, int c, std::uint32_t mask, int reference,
+                        bool no_promotion) {
+    return checking_moves_walk<false>(b, out, target, c, mask, reference, no_promotion);
 }
 
 }  // namespace
@@ -363,6 +385,13 @@ int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t m
     const held_kinds held(b, c, no_drops ? 0 : ALL_KINDS);
     const std::uint32_t distant = held.bits & (kind_bit(ROOK) | kind_bit(BISHOP) | kind_bit(LANCE));
     const std::uint32_t adjacent = held.bits & (kind_bit(GOLD) | kind_bit(SILVER) | kind_bit(PAWN));
+    // A ray yields a check only through a slider of its kinds (or a piece promoting to one) or a drop: rays that
+    // neither the side's sliders on the board nor its hand serve are not walked.
+    const std::uint32_t sliders = distant | slider_kinds_on_board(b, c);
+    // The first square of a ray walked below is also a neighbour of the king: its list is walked once, here,
+    // and the ray's moves onto it wait for their place in the list.
+    held_moves first_on_ray[8];
+    std::uint32_t held_rays = 0;
     int n = 0;
     for (int d = 0; d < 8; ++d) {
         const int p = king + direction_step[d];
@@ -371,7 +400,15 @@ int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t m
         // The kinds that step from p back onto the king, in side c's view.
         const std::uint32_t kinds = step_kinds_by_direction[c == 0 ? (d + 4) & 7 : d] & mask;
         if (kinds == 0) continue;
-        if (b.squares[p].count[c] != 0) n += checking_moves_onto(b, out, p, c, kinds, king, non_captures);
+        if (b.squares[p].count[c] != 0) {
+            const std::uint32_t ray_kinds = slide_kinds_by_direction[c == 0 ? (d + 4) & 7 : d] & mask;
+            if (ray_kinds & sliders) {
+                n += checking_moves_walk<true>(b, out, p, c, kinds, king, non_captures, ray_kinds, &first_on_ray[d]);
+                held_rays |= 1u << d;
+            } else {
+                n += checking_moves_onto(b, out, p, c, kinds, king, non_captures);
+            }
+        }
         if ((adjacent & kinds) && occ == OCC_EMPTY) n += drops_of_held(b, out, p, c, held, adjacent & kinds);
     }
     if (mask & kind_bit(KNIGHT)) {
@@ -386,24 +423,28 @@ int generate_checks(const shogiban& b, move_list& out, int king, std::uint32_t m
                 n += drops_of_held(b, out, q, c, held, kind_bit(KNIGHT));
         }
     }
-    // A ray yields a check only through a slider of its kinds (or a piece promoting to one) or a drop: rays that
-    // neither the side's sliders on the board nor its hand serve are not walked.
-    const std::uint32_t sliders = distant | slider_kinds_on_board(b, c);
     for (int d = 0; d < 8; ++d) {
         const int step = direction_step[d];
         const std::uint32_t kinds = slide_kinds_by_direction[c == 0 ? (d + 4) & 7 : d] & mask;
         if ((kinds & sliders) == 0) continue;
+        // The moves onto the ray's first square, from the walk above when it made them.
+        auto moves_onto_ray = [&](int q) {
+            if (q != king + step || !(held_rays >> d & 1))
+                return checking_moves_onto(b, out, q, c, kinds, king, non_captures);
+            const held_moves& h = first_on_ray[d];
+            for (int i = 0; i < h.count; ++i) out.push_back(h.moves[i]);
+            return h.count;
+        };
         for (int q = king + step;; q += step) {
             const std::uint32_t occ = b.squares[q].occupant;
             if (occ == OCC_OFF) break;
             if (occ == OCC_EMPTY) {
-                if (b.squares[q].count[c] != 0) n += checking_moves_onto(b, out, q, c, kinds, king, non_captures);
+                if (b.squares[q].count[c] != 0) n += moves_onto_ray(q);
                 if (distant & kinds) n += drops_of_held(b, out, q, c, held, distant & kinds);
                 continue;
             }
             if (occ == enemy) {
-                if (!non_captures && b.squares[q].count[c] != 0)
-                    n += checking_moves_onto(b, out, q, c, kinds, king, non_captures);
+                if (!non_captures && b.squares[q].count[c] != 0) n += moves_onto_ray(q);
                 break;
             }
             if (backed_by_slider(b, q, c, step, kinds))

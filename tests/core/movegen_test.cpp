@@ -7,6 +7,7 @@
 #include <memory>
 #include <random>
 #include <set>
+#include <string>
 #include <vector>
 
 #include "core/movegen.h"
@@ -258,6 +259,22 @@ TEST(Evasions, CoverEveryLegalAnswerAlongRandomGames) {
         }
     }
     EXPECT_GT(checks_seen, 10);
+}
+
+// The order the mate solvers rely on (their ties go to the first check): the squares next to the king one by
+// one (moves by the list's order, then drops), knights, then each ray outward. The squares 5b and 6b are next to
+// the king and first on a ray: the golds' and the dragons' steps onto them come with the neighbours, the rook's
+// and the bishop's slides with their rays.
+TEST(Checks, ComeNeighboursFirstThenRaysOutward) {
+    auto b = board_from("4k4/1R7/3G1G3/9/9/7B1/9/9/4K4 b GL 1");
+    move_list checks;
+    generate_checks(*b, checks, sq(5, 1), ALL_KINDS, false, false);
+    std::vector<std::string> got;
+    for (const auto& n : checks) got.push_back(move_to_usi(n.move));
+    const std::vector<std::string> expected = {
+        "G*4a", "4c4b", "8b4b+", "G*4b", "4c5b", "6c5b", "G*5b", "6c6b", "8b6b+", "G*6b", "G*6a", "2f1e", "8b5b+",
+        "8b5b", "L*5b", "L*5c", "L*5d", "L*5e", "L*5f", "L*5g", "L*5h", "2f6b+", "2f6b", "8b8a+", "8b8a"};
+    EXPECT_EQ(got, expected);
 }
 
 TEST(Checks, EveryGeneratedCheckIsPseudoLegalAndChecks) {
