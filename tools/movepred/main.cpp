@@ -1,15 +1,18 @@
 // movepred: the move-prediction model's trainer and measures.
 //   movepred train --out FILE.pm [--l1 W | --sigma S] [--heldout N] [--threads T] [--iterations N]
-//                  [--init FILE.pm] [SELECTION] RECORDS...
+//                  [--init FILE.pm] [SELECTION] RECORDS... [SELECTION RECORDS...]...
 //   movepred accuracy (--pm FILE.pm | --hand) [--quiet] [SELECTION] RECORDS...
 //   movepred pack FILE.pm SPARSE        movepred unpack SPARSE FILE.pm
 //   movepred features --sfen SFEN [--prev USI]
 // SELECTION: [--every K] [--max-positions N] [--skip-plies N]: every K-th position, at most N of them, not
 // the first plies of a game. RECORDS are .csa, .kif, .ki2 or .hpos files (the plies a position file marks as
-// unscored, its random openings, are played but not used). train learns the weights (OWL-QN with an L1 cost
-// of W / samples, or L-BFGS with a Gaussian prior) and writes all 2,015,246 of them, zero-padded; the gradient
-// is computed on T threads (the same weights on any number), --iterations caps the optimiser's iterations and
-// --init starts from a weight file in place of zeros; it reports the fit's time and peak memory. accuracy
+// unscored, its random openings, are played but not used). In train, a SELECTION changed after some RECORDS
+// starts a group: it applies to the RECORDS after it, counted afresh, so that a few games of a deeper player
+// can give every position while the bulk gives every second (and a file named twice weighs twice). train
+// learns the weights (OWL-QN with an L1 cost of W / samples, or L-BFGS with a Gaussian prior) and writes all
+// 2,015,246 of them, zero-padded; the gradient is computed on T threads (the same weights on any number),
+// --iterations caps the optimiser's iterations and --init starts from a weight file in place of zeros; it
+// reports the fit's time and peak memory. accuracy
 // prints a line per position (unless --quiet), the rank report, then "top1 T top5 F positions N"; --hand
 // ranks by the hand-set class costs instead of a model. pack writes the non-zero weights of a model, unpack
 // makes the full file again. features prints each candidate's move, class cost and (id=value) features.
@@ -43,6 +46,7 @@ constexpr char SPARSE_MAGIC[8] = {'H', 'B', 'P', 'M', 'S', 'P', 'R', '1'};
 int usage() {
     std::cerr << "usage: movepred train --out FILE.pm [--l1 W | --sigma S] [--heldout N] [--threads T]\n"
                  "                      [--iterations N] [--init FILE.pm] [SELECTION] RECORDS...\n"
+                 "                      [SELECTION RECORDS...]...\n"
                  "       movepred accuracy (--pm FILE.pm | --hand) [--quiet] [SELECTION] RECORDS...\n"
                  "       movepred pack FILE.pm SPARSE\n"
                  "       movepred unpack SPARSE FILE.pm\n"
@@ -63,6 +67,10 @@ bool selection_option(int argc, char** argv, int& i, record_selection& s, bool& 
     return true;
 }
 
+bool same_selection(const record_selection& a, const record_selection& b) {
+    return a.every == b.every && a.max_positions == b.max_positions && a.skip_plies == b.skip_plies;
+}
+
 bool read_number(const char* text, double& out) {
     char* end = nullptr;
     out = std::strtod(text, &end);
@@ -75,7 +83,8 @@ int train(int argc, char** argv) {
     double l1 = 0, sigma = 0;
     int heldout = 0, threads = 1, iterations = 0;
     std::string init;
-    std::vector<std::string> files;
+    // Each group: the selection in force when its first record was named, and its records.
+    std::vector<std::pair<record_selection, std::vector<std::string>>> groups;
     for (int i = 2; i < argc; ++i) {
         const std::string a = argv[i];
         bool bad = false;
@@ -98,18 +107,22 @@ int train(int argc, char** argv) {
         } else if (!a.empty() && a[0] == '-') {
             return usage();
         } else {
-            files.push_back(a);
+            if (groups.empty() || !same_selection(groups.back().first, s)) groups.push_back({s, {}});
+            groups.back().second.push_back(a);
         }
     }
-    if (out.empty() || files.empty()) return usage();
+    // A selection after the last record would select nothing: a mistake in the command.
+    if (out.empty() || groups.empty() || !same_selection(groups.back().first, s)) return usage();
     const auto start = std::chrono::steady_clock::now();
     maxent_float_model model;
     if (!init.empty() && !model.load(init)) return 1;
     movepred_sampler sampler;
-    if (!walk_record_positions(files, s, [&](shogiban& board, move_word m, move_word prev) {
-            sampler.collect(model, board, m, prev);
-        }, std::cerr))
-        return 1;
+    for (const auto& [selection, files] : groups) {
+        if (!walk_record_positions(files, selection, [&](shogiban& board, move_word m, move_word prev) {
+                sampler.collect(model, board, m, prev);
+            }, std::cerr))
+            return 1;
+    }
     const auto collected = std::chrono::steady_clock::now();
     std::printf("positions %d missed %d samples %zu (%.1f s)\n", sampler.positions(), sampler.missed(),
                 model.sample_count(), std::chrono::duration<double>(collected - start).count());
