@@ -1,6 +1,6 @@
 // selfplay: engine-vs-engine games through the think controller, each written as KIF and CSA and read back.
 //
-//   selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS] [--max-moves N]
+//   selfplay [-n GAMES] [--first G] [--level L | --levels L1,L2] [--threads T] [--time MS] [--max-moves N]
 //            [--book FILE] [--book-mask M] [--seed S] [--out DIR] [--table-entries N] [--random-plies N[:MAX]]
 //            [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]
 //            [--link SERIALIO --side first|second]
@@ -16,7 +16,8 @@
 // knows the position. With --opponent the second side is a USI engine, asked
 // with "go GO" (default "btime 0 wtime 0 byoyomi MS"); colours alternate, and the run ends with the engine's
 // wins, draws, losses and Elo difference. Exit code 0 when every game was written and read back and no
-// opponent failed.
+// opponent failed. --first G plays only games G..GAMES of the run, each as the whole run plays it (its
+// seeds, opening and colours come from its number), so that one run can be shared among processes.
 //
 // --positions writes the games as position files for fitting the evaluation (search/position_file.h) in
 // place of the records: each game its own random opening of N (or N..MAX) plies, unscored, then the book
@@ -70,7 +71,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: selfplay [-n GAMES] [--level L | --levels L1,L2] [--threads T] [--time MS]\n"
+    std::cerr << "usage: selfplay [-n GAMES] [--first G] [--level L | --levels L1,L2] [--threads T] [--time MS]\n"
                  "                [--max-moves N] [--book FILE] [--book-mask M] [--seed S] [--out DIR] [--table-entries N]\n"
                  "                [--random-plies N[:MAX]]\n"
                  "                [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO]]\n"
@@ -224,7 +225,7 @@ bool write_scored_chunk(ThinkController& controller, HeadlessView& view, SelfPla
 }  // namespace
 
 int main(int argc, char** argv) {
-    int games = 1, threads = 1, seed = 1, table_entries = 0;
+    int games = 1, first = 1, threads = 1, seed = 1, table_entries = 0;
     SelfPlayOptions options;
     options.level = {0, 0};
     options.move_ms = 1000;
@@ -236,6 +237,7 @@ int main(int argc, char** argv) {
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = value != nullptr;
         if (arg == "-n" && ok) ok = ParseIntInRange(value, 1, 1000000, games);
+        else if (arg == "--first" && ok) ok = ParseIntInRange(value, 1, 1000000, first);
         else if (arg == "--level" && ok) {
             ok = ParseIntInRange(value, 0, kLevelCount - 1, options.level[0]);
             options.level[1] = options.level[0];
@@ -280,7 +282,8 @@ int main(int argc, char** argv) {
     }
     options.threads = threads;
     if (link.empty() != side_text.empty() || (!link.empty() && !opponent.empty())) return usage();
-    if (!positions.empty() && (!link.empty() || !opponent.empty())) return usage();
+    if (!positions.empty() && (!link.empty() || !opponent.empty() || first != 1)) return usage();
+    if (first > games) return usage();
     if (!positions.empty()) out = positions;
     if (score_budget == 0) score_budget = std::max(LevelRating(options.level[0]), LevelRating(options.level[1])) + 200;
 #ifndef HAYATEBAN_LINK
@@ -359,7 +362,7 @@ int main(int argc, char** argv) {
             return 0;
         }
         int failures = 0, wins = 0, draws = 0, losses = 0;  // the opponent's
-        for (int g = 1; g <= games; ++g) {
+        for (int g = first; g <= games; ++g) {
             seed_program_rng(static_cast<std::uint32_t>(seed + g));
             ClearDebugLog();
             options.opening = random_opening(static_cast<unsigned>(seed) * 7919u + static_cast<unsigned>((g + 1) / 2),
