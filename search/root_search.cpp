@@ -393,9 +393,11 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread, int alpha
     if (!improved) killer_rule(node, m, child);
 }
 
-// Searches the root's remaining moves from one end until the two ends meet or the node is done.
+// Searches the root's remaining moves from the front until the two ends meet or the node is done, or one move
+// from the back. Each move from the back is a task of its own, so that a helper leaves them between two moves
+// for a node's moves waiting to be shared below (help).
 void root_ends_task(split_node& node, bool from_back, shogiban& b, int thread) {
-    for (;;) {
+    for (bool first = true; first || !from_back; first = false) {
         move_word m;
         {
             std::lock_guard hold(node.lock);
@@ -537,7 +539,9 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         // came back with another value (the reduced and null-move searches below depend on the window), the root
         // settled on another move, and the next iterations searched a different, often larger tree. Eight
         // workers keep sharing: there the root's moves are much of what keeps them busy, and the two ends
-        // measured no better (bench/README).
+        // measured no better (bench/README). A move from the back is taken one at a time, and a helper goes to a
+        // node's moves waiting below rather than take the next: every move the front reaches first is searched
+        // with one worker's alpha (two threads 3 % fewer nodes on the 120 positions, bench/README).
         constexpr int ROOT_ENDS_MAX_WORKERS = 4;
         const int workers = Searcher::worker_count();
         const bool two_ends = ply == 0 && workers > 1 && workers <= ROOT_ENDS_MAX_WORKERS;
@@ -554,7 +558,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         }
         if (two_ends) {
             node.ends.back = node.ends.moves.size();
-            from_back.emplace(node, context).start(std::vector<search_task>(workers - 1, {0, 1, TASK_ROOT_ENDS}));
+            from_back.emplace(node, context).start(std::vector<search_task>(node.ends.moves.size(), {0, 1, TASK_ROOT_ENDS}));
             add_task(rest, {0, 0, TASK_ROOT_ENDS});
         }
         if (!node.is_done()) add_task_early(rest, {0, 0, TASK_MATE_PROBE});
