@@ -397,7 +397,7 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread, int alpha
 // from the back. Each move from the back is a task of its own, so that a helper leaves them between two moves
 // for a node's moves waiting to be shared below (help).
 void root_ends_task(split_node& node, bool from_back, shogiban& b, int thread) {
-    for (bool first = true; first || !from_back; first = false) {
+    do {
         move_word m;
         {
             std::lock_guard hold(node.lock);
@@ -406,7 +406,7 @@ void root_ends_task(split_node& node, bool from_back, shogiban& b, int thread) {
             m = from_back ? e.moves[--e.back] : e.moves[e.front++];
         }
         move_task(node, m, b, thread);
-    }
+    } while (!from_back);
 }
 
 int root_job_search(shogiban& board, int thread, int depth_limit, move_list& pv) {
