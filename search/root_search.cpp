@@ -228,8 +228,9 @@ void search_guessed_moves(split_node& node, shogiban& b, int thread);
 // How many more workers the one that ordered the root's moves hands them to (idle ones at once, others as they
 // go idle): while the owner searches the first moves, shared only below them, several workers sit idle, and one
 // searching the moves from the back left most of them so. One more came out 4 % sooner at eight threads, two
-// more 2.5 % (14 rounds each in turn with the one alone, quiet machine).
-constexpr int ROOT_GUESSERS_ADDED = 1;
+// more 2.5 % (14 rounds each in turn with the one alone, quiet machine); two more against one more, 4.2 %
+// sooner with 4.7 % fewer nodes (14 rounds, quiet machine, standard errors 2.2 and 2.3).
+constexpr int ROOT_GUESSERS_ADDED = 2;
 
 // Takes the root's remaining moves for the search with the guess and searches them with more workers.
 void search_guessed(split_node& node, shogiban& b, int thread, const move_list& ordered) {
