@@ -542,7 +542,8 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         // workers keep sharing: there the root's moves are much of what keeps them busy, and the two ends
         // measured no better (bench/README). A move from the back is taken one at a time, and a helper goes to a
         // node's moves waiting below rather than take the next: every move the front reaches first is searched
-        // with one worker's alpha (two threads 3 % fewer nodes on the 120 positions, bench/README).
+        // with one worker's alpha (two threads about 2 % fewer nodes in four series on the 120 positions and
+        // 3.7 % sooner on the 30 of the quiet machine, bench/README).
         constexpr int ROOT_ENDS_MAX_WORKERS = 4;
         const int workers = Searcher::worker_count();
         const bool two_ends = ply == 0 && workers > 1 && workers <= ROOT_ENDS_MAX_WORKERS;
