@@ -228,8 +228,9 @@ void search_guessed_moves(split_node& node, shogiban& b, int thread);
 // How many more workers the one that ordered the root's moves hands them to (idle ones at once, others as they
 // go idle): while the owner searches the first moves, shared only below them, several workers sit idle, and one
 // searching the moves from the back left most of them so. One more came out 4 % sooner at eight threads, two
-// more 2.5 % (14 rounds each in turn with the one alone, quiet machine).
-constexpr int ROOT_GUESSERS_ADDED = 1;
+// more 2.5 % (14 rounds each in turn with the one alone, quiet machine); two more against one more, 4.2 %
+// sooner with 4.7 % fewer nodes (14 rounds, quiet machine, standard errors 2.2 and 2.3).
+constexpr int ROOT_GUESSERS_ADDED = 2;
 
 // Takes the root's remaining moves for the search with the guess and searches them with more workers.
 void search_guessed(split_node& node, shogiban& b, int thread, const move_list& ordered) {
@@ -393,9 +394,11 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread, int alpha
     if (!improved) killer_rule(node, m, child);
 }
 
-// Searches the root's remaining moves from one end until the two ends meet or the node is done.
+// Searches the root's remaining moves from the front until the two ends meet or the node is done, or one move
+// from the back. Each move from the back is a task of its own, so that a helper leaves them between two moves
+// for a node's moves waiting to be shared below (help).
 void root_ends_task(split_node& node, bool from_back, shogiban& b, int thread) {
-    for (;;) {
+    do {
         move_word m;
         {
             std::lock_guard hold(node.lock);
@@ -404,7 +407,7 @@ void root_ends_task(split_node& node, bool from_back, shogiban& b, int thread) {
             m = from_back ? e.moves[--e.back] : e.moves[e.front++];
         }
         move_task(node, m, b, thread);
-    }
+    } while (!from_back);
 }
 
 int root_job_search(shogiban& board, int thread, int depth_limit, move_list& pv) {
@@ -537,7 +540,10 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         // came back with another value (the reduced and null-move searches below depend on the window), the root
         // settled on another move, and the next iterations searched a different, often larger tree. Eight
         // workers keep sharing: there the root's moves are much of what keeps them busy, and the two ends
-        // measured no better (bench/README).
+        // measured no better (bench/README). A move from the back is taken one at a time, and a helper goes to a
+        // node's moves waiting below rather than take the next: every move the front reaches first is searched
+        // with one worker's alpha (two threads about 2 % fewer nodes in four series on the 120 positions and
+        // 3.7 % sooner on the 30 of the quiet machine, bench/README).
         constexpr int ROOT_ENDS_MAX_WORKERS = 4;
         const int workers = Searcher::worker_count();
         const bool two_ends = ply == 0 && workers > 1 && workers <= ROOT_ENDS_MAX_WORKERS;
@@ -554,7 +560,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         }
         if (two_ends) {
             node.ends.back = node.ends.moves.size();
-            from_back.emplace(node, context).start(std::vector<search_task>(workers - 1, {0, 1, TASK_ROOT_ENDS}));
+            from_back.emplace(node, context).start(std::vector<search_task>(node.ends.moves.size(), {0, 1, TASK_ROOT_ENDS}));
             add_task(rest, {0, 0, TASK_ROOT_ENDS});
         }
         if (!node.is_done()) add_task_early(rest, {0, 0, TASK_MATE_PROBE});

@@ -20,7 +20,7 @@ enum search_task_kind : int {
     TASK_ORDER_REST = 4,  // orders the moves after the first ones, ahead, on an idle worker of a shared node; at
                           // the root of a pool of more than four it then searches them (split_node::guessed)
     TASK_MOVE = 5,
-    TASK_ROOT_ENDS = 6,  // the root's remaining moves in a small pool: from the front (flag 0) or the back (1)
+    TASK_ROOT_ENDS = 6,  // the root's remaining moves in a small pool: from the front (flag 0) or one from the back (1)
     TASK_GUESSED = 7     // more of the root's remaining moves searched with the guess (split_node::guessed)
 };
 

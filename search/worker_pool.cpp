@@ -294,6 +294,12 @@ job_queue* Searcher::Worker_pool::joinable_queue(const Worker_thread& w) {
     return best;
 }
 
+bool Searcher::Worker_pool::moves_waiting(const Worker_thread& w) {
+    std::lock_guard hold(lock_);
+    const job_queue* q = joinable_queue(w);
+    return q != nullptr && q->join_at > 1;
+}
+
 void Searcher::Worker_pool::record_failure(std::exception_ptr e) {
     {
         std::lock_guard<std::mutex> hold(failure_lock_);
@@ -453,8 +459,13 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode) {
         while (q.pop(task)) {
             if (sp.node->is_done()) continue;
             run_shared_task(w, q, task);
-            if (owner_mode)
+            if (owner_mode) {
                 if (const int t = static_cast<int>(q.task_count()); t > 2) w.pool->recruit(q, t - 2);
+            } else if (q.join_at == 1 && q.task_count() > 0 && w.pool->moves_waiting(w)) {
+                // Tasks handed out ahead only fill the time a worker would idle: where a node's moves wait to be
+                // shared, the helper goes to them (as it goes idle) and comes back for the rest later.
+                break;
+            }
         }
     } catch (...) {
         w.pool->record_failure(std::current_exception());

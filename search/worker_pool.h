@@ -153,6 +153,8 @@ public:
     // with the deepest node while it holds at least two tasks, instead of waiting to be recruited.
     void open_queue(job_queue& q);
     void close_queue(job_queue& q);
+    // Whether an open queue of a node's moves waits for a helper that worker w may give it.
+    bool moves_waiting(const Worker_thread& w);
 
     // Keeps the first failure of a worker (an exception that escaped a task or the root job) and raises the
     // stop byte so that the search ends soon.

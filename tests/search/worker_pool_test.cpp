@@ -800,6 +800,69 @@ TEST_F(WorkerPool, HelperHandsOutMoreWorkOfItsNode) {
     EXPECT_TRUE(s.further_over_at_finish) << "finish waits for the further helper";
 }
 
+// A worker running tasks handed out ahead (the root's moves from the back) leaves them between two of them for a
+// node's moves that wait to be shared, and takes the rest only afterwards: the tasks ahead only fill the time it
+// would idle.
+struct leave_ahead_scenario {
+    std::atomic<int> ahead_runs{0};
+    std::atomic<bool> moves_queued{false};
+    std::atomic<bool> move_on_helper{false};
+    std::atomic<bool> ahead_before_move{false};
+
+    enum : std::uint8_t { AHEAD = 1, MOVE };
+
+    struct node : split_node_base {
+        node(leave_ahead_scenario& s, int depth) : s(s) { remaining = depth; }
+        void run_task(const search_task& t, thread_context context, split_point& sp) override {
+            const bool on_helper = context.board != sp.owner_context.board;
+            if (t.flag == AHEAD) {
+                // The first waits until the node below has queued its moves; a second before any of them ran is
+                // the fault.
+                if (++s.ahead_runs == 1) join_scenario::wait_for(s.moves_queued);
+                else if (!s.move_on_helper) s.ahead_before_move = true;
+                return;
+            }
+            if (on_helper) {
+                s.move_on_helper = true;
+                return;
+            }
+            // The owner's own move: the node's other moves stay queued until the helper takes one.
+            s.moves_queued = true;
+            join_scenario::wait_for(s.move_on_helper);
+        }
+        leave_ahead_scenario& s;
+    };
+
+    static leave_ahead_scenario* current;
+    static int search(shogiban& board, int thread_index, int, move_list&) {
+        leave_ahead_scenario& s = *current;
+        const thread_context context{&board, thread_index};
+        node root(s, 600);
+        tasks_ahead ahead(root, context);
+        ahead.start({search_task{0, AHEAD, 6}, search_task{0, AHEAD, 6}});
+        for (int i = 0; i < 10000 && s.ahead_runs.load() == 0; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        // A node below, shared at once, whose three moves find no idle worker at the dispatch.
+        node below(s, split_point::PARALLEL_DEPTH);
+        split_point sp(below, context);
+        for (int k = 0; k < 3; ++k) add_task(sp, search_task{0, MOVE, 5});
+        dispatch_and_wait(sp);
+        ahead.finish();
+        return 0;
+    }
+};
+leave_ahead_scenario* leave_ahead_scenario::current = nullptr;
+
+TEST_F(WorkerPool, HelperLeavesTasksAheadForMovesWaitingToBeShared) {
+    leave_ahead_scenario s;
+    testing::internal::CaptureStdout();
+    run_scenario(s, 2);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no task is left in a queue";
+    EXPECT_GE(s.ahead_runs.load(), 1);
+    EXPECT_TRUE(s.move_on_helper.load());
+    EXPECT_FALSE(s.ahead_before_move.load()) << "the helper took the next task ahead while the moves waited";
+}
+
 TEST_F(WorkerPool, LocalTasksStopWhenTheNodeIsDone) {
     struct stopping_node : split_node_base {
         void run_task(const search_task& t, thread_context, split_point&) override {
