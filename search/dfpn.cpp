@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "core/movegen.h"
+#include "search/child_stack.h"
 #include "search/mate_walk.h"
 #include "search/move_order.h"
 #include "search/searcher.h"
@@ -38,8 +39,6 @@ constexpr int SHORTEN_BELOW = 25;
 
 // One child of a node. `looked` is clear until the first walk reads the child's table record.
 struct dfpn_child {
-    dfpn_child* next;
-    dfpn_child* previous;
     move_word move;
     bool interposition;
     bool looked;
@@ -55,11 +54,26 @@ struct dfpn_child {
     int result;
     hand_word proof_hand;
 };
-using dfpn_child_list = pooled_list<dfpn_child, pool_family::mate_node>;
+
+using dfpn_child_stack = child_stack<dfpn_child>;
+using dfpn_child_list = dfpn_child_stack::run;
+
+// The first of `children` with the least pn, `skip` aside; null when there is none.
+dfpn_child* least_pn(const dfpn_child_list& children, const dfpn_child* skip = nullptr) {
+    dfpn_child* best = nullptr;
+    std::uint64_t least = std::uint64_t{1} << 32;  // above every pn
+    for (dfpn_child* c = children.begin(); c != children.end(); ++c)
+        if (c->pn < least && c != skip) {
+            best = c;
+            least = c->pn;
+        }
+    return best;
+}
 
 // Appends a child not yet looked up, its numbers unknown.
 void add_child(dfpn_child_list& children, move_word move, const position_key& key, int ply, bool interposition) {
-    dfpn_child* c = children.push_back(move);
+    dfpn_child* c = children.push_back();
+    c->move = move;
     c->interposition = interposition;
     c->looked = c->fresh = c->shallow = c->estimate_pending = false;
     c->key = key;
@@ -157,14 +171,16 @@ private:
     std::uint16_t counts_[1 << BITS] = {};
 };
 
-// A solver's path: moves and keys by ply, and the boards on it. Some 30 KB that a solver takes from its thread
-// as it left them, not cleared (the engine's mate probes run thousands of small solves): a slot of moves and
-// keys is written at its ply before any read, and the boards' counts return to zero as the nodes that added
-// them return (a count left by an error only costs a path scan, never a repetition missed).
+// A solver's path: moves and keys by ply, the boards on it and the children of its nodes. Some 30 KB and the
+// child blocks, that a solver takes from its thread as it left them, not cleared (the engine's mate probes run
+// thousands of small solves): a slot of moves and keys is written at its ply before any read, a child record
+// when its node adds it, and the boards' counts return to zero as the nodes that added them return (a count left
+// by an error only costs a path scan, never a repetition missed).
 struct path_memory {
     move_word moves[PATH_SIZE];
     position_key keys[PATH_SIZE];
     path_boards boards;
+    dfpn_child_stack children;
     bool in_use = false;
 };
 
@@ -195,7 +211,7 @@ class dfpn_solver {
 public:
     dfpn_solver(mate_table& table, int thread, int attacker, bool prune, path_memory& path)
         : table_(table), thread_(thread), attacker_(attacker), prune_(prune), path_moves_(path.moves),
-          path_keys_(path.keys), path_boards_(path.boards) {}
+          path_keys_(path.keys), path_boards_(path.boards), child_stack_(path.children) {}
 
     long long counter = 0;
 
@@ -349,6 +365,7 @@ private:
     move_word* path_moves_;
     position_key* path_keys_;
     path_boards& path_boards_;
+    dfpn_child_stack& child_stack_;
 };
 
 void dfpn_solver::put(const position_key& key, std::uint32_t pn, std::uint32_t dn, std::uint32_t length,
@@ -465,7 +482,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
 
     path_keys_[ply] = key;
     const path_boards::entry on_path(path_boards_, key);
-    dfpn_child_list children(thread_);
+    dfpn_child_list children(child_stack_);
     bool repetition = false;
     {
         move_list checks(thread_);
@@ -490,14 +507,18 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         std::uint32_t shallow_max = 0;
         bool any_fresh = false;
         dfpn_child* best = nullptr;
+        std::uint64_t least = std::uint64_t{1} << 32;  // best's pn, above every pn while there is none
         for (dfpn_child& c : children) {
             c.fresh = c.shallow = false;
             if (!c.looked) look_up_child(b, ply, c, true);
             if (c.fresh) any_fresh = true;
             if (c.shallow) shallow_max = std::max(shallow_max, c.dn);
             else sum += c.dn;
-            if (best == nullptr || c.pn < best->pn) best = &c;
-            if (best->pn == 0) break;
+            if (c.pn < least) {
+                best = &c;
+                least = c.pn;
+                if (least == 0) break;
+            }
         }
         const std::uint32_t node_dn = sum == 0 ? shallow_max : cap(sum, NUMBER_LIMIT);
         if (best == nullptr || node_dn == 0) {
@@ -516,9 +537,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         // best (first on ties) or the second best by completing it.
         while (best->estimate_pending) {
             complete_estimate(b, *best);
-            best = nullptr;
-            for (dfpn_child& c : children)
-                if (best == nullptr || c.pn < best->pn) best = &c;
+            best = least_pn(children);
         }
         if (pn_threshold <= best->pn || dn_threshold <= node_dn) {
             pn = best->pn;
@@ -528,9 +547,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         }
         std::uint32_t second = NUMBER_INFINITY;
         for (;;) {
-            dfpn_child* runner_up = nullptr;
-            for (dfpn_child& c : children)
-                if (&c != best && (runner_up == nullptr || c.pn < runner_up->pn)) runner_up = &c;
+            dfpn_child* runner_up = least_pn(children, best);
             if (runner_up == nullptr || !runner_up->estimate_pending) {
                 if (runner_up != nullptr) second = runner_up->pn;
                 break;
@@ -657,7 +674,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
 
     path_keys_[ply] = key;
     const path_boards::entry on_path(path_boards_, key);
-    dfpn_child_list children(thread_);
+    dfpn_child_list children(child_stack_);
     {
         move_list evasions(thread_);
         generate_evasions(b, evasions);
@@ -686,6 +703,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         bool any_interposition = false;
         bool any_fresh = false;
         dfpn_child* best = nullptr;
+        std::uint64_t least = std::uint64_t{1} << 32;  // best's dn, above every dn while there is none
         for (dfpn_child& c : children) {
             c.fresh = c.shallow = false;
             if (!c.looked) look_up_child(b, ply, c, false);
@@ -698,7 +716,10 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                 second_largest = std::max(second_largest, std::min(largest, c.pn));
                 largest = std::max(largest, c.pn);
             }
-            if (best == nullptr || c.dn < best->dn) best = &c;
+            if (c.dn < least) {
+                best = &c;
+                least = c.dn;
+            }
             if (c.pn == 0) {
                 proof_hand = hand_union(proof_hand, c.proof_hand);
                 if (c.result > best_result) {
@@ -709,7 +730,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                     }
                 }
             }
-            if (best->dn == 0) break;
+            if (least == 0) break;
         }
         const std::uint32_t node_pn = counted > 0 ? dfpn_evasions_pn(sum, largest, counted)
                                       : any_interposition ? 1 : shallow_max;
