@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <memory>
 
@@ -342,9 +343,13 @@ private:
                 while (hand_count(widest, i) > 0) widest = hand_remove(widest, i);
         return widest;
     }
-    // A check the defender answers in many ways is harder to prove.
-    void complete_estimate(const shogiban& b, dfpn_child& c) const {
-        const int ways = dfpn_ways_out(b, attacker_, c.move);
+    // A check the defender answers in many ways is harder to prove. `area` is read at the node's first call.
+    void complete_estimate(const shogiban& b, dfpn_child& c, dfpn_king_area& area, bool& area_read) const {
+        if (!area_read) {
+            area = dfpn_king_area_of(b, attacker_);
+            area_read = true;
+        }
+        const int ways = dfpn_ways_out(b, attacker_, c.move, area);
         if (ways > 1) c.pn += static_cast<std::uint32_t>(ways - 1);
         c.estimate_pending = false;
     }
@@ -502,6 +507,8 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
     }
 
     const std::uint32_t pn_threshold = pn, dn_threshold = dn;
+    dfpn_king_area king_area;
+    bool king_area_read = false;
     for (;;) {
         long long sum = 0;
         std::uint32_t shallow_max = 0;
@@ -536,7 +543,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         // A pending estimate only raises pn, so a check whose partial pn is not the smallest never becomes the
         // best (first on ties) or the second best by completing it.
         while (best->estimate_pending) {
-            complete_estimate(b, *best);
+            complete_estimate(b, *best, king_area, king_area_read);
             best = least_pn(children);
         }
         if (pn_threshold <= best->pn || dn_threshold <= node_dn) {
@@ -552,7 +559,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
                 if (runner_up != nullptr) second = runner_up->pn;
                 break;
             }
-            complete_estimate(b, *runner_up);
+            complete_estimate(b, *runner_up, king_area, king_area_read);
         }
         std::uint32_t child_pn = sibling_threshold(pn_threshold, second, 2);
         std::uint32_t child_dn = cap(static_cast<long long>(dn_threshold) - node_dn + best->dn, NUMBER_INFINITY);
@@ -926,8 +933,8 @@ constexpr kind_reach make_kind_reach() {
 }
 constexpr kind_reach KIND_REACH = make_kind_reach();
 
-// The king's neighbours (direction-index bits) that a piece of each kind of side index c steps onto from the
-// square `offset` away from the king (offset + 36, as KIND_REACH.steps): one look for all eight.
+// The king's neighbours (direction-index bits) that a piece of each kind of side index c stands on or steps onto
+// from the square `offset` away from the king (offset + 36, as KIND_REACH.steps): one look for all eight.
 struct neighbour_steps {
     std::array<std::array<std::array<std::uint8_t, 73>, 16>, 2> mask{};
 };
@@ -938,7 +945,8 @@ constexpr neighbour_steps make_neighbour_steps() {
             for (int offset = -36; offset <= 36; ++offset)
                 for (int d = 0; d < 8; ++d) {
                     const int difference = c ? offset - direction_step[d] : direction_step[d] - offset;
-                    if (difference >= -36 && difference <= 36 && KIND_REACH.steps[k][difference + 36])
+                    if (difference == 0 ||
+                        (difference >= -36 && difference <= 36 && KIND_REACH.steps[k][difference + 36]))
                         r.mask[c][k][offset + 36] |= static_cast<std::uint8_t>(1u << d);
                 }
     return r;
@@ -1031,7 +1039,27 @@ bool defender_drops_on(const shogiban& b, int defender, int sq) {
 
 }  // namespace
 
+// Out of line: a node reads it at most once, and inlined it would make the node's loop keep more registers.
+[[gnu::noinline]] dfpn_king_area dfpn_king_area_of(const shogiban& b, int attacker) {
+    const int a = side_index(attacker);
+    const int king = b.king_square(~attacker);
+    // Off the board or held by the defender.
+    const std::uint32_t closed = 1u << OCC_OFF | 1u << (2 - a);
+    dfpn_king_area area;
+    for (int d = 0; d < 8; ++d) {
+        const square_record& r = b.squares[king + direction_step[d]];
+        if (closed >> r.occupant & 1) continue;
+        area.open |= static_cast<std::uint8_t>(1u << d);
+        if (r.count[a] != 0) area.attacked |= static_cast<std::uint8_t>(1u << d);
+    }
+    return area;
+}
+
 int dfpn_ways_out(const shogiban& b, int attacker, move_word check) {
+    return dfpn_ways_out(b, attacker, check, dfpn_king_area_of(b, attacker));
+}
+
+int dfpn_ways_out(const shogiban& b, int attacker, move_word check, const dfpn_king_area& area) {
     const int defender = ~attacker;
     const int a = side_index(attacker);
     const int king = b.king_square(defender);
@@ -1041,18 +1069,15 @@ int dfpn_ways_out(const shogiban& b, int attacker, move_word check) {
     // The attacker's sliders that the vacated square lets through.
     int uncovered[8], n_uncovered = 0;
     if (from != 0) for_each_slider_on(b, attacker, from, [&](int origin) { uncovered[n_uncovered++ & 7] = origin; });
-    // King steps onto squares that neither the attacker's other pieces nor the checking piece cover.
-    // Off the board or held by the defender (the vacated square holds the attacker's piece).
-    const std::uint32_t closed = 1u << OCC_OFF | 1u << (side_index(defender) + 1);
+    // King steps onto open squares that neither the attacker's other pieces nor the checking piece cover (the
+    // vacated square is open: it holds the attacker's piece).
     const int offset = to - king;
     const std::uint32_t stepped = offset >= -36 && offset <= 36 ? NEIGHBOUR_STEPS.mask[a][kind][offset + 36] : 0;
     const bool slider = KIND_REACH.slides[kind] != 0;
-#pragma GCC unroll 8
-    for (int d = 0; d < 8; ++d) {
+    for (std::uint32_t steps = area.open & ~stepped; steps != 0; steps &= steps - 1) {
+        const int d = std::countr_zero(steps);
         const int q = king + direction_step[d];
-        const square_record& r = b.squares[q];
-        if (q == to || (stepped >> d & 1) || (closed >> r.occupant & 1)) continue;
-        if (r.count[a] != 0 && attacked_after(b, attacker, from, to, q)) continue;
+        if ((area.attacked >> d & 1) && attacked_after(b, attacker, from, to, q)) continue;
         if (slider && slides_to(b, a, kind, to, q, from, king)) continue;
         bool covered = false;
         for (int i = 0; i < std::min(n_uncovered, 8) && !covered; ++i) covered = slides_on(b, uncovered[i], from, to, q, king);
