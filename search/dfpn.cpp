@@ -316,8 +316,9 @@ private:
         cut_by_ply_limit_ = true;
         return disproved(pn, dn, PATH_DEPENDENT);
     }
-    // First look at a child: its table record or, when there is none, its estimate.
-    void look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_node);
+    // First look at a child: its table record or, when there is none, its estimate. Inlined into the two walks
+    // that look children up, where the call cost more than the look when the record is at hand.
+    [[gnu::always_inline]] inline void look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_node);
     // The attacker's hand after `move` (not yet made on `b`).
     hand_word attacker_hand_after(const shogiban& b, move_word move) const {
         const hand_word h = side_hand_word(b, attacker_);
@@ -421,7 +422,7 @@ int dfpn_solver::probe(int ply, const position_key& key, std::uint32_t pn_thresh
     return 4;
 }
 
-void dfpn_solver::look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_node) {
+inline void dfpn_solver::look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_node) {
     c.looked = true;
     std::uint32_t p = 1, d = 1, length = static_cast<std::uint32_t>(ply + 1);
     hand_word hand = 0;
