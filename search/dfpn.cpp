@@ -71,6 +71,10 @@ dfpn_child* least_pn(const dfpn_child_list& children, const dfpn_child* skip = n
     return best;
 }
 
+// dfpn_check_estimate, inlined into the first look at a child.
+[[gnu::always_inline]] inline void estimate_check(const shogiban& b, int attacker, move_word check, std::uint32_t& pn,
+                                                  std::uint32_t& dn);
+
 // Appends a child not yet looked up, its numbers unknown.
 void add_child(dfpn_child_list& children, move_word move, const position_key& key, int ply, bool interposition) {
     dfpn_child* c = children.push_back();
@@ -430,7 +434,7 @@ inline void dfpn_solver::look_up_child(shogiban& b, int ply, dfpn_child& c, bool
     if (!found || (p == 0 && bounded_ && ply + 1 + static_cast<int>(length) >= max_ply_)) {
         c.fresh = true;
         if (or_node) {
-            dfpn_check_estimate(b, attacker_, c.move, c.pn, c.dn);
+            estimate_check(b, attacker_, c.move, c.pn, c.dn);
             c.estimate_pending = true;
         } else {
             c.pn = 1;
@@ -849,6 +853,12 @@ hand_word side_hand_word(const shogiban& b, int side) {
 }
 
 void dfpn_check_estimate(const shogiban& b, int attacker, move_word check, std::uint32_t& pn, std::uint32_t& dn) {
+    estimate_check(b, attacker, check, pn, dn);
+}
+
+namespace {
+
+void estimate_check(const shogiban& b, int attacker, move_word check, std::uint32_t& pn, std::uint32_t& dn) {
     pn = dn = 1;
     const int a = side_index(attacker), d = 1 - a;
     const int defender = ~attacker;
@@ -890,6 +900,8 @@ void dfpn_check_estimate(const shogiban& b, int attacker, move_word check, std::
         }
     }
 }
+
+}  // namespace
 
 hand_word dfpn_widen_hand(const shogiban& b, hand_word first_hand, hand_word proof) {
     hand_word h = first_hand;
