@@ -38,7 +38,7 @@ public:
         Record* begin() const { return first_; }
         Record* end() const { return last_; }
         std::ptrdiff_t size() const { return last_ - first_; }
-        // Appends a record (its fields as the last user of the slot left them) and returns it. The records added
+        // Appends a record, its fields unset, and returns it. The records added
         // before may move while the node adds; a run whose node has opened a run of its own adds no more.
         Record* push_back() {
             if (last_ == stack_.end_) move_to_next_block();
@@ -78,7 +78,9 @@ private:
     // Makes block `index` the current one, with the top at its start. Out of line: it runs once in many nodes,
     // and inlined, its allocation would make every caller keep more registers at every child it adds.
     [[gnu::noinline]] void enter_block(int index) {
-        if (index == static_cast<int>(blocks_.size())) blocks_.push_back(std::make_unique<Record[]>(Block));
+        // Not cleared: a node writes each record it adds before any read.
+        if (index == static_cast<int>(blocks_.size()))
+            blocks_.push_back(std::make_unique_for_overwrite<Record[]>(Block));
         block_ = index;
         top_ = blocks_[index].get();
         end_ = top_ + Block;
