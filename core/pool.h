@@ -54,7 +54,6 @@ enum class pool_family : int {
     move_list4,      // df-pn mate solver
     move_value_list, // books, merger, root probe, book and collection windows
     job,             // search worker job records
-    mate_node,       // mate-search node lists
     count
 };
 

@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdio>
 #include <memory>
 
 #include "core/movegen.h"
+#include "search/child_stack.h"
 #include "search/mate_walk.h"
 #include "search/move_order.h"
 #include "search/searcher.h"
@@ -38,8 +40,6 @@ constexpr int SHORTEN_BELOW = 25;
 
 // One child of a node. `looked` is clear until the first walk reads the child's table record.
 struct dfpn_child {
-    dfpn_child* next;
-    dfpn_child* previous;
     move_word move;
     bool interposition;
     bool looked;
@@ -55,11 +55,30 @@ struct dfpn_child {
     int result;
     hand_word proof_hand;
 };
-using dfpn_child_list = pooled_list<dfpn_child, pool_family::mate_node>;
+
+using dfpn_child_stack = child_stack<dfpn_child>;
+using dfpn_child_list = dfpn_child_stack::run;
+
+// The first of `children` with the least pn, `skip` aside; null when there is none.
+dfpn_child* least_pn(const dfpn_child_list& children, const dfpn_child* skip = nullptr) {
+    dfpn_child* best = nullptr;
+    std::uint64_t least = std::uint64_t{1} << 32;  // above every pn
+    for (dfpn_child* c = children.begin(); c != children.end(); ++c)
+        if (c->pn < least && c != skip) {
+            best = c;
+            least = c->pn;
+        }
+    return best;
+}
+
+// dfpn_check_estimate, inlined into the first look at a child.
+[[gnu::always_inline]] inline void estimate_check(const shogiban& b, int attacker, move_word check, std::uint32_t& pn,
+                                                  std::uint32_t& dn);
 
 // Appends a child not yet looked up, its numbers unknown.
 void add_child(dfpn_child_list& children, move_word move, const position_key& key, int ply, bool interposition) {
-    dfpn_child* c = children.push_back(move);
+    dfpn_child* c = children.push_back();
+    c->move = move;
     c->interposition = interposition;
     c->looked = c->fresh = c->shallow = c->estimate_pending = false;
     c->key = key;
@@ -157,14 +176,16 @@ private:
     std::uint16_t counts_[1 << BITS] = {};
 };
 
-// A solver's path: moves and keys by ply, and the boards on it. Some 30 KB that a solver takes from its thread
-// as it left them, not cleared (the engine's mate probes run thousands of small solves): a slot of moves and
-// keys is written at its ply before any read, and the boards' counts return to zero as the nodes that added
-// them return (a count left by an error only costs a path scan, never a repetition missed).
+// A solver's path: moves and keys by ply, the boards on it and the children of its nodes. Some 30 KB and the
+// child blocks, that a solver takes from its thread as it left them, not cleared (the engine's mate probes run
+// thousands of small solves): a slot of moves and keys is written at its ply before any read, a child record
+// when its node adds it, and the boards' counts return to zero as the nodes that added them return (a count left
+// by an error only costs a path scan, never a repetition missed).
 struct path_memory {
     move_word moves[PATH_SIZE];
     position_key keys[PATH_SIZE];
     path_boards boards;
+    dfpn_child_stack children;
     bool in_use = false;
 };
 
@@ -195,7 +216,7 @@ class dfpn_solver {
 public:
     dfpn_solver(mate_table& table, int thread, int attacker, bool prune, path_memory& path)
         : table_(table), thread_(thread), attacker_(attacker), prune_(prune), path_moves_(path.moves),
-          path_keys_(path.keys), path_boards_(path.boards) {}
+          path_keys_(path.keys), path_boards_(path.boards), child_stack_(path.children) {}
 
     long long counter = 0;
 
@@ -299,8 +320,9 @@ private:
         cut_by_ply_limit_ = true;
         return disproved(pn, dn, PATH_DEPENDENT);
     }
-    // First look at a child: its table record or, when there is none, its estimate.
-    void look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_node);
+    // First look at a child: its table record or, when there is none, its estimate. Inlined into the two walks
+    // that look children up, where the call cost more than the look when the record is at hand.
+    [[gnu::always_inline]] inline void look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_node);
     // The attacker's hand after `move` (not yet made on `b`).
     hand_word attacker_hand_after(const shogiban& b, move_word move) const {
         const hand_word h = side_hand_word(b, attacker_);
@@ -326,9 +348,13 @@ private:
                 while (hand_count(widest, i) > 0) widest = hand_remove(widest, i);
         return widest;
     }
-    // A check the defender answers in many ways is harder to prove.
-    void complete_estimate(const shogiban& b, dfpn_child& c) const {
-        const int ways = dfpn_ways_out(b, attacker_, c.move);
+    // A check the defender answers in many ways is harder to prove. `area` is read at the node's first call.
+    void complete_estimate(const shogiban& b, dfpn_child& c, dfpn_king_area& area, bool& area_read) const {
+        if (!area_read) {
+            area = dfpn_king_area_of(b, attacker_);
+            area_read = true;
+        }
+        const int ways = dfpn_ways_out(b, attacker_, c.move, area);
         if (ways > 1) c.pn += static_cast<std::uint32_t>(ways - 1);
         c.estimate_pending = false;
     }
@@ -349,6 +375,7 @@ private:
     move_word* path_moves_;
     position_key* path_keys_;
     path_boards& path_boards_;
+    dfpn_child_stack& child_stack_;
 };
 
 void dfpn_solver::put(const position_key& key, std::uint32_t pn, std::uint32_t dn, std::uint32_t length,
@@ -399,7 +426,7 @@ int dfpn_solver::probe(int ply, const position_key& key, std::uint32_t pn_thresh
     return 4;
 }
 
-void dfpn_solver::look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_node) {
+inline void dfpn_solver::look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_node) {
     c.looked = true;
     std::uint32_t p = 1, d = 1, length = static_cast<std::uint32_t>(ply + 1);
     hand_word hand = 0;
@@ -407,7 +434,7 @@ void dfpn_solver::look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_nod
     if (!found || (p == 0 && bounded_ && ply + 1 + static_cast<int>(length) >= max_ply_)) {
         c.fresh = true;
         if (or_node) {
-            dfpn_check_estimate(b, attacker_, c.move, c.pn, c.dn);
+            estimate_check(b, attacker_, c.move, c.pn, c.dn);
             c.estimate_pending = true;
         } else {
             c.pn = 1;
@@ -465,7 +492,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
 
     path_keys_[ply] = key;
     const path_boards::entry on_path(path_boards_, key);
-    dfpn_child_list children(thread_);
+    dfpn_child_list children(child_stack_);
     bool repetition = false;
     {
         move_list checks(thread_);
@@ -485,19 +512,25 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
     }
 
     const std::uint32_t pn_threshold = pn, dn_threshold = dn;
+    dfpn_king_area king_area;
+    bool king_area_read = false;
     for (;;) {
         long long sum = 0;
         std::uint32_t shallow_max = 0;
         bool any_fresh = false;
         dfpn_child* best = nullptr;
+        std::uint64_t least = std::uint64_t{1} << 32;  // best's pn, above every pn while there is none
         for (dfpn_child& c : children) {
             c.fresh = c.shallow = false;
             if (!c.looked) look_up_child(b, ply, c, true);
             if (c.fresh) any_fresh = true;
             if (c.shallow) shallow_max = std::max(shallow_max, c.dn);
             else sum += c.dn;
-            if (best == nullptr || c.pn < best->pn) best = &c;
-            if (best->pn == 0) break;
+            if (c.pn < least) {
+                best = &c;
+                least = c.pn;
+                if (least == 0) break;
+            }
         }
         const std::uint32_t node_dn = sum == 0 ? shallow_max : cap(sum, NUMBER_LIMIT);
         if (best == nullptr || node_dn == 0) {
@@ -515,10 +548,8 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         // A pending estimate only raises pn, so a check whose partial pn is not the smallest never becomes the
         // best (first on ties) or the second best by completing it.
         while (best->estimate_pending) {
-            complete_estimate(b, *best);
-            best = nullptr;
-            for (dfpn_child& c : children)
-                if (best == nullptr || c.pn < best->pn) best = &c;
+            complete_estimate(b, *best, king_area, king_area_read);
+            best = least_pn(children);
         }
         if (pn_threshold <= best->pn || dn_threshold <= node_dn) {
             pn = best->pn;
@@ -528,14 +559,12 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         }
         std::uint32_t second = NUMBER_INFINITY;
         for (;;) {
-            dfpn_child* runner_up = nullptr;
-            for (dfpn_child& c : children)
-                if (&c != best && (runner_up == nullptr || c.pn < runner_up->pn)) runner_up = &c;
+            dfpn_child* runner_up = least_pn(children, best);
             if (runner_up == nullptr || !runner_up->estimate_pending) {
                 if (runner_up != nullptr) second = runner_up->pn;
                 break;
             }
-            complete_estimate(b, *runner_up);
+            complete_estimate(b, *runner_up, king_area, king_area_read);
         }
         std::uint32_t child_pn = sibling_threshold(pn_threshold, second, 2);
         std::uint32_t child_dn = cap(static_cast<long long>(dn_threshold) - node_dn + best->dn, NUMBER_INFINITY);
@@ -657,7 +686,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
 
     path_keys_[ply] = key;
     const path_boards::entry on_path(path_boards_, key);
-    dfpn_child_list children(thread_);
+    dfpn_child_list children(child_stack_);
     {
         move_list evasions(thread_);
         generate_evasions(b, evasions);
@@ -686,6 +715,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         bool any_interposition = false;
         bool any_fresh = false;
         dfpn_child* best = nullptr;
+        std::uint64_t least = std::uint64_t{1} << 32;  // best's dn, above every dn while there is none
         for (dfpn_child& c : children) {
             c.fresh = c.shallow = false;
             if (!c.looked) look_up_child(b, ply, c, false);
@@ -698,7 +728,10 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                 second_largest = std::max(second_largest, std::min(largest, c.pn));
                 largest = std::max(largest, c.pn);
             }
-            if (best == nullptr || c.dn < best->dn) best = &c;
+            if (c.dn < least) {
+                best = &c;
+                least = c.dn;
+            }
             if (c.pn == 0) {
                 proof_hand = hand_union(proof_hand, c.proof_hand);
                 if (c.result > best_result) {
@@ -709,7 +742,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                     }
                 }
             }
-            if (best->dn == 0) break;
+            if (least == 0) break;
         }
         const std::uint32_t node_pn = counted > 0 ? dfpn_evasions_pn(sum, largest, counted)
                                       : any_interposition ? 1 : shallow_max;
@@ -820,6 +853,12 @@ hand_word side_hand_word(const shogiban& b, int side) {
 }
 
 void dfpn_check_estimate(const shogiban& b, int attacker, move_word check, std::uint32_t& pn, std::uint32_t& dn) {
+    estimate_check(b, attacker, check, pn, dn);
+}
+
+namespace {
+
+void estimate_check(const shogiban& b, int attacker, move_word check, std::uint32_t& pn, std::uint32_t& dn) {
     pn = dn = 1;
     const int a = side_index(attacker), d = 1 - a;
     const int defender = ~attacker;
@@ -861,6 +900,8 @@ void dfpn_check_estimate(const shogiban& b, int attacker, move_word check, std::
         }
     }
 }
+
+}  // namespace
 
 hand_word dfpn_widen_hand(const shogiban& b, hand_word first_hand, hand_word proof) {
     hand_word h = first_hand;
@@ -905,8 +946,8 @@ constexpr kind_reach make_kind_reach() {
 }
 constexpr kind_reach KIND_REACH = make_kind_reach();
 
-// The king's neighbours (direction-index bits) that a piece of each kind of side index c steps onto from the
-// square `offset` away from the king (offset + 36, as KIND_REACH.steps): one look for all eight.
+// The king's neighbours (direction-index bits) that a piece of each kind of side index c stands on or steps onto
+// from the square `offset` away from the king (offset + 36, as KIND_REACH.steps): one look for all eight.
 struct neighbour_steps {
     std::array<std::array<std::array<std::uint8_t, 73>, 16>, 2> mask{};
 };
@@ -917,7 +958,8 @@ constexpr neighbour_steps make_neighbour_steps() {
             for (int offset = -36; offset <= 36; ++offset)
                 for (int d = 0; d < 8; ++d) {
                     const int difference = c ? offset - direction_step[d] : direction_step[d] - offset;
-                    if (difference >= -36 && difference <= 36 && KIND_REACH.steps[k][difference + 36])
+                    if (difference == 0 ||
+                        (difference >= -36 && difference <= 36 && KIND_REACH.steps[k][difference + 36]))
                         r.mask[c][k][offset + 36] |= static_cast<std::uint8_t>(1u << d);
                 }
     return r;
@@ -1010,7 +1052,27 @@ bool defender_drops_on(const shogiban& b, int defender, int sq) {
 
 }  // namespace
 
+// Out of line: a node reads it at most once, and inlined it would make the node's loop keep more registers.
+[[gnu::noinline]] dfpn_king_area dfpn_king_area_of(const shogiban& b, int attacker) {
+    const int a = side_index(attacker);
+    const int king = b.king_square(~attacker);
+    // Off the board or held by the defender.
+    const std::uint32_t closed = 1u << OCC_OFF | 1u << (2 - a);
+    dfpn_king_area area;
+    for (int d = 0; d < 8; ++d) {
+        const square_record& r = b.squares[king + direction_step[d]];
+        if (closed >> r.occupant & 1) continue;
+        area.open |= static_cast<std::uint8_t>(1u << d);
+        if (r.count[a] != 0) area.attacked |= static_cast<std::uint8_t>(1u << d);
+    }
+    return area;
+}
+
 int dfpn_ways_out(const shogiban& b, int attacker, move_word check) {
+    return dfpn_ways_out(b, attacker, check, dfpn_king_area_of(b, attacker));
+}
+
+int dfpn_ways_out(const shogiban& b, int attacker, move_word check, const dfpn_king_area& area) {
     const int defender = ~attacker;
     const int a = side_index(attacker);
     const int king = b.king_square(defender);
@@ -1020,18 +1082,15 @@ int dfpn_ways_out(const shogiban& b, int attacker, move_word check) {
     // The attacker's sliders that the vacated square lets through.
     int uncovered[8], n_uncovered = 0;
     if (from != 0) for_each_slider_on(b, attacker, from, [&](int origin) { uncovered[n_uncovered++ & 7] = origin; });
-    // King steps onto squares that neither the attacker's other pieces nor the checking piece cover.
-    // Off the board or held by the defender (the vacated square holds the attacker's piece).
-    const std::uint32_t closed = 1u << OCC_OFF | 1u << (side_index(defender) + 1);
+    // King steps onto open squares that neither the attacker's other pieces nor the checking piece cover (the
+    // vacated square is open: it holds the attacker's piece).
     const int offset = to - king;
     const std::uint32_t stepped = offset >= -36 && offset <= 36 ? NEIGHBOUR_STEPS.mask[a][kind][offset + 36] : 0;
     const bool slider = KIND_REACH.slides[kind] != 0;
-#pragma GCC unroll 8
-    for (int d = 0; d < 8; ++d) {
+    for (std::uint32_t steps = area.open & ~stepped; steps != 0; steps &= steps - 1) {
+        const int d = std::countr_zero(steps);
         const int q = king + direction_step[d];
-        const square_record& r = b.squares[q];
-        if (q == to || (stepped >> d & 1) || (closed >> r.occupant & 1)) continue;
-        if (r.count[a] != 0 && attacked_after(b, attacker, from, to, q)) continue;
+        if ((area.attacked >> d & 1) && attacked_after(b, attacker, from, to, q)) continue;
         if (slider && slides_to(b, a, kind, to, q, from, king)) continue;
         bool covered = false;
         for (int i = 0; i < std::min(n_uncovered, 8) && !covered; ++i) covered = slides_on(b, uncovered[i], from, to, q, king);

@@ -48,10 +48,20 @@ hand_word side_hand_word(const shogiban& board, int side);
 // Initial numbers of the child reached by `check` (not yet made): pn grows with the defenders' surplus on
 // the destination and, for a distant slider check, with squares the defender may interpose on.
 void dfpn_check_estimate(const shogiban& board, int attacker, move_word check, std::uint32_t& pn, std::uint32_t& dn);
+// The squares around the defender's king as every check of one position finds them, by direction index bits:
+// `open` those on the board that the defender does not hold, `attacked` those of them that some attacker's piece
+// reaches (directly or through another). Read once a position for all the checks whose ways out it counts.
+struct dfpn_king_area {
+    std::uint8_t open = 0;
+    std::uint8_t attacked = 0;
+};
+dfpn_king_area dfpn_king_area_of(const shogiban& board, int attacker);
 // The defender's ways out of `check` (not yet made), counted on the board before it: king steps to squares the
 // attacker will not cover, captures of the checking piece, and moves onto the squares between a distant slider
 // and the king, drops one in all, a move that may promote or not twice. It stands for making the check and
-// counting its evasions, at a fraction of the cost; pins and discovered checks are not counted.
+// counting its evasions, at a fraction of the cost; pins and discovered checks are not counted. `area` is
+// dfpn_king_area_of the same board and attacker; without it, it is read here.
+int dfpn_ways_out(const shogiban& board, int attacker, move_word check, const dfpn_king_area& area);
 int dfpn_ways_out(const shogiban& board, int attacker, move_word check);
 // The widest first-player hand for which a second player's proof with proof hand `proof` holds, when the
 // first player holds `first_hand` on `board`.
