@@ -236,18 +236,29 @@ bool mate_table::store_in_walk(const position_key& key, int s, std::uint32_t pro
 
 bool mate_table::take_lightest(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>& lock,
                                int below) {
-    int lightest = below;
+    // Among records of the lightest weight, the one of least search by its own numbers goes, then the one met
+    // deepest, then by its key: a rule of the records alone, not of the slots they happen to sit in.
+    auto rank = [&](std::uint32_t d, int weight) {
+        const entry& e = entries_[d];
+        const std::uint64_t least = std::min(proof_of(e), disproof_of(e)) & 0xfffffff;
+        const std::uint64_t shallower = LENGTH_LIMIT - length_of(e);
+        const std::uint64_t mixed = ((e.key_low ^ e.key_hand) * 0x9e3779b1u ^ e.key_high) >> 12;
+        return std::uint64_t(weight) << 58 | least << 30 | shallower << 20 | mixed;
+    };
+    std::uint64_t lightest = ~std::uint64_t{0};
     {
         walker w(*this, key);
         for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
             const int weight = slot_weight(w.slot(), false);
-            if (weight < lightest) {
-                lightest = weight;
+            if (weight >= below) continue;
+            const std::uint64_t r = rank(w.slot(), weight);
+            if (r < lightest) {
+                lightest = r;
                 slot = w.slot();
             }
         }
     }
-    if (lightest == below) return false;
+    if (lightest == ~std::uint64_t{0}) return false;
     if (!one_thread_) lock = std::unique_lock<slot_lock>(locks_[slot / BLOCK_SLOTS]);
     // Another thread may have settled a record there meanwhile; the slot stays claimed, so no walk breaks.
     if (slot_free(slot) || slot_weight(slot, false) >= below) return false;
@@ -304,42 +315,78 @@ bool mate_table::visit_comparable(const position_key& key, int s, Visit&& visit)
     return false;
 }
 
+namespace {
+
+// The order in which comparable settled records answer a lookup, whatever slots they sit in: the shorter
+// proof, then the one that asks less of the attacker's hand, then the lower move; the disproof refuting the
+// widest hand, then the lower move. True when `a` answers before `b`.
+bool proof_before(const mate_table::entry& a, const mate_table::entry& b) {
+    if (length_of(a) != length_of(b)) return length_of(a) < length_of(b);
+    if (a.tail != b.tail) return a.tail < b.tail;
+    if (a.key_hand != b.key_hand) return a.key_hand < b.key_hand;
+    return a.best_move < b.best_move;
+}
+bool disproof_before(const mate_table::entry& a, const mate_table::entry& b) {
+    // A disproof without a refuted hand (-1) says the least.
+    const std::uint32_t ha = a.tail + 1, hb = b.tail + 1;
+    if (ha != hb) return ha > hb;
+    if (a.key_hand != b.key_hand) return a.key_hand > b.key_hand;
+    return a.best_move < b.best_move;
+}
+
+}  // namespace
+
 template <bool key_hand>
 bool mate_table::lookup_dominance(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn,
                                   std::uint32_t& length, hand_word& hand, move_word* move) const {
     const int other = ~s;
     std::int64_t max_pn = -1, max_dn = -1;
     bool found = false;
-    const bool settles = visit_comparable(key, s, [&](const entry& e, int cmp) {
+    // Every comparable record of the walk is read: of several that settle the query, a fixed order picks the
+    // one that answers (a proof before a disproof), so that the answer does not depend on which slots the
+    // records took, and with them on the table's size and its other records.
+    // Copies: with several threads the slots may change once the walk has left their lock.
+    entry proof{}, disproof{};
+    bool proved = false, disproved = false;
+    visit_comparable(key, s, [&](const entry& e, int cmp) {
         const std::uint32_t spn = proof_of(e);
         const std::uint32_t sdn = disproof_of(e);
         if (spn != 0 && sdn != 0) length = std::min(length, length_of(e));
         if (cmp == s || cmp == 100) {
             found = true;
             if (spn == 0) {
-                pn = 0;
-                dn = sdn;
-                length = length_of(e);
-                hand = key_hand ? e.key_hand : extra_of(e);
-                if (move != nullptr) *move = e.best_move;
-                return true;
+                if (!proved || proof_before(e, proof)) proof = e;
+                proved = true;
+            } else if (sdn != 0) {
+                max_dn = std::max<std::int64_t>(max_dn, sdn);
             }
-            if (sdn != 0) max_dn = std::max<std::int64_t>(max_dn, sdn);
         }
         if (cmp == other || cmp == 100) {
             found = true;
             if (sdn == 0) {
-                pn = PROOF_INFINITY;
-                dn = 0;
-                hand = key_hand ? e.key_hand : extra_of(e);
-                if (move != nullptr) *move = e.best_move;
-                return true;
+                if (!disproved || disproof_before(e, disproof)) disproof = e;
+                disproved = true;
+            } else if (spn != 0) {
+                max_pn = std::max<std::int64_t>(max_pn, spn);
             }
-            if (spn != 0) max_pn = std::max<std::int64_t>(max_pn, spn);
         }
         return false;
     });
-    if (settles) return true;
+    if (proved) {
+        pn = 0;
+        dn = disproof_of(proof);
+        length = length_of(proof);
+        hand = key_hand ? proof.key_hand : extra_of(proof);
+        if (move != nullptr) *move = proof.best_move;
+        return true;
+    }
+    if (disproved) {
+        pn = PROOF_INFINITY;
+        dn = 0;
+        hand = key_hand ? disproof.key_hand : extra_of(disproof);
+        if (move != nullptr) *move = disproof.best_move;
+        return true;
+    }
     if (!found) return false;
     if (max_pn != -1) pn = static_cast<std::uint32_t>(max_pn);
     if (max_dn != -1) dn = static_cast<std::uint32_t>(max_dn);

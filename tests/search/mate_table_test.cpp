@@ -221,6 +221,40 @@ TEST(MateTable, BoundsOfDominatingUnsettledRecords) {
     EXPECT_EQ(less.move, 0u);
 }
 
+TEST(MateTable, OfSeveralComparableSettledRecordsTheAnswerDoesNotDependOnTheirSlots) {
+    // Records of one board under different hands share a walk, so they sit in the order they were stored.
+    struct record {
+        hand_word hand;
+        std::uint32_t pn, dn, length;
+        move_word move;
+        std::uint32_t extra;
+    };
+    const record long_proof{GOLD1, 0, INF_DN, 9, 0x111, GOLD1}, short_proof{SILVER1, 0, INF_DN, 5, 0x222, SILVER1},
+        narrow_disproof{GOLD2 | SILVER1 | 0x3000000, INF_PN, 0, 1, 0x333, GOLD2},
+        wide_disproof{GOLD1_PAWN1 | SILVER1 | 0x2000000, INF_PN, 0, 1, 0x444, GOLD1 | 0x3000000};
+    struct row {
+        const char* what;
+        record first, second;
+        hand_word query;
+        std::uint32_t pn;
+        move_word move;
+    } rows[] = {
+        {"the shorter proof", long_proof, short_proof, GOLD1 | SILVER1, 0, 0x222},
+        {"the disproof refuting the wider hand", narrow_disproof, wide_disproof, GOLD1 | SILVER1, INF_PN, 0x444},
+        {"a proof before a disproof", wide_disproof, long_proof, GOLD1_PAWN1 | SILVER1, 0, 0x111},
+    };
+    for (const row& r : rows) {
+        for (const bool swapped : {false, true}) {
+            mate_table t(1000);
+            for (const record& x : swapped ? std::vector{r.second, r.first} : std::vector{r.first, r.second})
+                ASSERT_TRUE(t.store(key_of(4, 4, x.hand), FIRST, x.pn, x.dn, x.length, x.move, x.extra));
+            const answer a = ask(t, key_of(4, 4, r.query), FIRST);
+            EXPECT_EQ(a.pn, r.pn) << r.what << (swapped ? ", stored the other way round" : "");
+            EXPECT_EQ(a.move, r.move) << r.what << (swapped ? ", stored the other way round" : "");
+        }
+    }
+}
+
 TEST(MateTable, AKeyBehindFifteenOtherKeysCannotBeStoredOrFound) {
     mate_table t(1000);
     const std::uint32_t n = t.size();
@@ -272,6 +306,28 @@ TEST(MateTable, DfpnStoresIntoAFullWalkReplaceItsLightestUnsettledRecordNeverASe
     for (int i = 0; i < 15; ++i) ASSERT_TRUE(settled.store(with_pawns(i), FIRST, 0, INF_DN, 9, 0, 0));
     EXPECT_FALSE(settled.store_settled(newcomer, newcomer.hand, FIRST, 5, 5, 1, 0, NO_EXTRA));
     EXPECT_EQ(ask(settled, with_pawns(3), FIRST).pn, 0u);
+}
+
+TEST(MateTable, AFullWalkGivesUpTheSameRecordWhateverSlotsItsRecordsTook) {
+    // Fifteen hands of one board, all of the newcomer's weight: the one of least search goes, stored first or last.
+    auto with_pawns = [](const position_key& board, int n) {
+        position_key k = board;
+        k.hand = static_cast<hand_word>(n) << 24;
+        return k;
+    };
+    for (const bool reversed : {false, true}) {
+        mate_table t(1000);
+        const position_key board = key_at(100, t.size(), 0);
+        for (int j = 0; j < 15; ++j) {
+            const int i = reversed ? 14 - j : j;
+            const std::uint32_t n = i == 9 ? 260 : 270 + i;  // one bit width, the tenth the least
+            ASSERT_TRUE(t.store(with_pawns(board, i), FIRST, n, n + 1, 1, 0, NO_EXTRA));
+        }
+        ASSERT_TRUE(t.store_settled(with_pawns(board, 15), with_pawns(board, 15).hand, FIRST, 300, 300, 1, 0, NO_EXTRA));
+        std::uint32_t slot = 0;
+        for (int i = 0; i < 15; ++i)
+            EXPECT_EQ(t.find_slot(with_pawns(board, i), FIRST, slot), i == 9 ? 0 : 1) << i << (reversed ? " reversed" : "");
+    }
 }
 
 // Adds the keys of the positions within `depth` legal moves of the board's to `keys`, up to `limit` of them.
