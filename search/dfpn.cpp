@@ -285,15 +285,18 @@ private:
         put(key, 0, DFPN_DN_INFINITY, static_cast<std::uint32_t>(length), move, hand,
             dfpn_proof_key(b, key, hand, attacker_).hand);
     }
-    // Stores a node's unsettled numbers; `fresh` when a child was counted as new.
-    void store_numbers(const position_key& key, std::uint32_t pn, std::uint32_t dn, int ply, bool fresh) {
+    // Stores a node's unsettled numbers; `fresh` when a child was counted as new; `visit_start` the counter
+    // when the node's visit began (the table weighs records by the nodes searched for them).
+    void store_numbers(const position_key& key, std::uint32_t pn, std::uint32_t dn, int ply, bool fresh,
+                       long long visit_start) {
         put(key, std::min(pn, TABLE_PN_LIMIT), std::min(dn, NUMBER_LIMIT),
-            static_cast<std::uint32_t>(fresh ? ply : std::max(ply - 1, 0)), 0, NO_EXTRA, key.hand);
+            static_cast<std::uint32_t>(fresh ? ply : std::max(ply - 1, 0)), 0, NO_EXTRA, key.hand,
+            static_cast<std::uint64_t>(std::max(visit_start - counter, 1LL)));
     }
     // A store under the board of `key` with the first player's hand `stored_hand` (a settled record's wider or
     // narrower hand), that, when the table is full, makes room once in a while and tries again.
     void put(const position_key& key, std::uint32_t pn, std::uint32_t dn, std::uint32_t length, move_word move,
-             std::uint32_t extra, hand_word stored_hand);
+             std::uint32_t extra, hand_word stored_hand, std::uint64_t work = 0);
     // A node at the ply limit: disproved on this path only.
     int at_ply_limit(std::uint32_t& pn, std::uint32_t& dn) {
         cut_by_ply_limit_ = true;
@@ -352,8 +355,8 @@ private:
 };
 
 void dfpn_solver::put(const position_key& key, std::uint32_t pn, std::uint32_t dn, std::uint32_t length,
-                      move_word move, std::uint32_t extra, hand_word stored_hand) {
-    if (table_.store_settled(key, stored_hand, attacker_, pn, dn, length, move, extra)) return;
+                      move_word move, std::uint32_t extra, hand_word stored_hand, std::uint64_t work) {
+    if (table_.store_settled(key, stored_hand, attacker_, pn, dn, length, move, extra, work)) return;
     // A full table is collected at most once per eighth of its size in nodes, so that a table full of
     // proofs does not turn every store into a sweep.
     const long long spacing = table_.size() / 8 + 1;
@@ -361,7 +364,8 @@ void dfpn_solver::put(const position_key& key, std::uint32_t pn, std::uint32_t d
     if (collected_ && last_collection_ - counter < spacing) return;
     collected_ = true;
     last_collection_ = counter;
-    if (table_.collect_garbage() > 0) table_.store_settled(key, stored_hand, attacker_, pn, dn, length, move, extra);
+    if (table_.collect_garbage() > 0)
+        table_.store_settled(key, stored_hand, attacker_, pn, dn, length, move, extra, work);
 }
 
 void dfpn_solver::store_disproof(const shogiban& b, const position_key& key, hand_word widest) {
@@ -433,6 +437,7 @@ void dfpn_solver::look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_nod
 int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                            hand_word& proof_hand, move_list& line) {
     if (ply >= max_ply_) return at_ply_limit(pn, dn);
+    const long long visit_start = counter;
     if (!count_node()) return MATE_NOT_SETTLED;
     const int defender = ~attacker_;
     if (king_attacked(b, defender, attacker_)) {
@@ -523,7 +528,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         if (pn_threshold <= best->pn || dn_threshold <= node_dn) {
             pn = best->pn;
             dn = node_dn;
-            store_numbers(key, pn, dn, ply, any_fresh);
+            store_numbers(key, pn, dn, ply, any_fresh, visit_start);
             return MATE_NOT_SETTLED;
         }
         std::uint32_t second = NUMBER_INFINITY;
@@ -639,6 +644,7 @@ bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiba
 int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                             hand_word& proof_hand, move_list& line) {
     if (ply >= max_ply_) return at_ply_limit(pn, dn);
+    const long long visit_start = counter;
     if (!count_node()) return MATE_NOT_SETTLED;
     const int defender = ~attacker_;
     if (!king_attacked(b, defender, attacker_) || king_attacked(b, attacker_, defender)) {
@@ -745,7 +751,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         if (dn_threshold <= best->dn || pn_threshold <= node_pn) {
             pn = node_pn;
             dn = best->dn;
-            store_numbers(key, pn, dn, ply, any_fresh);
+            store_numbers(key, pn, dn, ply, any_fresh, visit_start);
             return MATE_NOT_SETTLED;
         }
         std::uint32_t second = NUMBER_INFINITY;

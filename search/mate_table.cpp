@@ -51,21 +51,32 @@ constexpr std::uint32_t NO_EXTRA = 0xffffffffu;
 bool settled(const mate_table::entry& e) { return (e.numbers & mate_table::SETTLED_BIT) != 0; }
 std::uint32_t proof_of(const mate_table::entry& e) { return mate_proof_of(e.numbers); }
 std::uint32_t length_of(const mate_table::entry& e) { return mate_length_of(e.numbers); }
+// An unsettled record's tail holds its disproof (at most the df-pn infinity, 28 bits) and above it the
+// class of the search its numbers stand for (work_class).
+constexpr int WORK_SHIFT = 28;
+constexpr std::uint32_t DISPROOF_MASK = (1u << WORK_SHIFT) - 1;
 std::uint32_t disproof_of(const mate_table::entry& e) {
-    if (!settled(e)) return e.tail;
+    if (!settled(e)) return e.tail & DISPROOF_MASK;
     return (e.numbers & mate_table::DISPROVED_BIT) != 0 ? 0 : mate_table::DFPN_DISPROOF_INFINITY;
 }
 std::uint32_t extra_of(const mate_table::entry& e) { return settled(e) ? e.tail : NO_EXTRA; }
+int work_of(const mate_table::entry& e) { return settled(e) ? 0 : static_cast<int>(e.tail >> WORK_SHIFT); }
+
+// The nodes a class stands for at least, and the class of a node count: its bit width, at most 15.
+std::uint64_t work_nodes(int work) { return work == 0 ? 0 : std::uint64_t{1} << (work - 1); }
+int work_class(std::uint64_t nodes) { return std::min(static_cast<int>(std::bit_width(nodes)), 15); }
 
 // Writes a record's numbers. Proofs with the disproof infinity and disproofs keep `extra` where the other
 // number would stand; any other numbers keep the disproof, and their extra (the writers give -1) is not kept.
 void set_numbers(mate_table::entry& e, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
-                 std::uint32_t extra) {
+                 std::uint32_t extra, int work) {
     std::uint32_t numbers = (proof & 0xfffff) | std::min(length, mate_table::LENGTH_LIMIT) << 20;
     if (disproof == 0) numbers |= mate_table::SETTLED_BIT | mate_table::DISPROVED_BIT;
     else if (proof == 0 && disproof == mate_table::DFPN_DISPROOF_INFINITY) numbers |= mate_table::SETTLED_BIT;
     e.numbers = numbers;
-    e.tail = (numbers & mate_table::SETTLED_BIT) != 0 ? extra : disproof;
+    e.tail = (numbers & mate_table::SETTLED_BIT) != 0
+                 ? extra
+                 : (disproof & DISPROOF_MASK) | static_cast<std::uint32_t>(work) << WORK_SHIFT;
 }
 
 // The bytes of n slots of `slot_bytes`, their two used bits each and their locks; the entries rounded up
@@ -115,8 +126,8 @@ int record_class(const mate_table::entry& e) {
     return 2;
 }
 
-// The search an unsettled record stands for, as the bit width of its smaller number.
-int record_weight(const mate_table::entry& e) { return std::bit_width(std::min(proof_of(e), disproof_of(e))); }
+// The search an unsettled record stands for: the class of the nodes searched below it.
+int record_weight(const mate_table::entry& e) { return work_of(e); }
 
 }  // namespace
 
@@ -201,12 +212,13 @@ int mate_table::find_slot(const position_key& key, int s, std::uint32_t& slot, s
 }
 
 bool mate_table::store(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof,
-                       std::uint32_t length, move_word move, std::uint32_t extra) {
-    return store_in_walk(key, s, proof, disproof, length, move, extra, false);
+                       std::uint32_t length, move_word move, std::uint32_t extra, std::uint64_t work) {
+    return store_in_walk(key, s, proof, disproof, length, move, extra, work, false);
 }
 
 bool mate_table::store_in_walk(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof,
-                               std::uint32_t length, move_word move, std::uint32_t extra, bool replace) {
+                               std::uint32_t length, move_word move, std::uint32_t extra, std::uint64_t work,
+                               bool replace) {
     std::uint32_t d = 0;
     std::unique_lock<slot_lock> lock;
     const int found = find_slot(key, s, d, &lock);
@@ -214,7 +226,7 @@ bool mate_table::store_in_walk(const position_key& key, int s, std::uint32_t pro
         // A full walk keeps the records that stand for more search: a new unsettled record gives way to the
         // walk's when every one of them took more search than it.
         const bool settles = proof == 0 || disproof == 0;
-        const int below = settles ? 99 : std::bit_width(std::min(proof & 0xfffff, disproof)) + 1;
+        const int below = settles ? 99 : work_class(work) + 1;
         if (!replace || !take_lightest(key, d, lock, below)) return false;
     } else if (found == 2) {
         // Claimed without a lock of its own (every thread's every new record counts here), never past the limit.
@@ -231,7 +243,7 @@ bool mate_table::store_in_walk(const position_key& key, int s, std::uint32_t pro
         e.key_hand = key.hand;
         e.best_move = 0;
     }
-    return write(d, s, proof, disproof, length, move, extra);
+    return write(d, s, proof, disproof, length, move, extra, work);
 }
 
 bool mate_table::take_lightest(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>& lock,
@@ -267,33 +279,36 @@ bool mate_table::take_lightest(const position_key& key, std::uint32_t& slot, std
 }
 
 bool mate_table::write(std::uint32_t d, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
-                       move_word move, std::uint32_t extra) {
+                       move_word move, std::uint32_t extra, std::uint64_t work) {
     entry& e = entries_[d];
     if (used_bit(d, s) && proof != 0 && disproof != 0) {
-        // A settled record is never replaced by unsettled numbers, and unsettled lengths only shrink.
+        // A settled record is never replaced by unsettled numbers, and unsettled lengths only shrink. The
+        // search a record stands for adds up over the visits of its node.
         if (proof_of(e) == 0 || disproof_of(e) == 0) return false;
         length = std::min(length, length_of(e));
+        work += work_nodes(work_of(e));
     }
-    set_numbers(e, proof, disproof, length, extra);
+    set_numbers(e, proof, disproof, length, extra, work_class(work));
     set_slot_bits(d, 1u << (1 + s));
     if (!is_null_move(move)) e.best_move = move;
     return true;
 }
 
 bool mate_table::store_settled(const position_key& key, hand_word stored_hand, int s, std::uint32_t proof,
-                               std::uint32_t disproof, std::uint32_t length, move_word move, std::uint32_t extra) {
+                               std::uint32_t disproof, std::uint32_t length, move_word move, std::uint32_t extra,
+                               std::uint64_t work) {
     if (stored_hand != key.hand) {
         std::uint32_t d = 0;
         std::unique_lock<slot_lock> lock;
         // Every hand of a board shares its probe walk, so the slot can take the new hand where it stands.
         if (find_slot(key, s, d, &lock) == 1) {
             entries_[d].key_hand = stored_hand;
-            return write(d, s, proof, disproof, length, move, extra);
+            return write(d, s, proof, disproof, length, move, extra, work);
         }
     }
     position_key k = key;
     k.hand = stored_hand;
-    return store_in_walk(k, s, proof, disproof, length, move, extra, true);
+    return store_in_walk(k, s, proof, disproof, length, move, extra, work, true);
 }
 
 template <class Visit>
