@@ -93,6 +93,15 @@ std::uint32_t sibling_threshold(std::uint32_t threshold, std::uint32_t second, s
     return std::min(threshold, cap(widened, NUMBER_INFINITY));
 }
 
+// The child a node searches first: the smallest pn at an attacker's node, the smallest dn at a defender's;
+// of equals, the one the other side finds hardest (the larger dn, the larger pn), then the first generated.
+bool or_before(const dfpn_child& c, const dfpn_child& best) {
+    return c.pn != best.pn ? c.pn < best.pn : c.dn > best.dn;
+}
+bool and_before(const dfpn_child& c, const dfpn_child& best) {
+    return c.dn != best.dn ? c.dn < best.dn : c.pn > best.pn;
+}
+
 bool is_pawn_drop(move_word m) { return !is_null_move(m) && is_drop(m) && move_kind(m) == PAWN; }
 
 // The proof hand before `move` given the child's: a drop needs its piece; a capture brings one piece.
@@ -501,7 +510,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             if (c.fresh) any_fresh = true;
             if (c.shallow) shallow_max = std::max(shallow_max, c.dn);
             else sum += c.dn;
-            if (best == nullptr || c.pn < best->pn) best = &c;
+            if (best == nullptr || or_before(c, *best)) best = &c;
             if (best->pn == 0) break;
         }
         const std::uint32_t node_dn = sum == 0 ? shallow_max : cap(sum, NUMBER_LIMIT);
@@ -518,12 +527,12 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             return proved(pn, dn, best->result);
         }
         // A pending estimate only raises pn, so a check whose partial pn is not the smallest never becomes the
-        // best (first on ties) or the second best by completing it.
+        // best (ties go as or_before breaks them) or the second best by completing it.
         while (best->estimate_pending) {
             complete_estimate(b, *best);
             best = nullptr;
             for (dfpn_child& c : children)
-                if (best == nullptr || c.pn < best->pn) best = &c;
+                if (best == nullptr || or_before(c, *best)) best = &c;
         }
         if (pn_threshold <= best->pn || dn_threshold <= node_dn) {
             pn = best->pn;
@@ -704,7 +713,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                 second_largest = std::max(second_largest, std::min(largest, c.pn));
                 largest = std::max(largest, c.pn);
             }
-            if (best == nullptr || c.dn < best->dn) best = &c;
+            if (best == nullptr || and_before(c, *best)) best = &c;
             if (c.pn == 0) {
                 proof_hand = hand_union(proof_hand, c.proof_hand);
                 if (c.result > best_result) {
