@@ -112,6 +112,23 @@ std::uint32_t sibling_threshold(std::uint32_t threshold, std::uint32_t second, s
     return std::min(threshold, cap(widened, NUMBER_INFINITY));
 }
 
+// The child a node searches first: the smallest pn at an attacker's node, the smallest dn at a defender's;
+// of equals, the one the other side finds hardest (the larger dn, the larger pn), then the first generated.
+bool or_before(const dfpn_child& c, const dfpn_child& best) {
+    return c.pn != best.pn ? c.pn < best.pn : c.dn > best.dn;
+}
+bool and_before(const dfpn_child& c, const dfpn_child& best) {
+    return c.dn != best.dn ? c.dn < best.dn : c.pn > best.pn;
+}
+
+// The child an attacker's node searches first; null when there is none.
+dfpn_child* first_or_child(const dfpn_child_list& children) {
+    dfpn_child* best = nullptr;
+    for (dfpn_child* c = children.begin(); c != children.end(); ++c)
+        if (best == nullptr || or_before(*c, *best)) best = c;
+    return best;
+}
+
 bool is_pawn_drop(move_word m) { return !is_null_move(m) && is_drop(m) && move_kind(m) == PAWN; }
 
 // The proof hand before `move` given the child's: a drop needs its piece; a capture brings one piece.
@@ -306,15 +323,18 @@ private:
         put(key, 0, DFPN_DN_INFINITY, static_cast<std::uint32_t>(length), move, hand,
             dfpn_proof_key(b, key, hand, attacker_).hand);
     }
-    // Stores a node's unsettled numbers; `fresh` when a child was counted as new.
-    void store_numbers(const position_key& key, std::uint32_t pn, std::uint32_t dn, int ply, bool fresh) {
+    // Stores a node's unsettled numbers; `fresh` when a child was counted as new; `visit_start` the counter
+    // when the node's visit began (the table weighs records by the nodes searched for them).
+    void store_numbers(const position_key& key, std::uint32_t pn, std::uint32_t dn, int ply, bool fresh,
+                       long long visit_start) {
         put(key, std::min(pn, TABLE_PN_LIMIT), std::min(dn, NUMBER_LIMIT),
-            static_cast<std::uint32_t>(fresh ? ply : std::max(ply - 1, 0)), 0, NO_EXTRA, key.hand);
+            static_cast<std::uint32_t>(fresh ? ply : std::max(ply - 1, 0)), 0, NO_EXTRA, key.hand,
+            static_cast<std::uint64_t>(std::max(visit_start - counter, 1LL)));
     }
     // A store under the board of `key` with the first player's hand `stored_hand` (a settled record's wider or
     // narrower hand), that, when the table is full, makes room once in a while and tries again.
     void put(const position_key& key, std::uint32_t pn, std::uint32_t dn, std::uint32_t length, move_word move,
-             std::uint32_t extra, hand_word stored_hand);
+             std::uint32_t extra, hand_word stored_hand, std::uint64_t work = 0);
     // A node at the ply limit: disproved on this path only.
     int at_ply_limit(std::uint32_t& pn, std::uint32_t& dn) {
         cut_by_ply_limit_ = true;
@@ -379,8 +399,8 @@ private:
 };
 
 void dfpn_solver::put(const position_key& key, std::uint32_t pn, std::uint32_t dn, std::uint32_t length,
-                      move_word move, std::uint32_t extra, hand_word stored_hand) {
-    if (table_.store_settled(key, stored_hand, attacker_, pn, dn, length, move, extra)) return;
+                      move_word move, std::uint32_t extra, hand_word stored_hand, std::uint64_t work) {
+    if (table_.store_settled(key, stored_hand, attacker_, pn, dn, length, move, extra, work)) return;
     // A full table is collected at most once per eighth of its size in nodes, so that a table full of
     // proofs does not turn every store into a sweep.
     const long long spacing = table_.size() / 8 + 1;
@@ -388,7 +408,8 @@ void dfpn_solver::put(const position_key& key, std::uint32_t pn, std::uint32_t d
     if (collected_ && last_collection_ - counter < spacing) return;
     collected_ = true;
     last_collection_ = counter;
-    if (table_.collect_garbage() > 0) table_.store_settled(key, stored_hand, attacker_, pn, dn, length, move, extra);
+    if (table_.collect_garbage() > 0)
+        table_.store_settled(key, stored_hand, attacker_, pn, dn, length, move, extra, work);
 }
 
 void dfpn_solver::store_disproof(const shogiban& b, const position_key& key, hand_word widest) {
@@ -460,6 +481,7 @@ inline void dfpn_solver::look_up_child(shogiban& b, int ply, dfpn_child& c, bool
 int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                            hand_word& proof_hand, move_list& line) {
     if (ply >= max_ply_) return at_ply_limit(pn, dn);
+    const long long visit_start = counter;
     if (!count_node()) return MATE_NOT_SETTLED;
     const int defender = ~attacker_;
     if (king_attacked(b, defender, attacker_)) {
@@ -519,18 +541,14 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         std::uint32_t shallow_max = 0;
         bool any_fresh = false;
         dfpn_child* best = nullptr;
-        std::uint64_t least = std::uint64_t{1} << 32;  // best's pn, above every pn while there is none
         for (dfpn_child& c : children) {
             c.fresh = c.shallow = false;
             if (!c.looked) look_up_child(b, ply, c, true);
             if (c.fresh) any_fresh = true;
             if (c.shallow) shallow_max = std::max(shallow_max, c.dn);
             else sum += c.dn;
-            if (c.pn < least) {
-                best = &c;
-                least = c.pn;
-                if (least == 0) break;
-            }
+            if (best == nullptr || or_before(c, *best)) best = &c;
+            if (best->pn == 0) break;
         }
         const std::uint32_t node_dn = sum == 0 ? shallow_max : cap(sum, NUMBER_LIMIT);
         if (best == nullptr || node_dn == 0) {
@@ -546,15 +564,15 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             return proved(pn, dn, best->result);
         }
         // A pending estimate only raises pn, so a check whose partial pn is not the smallest never becomes the
-        // best (first on ties) or the second best by completing it.
+        // best (ties go as or_before breaks them) or the second best by completing it.
         while (best->estimate_pending) {
             complete_estimate(b, *best, king_area, king_area_read);
-            best = least_pn(children);
+            best = first_or_child(children);
         }
         if (pn_threshold <= best->pn || dn_threshold <= node_dn) {
             pn = best->pn;
             dn = node_dn;
-            store_numbers(key, pn, dn, ply, any_fresh);
+            store_numbers(key, pn, dn, ply, any_fresh, visit_start);
             return MATE_NOT_SETTLED;
         }
         std::uint32_t second = NUMBER_INFINITY;
@@ -668,6 +686,7 @@ bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiba
 int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                             hand_word& proof_hand, move_list& line) {
     if (ply >= max_ply_) return at_ply_limit(pn, dn);
+    const long long visit_start = counter;
     if (!count_node()) return MATE_NOT_SETTLED;
     const int defender = ~attacker_;
     if (!king_attacked(b, defender, attacker_) || king_attacked(b, attacker_, defender)) {
@@ -715,7 +734,6 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         bool any_interposition = false;
         bool any_fresh = false;
         dfpn_child* best = nullptr;
-        std::uint64_t least = std::uint64_t{1} << 32;  // best's dn, above every dn while there is none
         for (dfpn_child& c : children) {
             c.fresh = c.shallow = false;
             if (!c.looked) look_up_child(b, ply, c, false);
@@ -728,10 +746,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                 second_largest = std::max(second_largest, std::min(largest, c.pn));
                 largest = std::max(largest, c.pn);
             }
-            if (c.dn < least) {
-                best = &c;
-                least = c.dn;
-            }
+            if (best == nullptr || and_before(c, *best)) best = &c;
             if (c.pn == 0) {
                 proof_hand = hand_union(proof_hand, c.proof_hand);
                 if (c.result > best_result) {
@@ -742,7 +757,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                     }
                 }
             }
-            if (least == 0) break;
+            if (best->dn == 0) break;
         }
         const std::uint32_t node_pn = counted > 0 ? dfpn_evasions_pn(sum, largest, counted)
                                       : any_interposition ? 1 : shallow_max;
@@ -778,7 +793,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         if (dn_threshold <= best->dn || pn_threshold <= node_pn) {
             pn = node_pn;
             dn = best->dn;
-            store_numbers(key, pn, dn, ply, any_fresh);
+            store_numbers(key, pn, dn, ply, any_fresh, visit_start);
             return MATE_NOT_SETTLED;
         }
         std::uint32_t second = NUMBER_INFINITY;

@@ -51,21 +51,32 @@ constexpr std::uint32_t NO_EXTRA = 0xffffffffu;
 bool settled(const mate_table::entry& e) { return (e.numbers & mate_table::SETTLED_BIT) != 0; }
 std::uint32_t proof_of(const mate_table::entry& e) { return mate_proof_of(e.numbers); }
 std::uint32_t length_of(const mate_table::entry& e) { return mate_length_of(e.numbers); }
+// An unsettled record's tail holds its disproof (at most the df-pn infinity, 28 bits) and above it the
+// class of the search its numbers stand for (work_class).
+constexpr int WORK_SHIFT = 28;
+constexpr std::uint32_t DISPROOF_MASK = (1u << WORK_SHIFT) - 1;
 std::uint32_t disproof_of(const mate_table::entry& e) {
-    if (!settled(e)) return e.tail;
+    if (!settled(e)) return e.tail & DISPROOF_MASK;
     return (e.numbers & mate_table::DISPROVED_BIT) != 0 ? 0 : mate_table::DFPN_DISPROOF_INFINITY;
 }
 std::uint32_t extra_of(const mate_table::entry& e) { return settled(e) ? e.tail : NO_EXTRA; }
+int work_of(const mate_table::entry& e) { return settled(e) ? 0 : static_cast<int>(e.tail >> WORK_SHIFT); }
+
+// The nodes a class stands for at least, and the class of a node count: its bit width, at most 15.
+std::uint64_t work_nodes(int work) { return work == 0 ? 0 : std::uint64_t{1} << (work - 1); }
+int work_class(std::uint64_t nodes) { return std::min(static_cast<int>(std::bit_width(nodes)), 15); }
 
 // Writes a record's numbers. Proofs with the disproof infinity and disproofs keep `extra` where the other
 // number would stand; any other numbers keep the disproof, and their extra (the writers give -1) is not kept.
 void set_numbers(mate_table::entry& e, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
-                 std::uint32_t extra) {
+                 std::uint32_t extra, int work) {
     std::uint32_t numbers = (proof & 0xfffff) | std::min(length, mate_table::LENGTH_LIMIT) << 20;
     if (disproof == 0) numbers |= mate_table::SETTLED_BIT | mate_table::DISPROVED_BIT;
     else if (proof == 0 && disproof == mate_table::DFPN_DISPROOF_INFINITY) numbers |= mate_table::SETTLED_BIT;
     e.numbers = numbers;
-    e.tail = (numbers & mate_table::SETTLED_BIT) != 0 ? extra : disproof;
+    e.tail = (numbers & mate_table::SETTLED_BIT) != 0
+                 ? extra
+                 : (disproof & DISPROOF_MASK) | static_cast<std::uint32_t>(work) << WORK_SHIFT;
 }
 
 // The bytes of n slots of `slot_bytes`, their two used bits each and their locks; the entries rounded up
@@ -115,8 +126,8 @@ int record_class(const mate_table::entry& e) {
     return 2;
 }
 
-// The search an unsettled record stands for, as the bit width of its smaller number.
-int record_weight(const mate_table::entry& e) { return std::bit_width(std::min(proof_of(e), disproof_of(e))); }
+// The search an unsettled record stands for: the class of the nodes searched below it.
+int record_weight(const mate_table::entry& e) { return work_of(e); }
 
 }  // namespace
 
@@ -201,12 +212,13 @@ int mate_table::find_slot(const position_key& key, int s, std::uint32_t& slot, s
 }
 
 bool mate_table::store(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof,
-                       std::uint32_t length, move_word move, std::uint32_t extra) {
-    return store_in_walk(key, s, proof, disproof, length, move, extra, false);
+                       std::uint32_t length, move_word move, std::uint32_t extra, std::uint64_t work) {
+    return store_in_walk(key, s, proof, disproof, length, move, extra, work, false);
 }
 
 bool mate_table::store_in_walk(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof,
-                               std::uint32_t length, move_word move, std::uint32_t extra, bool replace) {
+                               std::uint32_t length, move_word move, std::uint32_t extra, std::uint64_t work,
+                               bool replace) {
     std::uint32_t d = 0;
     std::unique_lock<slot_lock> lock;
     const int found = find_slot(key, s, d, &lock);
@@ -214,7 +226,7 @@ bool mate_table::store_in_walk(const position_key& key, int s, std::uint32_t pro
         // A full walk keeps the records that stand for more search: a new unsettled record gives way to the
         // walk's when every one of them took more search than it.
         const bool settles = proof == 0 || disproof == 0;
-        const int below = settles ? 99 : std::bit_width(std::min(proof & 0xfffff, disproof)) + 1;
+        const int below = settles ? 99 : work_class(work) + 1;
         if (!replace || !take_lightest(key, d, lock, below)) return false;
     } else if (found == 2) {
         // Claimed without a lock of its own (every thread's every new record counts here), never past the limit.
@@ -231,23 +243,34 @@ bool mate_table::store_in_walk(const position_key& key, int s, std::uint32_t pro
         e.key_hand = key.hand;
         e.best_move = 0;
     }
-    return write(d, s, proof, disproof, length, move, extra);
+    return write(d, s, proof, disproof, length, move, extra, work);
 }
 
 bool mate_table::take_lightest(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>& lock,
                                int below) {
-    int lightest = below;
+    // Among records of the lightest weight, the one of least search by its own numbers goes, then the one met
+    // deepest, then by its key: a rule of the records alone, not of the slots they happen to sit in.
+    auto rank = [&](std::uint32_t d, int weight) {
+        const entry& e = entries_[d];
+        const std::uint64_t least = std::min(proof_of(e), disproof_of(e)) & 0xfffffff;
+        const std::uint64_t shallower = LENGTH_LIMIT - length_of(e);
+        const std::uint64_t mixed = ((e.key_low ^ e.key_hand) * 0x9e3779b1u ^ e.key_high) >> 12;
+        return std::uint64_t(weight) << 58 | least << 30 | shallower << 20 | mixed;
+    };
+    std::uint64_t lightest = ~std::uint64_t{0};
     {
         walker w(*this, key);
         for (int i = 0; i < PROBE_SLOTS; ++i, w.next()) {
             const int weight = slot_weight(w.slot(), false);
-            if (weight < lightest) {
-                lightest = weight;
+            if (weight >= below) continue;
+            const std::uint64_t r = rank(w.slot(), weight);
+            if (r < lightest) {
+                lightest = r;
                 slot = w.slot();
             }
         }
     }
-    if (lightest == below) return false;
+    if (lightest == ~std::uint64_t{0}) return false;
     if (!one_thread_) lock = std::unique_lock<slot_lock>(locks_[slot / BLOCK_SLOTS]);
     // Another thread may have settled a record there meanwhile; the slot stays claimed, so no walk breaks.
     if (slot_free(slot) || slot_weight(slot, false) >= below) return false;
@@ -256,33 +279,36 @@ bool mate_table::take_lightest(const position_key& key, std::uint32_t& slot, std
 }
 
 bool mate_table::write(std::uint32_t d, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
-                       move_word move, std::uint32_t extra) {
+                       move_word move, std::uint32_t extra, std::uint64_t work) {
     entry& e = entries_[d];
     if (used_bit(d, s) && proof != 0 && disproof != 0) {
-        // A settled record is never replaced by unsettled numbers, and unsettled lengths only shrink.
+        // A settled record is never replaced by unsettled numbers, and unsettled lengths only shrink. The
+        // search a record stands for adds up over the visits of its node.
         if (proof_of(e) == 0 || disproof_of(e) == 0) return false;
         length = std::min(length, length_of(e));
+        work += work_nodes(work_of(e));
     }
-    set_numbers(e, proof, disproof, length, extra);
+    set_numbers(e, proof, disproof, length, extra, work_class(work));
     set_slot_bits(d, 1u << (1 + s));
     if (!is_null_move(move)) e.best_move = move;
     return true;
 }
 
 bool mate_table::store_settled(const position_key& key, hand_word stored_hand, int s, std::uint32_t proof,
-                               std::uint32_t disproof, std::uint32_t length, move_word move, std::uint32_t extra) {
+                               std::uint32_t disproof, std::uint32_t length, move_word move, std::uint32_t extra,
+                               std::uint64_t work) {
     if (stored_hand != key.hand) {
         std::uint32_t d = 0;
         std::unique_lock<slot_lock> lock;
         // Every hand of a board shares its probe walk, so the slot can take the new hand where it stands.
         if (find_slot(key, s, d, &lock) == 1) {
             entries_[d].key_hand = stored_hand;
-            return write(d, s, proof, disproof, length, move, extra);
+            return write(d, s, proof, disproof, length, move, extra, work);
         }
     }
     position_key k = key;
     k.hand = stored_hand;
-    return store_in_walk(k, s, proof, disproof, length, move, extra, true);
+    return store_in_walk(k, s, proof, disproof, length, move, extra, work, true);
 }
 
 template <class Visit>
@@ -304,42 +330,78 @@ bool mate_table::visit_comparable(const position_key& key, int s, Visit&& visit)
     return false;
 }
 
+namespace {
+
+// The order in which comparable settled records answer a lookup, whatever slots they sit in: the shorter
+// proof, then the one that asks less of the attacker's hand, then the lower move; the disproof refuting the
+// widest hand, then the lower move. True when `a` answers before `b`.
+bool proof_before(const mate_table::entry& a, const mate_table::entry& b) {
+    if (length_of(a) != length_of(b)) return length_of(a) < length_of(b);
+    if (a.tail != b.tail) return a.tail < b.tail;
+    if (a.key_hand != b.key_hand) return a.key_hand < b.key_hand;
+    return a.best_move < b.best_move;
+}
+bool disproof_before(const mate_table::entry& a, const mate_table::entry& b) {
+    // A disproof without a refuted hand (-1) says the least.
+    const std::uint32_t ha = a.tail + 1, hb = b.tail + 1;
+    if (ha != hb) return ha > hb;
+    if (a.key_hand != b.key_hand) return a.key_hand > b.key_hand;
+    return a.best_move < b.best_move;
+}
+
+}  // namespace
+
 template <bool key_hand>
 bool mate_table::lookup_dominance(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn,
                                   std::uint32_t& length, hand_word& hand, move_word* move) const {
     const int other = ~s;
     std::int64_t max_pn = -1, max_dn = -1;
     bool found = false;
-    const bool settles = visit_comparable(key, s, [&](const entry& e, int cmp) {
+    // Every comparable record of the walk is read: of several that settle the query, a fixed order picks the
+    // one that answers (a proof before a disproof), so that the answer does not depend on which slots the
+    // records took, and with them on the table's size and its other records.
+    // Copies: with several threads the slots may change once the walk has left their lock.
+    entry proof{}, disproof{};
+    bool proved = false, disproved = false;
+    visit_comparable(key, s, [&](const entry& e, int cmp) {
         const std::uint32_t spn = proof_of(e);
         const std::uint32_t sdn = disproof_of(e);
         if (spn != 0 && sdn != 0) length = std::min(length, length_of(e));
         if (cmp == s || cmp == 100) {
             found = true;
             if (spn == 0) {
-                pn = 0;
-                dn = sdn;
-                length = length_of(e);
-                hand = key_hand ? e.key_hand : extra_of(e);
-                if (move != nullptr) *move = e.best_move;
-                return true;
+                if (!proved || proof_before(e, proof)) proof = e;
+                proved = true;
+            } else if (sdn != 0) {
+                max_dn = std::max<std::int64_t>(max_dn, sdn);
             }
-            if (sdn != 0) max_dn = std::max<std::int64_t>(max_dn, sdn);
         }
         if (cmp == other || cmp == 100) {
             found = true;
             if (sdn == 0) {
-                pn = PROOF_INFINITY;
-                dn = 0;
-                hand = key_hand ? e.key_hand : extra_of(e);
-                if (move != nullptr) *move = e.best_move;
-                return true;
+                if (!disproved || disproof_before(e, disproof)) disproof = e;
+                disproved = true;
+            } else if (spn != 0) {
+                max_pn = std::max<std::int64_t>(max_pn, spn);
             }
-            if (spn != 0) max_pn = std::max<std::int64_t>(max_pn, spn);
         }
         return false;
     });
-    if (settles) return true;
+    if (proved) {
+        pn = 0;
+        dn = disproof_of(proof);
+        length = length_of(proof);
+        hand = key_hand ? proof.key_hand : extra_of(proof);
+        if (move != nullptr) *move = proof.best_move;
+        return true;
+    }
+    if (disproved) {
+        pn = PROOF_INFINITY;
+        dn = 0;
+        hand = key_hand ? disproof.key_hand : extra_of(disproof);
+        if (move != nullptr) *move = disproof.best_move;
+        return true;
+    }
     if (!found) return false;
     if (max_pn != -1) pn = static_cast<std::uint32_t>(max_pn);
     if (max_dn != -1) dn = static_cast<std::uint32_t>(max_dn);

@@ -56,27 +56,31 @@ public:
     static constexpr std::uint32_t SEARCHED_DISPROOF = 1;
 
     // Makes room in a full table while solvers run: frees the unsettled records (df-pn convention) that
-    // took the least search, about half of the claimed slots, or, when unsettled records are too few, every
-    // searched disproof and every proof of a mate within two plies as well. Longer proofs and the positions
-    // callers rule out always stay. The kept records move back along their probe walks so that each can
-    // still be found. Takes every lock. Returns the slots freed.
+    // took the fewest nodes (their `work`), about half of the claimed slots, or, when unsettled records are
+    // too few, every searched disproof and every proof of a mate within two plies as well. Longer proofs and
+    // the positions callers rule out always stay. The kept records move back along their probe walks so that
+    // each can still be found. Takes every lock. Returns the slots freed.
     int collect_garbage();
 
     // Stores a record for the attacker side word `s`. Returns false when no slot was found or claimed, or
     // when unsettled numbers would replace a settled record; true when written.
+    // `work`: the nodes searched for unsettled numbers, which weigh the record when room is made (adding up
+    // over the stores of one record, kept as a power of two up to 2^14).
     bool store(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
-               move_word move, std::uint32_t extra);
+               move_word move, std::uint32_t extra, std::uint64_t work = 0);
 
     // Stores a record of attacker `s` for `key` under the key's board with `stored_hand` (a settled record's
     // proof or disproof hand, else the key's own): in the slot of attacker s's record for `key` itself when
     // there is one, so that the record it settles takes no second slot; else as store does, except that a walk
     // whose 15 slots are all taken gives up its lightest unsettled record (as garbage collection weighs
-    // them) to a settled record, or to an unsettled one that took at least as much search. One board's many
-    // hands share one walk, and a long mate that gathers pieces in hand fills it with them: new records must
-    // not be lost to stale ones; but near the fill limit most walks are full, and a leaf's first numbers
-    // must not push out a record of a searched subtree either.
+    // them, ties going by the records' own numbers, never by their slots) to a settled record, or to an
+    // unsettled one whose `work` is at least of the same power of two. One board's many hands share one walk,
+    // and a long mate that gathers pieces in hand fills it with them: new records must not be lost to stale
+    // ones; but near the fill limit most walks are full, and a leaf's first numbers must not push out a
+    // record of a searched subtree either.
     bool store_settled(const position_key& key, hand_word stored_hand, int s, std::uint32_t proof,
-                       std::uint32_t disproof, std::uint32_t length, move_word move, std::uint32_t extra);
+                       std::uint32_t disproof, std::uint32_t length, move_word move, std::uint32_t extra,
+                       std::uint64_t work = 0);
 
     // Finds the slot of attacker s's record for the key: 1 the slot holding exactly this key for s, 2 a free
     // slot (not claimed), 0 none within 15 probes. With a `lock` given, the slot's group lock is held in it on
@@ -86,8 +90,9 @@ public:
     // The df-pn lookup with hand dominance. `pn` and `dn` are preset by the caller. Returns false (outputs
     // untouched) when no comparable record exists; true with a proof (pn 0, the proof hand from `extra`,
     // length and move), a disproof (pn 0xfffff, dn 0, df-pn's widest refuted hand or -1 from `extra`) or
-    // the largest bounds of dominating records
-    // (no move). `length` becomes at most the stored lengths of unsettled comparable records.
+    // the largest bounds of dominating records (no move). Of several comparable proofs or disproofs, the
+    // one that answers is chosen by their contents (mate_table.cpp), not by their slots. `length` becomes
+    // at most the stored lengths of unsettled comparable records.
     bool lookup_proof(const position_key& key, int s, std::uint32_t& pn, std::uint32_t& dn, std::uint32_t& length,
                       hand_word& proof_hand, move_word* move) const {
         // A walk that starts on a free slot finds nothing (read here without a lock only when none is taken).
@@ -152,16 +157,16 @@ private:
     // Writes the record of side s into claimed slot d, its lock held; false when unsettled numbers would
     // replace a settled record.
     bool write(std::uint32_t d, int s, std::uint32_t proof, std::uint32_t disproof, std::uint32_t length,
-               move_word move, std::uint32_t extra);
+               move_word move, std::uint32_t extra, std::uint64_t work);
     bool store_in_walk(const position_key& key, int s, std::uint32_t proof, std::uint32_t disproof,
-                       std::uint32_t length, move_word move, std::uint32_t extra, bool replace);
+                       std::uint32_t length, move_word move, std::uint32_t extra, std::uint64_t work, bool replace);
     // Empties the slot of the key's walk whose record took the least search, when that record is unsettled
     // and its weight (slot_weight) is below `below`, and hands it back with its lock held; false when no
     // slot qualifies.
     bool take_lightest(const position_key& key, std::uint32_t& slot, std::unique_lock<slot_lock>& lock,
                        int below = 99);
     // 99 when a slot must stay (a settled record; with `short_proofs`, only the ones collection keeps), else
-    // the bit width of the search its unsettled records stand for.
+    // the bit width of the nodes searched for its unsettled record.
     int slot_weight(std::uint32_t d, bool short_proofs) const;
     // Moves kept records back towards their home slots until no record lies behind a free slot of its walk.
     void close_gaps();

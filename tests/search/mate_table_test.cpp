@@ -221,6 +221,40 @@ TEST(MateTable, BoundsOfDominatingUnsettledRecords) {
     EXPECT_EQ(less.move, 0u);
 }
 
+TEST(MateTable, OfSeveralComparableSettledRecordsTheAnswerDoesNotDependOnTheirSlots) {
+    // Records of one board under different hands share a walk, so they sit in the order they were stored.
+    struct record {
+        hand_word hand;
+        std::uint32_t pn, dn, length;
+        move_word move;
+        std::uint32_t extra;
+    };
+    const record long_proof{GOLD1, 0, INF_DN, 9, 0x111, GOLD1}, short_proof{SILVER1, 0, INF_DN, 5, 0x222, SILVER1},
+        narrow_disproof{GOLD2 | SILVER1 | 0x3000000, INF_PN, 0, 1, 0x333, GOLD2},
+        wide_disproof{GOLD1_PAWN1 | SILVER1 | 0x2000000, INF_PN, 0, 1, 0x444, GOLD1 | 0x3000000};
+    struct row {
+        const char* what;
+        record first, second;
+        hand_word query;
+        std::uint32_t pn;
+        move_word move;
+    } rows[] = {
+        {"the shorter proof", long_proof, short_proof, GOLD1 | SILVER1, 0, 0x222},
+        {"the disproof refuting the wider hand", narrow_disproof, wide_disproof, GOLD1 | SILVER1, INF_PN, 0x444},
+        {"a proof before a disproof", wide_disproof, long_proof, GOLD1_PAWN1 | SILVER1, 0, 0x111},
+    };
+    for (const row& r : rows) {
+        for (const bool swapped : {false, true}) {
+            mate_table t(1000);
+            for (const record& x : swapped ? std::vector{r.second, r.first} : std::vector{r.first, r.second})
+                ASSERT_TRUE(t.store(key_of(4, 4, x.hand), FIRST, x.pn, x.dn, x.length, x.move, x.extra));
+            const answer a = ask(t, key_of(4, 4, r.query), FIRST);
+            EXPECT_EQ(a.pn, r.pn) << r.what << (swapped ? ", stored the other way round" : "");
+            EXPECT_EQ(a.move, r.move) << r.what << (swapped ? ", stored the other way round" : "");
+        }
+    }
+}
+
 TEST(MateTable, AKeyBehindFifteenOtherKeysCannotBeStoredOrFound) {
     mate_table t(1000);
     const std::uint32_t n = t.size();
@@ -246,21 +280,23 @@ TEST(MateTable, DfpnStoresIntoAFullWalkReplaceItsLightestUnsettledRecordNeverASe
         k.hand = static_cast<hand_word>(n) << 24;
         return k;
     };
+    // A record weighs the nodes searched for it, whatever its numbers.
     for (int i = 0; i < 15; ++i) {
-        const std::uint32_t n = i == 6 ? 3 : 300 + i;  // the seventh took the least search
-        ASSERT_TRUE(t.store(with_pawns(i), FIRST, n, n, 1, 0, NO_EXTRA));
+        const std::uint32_t nodes = i == 6 ? 3 : 300 + i;  // the seventh took the least search
+        ASSERT_TRUE(t.store_settled(with_pawns(i), with_pawns(i).hand, FIRST, 900 - nodes, 900 - nodes, 1, 0,
+                                    NO_EXTRA, nodes));
     }
     const position_key newcomer = with_pawns(15);
     EXPECT_FALSE(t.store(newcomer, FIRST, 5, 5, 1, 0, NO_EXTRA));
     const int used = t.used_count();
-    ASSERT_TRUE(t.store_settled(newcomer, newcomer.hand, FIRST, 5, 5, 1, 0, NO_EXTRA));
+    ASSERT_TRUE(t.store_settled(newcomer, newcomer.hand, FIRST, 5, 5, 1, 0, NO_EXTRA, 5));
     EXPECT_EQ(ask(t, newcomer, FIRST).pn, 5u);
     EXPECT_EQ(t.used_count(), used);
     std::uint32_t slot = 0;
     EXPECT_EQ(t.find_slot(with_pawns(6), FIRST, slot), 0);
     EXPECT_EQ(t.find_slot(with_pawns(14), FIRST, slot), 1);
     // Numbers of less search than every record of the walk are the ones not kept; a settled record's are.
-    EXPECT_FALSE(t.store_settled(with_pawns(16), with_pawns(16).hand, FIRST, 1, 2, 1, 0, NO_EXTRA));
+    EXPECT_FALSE(t.store_settled(with_pawns(16), with_pawns(16).hand, FIRST, 1000, 2000, 1, 0, NO_EXTRA, 1));
     EXPECT_EQ(t.find_slot(with_pawns(16), FIRST, slot), 0);
     EXPECT_EQ(t.find_slot(newcomer, FIRST, slot), 1);
     ASSERT_TRUE(t.store_settled(with_pawns(16), with_pawns(16).hand, FIRST, INF_PN, 0, 1, 0, NO_EXTRA));
@@ -272,6 +308,31 @@ TEST(MateTable, DfpnStoresIntoAFullWalkReplaceItsLightestUnsettledRecordNeverASe
     for (int i = 0; i < 15; ++i) ASSERT_TRUE(settled.store(with_pawns(i), FIRST, 0, INF_DN, 9, 0, 0));
     EXPECT_FALSE(settled.store_settled(newcomer, newcomer.hand, FIRST, 5, 5, 1, 0, NO_EXTRA));
     EXPECT_EQ(ask(settled, with_pawns(3), FIRST).pn, 0u);
+}
+
+TEST(MateTable, AFullWalkGivesUpTheSameRecordWhateverSlotsItsRecordsTook) {
+    // Fifteen hands of one board, all searched as long as the newcomer: the one of the smallest numbers goes,
+    // stored first or last.
+    auto with_pawns = [](const position_key& board, int n) {
+        position_key k = board;
+        k.hand = static_cast<hand_word>(n) << 24;
+        return k;
+    };
+    for (const bool reversed : {false, true}) {
+        mate_table t(1000);
+        const position_key board = key_at(100, t.size(), 0);
+        for (int j = 0; j < 15; ++j) {
+            const int i = reversed ? 14 - j : j;
+            const std::uint32_t n = i == 9 ? 260 : 270 + i;  // the tenth the least
+            ASSERT_TRUE(t.store_settled(with_pawns(board, i), with_pawns(board, i).hand, FIRST, n, n + 1, 1, 0,
+                                        NO_EXTRA, 300));
+        }
+        ASSERT_TRUE(t.store_settled(with_pawns(board, 15), with_pawns(board, 15).hand, FIRST, 300, 300, 1, 0,
+                                    NO_EXTRA, 300));
+        std::uint32_t slot = 0;
+        for (int i = 0; i < 15; ++i)
+            EXPECT_EQ(t.find_slot(with_pawns(board, i), FIRST, slot), i == 9 ? 0 : 1) << i << (reversed ? " reversed" : "");
+    }
 }
 
 // Adds the keys of the positions within `depth` legal moves of the board's to `keys`, up to `limit` of them.
@@ -327,20 +388,23 @@ TEST(MateTable, GarbageCollectionFreesLightUnsettledRecordsAndKeepsSettledOnesFi
     mate_table t(100);
     const std::uint32_t n = t.size();
     // Chains of one home slot (10, and n - 2 wrapping from the last slot): unsettled records of growing
-    // weight, then a proof and a disproof behind them, so that freeing leaves gaps in the walks.
-    for (int i = 0; i < 6; ++i)
-        ASSERT_TRUE(t.store(key_at(10, n, i), FIRST, 1u << i, 1u << i, 1, 0, NO_EXTRA));
+    // weight (the nodes searched for them), then a proof and a disproof behind them, so that freeing leaves
+    // gaps in the walks.
+    auto unsettled = [&](const position_key& k, std::uint32_t numbers, std::uint64_t nodes) {
+        return t.store(k, FIRST, numbers, numbers, 1, 0, NO_EXTRA, nodes);
+    };
+    for (int i = 0; i < 6; ++i) ASSERT_TRUE(unsettled(key_at(10, n, i), 1000, std::uint64_t{1} << i));
     position_key proved = key_at(10, n, 6);
     proved.hand = GOLD1;
     const position_key disproved = key_at(10, n, 7), light = key_at(n - 2, n, 0), behind = key_at(n - 2, n, 1);
     ASSERT_TRUE(t.store(proved, FIRST, 0, INF_DN, 9, 0x777, GOLD1));
     ASSERT_TRUE(t.store(disproved, SECOND, INF_PN, 0, 0, 0, NO_EXTRA));
-    ASSERT_TRUE(t.store(light, FIRST, 1, 1, 1, 0, NO_EXTRA));
+    ASSERT_TRUE(unsettled(light, 1000, 1));
     ASSERT_TRUE(t.store(behind, FIRST, 0, INF_DN, 3, 0x888, 0));
     // Middle and heavy unsettled records fill the rest up to the limit.
     for (std::uint32_t i = 0; t.used_count() < t.fill_limit(); ++i) {
         const std::uint32_t n = i % 2 == 0 ? 5000 : 500000;
-        t.store(key_of(1000 + i, 40, 0), FIRST, n, n, 1, 0, NO_EXTRA);
+        unsettled(key_of(1000 + i, 40, 0), n, n);
     }
     EXPECT_FALSE(t.store(key_of(5000, 5, 0), FIRST, 2, 2, 1, 0, NO_EXTRA));
 
