@@ -35,7 +35,7 @@
 // --measure fits nothing: on the validation positions (quiet leaves found with the starting weights) it shows,
 // for the starting weights and each FILE, per teacher and in all, how the evaluations agree with the teacher:
 // their correlation with its scores, the scores' slope on them, and their loss against the results at their
-// own best scale S.
+// own best scale S; over all teachers also by quarter of the game's phase (0-31 the opening, 96-127 the end).
 #include <algorithm>
 #include <array>
 #include <chrono>
@@ -156,28 +156,51 @@ std::vector<double> validation_values(const double* w, const std::vector<sample>
     return values;
 }
 
-// Prints how values of the validation samples agree with the teachers, per teacher (the --valid games apart)
-// and in all.
+// The game phase (0-127) of each validation sample's quiet leaf, as the evaluation sees it.
+std::vector<int> validation_phases(const std::vector<sample>& samples, const std::vector<std::size_t>& valid) {
+    std::vector<int> phases(valid.size());
+    auto board = std::make_unique<shogiban>();
+    piece_list leaf;
+    for (std::size_t k = 0; k < valid.size(); ++k) {
+        samples[valid[k]].leaf.unpack(leaf);
+        board->set_position(leaf, samples[valid[k]].side, true);
+        phases[k] = board->eval.phase();
+    }
+    return phases;
+}
+
+// Prints how values of the validation samples agree with the teachers, per teacher (the --valid games apart),
+// in all, and in all by quarter of the game's phase (the opening is where a static evaluation follows a
+// teacher least, so an overall figure can hide it).
 void report_agreement(const std::string& label, const std::vector<double>& values, const std::vector<sample>& samples,
-                      const std::vector<std::size_t>& valid) {
-    // Keyed by teacher x 2 + 1 for the --valid games; -1 for all.
+                      const std::vector<std::size_t>& valid, const std::vector<int>& phases) {
+    constexpr int quarter = 32;
+    // Keyed by teacher x 2 + 1 for the --valid games; -1 for all; -2 - q for the phase quarter q (printed last).
     std::map<int, std::array<std::vector<double>, 3>> groups;  // values, scores, outcomes
     for (std::size_t k = 0; k < valid.size(); ++k) {
         const sample& s = samples[valid[k]];
-        for (int key : {-1, s.teacher * 2 + (s.valid_only ? 1 : 0)}) {
+        for (int key : {-1, s.teacher * 2 + (s.valid_only ? 1 : 0), -2 - phases[k] / quarter}) {
             groups[key][0].push_back(values[k]);
             groups[key][1].push_back(s.score);
             groups[key][2].push_back(s.outcome);
         }
     }
-    for (const auto& [key, g] : groups) {
+    const auto print = [&](int key, const std::array<std::vector<double>, 3>& g) {
         const value_agreement a = measure_agreement(g[0], g[1], g[2]);
         char line[200];
         std::snprintf(line, sizeof line, "%-8zu correlation %.4f  slope %.4f  S %6.0f  result loss %.4f", g[0].size(),
                       a.correlation, a.slope, a.scale, a.result_loss);
-        const std::string who = key < 0 ? "all" : "teacher " + std::to_string(key / 2) + (key % 2 ? " (--valid)" : "");
+        const int q = -2 - key;
+        const std::string who = key >= 0    ? "teacher " + std::to_string(key / 2) + (key % 2 ? " (--valid)" : "")
+                                : key == -1 ? "all"
+                                            : "all, phase " + std::to_string(q * quarter) + "-" +
+                                                  std::to_string(q * quarter + quarter - 1);
         std::printf("%s, %s: %s\n", label.c_str(), who.c_str(), line);
-    }
+    };
+    for (const auto& [key, g] : groups)
+        if (key >= -1) print(key, g);
+    for (auto it = groups.rbegin(); it != groups.rend(); ++it)
+        if (it->first < -1) print(it->first, it->second);
     std::fflush(stdout);
 }
 
@@ -339,12 +362,14 @@ int main(int argc, char** argv) {
         // The teachers' own scores first: the loss against the results that an evaluation would have to beat.
         std::vector<double> scores;
         for (std::size_t i : valid) scores.push_back(samples[i].score);
-        report_agreement("teacher's scores", scores, samples, valid);
+        const std::vector<int> phases = validation_phases(samples, valid);
+        report_agreement("teacher's scores", scores, samples, valid, phases);
         const int n = static_cast<int>(threads);
-        report_agreement(init.empty() ? "built-in" : init, validation_values(evalmodel::w, samples, valid, n), samples, valid);
+        report_agreement(init.empty() ? "built-in" : init, validation_values(evalmodel::w, samples, valid, n), samples, valid,
+                         phases);
         for (const std::string& path : measure) {
             if (!evalmodel::read(path)) return 1;
-            report_agreement(path, validation_values(evalmodel::w, samples, valid, n), samples, valid);
+            report_agreement(path, validation_values(evalmodel::w, samples, valid, n), samples, valid, phases);
         }
         return 0;
     }
