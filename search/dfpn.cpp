@@ -576,7 +576,8 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             return MATE_NOT_SETTLED;
         }
         // The second best check's pn only sets the best one's threshold. A pending estimate whose partial pn already
-        // lifts that threshold to the node's own is left pending: completing it could only raise it further.
+        // lifts that threshold to the node's own is left pending: completing it could only raise its pn, and
+        // sibling_threshold never falls as `second` rises and never passes the node's threshold.
         std::uint32_t second = NUMBER_INFINITY;
         for (;;) {
             dfpn_child* runner_up = least_pn(children, best);
