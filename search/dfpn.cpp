@@ -575,10 +575,15 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             store_numbers(key, pn, dn, ply, any_fresh, visit_start);
             return MATE_NOT_SETTLED;
         }
+        // The second best check's pn only sets the best one's threshold. A pending estimate whose partial pn already
+        // lifts that threshold to the node's own is left pending: completing it could only raise its pn, and
+        // sibling_threshold never falls as `second` rises and never passes the node's threshold. No check's pn is
+        // below the best one's, so when that alone lifts it there, the second is not looked for at all.
         std::uint32_t second = NUMBER_INFINITY;
-        for (;;) {
+        while (sibling_threshold(pn_threshold, best->pn, 2) < pn_threshold) {
             dfpn_child* runner_up = least_pn(children, best);
-            if (runner_up == nullptr || !runner_up->estimate_pending) {
+            if (runner_up == nullptr || !runner_up->estimate_pending ||
+                sibling_threshold(pn_threshold, runner_up->pn, 2) == pn_threshold) {
                 if (runner_up != nullptr) second = runner_up->pn;
                 break;
             }
