@@ -331,6 +331,17 @@ private:
             static_cast<std::uint32_t>(fresh ? ply : std::max(ply - 1, 0)), 0, NO_EXTRA, key.hand,
             static_cast<std::uint64_t>(std::max(visit_start - counter, 1LL)));
     }
+    // A check refuted only through the path (a repetition below it) gets no disproof, yet the node would walk
+    // down to the same repetition at each of its later visits, as its record still holds the numbers from
+    // before: the record takes the threshold the check failed at as its pn, at most four times what it held,
+    // so that the check waits until the other checks' numbers reach that far. Reached by another path, where
+    // it may well mate, it is searched again once its pn comes round.
+    void store_path_refuted(const position_key& key, std::uint32_t given_pn, std::uint32_t tried_pn,
+                            std::uint32_t tried_dn, int ply, long long visit_start) {
+        const long long pn = std::min<long long>(given_pn, 4LL * tried_pn + 1);
+        put(key, cap(pn, TABLE_PN_LIMIT), std::max<std::uint32_t>(tried_dn, 1), static_cast<std::uint32_t>(ply), 0,
+            NO_EXTRA, key.hand, static_cast<std::uint64_t>(std::max(visit_start - counter, 1LL)));
+    }
     // A store under the board of `key` with the first player's hand `stored_hand` (a settled record's wider or
     // narrower hand), that, when the table is full, makes room once in a while and tries again.
     void put(const position_key& key, std::uint32_t pn, std::uint32_t dn, std::uint32_t length, move_word move,
@@ -595,6 +606,8 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         move_list child_line(thread_);
         hand_word child_hand = 0;
         const int captured = b.kind_at(move_to(best->move));
+        const std::uint32_t given_pn = child_pn, tried_pn = best->pn, tried_dn = best->dn;
+        const long long child_start = counter;
         b.do_move_fast(best->move);
         const int r = search_and(ply + 1, child_pn, child_dn, best->key, b, child_hand, child_line);
         b.undo_move_fast();
@@ -604,6 +617,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             repetition = true;
             best->result = MATE_NONE;
             disproved(best->pn, best->dn);
+            store_path_refuted(best->key, given_pn, tried_pn, tried_dn, ply + 1, child_start);
         } else if (r >= 0) {
             best->result = r;
             proved(best->pn, best->dn, r);

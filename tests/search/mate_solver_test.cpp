@@ -602,6 +602,18 @@ TEST_F(MateSolvers, AMateOnceLeftUnsettledAfterSixtyMillionNodesIsProved) {
     EXPECT_TRUE(is_mating_line(*b, line));
 }
 
+TEST_F(MateSolvers, AMateWhoseChecksRepeatThePathOnTheWayIsProvedWithoutCirclingBack) {
+    // From our designed family (composed-fetch): many checks here are refuted only by repeating a position
+    // of the path. Not a disproof, but its node went down to the same repetition at each later visit:
+    // nearly a million nodes before the search settled.
+    auto b = sfen_board("G4g1bk/1r4p2/1L+B5p/7lN/9/9/2n6/2l6/6+p2 b L2P 1");
+    move_list line(0);
+    const int r = dfpn(table, 0, 500'000, *b, b->key(), FIRST, line, false, nullptr, true);
+    ASSERT_GE(r, 1);
+    EXPECT_EQ(static_cast<int>(line.size()), r);
+    EXPECT_TRUE(is_mating_line(*b, line));
+}
+
 TEST_F(MateSolvers, ATableFarTooSmallIsCollectedAndStillProvesTheMate) {
     // 65536 slots hold a fraction of the records this search writes: full tables are collected as it goes.
     mate_table small(1u << 16);
