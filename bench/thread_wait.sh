@@ -21,8 +21,10 @@ nodes=$(sed -n 's/^nodes \([0-9]*\)$/\1/p' "$dir/out.txt")
 seconds=$(sed -n 's/^seconds \([0-9.]*\)$/\1/p' "$dir/out.txt")
 echo "threads $threads, budget $budget, load average $load; $nodes nodes in $seconds s"
 # The worker threads are the process's threads other than its main thread: name[tid/pid] in timehist.
-perf sched timehist -i "$dir/sched.data" 2>/dev/null | awk -v t="$threads" -v n="$nodes" '
-    $3 ~ /^search\[[0-9]+\/[0-9]+\]$/ { sleep += $4; delay += $5; run += $6 }
+# The name is the binary's (cut to the kernel's 15 characters), so that a copy such as search-main is counted too.
+name=$(basename "$search" | cut -c1-15)
+perf sched timehist -i "$dir/sched.data" 2>/dev/null | awk -v t="$threads" -v n="$nodes" -v name="$name" '
+    index($3, name "[") == 1 && $3 ~ /\[[0-9]+\/[0-9]+\]$/ { sleep += $4; delay += $5; run += $6 }
     END {
         if (run <= 0) { print "no worker threads recorded"; exit 1 }
         printf "workers: running %.0f ms, asleep %.0f ms, waiting for a processor %.0f ms\n", run, sleep, delay
