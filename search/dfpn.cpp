@@ -329,7 +329,7 @@ private:
                        long long visit_start) {
         put(key, std::min(pn, TABLE_PN_LIMIT), std::min(dn, NUMBER_LIMIT),
             static_cast<std::uint32_t>(fresh ? ply : std::max(ply - 1, 0)), 0, NO_EXTRA, key.hand,
-            static_cast<std::uint64_t>(std::max(visit_start - counter, 1LL)));
+            nodes_since(visit_start));
     }
     // A check refuted only through the path (a repetition below it) gets no disproof, yet the node would walk
     // down to the same repetition at each of its later visits, as its record still holds the numbers from
@@ -340,7 +340,11 @@ private:
                             std::uint32_t tried_dn, int ply, long long visit_start) {
         const long long pn = std::min<long long>(given_pn, 4LL * tried_pn + 1);
         put(key, cap(pn, TABLE_PN_LIMIT), std::max<std::uint32_t>(tried_dn, 1), static_cast<std::uint32_t>(ply), 0,
-            NO_EXTRA, key.hand, static_cast<std::uint64_t>(std::max(visit_start - counter, 1LL)));
+            NO_EXTRA, key.hand, nodes_since(visit_start));
+    }
+    // The nodes searched since the counter stood at `start` (it counts down), at least one.
+    std::uint64_t nodes_since(long long start) const {
+        return static_cast<std::uint64_t>(std::max(start - counter, 1LL));
     }
     // A store under the board of `key` with the first player's hand `stored_hand` (a settled record's wider or
     // narrower hand), that, when the table is full, makes room once in a while and tries again.
