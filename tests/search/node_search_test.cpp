@@ -1,5 +1,6 @@
 // Node, frontier, quiescence, one-ply and threaded root searches on small positions.
 #include <gtest/gtest.h>
+#include <sched.h>
 
 #include <algorithm>
 #include <atomic>
@@ -20,6 +21,13 @@
 #include "search_test_util.h"
 
 namespace {
+
+// The processors this test may run on: a run pinned to one cannot show two workers sharing a node.
+int usable_processors() {
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    return sched_getaffinity(0, sizeof set, &set) == 0 ? CPU_COUNT(&set) : 1;
+}
 
 class NodeSearch : public ::testing::Test {
 protected:
@@ -387,7 +395,7 @@ TEST_F(NodeSearch, PoolsOfTwoToEightReturnLegalMoves) {
             EXPECT_TRUE(is_fully_legal(*b, pv.first()->move)) << seed << " " << move_to_usi(pv.first()->move);
         }
         // Besides the root job's worker, others searched nodes of their own: the split points were shared.
-        EXPECT_GT(sharing, 0);
+        if (usable_processors() > 1) EXPECT_GT(sharing, 0);
     }
 }
 

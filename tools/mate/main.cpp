@@ -8,6 +8,7 @@
 // seconds; --bench solves every position of the suite, checks each answer and mating line, and prints the
 // totals.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -17,6 +18,7 @@
 
 #include "core/sfen.h"
 #include "core/shogiban.h"
+#include "platform/string_utils.h"
 #include "search/dfpn.h"
 #include "search/mate_solver.h"
 #include "search/mate_table.h"
@@ -207,6 +209,16 @@ bool wrong_answer(const std::string& expected, const outcome& o, bool shortest) 
     return shortest ? o.result != length : o.result < length;
 }
 
+// A positive number of minutes, read whole.
+bool parse_minutes(std::string_view text, double& out) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !(value > 0) || value > 1e6) return false;
+    out = value;
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -221,23 +233,26 @@ int main(int argc, char** argv) {
     double minutes = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
-        if (a == "--sfen" && i + 1 < argc) sfen = argv[++i];
-        else if (a == "--csa" && i + 1 < argc) csa_file = argv[++i];
+        const bool has_value = i + 1 < argc;
+        bool ok = true;  // a number that does not read whole, or lies out of range, is refused
+        if (a == "--sfen" && has_value) sfen = argv[++i];
+        else if (a == "--csa" && has_value) csa_file = argv[++i];
         else if (a == "--shortest") shortest = true;
         else if (a == "--bench") bench = true;
-        else if (a == "--nodes" && i + 1 < argc) nodes = std::atoll(argv[++i]);
-        else if (a == "--entries" && i + 1 < argc) entries = static_cast<std::uint32_t>(std::max(1LL, std::atoll(argv[++i])));
-        else if (a == "--derive" && i + 1 < argc) derive = argv[++i];
+        else if (a == "--nodes" && has_value) ok = ParseIntInRange(argv[++i], 1LL, 1LL << 40, nodes);
+        else if (a == "--entries" && has_value) ok = ParseIntInRange(argv[++i], 1u, 1u << 30, entries);
+        else if (a == "--derive" && has_value) derive = argv[++i];
         else if (a == "--compose") compose = true;
-        else if (a == "--replay" && i + 1 < argc) replay = argv[++i];
-        else if (a == "--spoil" && i + 1 < argc) spoil = argv[++i];
-        else if (a == "--fetch" && i + 1 < argc) fetch = std::atoi(argv[++i]);
-        else if (a == "--from" && i + 1 < argc) from = argv[++i];
-        else if (a == "--length" && i + 1 < argc) derive_length = std::atoi(argv[++i]);
-        else if (a == "--seed" && i + 1 < argc) seed = static_cast<unsigned>(std::atoll(argv[++i]));
-        else if (a == "--minutes" && i + 1 < argc) minutes = std::atof(argv[++i]);
+        else if (a == "--replay" && has_value) replay = argv[++i];
+        else if (a == "--spoil" && has_value) spoil = argv[++i];
+        else if (a == "--fetch" && has_value) ok = ParseIntInRange(argv[++i], 1, 1000, fetch);
+        else if (a == "--from" && has_value) from = argv[++i];
+        else if (a == "--length" && has_value) ok = ParseIntInRange(argv[++i], 1, 10000, derive_length);
+        else if (a == "--seed" && has_value) ok = ParseIntInRange(argv[++i], 0u, ~0u, seed);
+        else if (a == "--minutes" && has_value) ok = parse_minutes(argv[++i], minutes);
         else if (bench && a[0] != '-') suite = a;
-        else return usage();
+        else ok = false;
+        if (!ok) return usage();
     }
     if (!replay.empty()) return replay_mating_lines(replay);
     if (!bench && !compose && fetch <= 0 && spoil.empty() && derive.empty() && sfen.empty() == csa_file.empty())

@@ -11,6 +11,7 @@
 #include "core/sfen.h"
 #include "core/shogiban.h"
 #include "platform/errors.h"
+#include "platform/string_utils.h"
 #ifdef HAYATEBAN_BOARD_INPUT
 #include "display/ban_input.h"
 #endif
@@ -18,7 +19,7 @@
 namespace {
 
 int usage() {
-    std::fprintf(stderr, "usage: perft --sfen SFEN --depth N [--divide] [--board-input]\n");
+    std::fprintf(stderr, "usage: perft --sfen SFEN --depth N [--divide] [--board-input]\nN is 1..20\n");
     return 2;
 }
 
@@ -47,7 +48,9 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--sfen" && i + 1 < argc) sfen = argv[++i];
-        else if (arg == "--depth" && i + 1 < argc) depth = std::atoi(argv[++i]);
+        else if (arg == "--depth" && i + 1 < argc) {
+            if (!ParseIntInRange(argv[++i], 1, 20, depth)) return usage();
+        }
         else if (arg == "--divide") divide = true;
         else if (arg == "--board-input") board_input = true;
         else return usage();

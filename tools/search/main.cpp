@@ -18,6 +18,7 @@
 #include "core/movegen.h"
 #include "core/sfen.h"
 #include "platform/folders.h"
+#include "platform/string_utils.h"
 #include "search/move_model.h"
 #include "search/move_text.h"
 #include "search/root_search.h"
@@ -167,7 +168,8 @@ void default_weights_unless_loaded() {
 int usage() {
     std::cerr << "usage: search --sfen SFEN|--csa FILE [--budget N] [--threads T]\n"
                  "       search --bench [FILE] [--budget N] [--threads T] [--no-move-model]\n"
-                 "       search --selfplay PLIES [--seed S] [--budget N] [--threads T]\n";
+                 "       search --selfplay PLIES [--seed S] [--budget N] [--threads T]\n"
+                 "T is 1..8; N and PLIES are positive\n";
     return 2;
 }
 
@@ -181,23 +183,21 @@ int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&]() -> std::string { return i + 1 < argc ? argv[++i] : ""; };
+        bool ok = true;  // a number that does not read whole, or lies out of range, is refused
         if (a == "--sfen") sfen = value();
         else if (a == "--csa") csa = value();
-        else if (a == "--budget") budget = std::atoi(value().c_str());
-        else if (a == "--threads") threads = std::atoi(value().c_str());
-        else if (a == "--seed") seed = static_cast<unsigned>(std::atoi(value().c_str()));
-        else if (a == "--selfplay") selfplay = std::atoi(value().c_str());
+        else if (a == "--budget") ok = ParseIntInRange(value(), 1, 100000, budget);
+        else if (a == "--threads") ok = ParseIntInRange(value(), 1, 8, threads);
+        else if (a == "--seed") ok = ParseIntInRange(value(), 0u, ~0u, seed);
+        else if (a == "--selfplay") ok = ParseIntInRange(value(), 1, 100000, selfplay);
         else if (a == "--no-move-model") no_model = true;
         else if (a == "--bench") {
             bench = true;
             if (i + 1 < argc && argv[i + 1][0] != '-') bench_file = argv[++i];
-        } else return usage();
+        } else ok = false;
+        if (!ok) return usage();
     }
     if (sfen.empty() && csa.empty() && !bench && selfplay == 0) return usage();
-    if (threads < 1 || threads > 8) {
-        std::cerr << "search: --threads takes 1..8\n";
-        return 2;
-    }
     try {
         Searcher searcher(TABLE_ENTRIES);
         default_weights_unless_loaded();
