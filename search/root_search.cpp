@@ -219,21 +219,46 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread, int alpha
 // No guess beyond it: a mate, a repetition or a won position is too far from the next iteration's value.
 constexpr int GUESS_LIMIT = 20000;
 
-// Searches the root's remaining moves from the back while its owner searches the first ones, until the owner
-// closes them, with the last iteration's value as alpha (the guess). A move that beats the guess gets its exact
-// value (the root's beta is unbounded) and may raise the best at once; one that fails low is settled if the
-// first moves reach the guess, and searched again otherwise.
+// Searches the node's remaining moves from the back while its owner searches the first ones, until the owner
+// closes them, with the guess as alpha (guessed_alpha: at the root the last iteration's value). A move that beats
+// the guess gets its exact value (the node's beta is unbounded) and may raise the best at once; one that fails low
+// is settled if the first moves reach the guess, and searched again otherwise.
 void search_guessed_moves(split_node& node, shogiban& b, int thread);
+// One of them, from the back; false when none is left to take.
+bool search_guessed_move(split_node& node, shogiban& b, int thread);
 
 // How many more workers the one that ordered the root's moves hands them to (idle ones at once, others as they
 // go idle): while the owner searches the first moves, shared only below them, several workers sit idle, and one
 // searching the moves from the back left most of them so. One more came out 4 % sooner at eight threads, two
 // more 2.5 % (14 rounds each in turn with the one alone, quiet machine); two more against one more, 4.2 %
-// sooner with 4.7 % fewer nodes (14 rounds, quiet machine, standard errors 2.2 and 2.3).
+// sooner with 4.7 % fewer nodes (14 rounds, quiet machine, standard errors 2.2 and 2.3), and again one more
+// against two 2.1 % later with 6.3 % more nodes (12 rounds, standard errors 3.2 and 3.0).
 constexpr int ROOT_GUESSERS_ADDED = 2;
+
+// Whether the node's remaining moves are searched beside its first ones with a guessed alpha, and the guess; the
+// node's window is (alpha, beta). Only in a pool of more than four. At the root the guess is the last
+// iteration's value. At the root's first move (the node below the root whose window is still full, while the
+// root's own guessed moves run) it is minus the root's guess: that move is most of an iteration, and its first
+// moves too are shared only below them. Eight threads, quiet machine, against the root's guess alone, with the
+// guessed moves one task each (search_guessed): sooner in each of four series of 8 rounds in turn, alternating
+// which build ran first (10.4, 4.1, 0.6 and 3.9 %, mean 4.8 %; bench/README), after one series 7.1 % sooner and
+// the scaling rounds of the same day 3.1 % later.
+bool guessed_alpha(split_node& node, split_node* parent, int alpha, int beta, int& guess) {
+    if (Searcher::worker_count() <= split_point::FIRST_ALONE_MAX_WORKERS) return false;
+    if (node.ply == 0) {
+        guess = node.fallback_value;
+        return std::abs(guess) < GUESS_LIMIT;
+    }
+    if (node.ply != 1 || parent == nullptr || parent->ply != 0 || alpha > -FULL_WINDOW || beta < FULL_WINDOW)
+        return false;
+    std::lock_guard hold(parent->lock);
+    guess = -parent->guessed.alpha;
+    return parent->guessed.open;
+}
 
 // Takes the root's remaining moves for the search with the guess and searches them with more workers.
 void search_guessed(split_node& node, shogiban& b, int thread, const move_list& ordered) {
+    std::size_t count;
     {
         std::lock_guard hold(node.lock);
         if (!node.guessed.open) return;
@@ -242,28 +267,38 @@ void search_guessed(split_node& node, shogiban& b, int thread, const move_list& 
             for (move_word f : node.first_moves) first |= move_body(f) == move_body(n.move);
             if (!first) node.guessed.moves.push_back(n.move);
         }
+        count = node.guessed.moves.size();
     }
+    // Each move a task of its own: a helper leaves them between two moves for a node's moves waiting to be
+    // shared below (help), as the root's back moves of a small pool do, and comes back for the rest when it goes
+    // idle, the helpers at once never more than ROOT_GUESSERS_ADDED.
     tasks_ahead helpers(node, thread_context{&b, thread});
-    if (ROOT_GUESSERS_ADDED > 0) helpers.start(std::vector<search_task>(ROOT_GUESSERS_ADDED, {0, 0, TASK_GUESSED}));
+    if (ROOT_GUESSERS_ADDED > 0 && count > 0)
+        helpers.start(std::vector<search_task>(count, {0, 1, TASK_GUESSED}), ROOT_GUESSERS_ADDED);
     search_guessed_moves(node, b, thread);
 }
 
-void search_guessed_moves(split_node& node, shogiban& b, int thread) {
-    for (;;) {
-        move_word m;
-        int alpha;
-        {
-            std::lock_guard hold(node.lock);
-            if (!node.guessed.open || node.done || node.guessed.moves.empty()) return;
-            m = node.guessed.moves.back();
-            node.guessed.moves.pop_back();
-            alpha = node.guessed.alpha;
-        }
-        move_counts counts;
-        move_task(node, m, b, thread, alpha, &counts);
-        if (!counts.searched || work_cut_off()) continue;
+bool search_guessed_move(split_node& node, shogiban& b, int thread) {
+    move_word m;
+    int alpha;
+    {
+        std::lock_guard hold(node.lock);
+        if (!node.guessed.open || node.done || node.guessed.moves.empty()) return false;
+        m = node.guessed.moves.back();
+        node.guessed.moves.pop_back();
+        alpha = node.guessed.alpha;
+    }
+    move_counts counts;
+    move_task(node, m, b, thread, alpha, &counts);
+    if (counts.searched && !work_cut_off()) {
         std::lock_guard hold(node.lock);
         node.guessed.results.push_back({m, alpha, counts.legal, counts.non_losing});
+    }
+    return true;
+}
+
+void search_guessed_moves(split_node& node, shogiban& b, int thread) {
+    while (search_guessed_move(node, b, thread)) {
     }
 }
 
@@ -430,7 +465,7 @@ void run_search_task(const search_task& task, split_node& node, thread_context c
         case TASK_ORDER_REST: order_rest_task(node, b, context.thread_index); break;
         case TASK_MOVE: move_task(node, task.move, b, context.thread_index); break;
         case TASK_ROOT_ENDS: root_ends_task(node, task.flag != 0, b, context.thread_index); break;
-        case TASK_GUESSED: search_guessed_moves(node, b, context.thread_index); break;
+        case TASK_GUESSED: search_guessed_move(node, b, context.thread_index); break;
         default: break;
     }
 }
@@ -512,13 +547,13 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         //
         // In a pool of more than four, the worker that orders the root's moves goes on to search them from the
         // back, with the last iteration's value as alpha, and hands them to more workers: while the owner searches
-        // the first moves, shared only below them, some of the workers would otherwise sit idle.
+        // the first moves, shared only below them, some of the workers would otherwise sit idle. The root's first
+        // move does the same with its own moves (guessed_alpha).
         tasks_ahead ahead(node, context);
-        if (ply == 0 && Searcher::worker_count() > split_point::FIRST_ALONE_MAX_WORKERS &&
-            std::abs(node.fallback_value) < GUESS_LIMIT) {
+        if (int guess; guessed_alpha(node, parent, alpha, beta, guess)) {
             std::lock_guard hold(node.lock);
             node.guessed.open = true;
-            node.guessed.alpha = node.fallback_value;
+            node.guessed.alpha = guess;
         }
         ahead.start({{0, 0, TASK_ORDER_REST}});
         for (move_word m : node.first_moves) {

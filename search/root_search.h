@@ -18,10 +18,11 @@ enum search_task_kind : int {
     TASK_SHALLOW = 2,
     TASK_MATE_PROBE = 3,
     TASK_ORDER_REST = 4,  // orders the moves after the first ones, ahead, on an idle worker of a shared node; at
-                          // the root of a pool of more than four it then searches them (split_node::guessed)
+                          // the root (and its first move) of a pool of more than four it then searches them
+                          // (split_node::guessed)
     TASK_MOVE = 5,
     TASK_ROOT_ENDS = 6,  // the root's remaining moves in a small pool: from the front (flag 0) or one from the back (1)
-    TASK_GUESSED = 7     // more of the root's remaining moves searched with the guess (split_node::guessed)
+    TASK_GUESSED = 7     // one more of the root's remaining moves searched with the guess (split_node::guessed)
 };
 
 // The shared record of one job_search node. Every field that tasks change is guarded by `lock`. Lines are
@@ -74,8 +75,9 @@ struct split_node final : split_node_base {
         std::size_t back = 0;
     } ends;
 
-    // In a pool of more than four, the root's remaining moves searched beside its first moves by the worker that
-    // ordered them, from the back, with the last iteration's value as alpha (under the lock).
+    // In a pool of more than four, the remaining moves of the root (and of the root's first move) searched beside
+    // its first moves by the worker that ordered them and a few more, from the back, with a guessed alpha (under
+    // the lock).
     struct searched_ahead {
         bool open = false;             // moves are still taken
         int alpha = 0;                 // the guessed alpha: the last iteration's value

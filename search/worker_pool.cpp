@@ -178,12 +178,14 @@ void Searcher::Worker_pool::fail_worker_creation_for_test(int k) {
     fail_creation_at = k;
 }
 
-worker_slot* Searcher::Worker_pool::take_idle(const job_queue* for_queue) {
+worker_slot* Searcher::Worker_pool::take_idle(job_queue* for_queue) {
     // Most calls find nobody idle (a busy owner asks after every task): they need not take the pool lock.
     if (idle_size_.load(std::memory_order_relaxed) == 0) return nullptr;
     worker_slot* s = nullptr;
     {
         std::lock_guard hold(lock_);
+        // Counted under the pool lock, as workers that join unasked are: the limit holds exactly.
+        if (for_queue != nullptr && for_queue->helper_count() >= for_queue->helpers_max) return nullptr;
         // An idle worker's saved commands do not change while it is in the idle queue.
         const auto helps = [for_queue](const worker_slot* w) { return w->worker->may_help(*for_queue); };
         const auto it = for_queue == nullptr ? idle_.begin() : std::find_if(idle_.begin(), idle_.end(), helps);
@@ -191,6 +193,8 @@ worker_slot* Searcher::Worker_pool::take_idle(const job_queue* for_queue) {
             s = *it;
             idle_.erase(it);
             idle_changed();
+            // Listed before it starts, so that the owner never finds the list empty while a helper is on its way.
+            if (for_queue != nullptr) for_queue->add_helper(s->worker);
         }
     }
     // The entry was counted when it was added; taking it takes its count.
@@ -243,8 +247,6 @@ int Searcher::Worker_pool::recruit(job_queue& q, int count) {
         s->ready.acquire();
         s->worker->command = CMD_HELP;
         s->worker->argument = &q;
-        // Listed before it starts, so that the owner never finds the list empty while a helper is on its way.
-        q.add_helper(s->worker);
         s->go.release();
         ++recruited;
     }
@@ -286,7 +288,7 @@ job_queue* Searcher::Worker_pool::joinable_queue(const Worker_thread& w) {
     int best_rank = -1;
     for (job_queue* q : open_) {
         const int rank = q->split->node->remaining + (q->join_at > 1 ? 1 << 20 : 0);
-        if (rank > best_rank && q->task_count() >= q->join_at && w.may_help(*q)) {
+        if (rank > best_rank && q->task_count() >= q->join_at && w.may_help(*q) && q->helper_count() < q->helpers_max) {
             best = q;
             best_rank = rank;
         }
@@ -350,6 +352,11 @@ bool job_queue::remove_helper(Searcher::Worker_thread* w) {
 bool job_queue::no_helpers() {
     std::lock_guard hold(helping_lock_);
     return helping_.empty();
+}
+
+std::size_t job_queue::helper_count() {
+    std::lock_guard hold(helping_lock_);
+    return helping_.size();
 }
 
 // ---- split_point --------------------------------------------------------------------------------------------
@@ -541,7 +548,7 @@ void dispatch_and_wait(split_point& sp) {
     wait_for_helpers(sp);
 }
 
-bool tasks_ahead::start(const std::vector<search_task>& tasks) {
+bool tasks_ahead::start(const std::vector<search_task>& tasks, std::size_t helpers) {
     if (!sp_.parallel || sp_.node->is_done()) return false;
     job_queue& q = *sp_.queue;
     for (const search_task& t : tasks) q.push(t);
@@ -550,8 +557,9 @@ bool tasks_ahead::start(const std::vector<search_task>& tasks) {
     if (watched_split_node != sp_.node) sp_.node->watch_parent = watched_split_node;
     // A worker that goes idle while the owner is still on its own work takes a task too.
     q.join_at = 1;
+    q.helpers_max = helpers;
     sp_.owner->pool->open_queue(q);
-    sp_.owner->pool->recruit(q, static_cast<int>(tasks.size()));
+    sp_.owner->pool->recruit(q, static_cast<int>(std::min(tasks.size(), helpers)));
     started_ = true;
     return true;
 }

@@ -129,8 +129,8 @@ public:
 
     // Removes the front of the idle queue and returns its slot (after one wait on the idle semaphore);
     // null when no worker is idle. For a helper of `for_queue`: the first idle worker that may help it
-    // (Worker_thread::may_help).
-    worker_slot* take_idle(const job_queue* for_queue = nullptr);
+    // (Worker_thread::may_help), listed as its helper; null when the queue has its most helpers.
+    worker_slot* take_idle(job_queue* for_queue = nullptr);
     // take_idle, waiting (asleep) until a worker is idle.
     worker_slot* take_idle_blocking();
     // Hands a command to a worker taken from the idle queue: ready, write, go, and for the root job and exit
@@ -220,12 +220,15 @@ public:
     // Returns true when the list is empty afterwards.
     bool remove_helper(Searcher::Worker_thread* w);
     bool no_helpers();
+    std::size_t helper_count();
 
     split_point* split;
     // While the queue is open (Worker_pool::open_queue), an idle worker joins it unasked once it holds this many
     // tasks: two for a node's moves (a last one is left to the workers already there), one for tasks handed
     // out ahead of the node's own work (tasks_ahead).
     std::size_t join_at = 2;
+    // The most helpers at once, recruited or joining.
+    std::size_t helpers_max = SIZE_MAX;
 
 private:
     slot_lock helping_lock_;
@@ -308,9 +311,10 @@ public:
     tasks_ahead(const tasks_ahead&) = delete;
     tasks_ahead& operator=(const tasks_ahead&) = delete;
 
-    // Queues the tasks and recruits an idle worker for each while any is idle. False, queueing nothing, where
-    // the node's moves are not shared or the node is done.
-    bool start(const std::vector<search_task>& tasks);
+    // Queues the tasks and recruits an idle worker for each while any is idle, with at most `helpers` helpers at
+    // once (workers that go idle later join while a task is left). False, queueing nothing, where the node's moves
+    // are not shared or the node is done.
+    bool start(const std::vector<search_task>& tasks, std::size_t helpers = SIZE_MAX);
     // Takes back the tasks no worker has started and returns them, after every helper has left the queue.
     std::vector<search_task> finish();
 

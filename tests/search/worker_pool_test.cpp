@@ -863,6 +863,57 @@ TEST_F(WorkerPool, HelperLeavesTasksAheadForMovesWaitingToBeShared) {
     EXPECT_FALSE(s.ahead_before_move.load()) << "the helper took the next task ahead while the moves waited";
 }
 
+// Tasks handed out ahead with a limit of helpers (the root's moves searched beside its first ones by a few more
+// workers, one move a task): however many workers are idle, recruited or going idle, no more than the limit run
+// the tasks at once, and every task runs.
+struct capped_ahead_scenario {
+    static constexpr int TASKS = 24;
+    std::size_t helpers = 2;
+    std::atomic<int> runs{0};
+    std::atomic<int> running{0};
+    std::atomic<int> most_running{0};
+
+    struct node : split_node_base {
+        explicit node(capped_ahead_scenario& s) : s(s) { remaining = 600; }
+        void run_task(const search_task&, thread_context, split_point&) override {
+            const int now = ++s.running;
+            for (int m = s.most_running.load(); now > m && !s.most_running.compare_exchange_weak(m, now);) {
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(2));
+            --s.running;
+            ++s.runs;
+        }
+        capped_ahead_scenario& s;
+    };
+
+    static capped_ahead_scenario* current;
+    static int search(shogiban& board, int thread_index, int, move_list&) {
+        capped_ahead_scenario& s = *current;
+        node n(s);
+        tasks_ahead ahead(n, thread_context{&board, thread_index});
+        ahead.start(std::vector<search_task>(TASKS, search_task{0, 1, 7}), s.helpers);
+        // The owner's own work meanwhile, until every task has run.
+        for (int i = 0; i < 10000 && s.runs.load() < TASKS; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ahead.finish();
+        return 0;
+    }
+};
+capped_ahead_scenario* capped_ahead_scenario::current = nullptr;
+
+TEST_F(WorkerPool, TasksHandedOutAheadKeepTheirLimitOfHelpers) {
+    for (const std::size_t helpers : {std::size_t{1}, std::size_t{2}, std::size_t{3}}) {
+        capped_ahead_scenario s;
+        s.helpers = helpers;
+        testing::internal::CaptureStdout();
+        run_scenario(s, 8);
+        const std::string where = std::to_string(helpers) + " helpers";
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << where << ": no task is left in a queue";
+        EXPECT_EQ(s.runs.load(), capped_ahead_scenario::TASKS) << where;
+        EXPECT_LE(s.most_running.load(), static_cast<int>(helpers)) << where;
+        EXPECT_GE(s.most_running.load(), 1) << where;
+    }
+}
+
 TEST_F(WorkerPool, LocalTasksStopWhenTheNodeIsDone) {
     struct stopping_node : split_node_base {
         void run_task(const search_task& t, thread_context, split_point&) override {
