@@ -42,6 +42,15 @@ bool SplitStringBy(const std::string& text, const std::string& separator, std::v
     return true;
 }
 
+bool ParseDoubleInRange(std::string_view text, double low, double high, double& out) {
+    double value = 0;
+    const char* end = text.data() + text.size();
+    const auto [stop, error] = std::from_chars(text.data(), end, value);
+    if (error != std::errc() || stop != end || !(value >= low && value <= high)) return false;
+    out = value;
+    return true;
+}
+
 int LeadingInt(std::string_view text) {
     std::size_t i = 0;
     while (i < text.size() && std::isspace(static_cast<unsigned char>(text[i]))) ++i;

@@ -31,6 +31,9 @@ bool ParseIntInRange(std::string_view text, std::type_identity_t<Int> low, std::
     out = value;
     return true;
 }
+// Reads the whole text as a decimal number in [low, high] into out (command-line values); false, with out
+// unchanged, for anything else.
+bool ParseDoubleInRange(std::string_view text, double low, double high, double& out);
 // Replaces numbers with the blank-separated numbers of text, each read as "%d" does (0 when a piece does not
 // start with a number; values beyond int are clamped).
 void ParseNumberList(const std::string& text, std::vector<int>& numbers);

@@ -8,7 +8,6 @@
 // seconds; --bench solves every position of the suite, checks each answer and mating line, and prints the
 // totals.
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -209,16 +208,6 @@ bool wrong_answer(const std::string& expected, const outcome& o, bool shortest) 
     return shortest ? o.result != length : o.result < length;
 }
 
-// A positive number of minutes, read whole.
-bool parse_minutes(std::string_view text, double& out) {
-    double value = 0;
-    const char* end = text.data() + text.size();
-    const auto [stop, error] = std::from_chars(text.data(), end, value);
-    if (error != std::errc() || stop != end || !(value > 0) || value > 1e6) return false;
-    out = value;
-    return true;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -249,7 +238,7 @@ int main(int argc, char** argv) {
         else if (a == "--from" && has_value) from = argv[++i];
         else if (a == "--length" && has_value) ok = ParseIntInRange(argv[++i], 1, 10000, derive_length);
         else if (a == "--seed" && has_value) ok = ParseIntInRange(argv[++i], 0u, ~0u, seed);
-        else if (a == "--minutes" && has_value) ok = parse_minutes(argv[++i], minutes);
+        else if (a == "--minutes" && has_value) ok = ParseDoubleInRange(argv[++i], 0.001, 1e6, minutes);
         else if (bench && a[0] != '-') suite = a;
         else ok = false;
         if (!ok) return usage();

@@ -74,14 +74,6 @@ int usage() {
     return 2;
 }
 
-bool parse_double(const char* text, double low, double high, double& out) {
-    char* end = nullptr;
-    const double v = std::strtod(text, &end);
-    if (end == text || *end != '\0' || !(v >= low && v <= high)) return false;
-    out = v;
-    return true;
-}
-
 // A piece list in two bytes a piece: the square, and the kind with the owner (0 first, 1 second, 2 absent).
 struct packed_leaf {
     std::array<std::uint8_t, 40> square;
@@ -235,10 +227,10 @@ int main(int argc, char** argv) {
         else if (arg == "--out" && ok) out = value;
         else if (arg == "--measure" && ok) measure.push_back(value);
         else if (arg == "--init" && ok) init = value;
-        else if (arg == "--lambda" && ok) ok = parse_double(value, 0, 1, lambda);
-        else if (arg == "--scale" && ok) ok = parse_double(value, 1, 1e6, scale);
-        else if (arg == "--l2" && ok) ok = parse_double(value, 0, 1e3, options.l2);
-        else if (arg == "--max-score" && ok) ok = parse_double(value, 1, 1e6, max_score);
+        else if (arg == "--lambda" && ok) ok = ParseDoubleInRange(value, 0, 1, lambda);
+        else if (arg == "--scale" && ok) ok = ParseDoubleInRange(value, 1, 1e6, scale);
+        else if (arg == "--l2" && ok) ok = ParseDoubleInRange(value, 0, 1e3, options.l2);
+        else if (arg == "--max-score" && ok) ok = ParseDoubleInRange(value, 1, 1e6, max_score);
         else if (arg == "--passes" && ok && (ok = ParseIntInRange(value, 1, 100000, n))) options.max_passes = static_cast<int>(n);
         else if (arg == "--patience" && ok && (ok = ParseIntInRange(value, 1, 100000, n)))
             options.patience = static_cast<int>(n);
@@ -246,8 +238,8 @@ int main(int argc, char** argv) {
         else if (arg == "--hold-back" && ok) ok = ParseIntInRange(value, 0, 1000000, hold_back);
         else if (arg == "--max-positions" && ok) ok = ParseIntInRange(value, 1, 1000000000, max_positions);
         else if (arg == "--skip-plies" && ok) ok = ParseIntInRange(value, 0, 1000, skip_plies);
-        else if (arg == "--l2-pairs" && ok) ok = parse_double(value, 0, 1e3, l2_pairs);
-        else if (arg == "--l2-factors" && ok) ok = parse_double(value, 0, 1e3, l2_factors);
+        else if (arg == "--l2-pairs" && ok) ok = ParseDoubleInRange(value, 0, 1e3, l2_pairs);
+        else if (arg == "--l2-factors" && ok) ok = ParseDoubleInRange(value, 0, 1e3, l2_factors);
         else if (arg == "--freeze-pairs") {
             freeze_pairs = true;
             continue;
