@@ -309,9 +309,19 @@ TEST_F(next_move_fixture, TheMachineCancelledChangesNothingAndAQuestionIsCounted
         s.deep_limit = 300;
         s.max_games = 4;
     });
-    when_shown<CTsugiMachineDialog>([](CTsugiMachineDialog& d) { static_cast<QPushButton*>(d.Item(1))->click(); });
-    frame->MenuAction(40214)->trigger();
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 1 || any_box_starts("問題を作成できませんでした。"); }, 120000));
+    // Its games start from random plies, so now and then none of the four gives a position: try again.
+    for (int attempt = 0; attempt < 5 && view->Mode() != 1; ++attempt) {
+        const auto failed = [&, boxes = g_boxes.size()] {
+            return std::any_of(g_boxes.begin() + boxes, g_boxes.end(), [](const message_box_request& b) {
+                return b.text.rfind("問題を作成できませんでした。", 0) == 0;
+            });
+        };
+        when_shown<CTsugiMachineDialog>([](CTsugiMachineDialog& d) { static_cast<QPushButton*>(d.Item(1))->click(); });
+        frame->MenuAction(40214)->trigger();
+        ASSERT_TRUE(pump_until([&] { return view->Mode() == 1 || failed(); }, 120000));
+        if (view->Mode() != 1)
+            settle();
+    }
     ASSERT_EQ(view->Mode(), 1) << "a question was made";
     EXPECT_TRUE(box_said("対局開始", "勝負所の局面です。次の一手を考えてください。"));
     save(*frame, "tsugi_machine_game.png");
