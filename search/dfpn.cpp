@@ -1185,18 +1185,149 @@ int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const 
 
 namespace {
 
-// What a solve found out beyond its result: whether its first search proved a mate, and whether a shortened
-// mate's length is known to be the shortest (a search bounded below it found no mate within its nodes, and the
-// line came out that long).
-struct solve_outcome {
-    bool proved = false;
-    bool settled = false;
-};
+// The line of a mate of `result` plies that the solver's search from the board's position (key `key`) proved,
+// its first moves in `line`: completed to a checkmate, its length returned (or -1 where the nodes, the stop byte
+// or the ply limit `room` cut it short, `line` then empty). `bound_by_result` keeps the searches from the line's end within
+// the plies of `result`, for a mate that was searched for a shorter one: a search without that bound may follow
+// proofs of longer mates (those of the searches before the last). The table may be cleared on the way.
+int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long budget, shogiban& board,
+                 const position_key& key, int attacker, int room, int result, bool bound_by_result,
+                 const std::vector<position_key>* exclusion, move_list& line) {
+    // The line is completed by searches from where it breaks off. A search from a cleared table tends to
+    // find a shorter line than the proofs in hand; but for a mate too long for that to pay, the line
+    // follows the table's proofs first, and where they run out a search with the proofs in hand goes on
+    // from the position's children. Proofs found on different paths disagree on lengths, and followed
+    // blindly they can lead a line round in a circle: so while the line goes on from the table, every
+    // step must shorten the proved mate of the step before (`bound`), and a search from the cleared table
+    // takes over where none does. The line's positions are the path of every search from its end, and
+    // the proofs in hand never lead the attacker back to one of them.
+    const bool follow = result >= FOLLOW_PROOFS_FROM;
+    move_list work(thread);
+    work.assign(line);
+    line.clear();
+    int played = 0;
+    position_key k = key;
+    position_key line_keys[PATH_SIZE];
+    move_word line_moves[PATH_SIZE];
+    auto repeats = [&](move_word m) {
+        if (board.side() != attacker) return false;
+        position_key child = k;
+        child.update(board, m);
+        return dfpn_repetition(attacker, played, line_keys, child) != 0;
+    };
+    auto play = [&](move_word m) {
+        line_keys[played] = k;
+        line_moves[played] = m;
+        k.update(board, m);
+        board.do_move_fast(m);
+        line.push_back(m);
+        ++played;
+    };
+    // A search from the line's end: results count plies from the line's start.
+    auto search_here = [&](bool on_path) {
+        const int start = on_path ? played : 0;
+        if (on_path) solver.put_line_on_path(line_keys, line_moves, played);
+        std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
+        hand_word h = 0;
+        work.clear();
+        const int found = board.side() != attacker ? solver.search_and(start, p, d, k, board, h, work)
+                                                   : solver.search_or(start, p, d, k, board, h, work);
+        if (on_path) solver.take_line_off_path(line_keys, played);
+        return found >= 0 ? found + played - start : found;
+    };
+    auto rule_out_exclusions = [&] {
+        if (exclusion != nullptr && !is_stop_requested())
+            for (const position_key& x : *exclusion) solver.store_ruled_out(x);
+    };
+    int r = result;
+    bool stalled = false;
+    bool kept = false;  // the work line came from a search with the proofs in hand
+    int bound = MAX_DFPN_PLY + 1;
+    solver.counter = budget;
+    while (r >= 0) {
+        const int before = played;
+        // A search's line avoids the line's positions where it can (searches from the line's end keep them
+        // on their path).
+        for (const list_node& n : work) {
+            if (played >= room || !board.is_legal(n.move)) break;
+            play(n.move);
+        }
+        // The work line's proved mate shortens by a ply a move.
+        bound = kept ? r - played + 1 : MAX_DFPN_PLY + 1;
+        bool defender_to_move = board.side() != attacker;
+        // A search here that gave no move: every evasion is futile (mate), or there is nothing to follow.
+        if (played == before && work.empty()) {
+            if (!defender_to_move) r = MATE_NOT_SETTLED;
+            break;
+        }
+        while (follow && played < room) {
+            const move_word m = solver.proved_step(board, k, bound);
+            if (is_null_move(m) || repeats(m)) break;
+            play(m);
+        }
+        defender_to_move = board.side() != attacker;
+        if (defender_to_move && is_checkmate(thread, board, line.empty() ? 0 : line.sentinel()->previous->move))
+            break;
+        if (played >= room) {
+            r = MATE_NOT_SETTLED;
+            break;
+        }
+        // A search that moved nothing is tried once more from the cleared table, then given up.
+        if (played == before) {
+            if (stalled) {
+                r = MATE_NOT_SETTLED;
+                break;
+            }
+            stalled = true;
+        } else {
+            stalled = false;
+        }
+        kept = false;
+        if (follow) {
+            rule_out_exclusions();
+            solver.reset_path(board, played, played);
+            if (bound_by_result) solver.limit_plies(result + 1);
+            solver.skip_root_record();
+            r = search_here(true);
+            kept = r >= 0 && r - played < bound && !work.empty();
+            if (kept) continue;
+            if (solver.counter < 0 || is_stop_requested()) break;
+        }
+        table.clear();
+        rule_out_exclusions();
+        // A short mate's line is looked for within the plies its length leaves, then without bound.
+        for (const bool bounded : {bound_by_result, false}) {
+            solver.reset_path(board, played, played);
+            if (bounded) solver.limit_plies(result + 1);
+            r = search_here(true);
+            if (r >= 0 || !bounded || solver.counter < 0 || is_stop_requested()) break;
+            table.clear();
+        }
+        // Where every mate from here would pass a position of the line (the defender may go back to one),
+        // the line goes on as the position's own mate goes.
+        if (r < MATE_NOT_SETTLED && solver.counter >= 0 && !is_stop_requested()) {
+            table.clear();
+            rule_out_exclusions();
+            solver.reset_path(board, played);
+            r = search_here(false);
+        }
+    }
+    for (int i = 0; i < played; ++i) board.undo_move_fast();
+    if (r < 0) {
+        // A length goes only with its whole line: a mate whose line the budget or the ply limit cut short is
+        // not settled.
+        std::fprintf(stderr, "warning: failed in re-search\n");
+        line.clear();
+        return MATE_NOT_SETTLED;
+    }
+    return static_cast<int>(line.size());
+}
 
-// One solve as dfpn describes it.
-int dfpn_solve(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key,
-               int attacker, move_list& line, bool prune, long long* nodes_used, bool extract,
-               const std::vector<position_key>* exclusion, bool first_proof, solve_outcome& outcome) {
+}  // namespace
+
+int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key, int attacker,
+         move_list& line, bool prune, long long* nodes_used, bool extract, const std::vector<position_key>* exclusion,
+         bool first_proof) {
     path_lease path;
     dfpn_solver solver(table, thread, attacker, prune, path.memory());
     position_key key = root_key;
@@ -1232,15 +1363,25 @@ int dfpn_solve(mate_table& table, int thread, long long budget, shogiban& board,
     // A root refuted only through its paths has no mate (a mating line never needs to repeat a position),
     // unless the ply limit cut a line short: then nothing is known.
     if (result == PATH_DEPENDENT) result = solver.cut_by_ply_limit() ? MATE_NOT_SETTLED : MATE_NONE;
-    outcome.proved = result >= 0;
-    bool& settled = outcome.settled;
+    // Whether a shortened mate's length is known to be the shortest: a search bounded below it found no mate
+    // within its nodes, and the line came out that long.
+    bool settled = false;
     if (result >= 0 && !line.empty() && !board.is_legal(line.first()->move)) {
         std::fprintf(stderr, "warning: dfpn returning an illegal move\n");
         result = MATE_NOT_SETTLED;
     }
-    // The line of a mate searched for a shorter one is extracted within the plies of the mate found: a search
-    // without that bound may follow proofs of longer mates (those of the searches before the last).
     const bool shorten = result >= 0 && extract && !first_proof;
+    // Where the searches for a shorter mate run out of nodes before they settle the length, their line follows
+    // the bounded searches' proofs, which can take a longer way than the first proof's line does: so the first
+    // proof's line is extracted before they start, while its proofs are in hand, and of the two lines the
+    // shorter is given.
+    move_list first_line(thread);
+    int first_length = MATE_NOT_SETTLED;
+    if (shorten && result > 1) {
+        first_line.assign(line);
+        first_length = extract_line(solver, table, thread, budget, board, key, attacker, room, result, false,
+                                    exclusion, first_line);
+    }
     if (shorten) {
         // df-pn proves some mate, not the shortest: searches bounded below the length found look for a shorter
         // one until none is found. A bounded search proves a mate only where every defence ends within the
@@ -1250,8 +1391,9 @@ int dfpn_solve(mate_table& table, int thread, long long budget, shogiban& board,
         // them, and may take far more than the first proof did.
         const long long start = std::min(budget, std::max(8 * (budget - left), SHORTEN_MIN_NODES));
         solver.counter = start;
-        // The table keeps what the searches before found: a bounded search takes no proof whose line would pass
-        // its bound, and a search that finds nothing shorter leaves the proofs of the mate found for the line.
+        // The table keeps what the searches before found (unless the first line's extraction cleared it): a
+        // bounded search takes no proof whose line would pass its bound, and a search that finds nothing
+        // shorter leaves the proofs of the mate found for the line.
         settled = result <= 1;
         while (result > 1 && solver.counter > 0 && !is_stop_requested()) {
             if (exclusion != nullptr)
@@ -1273,135 +1415,14 @@ int dfpn_solve(mate_table& table, int thread, long long budget, shogiban& board,
         left -= start - std::max(solver.counter, 0LL);
     }
     if (result >= 0 && extract) {
-        // The line is completed by searches from where it breaks off. A search from a cleared table tends to
-        // find a shorter line than the proofs in hand; but for a mate too long for that to pay, the line
-        // follows the table's proofs first, and where they run out a search with the proofs in hand goes on
-        // from the position's children. Proofs found on different paths disagree on lengths, and followed
-        // blindly they can lead a line round in a circle: so while the line goes on from the table, every
-        // step must shorten the proved mate of the step before (`bound`), and a search from the cleared table
-        // takes over where none does. The line's positions are the path of every search from its end, and
-        // the proofs in hand never lead the attacker back to one of them.
-        const bool follow = result >= FOLLOW_PROOFS_FROM;
-        move_list work(thread);
-        work.assign(line);
-        line.clear();
-        int played = 0;
-        position_key k = key;
-        position_key line_keys[PATH_SIZE];
-        move_word line_moves[PATH_SIZE];
-        auto repeats = [&](move_word m) {
-            if (board.side() != attacker) return false;
-            position_key child = k;
-            child.update(board, m);
-            return dfpn_repetition(attacker, played, line_keys, child) != 0;
-        };
-        auto play = [&](move_word m) {
-            line_keys[played] = k;
-            line_moves[played] = m;
-            k.update(board, m);
-            board.do_move_fast(m);
-            line.push_back(m);
-            ++played;
-        };
-        // A search from the line's end: results count plies from the line's start.
-        auto search_here = [&](bool on_path) {
-            const int start = on_path ? played : 0;
-            if (on_path) solver.put_line_on_path(line_keys, line_moves, played);
-            std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
-            hand_word h = 0;
-            work.clear();
-            const int found = board.side() != attacker ? solver.search_and(start, p, d, k, board, h, work)
-                                                       : solver.search_or(start, p, d, k, board, h, work);
-            if (on_path) solver.take_line_off_path(line_keys, played);
-            return found >= 0 ? found + played - start : found;
-        };
-        auto rule_out_exclusions = [&] {
-            if (exclusion != nullptr && !is_stop_requested())
-                for (const position_key& x : *exclusion) solver.store_ruled_out(x);
-        };
-        int r = result;
-        bool stalled = false;
-        bool kept = false;  // the work line came from a search with the proofs in hand
-        int bound = MAX_DFPN_PLY + 1;
-        solver.counter = budget;
-        while (r >= 0) {
-            const int before = played;
-            // A search's line avoids the line's positions where it can (searches from the line's end keep them
-            // on their path).
-            for (const list_node& n : work) {
-                if (played >= room || !board.is_legal(n.move)) break;
-                play(n.move);
-            }
-            // The work line's proved mate shortens by a ply a move.
-            bound = kept ? r - played + 1 : MAX_DFPN_PLY + 1;
-            bool defender_to_move = board.side() != attacker;
-            // A search here that gave no move: every evasion is futile (mate), or there is nothing to follow.
-            if (played == before && work.empty()) {
-                if (!defender_to_move) r = MATE_NOT_SETTLED;
-                break;
-            }
-            while (follow && played < room) {
-                const move_word m = solver.proved_step(board, k, bound);
-                if (is_null_move(m) || repeats(m)) break;
-                play(m);
-            }
-            defender_to_move = board.side() != attacker;
-            if (defender_to_move && is_checkmate(thread, board, line.empty() ? 0 : line.sentinel()->previous->move))
-                break;
-            if (played >= room) {
-                r = MATE_NOT_SETTLED;
-                break;
-            }
-            // A search that moved nothing is tried once more from the cleared table, then given up.
-            if (played == before) {
-                if (stalled) {
-                    r = MATE_NOT_SETTLED;
-                    break;
-                }
-                stalled = true;
-            } else {
-                stalled = false;
-            }
-            kept = false;
-            if (follow) {
-                rule_out_exclusions();
-                solver.reset_path(board, played, played);
-                if (shorten) solver.limit_plies(result + 1);
-                solver.skip_root_record();
-                r = search_here(true);
-                kept = r >= 0 && r - played < bound && !work.empty();
-                if (kept) continue;
-                if (solver.counter < 0 || is_stop_requested()) break;
-            }
-            table.clear();
-            rule_out_exclusions();
-            // A short mate's line is looked for within the plies its length leaves, then without bound.
-            for (const bool bounded : {shorten, false}) {
-                solver.reset_path(board, played, played);
-                if (bounded) solver.limit_plies(result + 1);
-                r = search_here(true);
-                if (r >= 0 || !bounded || solver.counter < 0 || is_stop_requested()) break;
-                table.clear();
-            }
-            // Where every mate from here would pass a position of the line (the defender may go back to one),
-            // the line goes on as the position's own mate goes.
-            if (r < MATE_NOT_SETTLED && solver.counter >= 0 && !is_stop_requested()) {
-                table.clear();
-                rule_out_exclusions();
-                solver.reset_path(board, played);
-                r = search_here(false);
-            }
-        }
-        for (int i = 0; i < played; ++i) board.undo_move_fast();
-        if (r < 0) {
-            // A length goes only with its whole line: a mate whose line the budget or the ply limit cut short is
-            // not settled.
-            std::fprintf(stderr, "warning: failed in re-search\n");
-            result = MATE_NOT_SETTLED;
-            line.clear();
-        } else {
-            settled = settled && static_cast<int>(line.size()) == result;
-            result = static_cast<int>(line.size());
+        const int mate = result;
+        result = extract_line(solver, table, thread, budget, board, key, attacker, room, result, shorten, exclusion,
+                              line);
+        settled = settled && result == mate;
+        // Unsettled, the shortened line may come out longer than the first proof's, or not at all.
+        if (!settled && first_length >= 0 && (result < 0 || first_length < result)) {
+            result = first_length;
+            line.assign(first_line);
         }
     }
     if (pass) board.undo_move_fast();
@@ -1409,29 +1430,3 @@ int dfpn_solve(mate_table& table, int thread, long long budget, shogiban& board,
     return result;
 }
 
-}  // namespace
-
-int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key, int attacker,
-         move_list& line, bool prune, long long* nodes_used, bool extract, const std::vector<position_key>* exclusion,
-         bool first_proof) {
-    solve_outcome outcome;
-    long long used = 0;
-    const int result = dfpn_solve(table, thread, budget, board, root_key, attacker, line, prune, &used, extract,
-                                  exclusion, first_proof, outcome);
-    if (nodes_used != nullptr) *nodes_used = used;
-    if (!extract || first_proof || !outcome.proved || outcome.settled || is_stop_requested()) return result;
-    // The shortening ran out of nodes before it settled the length (or the line did not come out as long as
-    // the mate it bounded): its line follows the bounded searches' proofs, which can take a longer way than the
-    // first proof's line does. That line is found again from a cleared table (the same search, so the same
-    // nodes), and of the two the shorter is given.
-    move_list first(thread);
-    table.clear();
-    solve_outcome unused;
-    long long again = 0;
-    const int r = dfpn_solve(table, thread, budget, board, root_key, attacker, first, prune, &again, true, exclusion,
-                             true, unused);
-    if (nodes_used != nullptr) *nodes_used += again;
-    if (r < 0 || (result >= 0 && result <= r)) return result;
-    line.assign(first);
-    return r;
-}

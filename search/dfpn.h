@@ -31,11 +31,11 @@ constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
 // With `extract`, the mate is then shortened: searches bounded below the length found look for a shorter mate
 // until there is none, so that the length and line are the attacker's fastest mate against the defender's longest
 // resistance (futile interpositions left out); `first_proof` skips that and keeps the first proof's mate, for
-// callers that need only a mating line quickly. Where the searches for a shorter mate run out of nodes before
-// they settle the length, the first proof's line is extracted too (from a cleared table) and the shorter line is
-// given: never one longer than the first proof's, and never unknown where the first search proved a mate.
-// `nodes_used` receives the nodes of the searches before the extraction (the first, that bounded one, those for
-// a shorter mate, and the first search again when its line is extracted too).
+// callers that need only a mating line quickly. The first proof's line is extracted before the shortening
+// starts; where the searches for a shorter mate run out of nodes before they settle the length, the shorter of
+// the two lines is given: never one longer than the first proof's, and never unknown where the first search
+// proved a mate. `nodes_used` receives the nodes of the searches before the extractions (the first, that bounded
+// one, and those for a shorter mate).
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& key, int attacker,
          move_list& line, bool prune, long long* nodes_used = nullptr, bool extract = false,
          const std::vector<position_key>* exclusion = nullptr, bool first_proof = false);
