@@ -36,6 +36,8 @@ constexpr int FOLLOW_PROOFS_FROM = 99;
 constexpr int FOLLOW_NAMED_FROM = 24;
 // The nodes the searches for a shorter mate may take, however quick the first proof was (within the budget).
 constexpr long long SHORTEN_MIN_NODES = 1'000'000;
+// A proof's `rests_on` when it rests on no position of the path (see dfpn_solver::superior_repetition).
+constexpr int RESTS_ON_NOTHING = 1 << 20;
 
 // One child of a node. `looked` is clear until the first walk reads the child's table record.
 struct dfpn_child {
@@ -53,6 +55,8 @@ struct dfpn_child {
     std::uint32_t pn, dn;
     int result;
     hand_word proof_hand;
+    // A proof's: the shallowest ply of the path whose position it takes as mated (RESTS_ON_NOTHING: none).
+    int rests_on;
 };
 
 using dfpn_child_stack = child_stack<dfpn_child>;
@@ -75,7 +79,8 @@ dfpn_child* least_pn(const dfpn_child_list& children, const dfpn_child* skip = n
                                                   std::uint32_t& dn);
 
 // Appends a child not yet looked up, its numbers unknown.
-void add_child(dfpn_child_list& children, move_word move, const position_key& key, int ply, bool interposition) {
+dfpn_child* add_child(dfpn_child_list& children, move_word move, const position_key& key, int ply,
+                      bool interposition) {
     dfpn_child* c = children.push_back();
     c->move = move;
     c->interposition = interposition;
@@ -84,6 +89,8 @@ void add_child(dfpn_child_list& children, move_word move, const position_key& ke
     c->pn = c->dn = 0xffffffffu;
     c->result = ply + 1;
     c->proof_hand = 0;
+    c->rests_on = RESTS_ON_NOTHING;
+    return c;
 }
 
 // Sets a disproved node's numbers and returns `result` (no mate, or no mate on this path).
@@ -235,6 +242,9 @@ public:
           path_keys_(path.keys), path_boards_(path.boards), child_stack_(path.children) {}
 
     long long counter = 0;
+    // The shallowest path ply whose position the proof a search just returned takes as mated (RESTS_ON_NOTHING:
+    // none, a proof any node may store). Read right after the search.
+    int rests_on = RESTS_ON_NOTHING;
 
     // Starts a path (its slots are written as the search reaches them) and sets the ply limit for a search from
     // the board's position, `played` plies into a line that may not pass the ply limit either, whose root stands
@@ -251,6 +261,10 @@ public:
     // The next search's root looks at its children instead of its own record: a proof in hand whose line
     // runs out is completed from its children's proofs.
     void skip_root_record() { probe_root_ = false; }
+    // Whether searches not bounded in plies take a superior repetition as mated (see superior_repetition).
+    // Only where the line is extracted: a length that rests on one is a guess until the line is played.
+    void take_superior_repetitions(bool on) { superior_repetitions_ = on; }
+    bool takes_superior_repetitions() const { return superior_repetitions_; }
     // Lowers the ply limit below the one reset_path set; known proofs that end past it are not taken.
     void limit_plies(int max_ply) {
         max_ply_ = std::min(max_ply_, max_ply);
@@ -394,7 +408,22 @@ private:
         c.estimate_pending = false;
     }
     bool futile_interposition(int ply, const position_key& key, shogiban& b, move_word drop,
-                              std::uint32_t pn_threshold, std::uint32_t dn_threshold);
+                              std::uint32_t pn_threshold, std::uint32_t dn_threshold, int& rests_on);
+    // The ply of the path position that the child `child` of a node at `ply` repeats the board of with more in
+    // the attacker's hand (so less in the defender's), or -1. Such a child is mated wherever that position is:
+    // the attacker plays on from it as from the earlier one, every move still legal and the defender's replies
+    // fewer, and each round that comes back to the board takes a piece more from the defender, which it can
+    // only do a bounded number of times. The proof rests on the earlier position until that one is proved: it
+    // is passed up (`rests_on`) and stored by no node below it. Its length is taken as one round more, a guess
+    // that no search bounded in plies may use, so those do not take such repetitions.
+    int superior_repetition(int ply, const position_key& child) const {
+        if (!superior_repetitions_ || bounded_ || !path_boards_.may_hold(child)) return -1;
+        int at = -1;
+        return dfpn_repetition(attacker_, ply, path_keys_, child, &at) == 3 ? at : -1;
+    }
+    // The result of a proof that rests on the position at ply `at` reached again at `ply`: a round more.
+    // At least a ply more: a defender's node reads a child proved at the next ply as an illegal evasion.
+    int superior_result(int ply, int at) const { return std::max(std::min(2 * ply - at, max_ply_ - 1), ply + 1); }
 
     mate_table& table_;
     int thread_;
@@ -406,6 +435,7 @@ private:
     bool collected_ = false;
     bool bounded_ = false;
     bool probe_root_ = true;
+    bool superior_repetitions_ = false;
     int root_ply_ = 0;
     long long last_collection_ = 0;  // the counter at the last garbage collection
     move_word* path_moves_;
@@ -497,6 +527,7 @@ inline void dfpn_solver::look_up_child(shogiban& b, int ply, dfpn_child& c, bool
 int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                            hand_word& proof_hand, move_list& line) {
     if (ply >= max_ply_) return at_ply_limit(pn, dn);
+    rests_on = RESTS_ON_NOTHING;
     const long long visit_start = counter;
     if (!count_node()) return MATE_NOT_SETTLED;
     const int defender = ~attacker_;
@@ -539,6 +570,13 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         for (const list_node& n : checks) {
             position_key child = key;
             child.update(b, n.move);
+            if (const int at = superior_repetition(ply, child); at >= 0) {
+                proof_hand = side_hand_word(b, attacker_);
+                line.clear();
+                line.push_back(n.move);
+                rests_on = at;
+                return proved(pn, dn, superior_result(ply + 1, at));
+            }
             // Either kind of repetition refutes the check on this path only.
             if (path_boards_.may_hold(child) && dfpn_repetition(attacker_, ply, path_keys_, child) != 0) {
                 repetition = true;
@@ -577,6 +615,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             proof_hand = hand_before(best->proof_hand, best->move, b.kind_at(move_to(best->move)));
             store_proof(b, key, best->result - ply, best->move, proof_hand);
             if (line.empty()) line.push_back(best->move);
+            rests_on = RESTS_ON_NOTHING;  // a proof from the table
             return proved(pn, dn, best->result);
         }
         // A pending estimate only raises pn, so a check whose partial pn is not the smallest never becomes the
@@ -615,6 +654,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         const long long child_start = counter;
         b.do_move_fast(best->move);
         const int r = search_and(ply + 1, child_pn, child_dn, best->key, b, child_hand, child_line);
+        const int child_rests_on = rests_on;
         b.undo_move_fast();
         best->pn = child_pn;
         best->dn = child_dn;
@@ -630,7 +670,12 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             line.clear();
             line.push_back(best->move);
             for (const list_node& n : child_line) line.push_back(n.move);
-            store_proof(b, key, r - ply, best->move, proof_hand);
+            if (child_rests_on < ply) {
+                rests_on = child_rests_on;
+            } else {
+                rests_on = RESTS_ON_NOTHING;
+                store_proof(b, key, r - ply, best->move, proof_hand);
+            }
             return proved(pn, dn, r);
         } else {
             best->result = r;
@@ -690,7 +735,7 @@ move_word dfpn_solver::proved_step(shogiban& b, const position_key& key, int& bo
 }
 
 bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiban& b, move_word drop,
-                                       std::uint32_t pn_threshold, std::uint32_t dn_threshold) {
+                                       std::uint32_t pn_threshold, std::uint32_t dn_threshold, int& rests) {
     // The pass and the capture are no plies of the line: a search bounded in plies lets the test go two
     // further, or a drop near the bound would count as a defence only because the test ran out of plies.
     struct raised_bound {
@@ -713,6 +758,7 @@ bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiba
                                        b.do_move_fast(capture);
                                        const int r = search_and(ply + 2, p, d, after, b, hand, unused);
                                        b.undo_move_fast();
+                                       if (r >= 0) rests = std::min(rests, rests_on);
                                        return r >= 0;
                                    });
 }
@@ -720,6 +766,7 @@ bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiba
 int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                             hand_word& proof_hand, move_list& line) {
     if (ply >= max_ply_) return at_ply_limit(pn, dn);
+    rests_on = RESTS_ON_NOTHING;
     const long long visit_start = counter;
     if (!count_node()) return MATE_NOT_SETTLED;
     const int defender = ~attacker_;
@@ -749,14 +796,26 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             child.update(b, n.move);
             // An evasion back to an earlier position of the path, or to its board with less in the
             // attacker's hand, escapes on this path only.
-            if (path_boards_.may_hold(child) && dfpn_repetition(attacker_, ply, path_keys_, child) != 0)
+            const int superior_at = superior_repetition(ply, child);
+            if (superior_at < 0 && path_boards_.may_hold(child) &&
+                dfpn_repetition(attacker_, ply, path_keys_, child) != 0)
                 return disproved(pn, dn, PATH_DEPENDENT);
             const int to = move_to(n.move);
             table_.prefetch(child);
-            add_child(children, n.move, child, ply,
-                      is_drop(n.move) && b.squares[to].count[a] > b.squares[to].count[d]);
+            dfpn_child* c = add_child(children, n.move, child, ply,
+                                      superior_at < 0 && is_drop(n.move) && b.squares[to].count[a] > b.squares[to].count[d]);
+            if (superior_at >= 0) {
+                // Back to a board of the path with more in the attacker's hand: mated as that position is.
+                c->looked = true;
+                c->result = superior_result(ply + 1, superior_at);
+                c->rests_on = superior_at;
+                c->proof_hand = side_hand_word(b, attacker_);
+                proved(c->pn, c->dn, c->result);
+            }
         }
     }
+    // The shallowest path ply that the futile interpositions left out take as mated.
+    int futile_rests_on = RESTS_ON_NOTHING;
 
     const std::uint32_t pn_threshold = pn, dn_threshold = dn;
     const move_word last = ply > 0 ? path_moves_[ply - 1] : 0;
@@ -821,7 +880,12 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next)
                 if (square_distance(static_cast<int>(b.entry(e).attacker), king) <= 1) contact = true;
             if (!contact) proof_hand = side_hand_word(b, attacker_);
-            store_proof(b, key, result - ply, line.empty() ? 0 : line.first()->move, proof_hand);
+            rests_on = futile_rests_on;
+            for (const dfpn_child& c : children) rests_on = std::min(rests_on, c.rests_on);
+            if (rests_on >= ply) {
+                rests_on = RESTS_ON_NOTHING;
+                store_proof(b, key, result - ply, line.empty() ? 0 : line.first()->move, proof_hand);
+            }
             return proved(pn, dn, result);
         }
         if (dn_threshold <= best->dn || pn_threshold <= node_pn) {
@@ -841,7 +905,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                 ? dfpn_evasion_threshold(pn_threshold, sum - best->pn, largest_other, counted)
                 : cap(static_cast<long long>(pn_threshold) - node_pn + best->pn, NUMBER_INFINITY);
         if (best->interposition) {
-            if (futile_interposition(ply, key, b, best->move, pn_threshold, dn_threshold)) {
+            if (futile_interposition(ply, key, b, best->move, pn_threshold, dn_threshold, futile_rests_on)) {
                 children.erase(best);
                 if (out_of_nodes()) return MATE_NOT_SETTLED;
                 continue;
@@ -854,6 +918,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         hand_word child_hand = 0;
         b.do_move_fast(best->move);
         const int r = search_or(ply + 1, p, d, best->key, b, child_hand, child_line);
+        if (r >= 0) best->rests_on = rests_on;
         b.undo_move_fast();
         best->pn = p;
         best->dn = d;
@@ -1172,13 +1237,18 @@ int dfpn_ways_out(const shogiban& b, int attacker, move_word check, const dfpn_k
     return ways;
 }
 
-int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const position_key& child) {
+int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const position_key& child,
+                    int* superior_at) {
     if (ply <= 2) return 0;
     for (int p = ply - 3; p >= 0; p -= 2) {
         const position_key& k = path_keys[p];
         if (k.low != child.low || k.high != child.high) continue;
         if (k.hand == child.hand) return 1;
         if (child.compare_hand(k) == ~attacker) return 2;
+        if (superior_at != nullptr && child.compare_hand(k) == attacker) {
+            *superior_at = p;
+            return 3;
+        }
     }
     return 0;
 }
@@ -1272,6 +1342,16 @@ int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long b
             r = MATE_NOT_SETTLED;
             break;
         }
+        // Back on a board of the line with more in the attacker's hand, where a proof may have stopped (it takes
+        // such a position as mated): the line goes round once more as it went from there, each of its moves
+        // legal still but for a defender's drop of a piece it no longer holds, where a search takes over.
+        if (int at = -1; solver.takes_superior_repetitions() && played > 3 &&
+                         dfpn_repetition(attacker, played - 1, line_keys, k, &at) == 3 && board.is_legal(line_moves[at])) {
+            work.clear();
+            for (int i = at; i < played; ++i) work.push_back(line_moves[i]);
+            kept = false;
+            continue;
+        }
         // A search that moved nothing is tried once more from the cleared table, then given up.
         if (played == before) {
             if (stalled) {
@@ -1327,9 +1407,10 @@ int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long b
 
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key, int attacker,
          move_list& line, bool prune, long long* nodes_used, bool extract, const std::vector<position_key>* exclusion,
-         bool first_proof) {
+         bool first_proof, bool superior_repetitions) {
     path_lease path;
     dfpn_solver solver(table, thread, attacker, prune, path.memory());
+    solver.take_superior_repetitions(extract && superior_repetitions);
     position_key key = root_key;
     const bool pass = board.side() != attacker;
     if (pass) {
