@@ -36,6 +36,8 @@ constexpr int FOLLOW_PROOFS_FROM = 99;
 constexpr int FOLLOW_NAMED_FROM = 24;
 // The nodes the searches for a shorter mate may take, however quick the first proof was (within the budget).
 constexpr long long SHORTEN_MIN_NODES = 1'000'000;
+// A proof's `rests_on` when it rests on no position of the path (see dfpn_solver::superior_repetition).
+constexpr int RESTS_ON_NOTHING = 1 << 20;
 
 // One child of a node. `looked` is clear until the first walk reads the child's table record.
 struct dfpn_child {
@@ -53,6 +55,8 @@ struct dfpn_child {
     std::uint32_t pn, dn;
     int result;
     hand_word proof_hand;
+    // A proof's: the shallowest ply of the path whose position it takes as mated (RESTS_ON_NOTHING: none).
+    int rests_on;
 };
 
 using dfpn_child_stack = child_stack<dfpn_child>;
@@ -75,7 +79,8 @@ dfpn_child* least_pn(const dfpn_child_list& children, const dfpn_child* skip = n
                                                   std::uint32_t& dn);
 
 // Appends a child not yet looked up, its numbers unknown.
-void add_child(dfpn_child_list& children, move_word move, const position_key& key, int ply, bool interposition) {
+dfpn_child* add_child(dfpn_child_list& children, move_word move, const position_key& key, int ply,
+                      bool interposition) {
     dfpn_child* c = children.push_back();
     c->move = move;
     c->interposition = interposition;
@@ -84,6 +89,8 @@ void add_child(dfpn_child_list& children, move_word move, const position_key& ke
     c->pn = c->dn = 0xffffffffu;
     c->result = ply + 1;
     c->proof_hand = 0;
+    c->rests_on = RESTS_ON_NOTHING;
+    return c;
 }
 
 // Sets a disproved node's numbers and returns `result` (no mate, or no mate on this path).
@@ -235,6 +242,9 @@ public:
           path_keys_(path.keys), path_boards_(path.boards), child_stack_(path.children) {}
 
     long long counter = 0;
+    // The shallowest path ply whose position the proof a search just returned takes as mated (RESTS_ON_NOTHING:
+    // none, a proof any node may store). Read right after the search.
+    int rests_on = RESTS_ON_NOTHING;
 
     // Starts a path (its slots are written as the search reaches them) and sets the ply limit for a search from
     // the board's position, `played` plies into a line that may not pass the ply limit either, whose root stands
@@ -251,6 +261,10 @@ public:
     // The next search's root looks at its children instead of its own record: a proof in hand whose line
     // runs out is completed from its children's proofs.
     void skip_root_record() { probe_root_ = false; }
+    // Whether searches not bounded in plies take a superior repetition as mated (see superior_repetition).
+    // Only where the line is extracted: a length that rests on one is a guess until the line is played.
+    void take_superior_repetitions(bool on) { superior_repetitions_ = on; }
+    bool takes_superior_repetitions() const { return superior_repetitions_; }
     // Lowers the ply limit below the one reset_path set; known proofs that end past it are not taken.
     void limit_plies(int max_ply) {
         max_ply_ = std::min(max_ply_, max_ply);
@@ -394,7 +408,22 @@ private:
         c.estimate_pending = false;
     }
     bool futile_interposition(int ply, const position_key& key, shogiban& b, move_word drop,
-                              std::uint32_t pn_threshold, std::uint32_t dn_threshold);
+                              std::uint32_t pn_threshold, std::uint32_t dn_threshold, int& rests_on);
+    // The ply of the path position that the child `child` of a node at `ply` repeats the board of with more in
+    // the attacker's hand (so less in the defender's), or -1. Such a child is mated wherever that position is:
+    // the attacker plays on from it as from the earlier one, every move still legal and the defender's replies
+    // fewer, and each round that comes back to the board takes a piece more from the defender, which it can
+    // only do a bounded number of times. The proof rests on the earlier position until that one is proved: it
+    // is passed up (`rests_on`) and stored by no node below it. Its length is taken as one round more, a guess
+    // that no search bounded in plies may use, so those do not take such repetitions.
+    int superior_repetition(int ply, const position_key& child) const {
+        if (!superior_repetitions_ || bounded_ || !path_boards_.may_hold(child)) return -1;
+        int at = -1;
+        return dfpn_repetition(attacker_, ply, path_keys_, child, &at) == 3 ? at : -1;
+    }
+    // The result of a proof that rests on the position at ply `at` reached again at `ply`: a round more.
+    // At least a ply more: a defender's node reads a child proved at the next ply as an illegal evasion.
+    int superior_result(int ply, int at) const { return std::max(std::min(2 * ply - at, max_ply_ - 1), ply + 1); }
 
     mate_table& table_;
     int thread_;
@@ -406,6 +435,7 @@ private:
     bool collected_ = false;
     bool bounded_ = false;
     bool probe_root_ = true;
+    bool superior_repetitions_ = false;
     int root_ply_ = 0;
     long long last_collection_ = 0;  // the counter at the last garbage collection
     move_word* path_moves_;
@@ -497,6 +527,7 @@ inline void dfpn_solver::look_up_child(shogiban& b, int ply, dfpn_child& c, bool
 int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                            hand_word& proof_hand, move_list& line) {
     if (ply >= max_ply_) return at_ply_limit(pn, dn);
+    rests_on = RESTS_ON_NOTHING;
     const long long visit_start = counter;
     if (!count_node()) return MATE_NOT_SETTLED;
     const int defender = ~attacker_;
@@ -539,6 +570,13 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         for (const list_node& n : checks) {
             position_key child = key;
             child.update(b, n.move);
+            if (const int at = superior_repetition(ply, child); at >= 0) {
+                proof_hand = side_hand_word(b, attacker_);
+                line.clear();
+                line.push_back(n.move);
+                rests_on = at;
+                return proved(pn, dn, superior_result(ply + 1, at));
+            }
             // Either kind of repetition refutes the check on this path only.
             if (path_boards_.may_hold(child) && dfpn_repetition(attacker_, ply, path_keys_, child) != 0) {
                 repetition = true;
@@ -577,6 +615,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             proof_hand = hand_before(best->proof_hand, best->move, b.kind_at(move_to(best->move)));
             store_proof(b, key, best->result - ply, best->move, proof_hand);
             if (line.empty()) line.push_back(best->move);
+            rests_on = RESTS_ON_NOTHING;  // a proof from the table
             return proved(pn, dn, best->result);
         }
         // A pending estimate only raises pn, so a check whose partial pn is not the smallest never becomes the
@@ -615,6 +654,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         const long long child_start = counter;
         b.do_move_fast(best->move);
         const int r = search_and(ply + 1, child_pn, child_dn, best->key, b, child_hand, child_line);
+        const int child_rests_on = rests_on;
         b.undo_move_fast();
         best->pn = child_pn;
         best->dn = child_dn;
@@ -630,7 +670,12 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             line.clear();
             line.push_back(best->move);
             for (const list_node& n : child_line) line.push_back(n.move);
-            store_proof(b, key, r - ply, best->move, proof_hand);
+            if (child_rests_on < ply) {
+                rests_on = child_rests_on;
+            } else {
+                rests_on = RESTS_ON_NOTHING;
+                store_proof(b, key, r - ply, best->move, proof_hand);
+            }
             return proved(pn, dn, r);
         } else {
             best->result = r;
@@ -690,7 +735,7 @@ move_word dfpn_solver::proved_step(shogiban& b, const position_key& key, int& bo
 }
 
 bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiban& b, move_word drop,
-                                       std::uint32_t pn_threshold, std::uint32_t dn_threshold) {
+                                       std::uint32_t pn_threshold, std::uint32_t dn_threshold, int& rests) {
     // The pass and the capture are no plies of the line: a search bounded in plies lets the test go two
     // further, or a drop near the bound would count as a defence only because the test ran out of plies.
     struct raised_bound {
@@ -713,6 +758,7 @@ bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiba
                                        b.do_move_fast(capture);
                                        const int r = search_and(ply + 2, p, d, after, b, hand, unused);
                                        b.undo_move_fast();
+                                       if (r >= 0) rests = std::min(rests, rests_on);
                                        return r >= 0;
                                    });
 }
@@ -720,6 +766,7 @@ bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiba
 int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                             hand_word& proof_hand, move_list& line) {
     if (ply >= max_ply_) return at_ply_limit(pn, dn);
+    rests_on = RESTS_ON_NOTHING;
     const long long visit_start = counter;
     if (!count_node()) return MATE_NOT_SETTLED;
     const int defender = ~attacker_;
@@ -749,14 +796,26 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             child.update(b, n.move);
             // An evasion back to an earlier position of the path, or to its board with less in the
             // attacker's hand, escapes on this path only.
-            if (path_boards_.may_hold(child) && dfpn_repetition(attacker_, ply, path_keys_, child) != 0)
+            const int superior_at = superior_repetition(ply, child);
+            if (superior_at < 0 && path_boards_.may_hold(child) &&
+                dfpn_repetition(attacker_, ply, path_keys_, child) != 0)
                 return disproved(pn, dn, PATH_DEPENDENT);
             const int to = move_to(n.move);
             table_.prefetch(child);
-            add_child(children, n.move, child, ply,
-                      is_drop(n.move) && b.squares[to].count[a] > b.squares[to].count[d]);
+            dfpn_child* c = add_child(children, n.move, child, ply,
+                                      superior_at < 0 && is_drop(n.move) && b.squares[to].count[a] > b.squares[to].count[d]);
+            if (superior_at >= 0) {
+                // Back to a board of the path with more in the attacker's hand: mated as that position is.
+                c->looked = true;
+                c->result = superior_result(ply + 1, superior_at);
+                c->rests_on = superior_at;
+                c->proof_hand = side_hand_word(b, attacker_);
+                proved(c->pn, c->dn, c->result);
+            }
         }
     }
+    // The shallowest path ply that the futile interpositions left out take as mated.
+    int futile_rests_on = RESTS_ON_NOTHING;
 
     const std::uint32_t pn_threshold = pn, dn_threshold = dn;
     const move_word last = ply > 0 ? path_moves_[ply - 1] : 0;
@@ -821,7 +880,12 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next)
                 if (square_distance(static_cast<int>(b.entry(e).attacker), king) <= 1) contact = true;
             if (!contact) proof_hand = side_hand_word(b, attacker_);
-            store_proof(b, key, result - ply, line.empty() ? 0 : line.first()->move, proof_hand);
+            rests_on = futile_rests_on;
+            for (const dfpn_child& c : children) rests_on = std::min(rests_on, c.rests_on);
+            if (rests_on >= ply) {
+                rests_on = RESTS_ON_NOTHING;
+                store_proof(b, key, result - ply, line.empty() ? 0 : line.first()->move, proof_hand);
+            }
             return proved(pn, dn, result);
         }
         if (dn_threshold <= best->dn || pn_threshold <= node_pn) {
@@ -841,7 +905,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                 ? dfpn_evasion_threshold(pn_threshold, sum - best->pn, largest_other, counted)
                 : cap(static_cast<long long>(pn_threshold) - node_pn + best->pn, NUMBER_INFINITY);
         if (best->interposition) {
-            if (futile_interposition(ply, key, b, best->move, pn_threshold, dn_threshold)) {
+            if (futile_interposition(ply, key, b, best->move, pn_threshold, dn_threshold, futile_rests_on)) {
                 children.erase(best);
                 if (out_of_nodes()) return MATE_NOT_SETTLED;
                 continue;
@@ -854,6 +918,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         hand_word child_hand = 0;
         b.do_move_fast(best->move);
         const int r = search_or(ply + 1, p, d, best->key, b, child_hand, child_line);
+        if (r >= 0) best->rests_on = rests_on;
         b.undo_move_fast();
         best->pn = p;
         best->dn = d;
@@ -1172,33 +1237,180 @@ int dfpn_ways_out(const shogiban& b, int attacker, move_word check, const dfpn_k
     return ways;
 }
 
-int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const position_key& child) {
+int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const position_key& child,
+                    int* superior_at) {
     if (ply <= 2) return 0;
     for (int p = ply - 3; p >= 0; p -= 2) {
         const position_key& k = path_keys[p];
         if (k.low != child.low || k.high != child.high) continue;
         if (k.hand == child.hand) return 1;
         if (child.compare_hand(k) == ~attacker) return 2;
+        if (superior_at != nullptr && child.compare_hand(k) == attacker) {
+            *superior_at = p;
+            return 3;
+        }
     }
     return 0;
 }
 
 namespace {
 
-// What a solve found out beyond its result: whether its first search proved a mate, and whether a shortened
-// mate's length is known to be the shortest (a search bounded below it found no mate within its nodes, and the
-// line came out that long).
-struct solve_outcome {
-    bool proved = false;
-    bool settled = false;
-};
+// The line of a mate of `result` plies that the solver's search from the board's position (key `key`) proved,
+// its first moves in `line`: completed to a checkmate, its length returned (or -1 where the nodes, the stop byte
+// or the ply limit `room` cut it short, `line` then empty). `bound_by_result` keeps the searches from the line's end within
+// the plies of `result`, for a mate that was searched for a shorter one: a search without that bound may follow
+// proofs of longer mates (those of the searches before the last). The table may be cleared on the way.
+int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long budget, shogiban& board,
+                 const position_key& key, int attacker, int room, int result, bool bound_by_result,
+                 const std::vector<position_key>* exclusion, move_list& line) {
+    // The line is completed by searches from where it breaks off. A search from a cleared table tends to
+    // find a shorter line than the proofs in hand; but for a mate too long for that to pay, the line
+    // follows the table's proofs first, and where they run out a search with the proofs in hand goes on
+    // from the position's children. Proofs found on different paths disagree on lengths, and followed
+    // blindly they can lead a line round in a circle: so while the line goes on from the table, every
+    // step must shorten the proved mate of the step before (`bound`), and a search from the cleared table
+    // takes over where none does. The line's positions are the path of every search from its end, and
+    // the proofs in hand never lead the attacker back to one of them.
+    const bool follow = result >= FOLLOW_PROOFS_FROM;
+    move_list work(thread);
+    work.assign(line);
+    line.clear();
+    int played = 0;
+    position_key k = key;
+    position_key line_keys[PATH_SIZE];
+    move_word line_moves[PATH_SIZE];
+    auto repeats = [&](move_word m) {
+        if (board.side() != attacker) return false;
+        position_key child = k;
+        child.update(board, m);
+        return dfpn_repetition(attacker, played, line_keys, child) != 0;
+    };
+    auto play = [&](move_word m) {
+        line_keys[played] = k;
+        line_moves[played] = m;
+        k.update(board, m);
+        board.do_move_fast(m);
+        line.push_back(m);
+        ++played;
+    };
+    // A search from the line's end: results count plies from the line's start.
+    auto search_here = [&](bool on_path) {
+        const int start = on_path ? played : 0;
+        if (on_path) solver.put_line_on_path(line_keys, line_moves, played);
+        std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
+        hand_word h = 0;
+        work.clear();
+        const int found = board.side() != attacker ? solver.search_and(start, p, d, k, board, h, work)
+                                                   : solver.search_or(start, p, d, k, board, h, work);
+        if (on_path) solver.take_line_off_path(line_keys, played);
+        return found >= 0 ? found + played - start : found;
+    };
+    auto rule_out_exclusions = [&] {
+        if (exclusion != nullptr && !is_stop_requested())
+            for (const position_key& x : *exclusion) solver.store_ruled_out(x);
+    };
+    int r = result;
+    bool stalled = false;
+    bool kept = false;  // the work line came from a search with the proofs in hand
+    int bound = MAX_DFPN_PLY + 1;
+    solver.counter = budget;
+    while (r >= 0) {
+        const int before = played;
+        // A search's line avoids the line's positions where it can (searches from the line's end keep them
+        // on their path).
+        for (const list_node& n : work) {
+            if (played >= room || !board.is_legal(n.move)) break;
+            play(n.move);
+        }
+        // The work line's proved mate shortens by a ply a move.
+        bound = kept ? r - played + 1 : MAX_DFPN_PLY + 1;
+        bool defender_to_move = board.side() != attacker;
+        // A search here that gave no move: every evasion is futile (mate), or there is nothing to follow.
+        if (played == before && work.empty()) {
+            if (!defender_to_move) r = MATE_NOT_SETTLED;
+            break;
+        }
+        while (follow && played < room) {
+            const move_word m = solver.proved_step(board, k, bound);
+            if (is_null_move(m) || repeats(m)) break;
+            play(m);
+        }
+        defender_to_move = board.side() != attacker;
+        if (defender_to_move && is_checkmate(thread, board, line.empty() ? 0 : line.sentinel()->previous->move))
+            break;
+        if (played >= room) {
+            r = MATE_NOT_SETTLED;
+            break;
+        }
+        // Back on a board of the line with more in the attacker's hand, where a proof may have stopped (it takes
+        // such a position as mated): the line goes round once more as it went from there, each of its moves
+        // legal still but for a defender's drop of a piece it no longer holds, where a search takes over.
+        if (int at = -1; solver.takes_superior_repetitions() && played > 3 &&
+                         dfpn_repetition(attacker, played - 1, line_keys, k, &at) == 3 && board.is_legal(line_moves[at])) {
+            work.clear();
+            for (int i = at; i < played; ++i) work.push_back(line_moves[i]);
+            kept = false;
+            continue;
+        }
+        // A search that moved nothing is tried once more from the cleared table, then given up.
+        if (played == before) {
+            if (stalled) {
+                r = MATE_NOT_SETTLED;
+                break;
+            }
+            stalled = true;
+        } else {
+            stalled = false;
+        }
+        kept = false;
+        if (follow) {
+            rule_out_exclusions();
+            solver.reset_path(board, played, played);
+            if (bound_by_result) solver.limit_plies(result + 1);
+            solver.skip_root_record();
+            r = search_here(true);
+            kept = r >= 0 && r - played < bound && !work.empty();
+            if (kept) continue;
+            if (solver.counter < 0 || is_stop_requested()) break;
+        }
+        table.clear();
+        rule_out_exclusions();
+        // A short mate's line is looked for within the plies its length leaves, then without bound.
+        for (const bool bounded : {bound_by_result, false}) {
+            solver.reset_path(board, played, played);
+            if (bounded) solver.limit_plies(result + 1);
+            r = search_here(true);
+            if (r >= 0 || !bounded || solver.counter < 0 || is_stop_requested()) break;
+            table.clear();
+        }
+        // Where every mate from here would pass a position of the line (the defender may go back to one),
+        // the line goes on as the position's own mate goes.
+        if (r < MATE_NOT_SETTLED && solver.counter >= 0 && !is_stop_requested()) {
+            table.clear();
+            rule_out_exclusions();
+            solver.reset_path(board, played);
+            r = search_here(false);
+        }
+    }
+    for (int i = 0; i < played; ++i) board.undo_move_fast();
+    if (r < 0) {
+        // A length goes only with its whole line: a mate whose line the budget or the ply limit cut short is
+        // not settled.
+        std::fprintf(stderr, "warning: failed in re-search\n");
+        line.clear();
+        return MATE_NOT_SETTLED;
+    }
+    return static_cast<int>(line.size());
+}
 
-// One solve as dfpn describes it.
-int dfpn_solve(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key,
-               int attacker, move_list& line, bool prune, long long* nodes_used, bool extract,
-               const std::vector<position_key>* exclusion, bool first_proof, solve_outcome& outcome) {
+}  // namespace
+
+int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key, int attacker,
+         move_list& line, bool prune, long long* nodes_used, bool extract, const std::vector<position_key>* exclusion,
+         bool first_proof, bool superior_repetitions) {
     path_lease path;
     dfpn_solver solver(table, thread, attacker, prune, path.memory());
+    solver.take_superior_repetitions(extract && superior_repetitions);
     position_key key = root_key;
     const bool pass = board.side() != attacker;
     if (pass) {
@@ -1232,15 +1444,25 @@ int dfpn_solve(mate_table& table, int thread, long long budget, shogiban& board,
     // A root refuted only through its paths has no mate (a mating line never needs to repeat a position),
     // unless the ply limit cut a line short: then nothing is known.
     if (result == PATH_DEPENDENT) result = solver.cut_by_ply_limit() ? MATE_NOT_SETTLED : MATE_NONE;
-    outcome.proved = result >= 0;
-    bool& settled = outcome.settled;
+    // Whether a shortened mate's length is known to be the shortest: a search bounded below it found no mate
+    // within its nodes, and the line came out that long.
+    bool settled = false;
     if (result >= 0 && !line.empty() && !board.is_legal(line.first()->move)) {
         std::fprintf(stderr, "warning: dfpn returning an illegal move\n");
         result = MATE_NOT_SETTLED;
     }
-    // The line of a mate searched for a shorter one is extracted within the plies of the mate found: a search
-    // without that bound may follow proofs of longer mates (those of the searches before the last).
     const bool shorten = result >= 0 && extract && !first_proof;
+    // Where the searches for a shorter mate run out of nodes before they settle the length, their line follows
+    // the bounded searches' proofs, which can take a longer way than the first proof's line does: so the first
+    // proof's line is extracted before they start, while its proofs are in hand, and of the two lines the
+    // shorter is given.
+    move_list first_line(thread);
+    int first_length = MATE_NOT_SETTLED;
+    if (shorten && result > 1) {
+        first_line.assign(line);
+        first_length = extract_line(solver, table, thread, budget, board, key, attacker, room, result, false,
+                                    exclusion, first_line);
+    }
     if (shorten) {
         // df-pn proves some mate, not the shortest: searches bounded below the length found look for a shorter
         // one until none is found. A bounded search proves a mate only where every defence ends within the
@@ -1250,8 +1472,9 @@ int dfpn_solve(mate_table& table, int thread, long long budget, shogiban& board,
         // them, and may take far more than the first proof did.
         const long long start = std::min(budget, std::max(8 * (budget - left), SHORTEN_MIN_NODES));
         solver.counter = start;
-        // The table keeps what the searches before found: a bounded search takes no proof whose line would pass
-        // its bound, and a search that finds nothing shorter leaves the proofs of the mate found for the line.
+        // The table keeps what the searches before found (unless the first line's extraction cleared it): a
+        // bounded search takes no proof whose line would pass its bound, and a search that finds nothing
+        // shorter leaves the proofs of the mate found for the line.
         settled = result <= 1;
         while (result > 1 && solver.counter > 0 && !is_stop_requested()) {
             if (exclusion != nullptr)
@@ -1273,135 +1496,14 @@ int dfpn_solve(mate_table& table, int thread, long long budget, shogiban& board,
         left -= start - std::max(solver.counter, 0LL);
     }
     if (result >= 0 && extract) {
-        // The line is completed by searches from where it breaks off. A search from a cleared table tends to
-        // find a shorter line than the proofs in hand; but for a mate too long for that to pay, the line
-        // follows the table's proofs first, and where they run out a search with the proofs in hand goes on
-        // from the position's children. Proofs found on different paths disagree on lengths, and followed
-        // blindly they can lead a line round in a circle: so while the line goes on from the table, every
-        // step must shorten the proved mate of the step before (`bound`), and a search from the cleared table
-        // takes over where none does. The line's positions are the path of every search from its end, and
-        // the proofs in hand never lead the attacker back to one of them.
-        const bool follow = result >= FOLLOW_PROOFS_FROM;
-        move_list work(thread);
-        work.assign(line);
-        line.clear();
-        int played = 0;
-        position_key k = key;
-        position_key line_keys[PATH_SIZE];
-        move_word line_moves[PATH_SIZE];
-        auto repeats = [&](move_word m) {
-            if (board.side() != attacker) return false;
-            position_key child = k;
-            child.update(board, m);
-            return dfpn_repetition(attacker, played, line_keys, child) != 0;
-        };
-        auto play = [&](move_word m) {
-            line_keys[played] = k;
-            line_moves[played] = m;
-            k.update(board, m);
-            board.do_move_fast(m);
-            line.push_back(m);
-            ++played;
-        };
-        // A search from the line's end: results count plies from the line's start.
-        auto search_here = [&](bool on_path) {
-            const int start = on_path ? played : 0;
-            if (on_path) solver.put_line_on_path(line_keys, line_moves, played);
-            std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
-            hand_word h = 0;
-            work.clear();
-            const int found = board.side() != attacker ? solver.search_and(start, p, d, k, board, h, work)
-                                                       : solver.search_or(start, p, d, k, board, h, work);
-            if (on_path) solver.take_line_off_path(line_keys, played);
-            return found >= 0 ? found + played - start : found;
-        };
-        auto rule_out_exclusions = [&] {
-            if (exclusion != nullptr && !is_stop_requested())
-                for (const position_key& x : *exclusion) solver.store_ruled_out(x);
-        };
-        int r = result;
-        bool stalled = false;
-        bool kept = false;  // the work line came from a search with the proofs in hand
-        int bound = MAX_DFPN_PLY + 1;
-        solver.counter = budget;
-        while (r >= 0) {
-            const int before = played;
-            // A search's line avoids the line's positions where it can (searches from the line's end keep them
-            // on their path).
-            for (const list_node& n : work) {
-                if (played >= room || !board.is_legal(n.move)) break;
-                play(n.move);
-            }
-            // The work line's proved mate shortens by a ply a move.
-            bound = kept ? r - played + 1 : MAX_DFPN_PLY + 1;
-            bool defender_to_move = board.side() != attacker;
-            // A search here that gave no move: every evasion is futile (mate), or there is nothing to follow.
-            if (played == before && work.empty()) {
-                if (!defender_to_move) r = MATE_NOT_SETTLED;
-                break;
-            }
-            while (follow && played < room) {
-                const move_word m = solver.proved_step(board, k, bound);
-                if (is_null_move(m) || repeats(m)) break;
-                play(m);
-            }
-            defender_to_move = board.side() != attacker;
-            if (defender_to_move && is_checkmate(thread, board, line.empty() ? 0 : line.sentinel()->previous->move))
-                break;
-            if (played >= room) {
-                r = MATE_NOT_SETTLED;
-                break;
-            }
-            // A search that moved nothing is tried once more from the cleared table, then given up.
-            if (played == before) {
-                if (stalled) {
-                    r = MATE_NOT_SETTLED;
-                    break;
-                }
-                stalled = true;
-            } else {
-                stalled = false;
-            }
-            kept = false;
-            if (follow) {
-                rule_out_exclusions();
-                solver.reset_path(board, played, played);
-                if (shorten) solver.limit_plies(result + 1);
-                solver.skip_root_record();
-                r = search_here(true);
-                kept = r >= 0 && r - played < bound && !work.empty();
-                if (kept) continue;
-                if (solver.counter < 0 || is_stop_requested()) break;
-            }
-            table.clear();
-            rule_out_exclusions();
-            // A short mate's line is looked for within the plies its length leaves, then without bound.
-            for (const bool bounded : {shorten, false}) {
-                solver.reset_path(board, played, played);
-                if (bounded) solver.limit_plies(result + 1);
-                r = search_here(true);
-                if (r >= 0 || !bounded || solver.counter < 0 || is_stop_requested()) break;
-                table.clear();
-            }
-            // Where every mate from here would pass a position of the line (the defender may go back to one),
-            // the line goes on as the position's own mate goes.
-            if (r < MATE_NOT_SETTLED && solver.counter >= 0 && !is_stop_requested()) {
-                table.clear();
-                rule_out_exclusions();
-                solver.reset_path(board, played);
-                r = search_here(false);
-            }
-        }
-        for (int i = 0; i < played; ++i) board.undo_move_fast();
-        if (r < 0) {
-            // A length goes only with its whole line: a mate whose line the budget or the ply limit cut short is
-            // not settled.
-            std::fprintf(stderr, "warning: failed in re-search\n");
-            result = MATE_NOT_SETTLED;
-            line.clear();
-        } else {
-            settled = settled && static_cast<int>(line.size()) == result;
-            result = static_cast<int>(line.size());
+        const int mate = result;
+        result = extract_line(solver, table, thread, budget, board, key, attacker, room, result, shorten, exclusion,
+                              line);
+        settled = settled && result == mate;
+        // Unsettled, the shortened line may come out longer than the first proof's, or not at all.
+        if (!settled && first_length >= 0 && (result < 0 || first_length < result)) {
+            result = first_length;
+            line.assign(first_line);
         }
     }
     if (pass) board.undo_move_fast();
@@ -1409,29 +1511,3 @@ int dfpn_solve(mate_table& table, int thread, long long budget, shogiban& board,
     return result;
 }
 
-}  // namespace
-
-int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key, int attacker,
-         move_list& line, bool prune, long long* nodes_used, bool extract, const std::vector<position_key>* exclusion,
-         bool first_proof) {
-    solve_outcome outcome;
-    long long used = 0;
-    const int result = dfpn_solve(table, thread, budget, board, root_key, attacker, line, prune, &used, extract,
-                                  exclusion, first_proof, outcome);
-    if (nodes_used != nullptr) *nodes_used = used;
-    if (!extract || first_proof || !outcome.proved || outcome.settled || is_stop_requested()) return result;
-    // The shortening ran out of nodes before it settled the length (or the line did not come out as long as
-    // the mate it bounded): its line follows the bounded searches' proofs, which can take a longer way than the
-    // first proof's line does. That line is found again from a cleared table (the same search, so the same
-    // nodes), and of the two the shorter is given.
-    move_list first(thread);
-    table.clear();
-    solve_outcome unused;
-    long long again = 0;
-    const int r = dfpn_solve(table, thread, budget, board, root_key, attacker, first, prune, &again, true, exclusion,
-                             true, unused);
-    if (nodes_used != nullptr) *nodes_used += again;
-    if (r < 0 || (result >= 0 && result <= r)) return result;
-    line.assign(first);
-    return r;
-}

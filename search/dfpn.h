@@ -31,14 +31,18 @@ constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
 // With `extract`, the mate is then shortened: searches bounded below the length found look for a shorter mate
 // until there is none, so that the length and line are the attacker's fastest mate against the defender's longest
 // resistance (futile interpositions left out); `first_proof` skips that and keeps the first proof's mate, for
-// callers that need only a mating line quickly. Where the searches for a shorter mate run out of nodes before
-// they settle the length, the first proof's line is extracted too (from a cleared table) and the shorter line is
-// given: never one longer than the first proof's, and never unknown where the first search proved a mate.
-// `nodes_used` receives the nodes of the searches before the extraction (the first, that bounded one, those for
-// a shorter mate, and the first search again when its line is extracted too).
+// callers that need only a mating line quickly. The first proof's line is extracted before the shortening
+// starts; where the searches for a shorter mate run out of nodes before they settle the length, the shorter of
+// the two lines is given: never one longer than the first proof's, and never unknown where the first search
+// proved a mate. `nodes_used` receives the nodes of the searches before the extractions (the first, that bounded
+// one, and those for a shorter mate). With `extract`, `superior_repetitions` (a trial, not yet for users) lets
+// the searches not bounded in plies take a position that repeats a board of the path with more in the
+// attacker's hand as mated, and lets the line go round again from it; the first proof's length and line then
+// need not be the defender's longest resistance.
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& key, int attacker,
          move_list& line, bool prune, long long* nodes_used = nullptr, bool extract = false,
-         const std::vector<position_key>* exclusion = nullptr, bool first_proof = false);
+         const std::vector<position_key>* exclusion = nullptr, bool first_proof = false,
+         bool superior_repetitions = false);
 
 // The pn of a defender's node from the pn of its evasions (those settled, interposed or met shallower aside):
 // `count` of them summing to `sum`, the largest `largest`. It is the largest plus half the sum of the others,
@@ -77,5 +81,7 @@ hand_word dfpn_widen_hand(const shogiban& board, hand_word first_hand, hand_word
 // or the widened first-player hand (second player attacking).
 position_key dfpn_proof_key(const shogiban& board, const position_key& key, hand_word proof, int attacker);
 // Path test of the child key of a node at `ply`: 1 it repeats the position 4, 6, ... plies earlier, 2 the
-// same board with less in the attacker's hand, 0 neither.
-int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const position_key& child);
+// same board with less in the attacker's hand, 0 neither. With `superior_at`, 3 the same board with more in the
+// attacker's hand, the earlier position's ply in *superior_at (the nearest of the three kinds counts).
+int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const position_key& child,
+                    int* superior_at = nullptr);

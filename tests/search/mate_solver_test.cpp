@@ -198,6 +198,23 @@ TEST(DfpnHelpers, RepetitionLooksAtEarlierPositionsOfTheSameSide) {
         {"same board, the second player attacking with less", 5, {again.low, again.high, 0x300}, SECOND, 2},
     };
     for (const row& r : rows) EXPECT_EQ(dfpn_repetition(r.attacker, r.ply, path, r.child), r.expected) << r.what;
+    // Asked for, the same board with more in the attacker's hand is told apart, with the earlier position's ply.
+    struct superior_row {
+        const char* what;
+        position_key child;
+        int attacker;
+        int expected, at;
+    } superior_rows[] = {
+        {"the first player attacking with more", {again.low, again.high, 0x300}, FIRST, 3, 2},
+        {"the second player attacking with more", {again.low, again.high, 0}, SECOND, 3, 2},
+        {"the first player attacking with less", {again.low, again.high, 0}, FIRST, 2, -1},
+        {"the same hands", again, FIRST, 1, -1},
+    };
+    for (const superior_row& r : superior_rows) {
+        int at = -1;
+        EXPECT_EQ(dfpn_repetition(r.attacker, 5, path, r.child, &at), r.expected) << r.what;
+        EXPECT_EQ(at, r.at) << r.what;
+    }
 }
 
 TEST(DfpnHelpers, WaysOutCountACheckBeforeItIsMadeAsItsEvasionsAfter) {

@@ -1,6 +1,6 @@
 // mate: solves a mate problem with df-pn (default) or the shortest-mate solver.
-//   mate --sfen SFEN | --csa FILE [--shortest | --first] [--nodes N] [--entries N]
-//   mate --bench [--shortest | --first] [--nodes N] [--entries N] [SUITE]
+//   mate --sfen SFEN | --csa FILE [--shortest | --first] [--superior] [--nodes N] [--entries N]
+//   mate --bench [--shortest | --first] [--superior] [--nodes N] [--entries N] [SUITE]
 //   mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]
 //   mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]
 //   mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N
@@ -27,6 +27,10 @@
 namespace {
 
 constexpr std::uint32_t DEFAULT_ENTRIES = 1u << 22;
+// Without --entries the table grows with --nodes: twice the entries for each doubling of the nodes beyond the
+// default's, up to this many (1.2 GB). A long problem that takes a hundred million nodes fills the default table
+// many times over, and collections then throw away what the search needs again.
+constexpr std::uint32_t MAX_GROWN_ENTRIES = 1u << 25;
 // About a minute of df-pn on one thread: problems of several hundred plies take a few million nodes.
 constexpr long long DEFAULT_NODES = 30'000'000;
 // The first line of an answer: the mate length, or one of these. -1 is only ever a proof that no mate exists;
@@ -140,7 +144,7 @@ struct outcome {
     double seconds;
 };
 
-outcome solve(mate_table& table, shogiban& board, bool shortest, bool first, long long nodes) {
+outcome solve(mate_table& table, shogiban& board, bool shortest, bool first, bool superior, long long nodes) {
     move_list line(0);
     long long used = 0;
     const auto start = std::chrono::steady_clock::now();
@@ -150,7 +154,7 @@ outcome solve(mate_table& table, shogiban& board, bool shortest, bool first, lon
         r = solve_mate(table, 0, board, attacker, line, nodes, &used);
     } else {
         r = dfpn(table, 0, nodes, board, position_key::from_board(board), attacker, line, false, &used, true, nullptr,
-                 first);
+                 first, superior);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::string text;
@@ -170,16 +174,20 @@ outcome solve(mate_table& table, shogiban& board, bool shortest, bool first, lon
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: mate --sfen SFEN | --csa FILE [--shortest | --first] [--nodes N] [--entries N]\n"
-                 "       mate --bench [--shortest | --first] [--nodes N] [--entries N] [SUITE]\n"
+                 "usage: mate --sfen SFEN | --csa FILE [--shortest | --first] [--superior] [--nodes N] [--entries N]\n"
+                 "       mate --bench [--shortest | --first] [--superior] [--nodes N] [--entries N] [SUITE]\n"
                  "       mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]\n"
                  "       mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]\n"
                  "       mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N\n"
                  "The first line of the answer is the status: N >= 0 a mate in N plies (the line follows),\n"
                  "-1 no mate (proved), -3 unknown (the nodes, the table or the plies ran out first).\n"
                  "--nodes gives the node budget (default %lld); --entries the mate table's size in\n"
-                 "two-record entries (default %u): a long problem's nodes swing by tens of per cent with the\n"
-                 "table's size, so a change is judged on several sizes. A suite line holds the expected result and\n"
+                 "two-record entries (default %u, doubled for each doubling of --nodes beyond the default, up\n"
+                 "to %u): a long problem's nodes swing by tens of per cent with the\n"
+                 "table's size, so a change is judged on several sizes. --superior (a trial) takes a position that\n"
+                 "repeats a board of the search's path with more in the attacker's hand as mated: it proves some\n"
+                 "long problems sooner, but the line need not show the defender's longest resistance.\n"
+                 "A suite line holds the expected result and\n"
                  "an SFEN position: the shortest mate's length (--shortest gives it, and so does df-pn, which\n"
                  "shortens its first proof; --first keeps that proof's mate, no shorter), \"mate\"\n"
                  "(any mate) or \"none\" (no mate or unknown),\n"
@@ -194,8 +202,16 @@ int usage() {
                  "--replay checks such lines move by move;\n"
                  "--spoil prints the suite's mates less one attacker's piece that df-pn disproves;\n"
                  "--fetch prints a designed family of mates of sizes 1..N (at most 6), 8 * size + 1 plies.\n",
-                 DEFAULT_NODES, DEFAULT_ENTRIES);
+                 DEFAULT_NODES, DEFAULT_ENTRIES, MAX_GROWN_ENTRIES);
     return 2;
+}
+
+// The table's entries for a budget of `nodes` when the caller gives none.
+std::uint32_t entries_for(long long nodes) {
+    std::uint32_t entries = DEFAULT_ENTRIES;
+    while (entries < MAX_GROWN_ENTRIES && nodes > static_cast<long long>(entries / DEFAULT_ENTRIES) * DEFAULT_NODES)
+        entries *= 2;
+    return entries;
 }
 
 // Whether a suite answer is wrong: a length where none is expected, no mate or another length where one is,
@@ -216,9 +232,9 @@ int main(int argc, char** argv) {
     std::string sfen, csa_file, suite = HAYATEBAN_MATE_SUITE;
     std::string derive, replay, spoil, from;
     bool compose = false;
-    bool shortest = false, first = false, bench = false;
+    bool shortest = false, first = false, bench = false, superior = false;
     long long nodes = DEFAULT_NODES;
-    std::uint32_t entries = DEFAULT_ENTRIES;
+    std::uint32_t entries = 0;
     unsigned seed = 1;
     int derive_length = 0, fetch = 0;
     double minutes = 1;
@@ -230,6 +246,7 @@ int main(int argc, char** argv) {
         else if (a == "--csa" && has_value) csa_file = argv[++i];
         else if (a == "--shortest") shortest = true;
         else if (a == "--first") first = true;
+        else if (a == "--superior") superior = true;
         else if (a == "--bench") bench = true;
         else if (a == "--nodes" && has_value) ok = ParseIntInRange(argv[++i], 1LL, 1LL << 40, nodes);
         else if (a == "--entries" && has_value) ok = ParseIntInRange(argv[++i], 1u, 1u << 30, entries);
@@ -246,12 +263,12 @@ int main(int argc, char** argv) {
         else ok = false;
         if (!ok) return usage();
     }
-    if (shortest && first) return usage();
+    if (shortest && (first || superior)) return usage();
     if (!replay.empty()) return replay_mating_lines(replay);
     if (!bench && !compose && fetch <= 0 && spoil.empty() && derive.empty() && sfen.empty() == csa_file.empty())
         return usage();
     try {
-        mate_table table(entries);
+        mate_table table(entries != 0 ? entries : entries_for(nodes));
         table.use_from_one_thread();
         if (!derive.empty()) return derive_longer_mates(table, derive, derive_length, seed, nodes, minutes);
         if (compose) return compose_long_mates(table, seed, minutes, nodes, derive_length, from);
@@ -289,7 +306,7 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 table.clear();
-                const outcome o = solve(table, board, shortest, first, nodes);
+                const outcome o = solve(table, board, shortest, first, superior, nodes);
                 std::printf("%4s %4d %10lld %8.3f  %s%s%s\n", expected.c_str(), status_of(o.result), o.nodes, o.seconds,
                             o.line.c_str(), o.fault.empty() ? "" : "  fault: ", o.fault.c_str());
                 total_nodes += o.nodes;
@@ -326,7 +343,7 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mate: the side not to move is in check\n");
             return 1;
         }
-        const outcome o = solve(table, board, shortest, first, nodes);
+        const outcome o = solve(table, board, shortest, first, superior, nodes);
         if (!o.fault.empty()) std::fprintf(stderr, "mate: warning: %s\n", o.fault.c_str());
         std::printf("%d\n%s\nnodes %lld\nseconds %.3f\n", status_of(o.result), o.line.c_str(), o.nodes, o.seconds);
     } catch (const std::exception& e) {
