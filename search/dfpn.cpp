@@ -265,6 +265,9 @@ public:
     // Only where the line is extracted: a length that rests on one is a guess until the line is played.
     void take_superior_repetitions(bool on) { superior_repetitions_ = on; }
     bool takes_superior_repetitions() const { return superior_repetitions_; }
+    // Whether a search took a superior repetition as mated since the solver was made: the table may then hold
+    // proofs whose lengths are guesses.
+    bool took_superior_repetition() const { return took_superior_; }
     // Lowers the ply limit below the one reset_path set; known proofs that end past it are not taken.
     void limit_plies(int max_ply) {
         max_ply_ = std::min(max_ply_, max_ply);
@@ -416,10 +419,12 @@ private:
     // only do a bounded number of times. The proof rests on the earlier position until that one is proved: it
     // is passed up (`rests_on`) and stored by no node below it. Its length is taken as one round more, a guess
     // that no search bounded in plies may use, so those do not take such repetitions.
-    int superior_repetition(int ply, const position_key& child) const {
+    int superior_repetition(int ply, const position_key& child) {
         if (!superior_repetitions_ || bounded_ || !path_boards_.may_hold(child)) return -1;
         int at = -1;
-        return dfpn_repetition(attacker_, ply, path_keys_, child, &at) == 3 ? at : -1;
+        if (dfpn_repetition(attacker_, ply, path_keys_, child, &at) != 3) return -1;
+        took_superior_ = true;
+        return at;
     }
     // The result of a proof that rests on the position at ply `at` reached again at `ply`: a round more.
     // At least a ply more: a defender's node reads a child proved at the next ply as an illegal evasion.
@@ -436,6 +441,7 @@ private:
     bool bounded_ = false;
     bool probe_root_ = true;
     bool superior_repetitions_ = false;
+    bool took_superior_ = false;
     int root_ply_ = 0;
     long long last_collection_ = 0;  // the counter at the last garbage collection
     move_word* path_moves_;
@@ -1403,24 +1409,18 @@ int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long b
     return static_cast<int>(line.size());
 }
 
-}  // namespace
-
-int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key, int attacker,
-         move_list& line, bool prune, long long* nodes_used, bool extract, const std::vector<position_key>* exclusion,
-         bool first_proof, bool superior_repetitions) {
-    path_lease path;
-    dfpn_solver solver(table, thread, attacker, prune, path.memory());
-    solver.take_superior_repetitions(extract && superior_repetitions);
-    position_key key = root_key;
-    const bool pass = board.side() != attacker;
-    if (pass) {
-        key.update(board, 0);
-        board.do_move_fast(0);
-    }
+// One solve of the attacker to move on `board` (key `key`) by `solver`, as dfpn describes, its first search
+// within `first_budget` nodes (the rest within `budget`), its search nodes in `used`. `guessed` tells whether the
+// first search took a superior repetition (its lengths guesses); with `stop_on_guess`, one that did and proved a
+// mate ends the solve there.
+int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long budget, long long first_budget,
+               shogiban& board, const position_key& key, int attacker, move_list& line, bool extract,
+               const std::vector<position_key>* exclusion, bool first_proof, bool stop_on_guess, bool& guessed,
+               long long& used) {
     // Callers rule the positions out before the call too; a solve from a cleared table needs it here.
     if (exclusion != nullptr)
         for (const position_key& x : *exclusion) solver.store_ruled_out(x);
-    solver.counter = budget;
+    solver.counter = first_budget;
     solver.reset_path(board, 0);
     // The plies a line may take: the ply limit, or less where the board's history leaves less room.
     const int room = solver.ply_limit();
@@ -1429,6 +1429,13 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
     hand_word hand = 0;
     int result = solver.search_or(0, pn, dn, key, board, hand, line);
     long long left = solver.counter;
+    guessed = solver.took_superior_repetition();
+    if (guessed && stop_on_guess && result >= 0) {
+        used = first_budget - left;
+        return result;
+    }
+    // A first search that met no superior repetition searched as one without the rule: the rest goes on so.
+    if (!guessed) solver.take_superior_repetitions(false);
     if (result >= room && extract) {
         // Proofs found on different paths add up to a mate longer than a line may be. The search goes on in
         // the same table with the plies bounded, where a proof whose line would pass the limit is not taken.
@@ -1470,7 +1477,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         // take up to eight times the first search's nodes and at least a million, within the budget once more:
         // a search that finds no mate within the bound cuts its lines at the bound and stores no disproof for
         // them, and may take far more than the first proof did.
-        const long long start = std::min(budget, std::max(8 * (budget - left), SHORTEN_MIN_NODES));
+        const long long start = std::min(budget, std::max(8 * (first_budget - left), SHORTEN_MIN_NODES));
         solver.counter = start;
         // The table keeps what the searches before found (unless the first line's extraction cleared it): a
         // bounded search takes no proof whose line would pass its bound, and a search that finds nothing
@@ -1506,8 +1513,59 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
             line.assign(first_line);
         }
     }
+    used = first_budget - left;
+    return result;
+}
+
+}  // namespace
+
+int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key, int attacker,
+         move_list& line, bool prune, long long* nodes_used, bool extract, const std::vector<position_key>* exclusion,
+         bool first_proof, bool superior_repetitions) {
+    path_lease path;
+    position_key key = root_key;
+    const bool pass = board.side() != attacker;
+    if (pass) {
+        key.update(board, 0);
+        board.do_move_fast(0);
+    }
+    superior_repetitions = superior_repetitions && extract;
+    // For the shortest mate, superior repetitions only decide whether there is one: a proof that took one has
+    // lengths that are guesses, by which no defender may choose its reply. The solve without the rule then gives
+    // the mate and its line, within four times the first search's nodes (it took up to half as many again on the
+    // long problems that both prove); where it runs out, the rule's own first proof and its line are given, a
+    // real mate that need not be the shortest.
+    const bool trial = superior_repetitions && !first_proof;
+    bool guessed = false;
+    long long used = 0;
+    int result;
+    {
+        dfpn_solver solver(table, thread, attacker, prune, path.memory());
+        solver.take_superior_repetitions(superior_repetitions);
+        result = solve_root(solver, table, thread, budget, budget, board, key, attacker, line, extract, exclusion,
+                            first_proof, trial, guessed, used);
+    }
+    if (trial && guessed && result >= 0) {
+        long long total = used;
+        bool unused = false;
+        table.clear();
+        dfpn_solver plain(table, thread, attacker, prune, path.memory());
+        const long long first_budget = std::min(budget, std::max(4 * used, SHORTEN_MIN_NODES));
+        result = solve_root(plain, table, thread, budget, first_budget, board, key, attacker, line, extract,
+                            exclusion, false, false, unused, used);
+        total += used;
+        if (result < 0 && !is_stop_requested()) {
+            table.clear();
+            dfpn_solver again(table, thread, attacker, prune, path.memory());
+            again.take_superior_repetitions(true);
+            result = solve_root(again, table, thread, budget, budget, board, key, attacker, line, extract,
+                                exclusion, true, false, unused, used);
+            total += used;
+        }
+        used = total;
+    }
     if (pass) board.undo_move_fast();
-    if (nodes_used != nullptr) *nodes_used = budget - left;
+    if (nodes_used != nullptr) *nodes_used = used;
     return result;
 }
 

@@ -35,10 +35,13 @@ constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
 // starts; where the searches for a shorter mate run out of nodes before they settle the length, the shorter of
 // the two lines is given: never one longer than the first proof's, and never unknown where the first search
 // proved a mate. `nodes_used` receives the nodes of the searches before the extractions (the first, that bounded
-// one, and those for a shorter mate). With `extract`, `superior_repetitions` (a trial, not yet for users) lets
-// the searches not bounded in plies take a position that repeats a board of the path with more in the
-// attacker's hand as mated, and lets the line go round again from it; the first proof's length and line then
-// need not be the defender's longest resistance.
+// one, and those for a shorter mate, of every solve below). With `extract`, `superior_repetitions` lets the
+// searches not bounded in plies take a position that repeats a board of the path with more in the attacker's
+// hand as mated, and lets the line go round again from it; such a proof's lengths are guesses, not the
+// defender's longest resistance. For the shortened mate the rule only opens the solve: where its first search
+// took such a repetition, the mate is solved again from a cleared table without it (within four times that
+// search's nodes, at least a million, at most the budget), and only where that runs out are the rule's own
+// first proof and line given. With `first_proof` the rule's proof and line are given as they come.
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& key, int attacker,
          move_list& line, bool prune, long long* nodes_used = nullptr, bool extract = false,
          const std::vector<position_key>* exclusion = nullptr, bool first_proof = false,
