@@ -730,9 +730,15 @@ move_word dfpn_solver::proved_step(shogiban& b, const position_key& key, int& bo
         }
         if (evasions.empty()) return 0;
         if (!all_proved) {
-            if (named_length <= FOLLOW_NAMED_FROM) return 0;
-            length = named_length;
-            next = named_move;
+            if (named_length > FOLLOW_NAMED_FROM) {
+                length = named_length;
+                next = named_move;
+            } else if (!superior_repetitions_ || length <= FOLLOW_NAMED_FROM) {
+                return 0;
+            }
+            // Else the longest proved evasion: with superior repetitions, a node whose proof rested on a position
+            // of the search's path has no record of its own, and a search from here may not find it again (the
+            // line is deeper than that search was); the rule's lines need not be the longest resistance anyway.
         }
     }
     if (length >= bound) return 0;
