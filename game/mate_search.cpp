@@ -88,7 +88,7 @@ void ThinkController::MateMain() {
     } else {
         long long nodes = 0;
         n = dfpn(Searcher::mate_table(), 0, kDfpnNodeLimit, board_, position_key::from_board(board_), mate_attacker_,
-                 line, false, &nodes, true, &avoided_);
+                 line, false, &nodes, true, &avoided_, false, true);
     }
     line_ = to_vector(line);
     value_ = n;

@@ -1,6 +1,6 @@
 // mate: solves a mate problem with df-pn (default) or the shortest-mate solver.
-//   mate --sfen SFEN | --csa FILE [--shortest | --first] [--superior] [--nodes N] [--entries N]
-//   mate --bench [--shortest | --first] [--superior] [--nodes N] [--entries N] [SUITE]
+//   mate --sfen SFEN | --csa FILE [--shortest | --first] [--superior | --plain] [--nodes N] [--entries N]
+//   mate --bench [--shortest | --first] [--superior | --plain] [--nodes N] [--entries N] [SUITE]
 //   mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]
 //   mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]
 //   mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N
@@ -174,8 +174,9 @@ outcome solve(mate_table& table, shogiban& board, bool shortest, bool first, boo
 
 int usage() {
     std::fprintf(stderr,
-                 "usage: mate --sfen SFEN | --csa FILE [--shortest | --first] [--superior] [--nodes N] [--entries N]\n"
-                 "       mate --bench [--shortest | --first] [--superior] [--nodes N] [--entries N] [SUITE]\n"
+                 "usage: mate --sfen SFEN | --csa FILE [--shortest | --first] [--superior | --plain] [--nodes N]\n"
+                 "                 [--entries N]\n"
+                 "       mate --bench [--shortest | --first] [--superior | --plain] [--nodes N] [--entries N] [SUITE]\n"
                  "       mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]\n"
                  "       mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]\n"
                  "       mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N\n"
@@ -184,12 +185,12 @@ int usage() {
                  "--nodes gives the node budget (default %lld); --entries the mate table's size in\n"
                  "two-record entries (default %u, doubled for each doubling of --nodes beyond the default, up\n"
                  "to %u): a long problem's nodes swing by tens of per cent with the table's size, so a change\n"
-                 "is judged on several sizes. --superior (a trial) lets the first search take a position that\n"
-                 "repeats a board of its path with more in the attacker's hand as mated, which proves some long\n"
-                 "problems sooner; the shortened mate and its line then come from a solve without that rule, or,\n"
-                 "where that one runs out, from the rule's own proof (a real mate, not known to be the shortest);\n"
-                 "with --first the rule's proof is given as it comes. A suite line holds the expected\n"
-                 "result and an SFEN position: the shortest mate's length (--shortest gives it, and so does df-pn, which\n"
+                 "is judged on several sizes. The shortened mate's first search takes a position that repeats a\n"
+                 "board of its path with more in the attacker's hand as mated, which proves some long problems\n"
+                 "sooner; the mate and its line then come from a solve without that rule, or, where that one runs\n"
+                 "out, from the rule's own proof (a real mate, not known to be the shortest). --plain leaves the\n"
+                 "rule out; --superior takes it with --first too (the proof as it comes). A suite line holds the\n"
+                 "expected result and an SFEN position: the shortest mate's length (--shortest gives it, and so does df-pn, which\n"
                  "shortens its first proof; --first keeps that proof's mate, no shorter), \"mate\"\n"
                  "(any mate) or \"none\" (no mate or unknown),\n"
                  "and may end in a # comment; a mate whose line does not replay legally to a mate counts as\n"
@@ -233,7 +234,7 @@ int main(int argc, char** argv) {
     std::string sfen, csa_file, suite = HAYATEBAN_MATE_SUITE;
     std::string derive, replay, spoil, from;
     bool compose = false;
-    bool shortest = false, first = false, bench = false, superior = false;
+    bool shortest = false, first = false, bench = false, superior = false, plain = false;
     long long nodes = DEFAULT_NODES;
     std::uint32_t entries = 0;
     unsigned seed = 1;
@@ -248,6 +249,7 @@ int main(int argc, char** argv) {
         else if (a == "--shortest") shortest = true;
         else if (a == "--first") first = true;
         else if (a == "--superior") superior = true;
+        else if (a == "--plain") plain = true;
         else if (a == "--bench") bench = true;
         else if (a == "--nodes" && has_value) ok = ParseIntInRange(argv[++i], 1LL, 1LL << 40, nodes);
         else if (a == "--entries" && has_value) ok = ParseIntInRange(argv[++i], 1u, 1u << 30, entries);
@@ -264,7 +266,9 @@ int main(int argc, char** argv) {
         else ok = false;
         if (!ok) return usage();
     }
-    if (shortest && (first || superior)) return usage();
+    if ((shortest && (first || superior || plain)) || (superior && plain)) return usage();
+    // The shortened mate takes superior repetitions unless told not to; the first proof only when asked.
+    superior = superior || (!first && !plain && !shortest);
     if (!replay.empty()) return replay_mating_lines(replay);
     if (!bench && !compose && fetch <= 0 && spoil.empty() && derive.empty() && sfen.empty() == csa_file.empty())
         return usage();
