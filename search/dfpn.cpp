@@ -814,8 +814,9 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                 return disproved(pn, dn, PATH_DEPENDENT);
             const int to = move_to(n.move);
             table_.prefetch(child);
-            dfpn_child* c = add_child(children, n.move, child, ply,
-                                      superior_at < 0 && is_drop(n.move) && b.squares[to].count[a] > b.squares[to].count[d]);
+            const bool interposition =
+                superior_at < 0 && is_drop(n.move) && b.squares[to].count[a] > b.squares[to].count[d];
+            dfpn_child* c = add_child(children, n.move, child, ply, interposition);
             if (superior_at >= 0) {
                 // Back to a board of the path with more in the attacker's hand: mated as that position is.
                 c->looked = true;
@@ -1269,9 +1270,9 @@ namespace {
 
 // The line of a mate of `result` plies that the solver's search from the board's position (key `key`) proved,
 // its first moves in `line`: completed to a checkmate, its length returned (or -1 where the nodes, the stop byte
-// or the ply limit `room` cut it short, `line` then empty). `bound_by_result` keeps the searches from the line's end within
-// the plies of `result`, for a mate that was searched for a shorter one: a search without that bound may follow
-// proofs of longer mates (those of the searches before the last). The table may be cleared on the way.
+// or the ply limit `room` cut it short, `line` then empty). `bound_by_result` keeps the searches from the line's
+// end within the plies of `result`, for a mate that was searched for a shorter one: a search without that bound
+// may follow proofs of longer mates (those of the searches before the last). The table may be cleared on the way.
 int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long budget, shogiban& board,
                  const position_key& key, int attacker, int room, int result, bool bound_by_result,
                  const std::vector<position_key>* exclusion, move_list& line) {
@@ -1358,7 +1359,8 @@ int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long b
         // such a position as mated): the line goes round once more as it went from there, each of its moves
         // legal still but for a defender's drop of a piece it no longer holds, where a search takes over.
         if (int at = -1; solver.takes_superior_repetitions() && played > 3 &&
-                         dfpn_repetition(attacker, played - 1, line_keys, k, &at) == 3 && board.is_legal(line_moves[at])) {
+                         dfpn_repetition(attacker, played - 1, line_keys, k, &at) == 3 &&
+                         board.is_legal(line_moves[at])) {
             work.clear();
             for (int i = at; i < played; ++i) work.push_back(line_moves[i]);
             kept = false;
