@@ -36,6 +36,8 @@ constexpr int FOLLOW_PROOFS_FROM = 99;
 constexpr int FOLLOW_NAMED_FROM = 24;
 // The nodes the searches for a shorter mate may take, however quick the first proof was (within the budget).
 constexpr long long SHORTEN_MIN_NODES = 1'000'000;
+// The least a check of a line's defender's node may take while the nodes for mending it last.
+constexpr long long MEND_MIN_NODES = 100'000;
 // A proof's `rests_on` when it rests on no position of the path (see dfpn_solver::superior_repetition).
 constexpr int RESTS_ON_NOTHING = 1 << 20;
 
@@ -257,6 +259,7 @@ public:
         bounded_ = false;
         probe_root_ = true;
         root_ply_ = start;
+        escape_ = 0;
     }
     // The next search's root looks at its children instead of its own record: a proof in hand whose line
     // runs out is completed from its children's proofs.
@@ -277,6 +280,9 @@ public:
     int ply_limit() const { return max_ply_; }
     // True when some node of the searches since reset_path stood at the ply limit.
     bool cut_by_ply_limit() const { return cut_by_ply_limit_; }
+    // The evasion by which the last search from a defender's node found that node not mated (within its
+    // bound), or the null move.
+    move_word escape() const { return escape_; }
 
     int search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                   hand_word& proof_hand, move_list& line);
@@ -443,6 +449,7 @@ private:
     bool superior_repetitions_ = false;
     bool took_superior_ = false;
     int root_ply_ = 0;
+    move_word escape_ = 0;
     long long last_collection_ = 0;  // the counter at the last garbage collection
     move_word* path_moves_;
     position_key* path_keys_;
@@ -810,8 +817,10 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             // attacker's hand, escapes on this path only.
             const int superior_at = superior_repetition(ply, child);
             if (superior_at < 0 && path_boards_.may_hold(child) &&
-                dfpn_repetition(attacker_, ply, path_keys_, child) != 0)
+                dfpn_repetition(attacker_, ply, path_keys_, child) != 0) {
+                if (ply == root_ply_) escape_ = n.move;
                 return disproved(pn, dn, PATH_DEPENDENT);
+            }
             const int to = move_to(n.move);
             table_.prefetch(child);
             const bool interposition =
@@ -872,6 +881,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             // piece stays with the defender, as that bound already counts it out of the attacker's reach.
             proof_hand = best->proof_hand;
             store_disproof(b, key, proof_hand);
+            if (ply == root_ply_) escape_ = best->move;
             return disproved(pn, dn);
         }
         if (best == nullptr || node_pn == 0) {
@@ -936,6 +946,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         best->pn = p;
         best->dn = d;
         best->result = r;
+        if (r < MATE_NOT_SETTLED && ply == root_ply_) escape_ = best->move;
         if (r == PATH_DEPENDENT) {
             best->result = MATE_NONE;
             return disproved(pn, dn, PATH_DEPENDENT);
@@ -1417,6 +1428,137 @@ int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long b
     return static_cast<int>(line.size());
 }
 
+// Mends the defender's choices of a mating line extracted from a proof of `proved` plies and shorter than that:
+// the line follows stored proofs of different searches, whose lengths need not agree, so its defender may leave
+// the proof's longest branch. From the line's end back to its start, at each defender's node with a choice, the
+// line takes the evasion whose proofs, followed to a mate, give the longest line, if that is longer and within
+// `proved`. Where none does, a search bounded at the line's end asks whether every evasion is mated within the
+// plies the line leaves (within a share of `nodes`; what it spends is taken off), and the line takes the one
+// that escapes it. After a change the new part is checked anew. Where every node is settled, the line's length
+// is a proved mate and its defender throws no plies away against the line's attacker; else the line comes as
+// close to `proved` as the proofs and the nodes lead.
+void mend_defence(dfpn_solver& solver, mate_table& table, int thread, long long budget, shogiban& board,
+                  const position_key& key, int attacker, int room, int proved,
+                  const std::vector<position_key>* exclusion, move_list& line, long long& nodes) {
+    std::vector<move_word> moves;
+    std::vector<position_key> keys(1, key);
+    auto play = [&](move_word m) {
+        moves.push_back(m);
+        keys.push_back(keys.back());
+        keys.back().update(board, m);
+        board.do_move_fast(m);
+    };
+    auto back_to = [&](int ply) {
+        while (static_cast<int>(moves.size()) > ply) {
+            board.undo_move_fast();
+            moves.pop_back();
+            keys.pop_back();
+        }
+    };
+    auto replay = [&](const move_list& l) {
+        back_to(0);
+        for (const list_node& n : l) play(n.move);
+    };
+    // The line's moves to `ply`, `evasion`, then the table's proofs while each shortens the proved mate of the
+    // step before, as the extraction follows them: its length where that reaches a checkmate, else -1.
+    auto followed = [&](int ply, move_word evasion, move_list& out) {
+        back_to(ply);
+        play(evasion);
+        int bound = MAX_DFPN_PLY + 1;
+        while (static_cast<int>(moves.size()) < room) {
+            const move_word m = solver.proved_step(board, keys.back(), bound);
+            if (is_null_move(m)) break;
+            position_key child = keys.back();
+            child.update(board, m);
+            if (board.side() == attacker &&
+                dfpn_repetition(attacker, static_cast<int>(moves.size()), keys.data(), child) != 0)
+                break;
+            play(m);
+        }
+        const bool mate = board.side() != attacker && is_checkmate(thread, board, moves.back());
+        out.clear();
+        for (const move_word m : moves) out.push_back(m);
+        return mate ? static_cast<int>(moves.size()) : -1;
+    };
+    auto rule_out_exclusions = [&] {
+        if (exclusion != nullptr)
+            for (const position_key& x : *exclusion) solver.store_ruled_out(x);
+    };
+    replay(line);
+    rule_out_exclusions();
+    move_list candidate(thread), longest(thread);
+    // The line's last defender's node before the mate, then back two plies at a time.
+    for (int ply = static_cast<int>(line.size()) - 2; ply >= 1 && static_cast<int>(line.size()) < proved;) {
+        const int length = static_cast<int>(line.size());
+        replay(line);
+        const move_word chosen = moves[ply];
+        back_to(ply);
+        move_list evasions(thread);
+        generate_legal_moves(board, evasions);
+        if (evasions.size() <= 1) {
+            ply -= 2;
+            continue;
+        }
+        // The evasion whose proofs, followed to a mate, give the longest line longer than this one: of `escape`
+        // alone, or of those whose stored proofs leave room for one.
+        int best = length;
+        auto follow_evasions = [&](move_word escape) {
+            for (const list_node& n : evasions) {
+                if (n.move == chosen || (!is_null_move(escape) && n.move != escape)) continue;
+                std::uint32_t p = 1, d = 1, stored = 0;
+                hand_word hand = 0;
+                position_key child = keys[ply];
+                child.update(board, n.move);
+                if (is_null_move(escape) && (!table.lookup_proof(child, attacker, p, d, stored, hand, nullptr) ||
+                                             p != 0 || ply + 1 + static_cast<int>(stored) <= best))
+                    continue;
+                const int l = followed(ply, n.move, candidate);
+                back_to(ply);
+                if (l > best && l <= proved) {
+                    best = l;
+                    longest.assign(candidate);
+                }
+            }
+        };
+        follow_evasions(0);
+        if (best == length && nodes > 0 && !is_stop_requested()) {
+            // The proofs show no longer line: a search asks whether one escapes the line's bound.
+            const long long share = std::min(nodes, std::max(nodes / 8, MEND_MIN_NODES));
+            solver.counter = share;
+            solver.reset_path(board, ply, ply);
+            solver.limit_plies(length + 1);
+            std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
+            hand_word h = 0;
+            move_list unused(thread);
+            const int r = solver.search_and(ply, p, d, keys[ply], board, h, unused);
+            nodes -= share - std::max(solver.counter, 0LL);
+            const move_word escape = solver.escape();
+            if (r < MATE_NOT_SETTLED && solver.counter >= 0 && !is_stop_requested() && !is_null_move(escape) &&
+                board.is_legal(escape)) {
+                follow_evasions(escape);
+                if (best == length) {
+                    // The escape's proofs run out: its line is extracted as the mate's is.
+                    longest.clear();
+                    for (int i = 0; i < ply; ++i) longest.push_back(moves[i]);
+                    longest.push_back(escape);
+                    back_to(0);
+                    const int l = extract_line(solver, table, thread, budget, board, key, attacker, room, proved,
+                                               true, exclusion, longest);
+                    rule_out_exclusions();
+                    if (l > length && l <= proved) best = l;
+                }
+            }
+        }
+        if (best > length) {
+            line.assign(longest);
+            ply = best - 2;
+            continue;
+        }
+        ply -= 2;
+    }
+    back_to(0);
+}
+
 // One solve of the attacker to move on `board` (key `key`) by `solver`, as dfpn describes, its first search
 // within `first_budget` nodes (the rest within `budget`), its search nodes in `used`. `guessed` tells whether the
 // first search took a superior repetition (its lengths guesses); with `stop_on_guess`, one that did and proved a
@@ -1459,9 +1601,6 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
     // A root refuted only through its paths has no mate (a mating line never needs to repeat a position),
     // unless the ply limit cut a line short: then nothing is known.
     if (result == PATH_DEPENDENT) result = solver.cut_by_ply_limit() ? MATE_NOT_SETTLED : MATE_NONE;
-    // Whether a shortened mate's length is known to be the shortest: a search bounded below it found no mate
-    // within its nodes, and the line came out that long.
-    bool settled = false;
     if (result >= 0 && !line.empty() && !board.is_legal(line.first()->move)) {
         std::fprintf(stderr, "warning: dfpn returning an illegal move\n");
         result = MATE_NOT_SETTLED;
@@ -1473,6 +1612,7 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
     // shorter is given.
     move_list first_line(thread);
     int first_length = MATE_NOT_SETTLED;
+    const int first_proved = result;
     if (shorten && result > 1) {
         first_line.assign(line);
         first_length = extract_line(solver, table, thread, budget, board, key, attacker, room, result, false,
@@ -1490,7 +1630,6 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
         // The table keeps what the searches before found (unless the first line's extraction cleared it): a
         // bounded search takes no proof whose line would pass its bound, and a search that finds nothing
         // shorter leaves the proofs of the mate found for the line.
-        settled = result <= 1;
         while (result > 1 && solver.counter > 0 && !is_stop_requested()) {
             if (exclusion != nullptr)
                 for (const position_key& x : *exclusion) solver.store_ruled_out(x);
@@ -1501,8 +1640,7 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
             hand_word h = 0;
             const int r = solver.search_or(0, p, d, key, board, h, shorter);
             if (r < 0 || r >= result || shorter.empty() || !board.is_legal(shorter.first()->move)) {
-                // No mate below the bound (none, or every line cut by it): settled, unless the nodes ran out.
-                settled = (r == MATE_NONE || r == PATH_DEPENDENT) && solver.counter >= 0 && !is_stop_requested();
+                // No mate below the bound (none, or every line cut by it), or the nodes ran out.
                 break;
             }
             result = r;
@@ -1514,11 +1652,25 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
         const int mate = result;
         result = extract_line(solver, table, thread, budget, board, key, attacker, room, result, shorten, exclusion,
                               line);
-        settled = settled && result == mate;
-        // Unsettled, the shortened line may come out longer than the first proof's, or not at all.
-        if (!settled && first_length >= 0 && (result < 0 || first_length < result)) {
-            result = first_length;
-            line.assign(first_line);
+        if (shorten) {
+            // A line shorter than its proof has its defender's choices mended, within a quarter of the budget.
+            long long mend_nodes = budget / 4;
+            const long long mend_start = mend_nodes;
+            if (result >= 0 && result < mate) {
+                mend_defence(solver, table, thread, budget, board, key, attacker, room, mate, exclusion, line,
+                             mend_nodes);
+                result = static_cast<int>(line.size());
+            }
+            // Unsettled, the shortened line may come out longer than the first proof, or not at all: the first
+            // proof's line is given then.
+            if (first_length >= 0 && (result < 0 || result > first_proved)) {
+                if (first_length < first_proved)
+                    mend_defence(solver, table, thread, budget, board, key, attacker, room, first_proved, exclusion,
+                                 first_line, mend_nodes);
+                result = static_cast<int>(first_line.size());
+                line.assign(first_line);
+            }
+            left -= mend_start - mend_nodes;
         }
     }
     used = first_budget - left;

@@ -31,11 +31,13 @@ constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
 // With `extract`, the mate is then shortened: searches bounded below the length found look for a shorter mate
 // until there is none, so that the length and line are the attacker's fastest mate against the defender's longest
 // resistance (futile interpositions left out); `first_proof` skips that and keeps the first proof's mate, for
-// callers that need only a mating line quickly. The first proof's line is extracted before the shortening
-// starts; where the searches for a shorter mate run out of nodes before they settle the length, the shorter of
-// the two lines is given: never one longer than the first proof's, and never unknown where the first search
+// callers that need only a mating line quickly. A line follows stored proofs whose lengths come from different
+// searches, so its defender may leave the proof's longest branch: a shortened line shorter than its mate has its
+// defender's choices mended toward that mate (within a quarter of the budget). The first proof's line is
+// extracted before the shortening starts and given where the shortened line is unknown or longer than the first
+// proof: so the answer is never longer than the first proof or its line, and never unknown where the first search
 // proved a mate. `nodes_used` receives the nodes of the searches before the extractions (the first, that bounded
-// one, and those for a shorter mate, of every solve below). With `extract`, `superior_repetitions` lets the
+// one, those for a shorter mate and those that mend a line, of every solve below). With `extract`, `superior_repetitions` lets the
 // searches not bounded in plies take a position that repeats a board of the path with more in the attacker's
 // hand as mated, and lets the line go round again from it; such a proof's lengths are guesses, not the
 // defender's longest resistance. For the shortened mate the rule only opens the solve: where its first search

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <fstream>
 #include <iterator>
@@ -550,8 +551,7 @@ TEST_F(MateSolvers, ExtractionShortensTheFirstProofToTheShortestMateUnlessTheFir
 
 TEST_F(MateSolvers, AShortenedMateWhoseNodesRunOutIsNeverLongerThanTheFirstProofNorUnknown) {
     // Long mates where the searches for a shorter mate run out of nodes: their proofs used to lead the line a
-    // longer way than the first proof's (45 plies against 43, 41 against 39), or the line broke off and a
-    // proved mate came out unknown.
+    // longer way than the first proof's, or the line broke off and a proved mate came out unknown.
     const char* rows[] = {
         "3p3+l1/6+Pg1/5p+L+b1/6N1r/9/B6p1/2p2g1R1/PP2k4/N8 b 2G3SN2Psn2l9p 1",
         "l5g1k/r8/5G3/9/3+P5/9/+B4S3/5+R1L1/9 b - 1",
@@ -562,15 +562,55 @@ TEST_F(MateSolvers, AShortenedMateWhoseNodesRunOutIsNeverLongerThanTheFirstProof
         auto b = sfen_board(sfen);
         move_list line(0);
         table.clear();
+        // The first proof's length (no line extracted) and its line's, which may be shorter (its defender left
+        // the proof's longest branch: 39 plies of 63 on the third row) or longer (41 of 39 on the first).
+        const int proved = dfpn(table, 0, 300'000, *b, b->key(), FIRST, line, false);
+        ASSERT_GT(proved, 0);
+        table.clear();
         const int first = dfpn(table, 0, 300'000, *b, b->key(), FIRST, line, false, nullptr, true, nullptr, true);
         ASSERT_GT(first, 0);
         table.clear();
         const int shortened = dfpn(table, 0, 300'000, *b, b->key(), FIRST, line, false, nullptr, true);
         EXPECT_GT(shortened, 0);
-        EXPECT_LE(shortened, first);
+        EXPECT_LE(shortened, std::max(proved, first));
         EXPECT_EQ(static_cast<int>(line.size()), shortened);
         EXPECT_TRUE(is_mating_line(*b, line));
     }
+}
+
+TEST_F(MateSolvers, ALinesDefenderThrowsNoPliesAwayWhereTheDepthLimitedSolverCounts) {
+    // The first proof is 63 plies and its line 39: the line's defender leaves the proof's longest branch. The
+    // searches for a shorter mate prove 41 plies and find none shorter within the nodes; the 39-ply line used to
+    // be given as the shorter of the two. The line given is as long as the mate proved, and at each of its
+    // defender's nodes that the depth-limited solver settles cheaply, no evasion but a drop (an interposition
+    // the convention may leave out as futile) lasts longer than the line's own.
+    auto b = sfen_board("9/+R1b4R1/3+P5/4k4/7+p1/9/3s2N2/9/9 b N 1");
+    move_list line(0);
+    const int length = dfpn(table, 0, 3'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
+    EXPECT_EQ(length, 41);
+    ASSERT_EQ(static_cast<int>(line.size()), length);
+    ASSERT_TRUE(is_mating_line(*b, line));
+    std::vector<move_word> moves;
+    for (const list_node& n : line) moves.push_back(n.move);
+    int counted = 0;
+    for (int ply = 1; ply < length; ply += 2) {
+        for (int i = 0; i < ply; ++i) b->do_move(moves[i]);
+        move_list evasions(0);
+        generate_legal_moves(*b, evasions);
+        for (const list_node& e : evasions) {
+            if (is_drop(e.move)) continue;
+            b->do_move(e.move);
+            move_list shortest(0);
+            mate_table small(1 << 16);
+            const int r = solve_mate(small, 0, *b, FIRST, shortest, 100'000);
+            b->undo_move();
+            if (r < 0) continue;
+            ++counted;
+            EXPECT_LE(r + 1, length - ply) << "ply " << ply << ", evasion " << move_to_usi(e.move);
+        }
+        for (int i = 0; i < ply; ++i) b->undo_move();
+    }
+    EXPECT_GT(counted, 0);
 }
 
 TEST_F(MateSolvers, ExtractionFromProofsInHandNeverGoesRoundACircle) {
