@@ -1283,10 +1283,11 @@ namespace {
 // its first moves in `line`: completed to a checkmate, its length returned (or -1 where the nodes, the stop byte
 // or the ply limit `room` cut it short, `line` then empty). `bound_by_result` keeps the searches from the line's
 // end within the plies of `result`, for a mate that was searched for a shorter one: a search without that bound
-// may follow proofs of longer mates (those of the searches before the last). The table may be cleared on the way.
+// may follow proofs of longer mates (those of the searches before the last). The table may be cleared on the way,
+// unless `keep_table`: the line is then completed by searches with the proofs in hand only.
 int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long budget, shogiban& board,
                  const position_key& key, int attacker, int room, int result, bool bound_by_result,
-                 const std::vector<position_key>* exclusion, move_list& line) {
+                 const std::vector<position_key>* exclusion, move_list& line, bool keep_table) {
     // The line is completed by searches from where it breaks off. A search from a cleared table tends to
     // find a shorter line than the proofs in hand; but for a mate too long for that to pay, the line
     // follows the table's proofs first, and where they run out a search with the proofs in hand goes on
@@ -1388,7 +1389,7 @@ int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long b
             stalled = false;
         }
         kept = false;
-        if (follow) {
+        if (follow || keep_table) {
             rule_out_exclusions();
             solver.reset_path(board, played, played);
             if (bound_by_result) solver.limit_plies(result + 1);
@@ -1396,7 +1397,8 @@ int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long b
             r = search_here(true);
             kept = r >= 0 && r - played < bound && !work.empty();
             if (kept) continue;
-            if (solver.counter < 0 || is_stop_requested()) break;
+            if (keep_table) r = MATE_NOT_SETTLED;
+            if (solver.counter < 0 || is_stop_requested() || keep_table) break;
         }
         table.clear();
         rule_out_exclusions();
@@ -1431,12 +1433,12 @@ int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long b
 // Mends the defender's choices of a mating line extracted from a proof of `proved` plies and shorter than that:
 // the line follows stored proofs of different searches, whose lengths need not agree, so its defender may leave
 // the proof's longest branch. From the line's end back to its start, at each defender's node with a choice, the
-// line takes the evasion whose proofs, followed to a mate, give the longest line, if that is longer and within
-// `proved`. Where none does, a search bounded at the line's end asks whether every evasion is mated within the
-// plies the line leaves (within a share of `nodes`; what it spends is taken off), and the line takes the one
-// that escapes it. After a change the new part is checked anew. Where every node is settled, the line's length
-// is a proved mate and its defender throws no plies away against the line's attacker; else the line comes as
-// close to `proved` as the proofs and the nodes lead.
+// line takes the evasion whose proofs, followed to a mate (completed by searches where they run out), give the
+// longest line, if that is longer and within `proved`. Where none does, a search bounded at the line's end asks
+// whether every evasion is mated within the plies the line leaves, and the line takes the one that escapes it.
+// The searches take shares of `nodes` (what they spend is taken off). After a change the new part is checked
+// anew. Where every node is settled, the line's length is a proved mate and its defender throws no plies away
+// against the line's attacker; else the line comes as close to `proved` as the proofs and the nodes lead.
 void mend_defence(dfpn_solver& solver, mate_table& table, int thread, long long budget, shogiban& board,
                   const position_key& key, int attacker, int room, int proved,
                   const std::vector<position_key>* exclusion, move_list& line, long long& nodes) {
@@ -1502,6 +1504,20 @@ void mend_defence(dfpn_solver& solver, mate_table& table, int thread, long long 
         // The evasion whose proofs, followed to a mate, give the longest line longer than this one: of `escape`
         // alone, or of those whose stored proofs leave room for one.
         int best = length;
+        // A followed line whose proofs run out before the mate is completed by searches with the proofs in hand
+        // (the table is kept for the nodes still to mend), within the plies of `proved` and a small share of the
+        // nodes: such searches are many, and most that succeed do so quickly.
+        auto complete = [&](move_list& out) {
+            const long long share = std::min(nodes, MEND_MIN_NODES);
+            if (share <= 0 || is_stop_requested()) return -1;
+            back_to(0);
+            const int l = extract_line(solver, table, thread, share, board, key, attacker, room, proved, true,
+                                       exclusion, out, true);
+            nodes -= share - std::max(solver.counter, 0LL);
+            replay(line);
+            back_to(ply);
+            return l;
+        };
         auto follow_evasions = [&](move_word escape) {
             for (const list_node& n : evasions) {
                 if (n.move == chosen || (!is_null_move(escape) && n.move != escape)) continue;
@@ -1512,8 +1528,9 @@ void mend_defence(dfpn_solver& solver, mate_table& table, int thread, long long 
                 if (is_null_move(escape) && (!table.lookup_proof(child, attacker, p, d, stored, hand, nullptr) ||
                                              p != 0 || ply + 1 + static_cast<int>(stored) <= best))
                     continue;
-                const int l = followed(ply, n.move, candidate);
+                int l = followed(ply, n.move, candidate);
                 back_to(ply);
+                if (l < 0) l = complete(candidate);
                 if (l > best && l <= proved) {
                     best = l;
                     longest.assign(candidate);
@@ -1537,13 +1554,13 @@ void mend_defence(dfpn_solver& solver, mate_table& table, int thread, long long 
                 board.is_legal(escape)) {
                 follow_evasions(escape);
                 if (best == length) {
-                    // The escape's proofs run out: its line is extracted as the mate's is.
+                    // The proofs in hand do not complete the escape's line: it is extracted as the mate's is.
                     longest.clear();
                     for (int i = 0; i < ply; ++i) longest.push_back(moves[i]);
                     longest.push_back(escape);
                     back_to(0);
                     const int l = extract_line(solver, table, thread, budget, board, key, attacker, room, proved,
-                                               true, exclusion, longest);
+                                               true, exclusion, longest, false);
                     rule_out_exclusions();
                     if (l > length && l <= proved) best = l;
                 }
@@ -1616,7 +1633,7 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
     if (shorten && result > 1) {
         first_line.assign(line);
         first_length = extract_line(solver, table, thread, budget, board, key, attacker, room, result, false,
-                                    exclusion, first_line);
+                                    exclusion, first_line, false);
     }
     if (shorten) {
         // df-pn proves some mate, not the shortest: searches bounded below the length found look for a shorter
@@ -1651,7 +1668,7 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
     if (result >= 0 && extract) {
         const int mate = result;
         result = extract_line(solver, table, thread, budget, board, key, attacker, room, result, shorten, exclusion,
-                              line);
+                              line, false);
         if (shorten) {
             // A line shorter than its proof has its defender's choices mended, within a quarter of the budget.
             long long mend_nodes = budget / 4;
