@@ -1422,8 +1422,8 @@ int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long b
     for (int i = 0; i < played; ++i) board.undo_move_fast();
     if (r < 0) {
         // A length goes only with its whole line: a mate whose line the budget or the ply limit cut short is
-        // not settled.
-        std::fprintf(stderr, "warning: failed in re-search\n");
+        // not settled. A line tried with the proofs in hand only may well fail: that is no fault.
+        if (!keep_table) std::fprintf(stderr, "warning: failed in re-search\n");
         line.clear();
         return MATE_NOT_SETTLED;
     }
