@@ -4,6 +4,7 @@
 #include <cstring>
 #include <filesystem>
 #include <memory>
+#include <sstream>
 
 #include "core/movegen.h"
 #include "core/sfen.h"
@@ -168,6 +169,37 @@ bool replay_game(const position_game& game, const std::function<void(shogiban&, 
         visit(board, static_cast<int>(i), game.scores[i]);
         board.do_move(m);
     }
+    return true;
+}
+
+bool parse_move_lines(const std::string& text, std::vector<position_game>& games, std::string& error) {
+    std::vector<position_game> parsed;
+    std::istringstream lines(text);
+    int number = 0;
+    for (std::string line; std::getline(lines, line);) {
+        ++number;
+        std::istringstream words(line);
+        position_game game;
+        for (std::string word; words >> word;) {
+            if (game.moves.empty() && word[0] == '#') break;
+            const std::uint16_t code = encode_usi_move(word);
+            if (code == 0xffff) {
+                error = "line " + std::to_string(number) + ": " + word + " is not a move";
+                return false;
+            }
+            game.moves.push_back(code);
+            game.scores.push_back(kNoScore);
+        }
+        if (game.moves.empty()) continue;
+        if (!replay_game(game, [](shogiban&, int, std::int16_t) {}, error)) {
+            // The replay names the ply by its offset in a file: name the line instead.
+            const std::size_t at = error.find(": ");
+            error = "line " + std::to_string(number) + error.substr(at == std::string::npos ? 0 : at);
+            return false;
+        }
+        parsed.push_back(std::move(game));
+    }
+    for (position_game& g : parsed) games.push_back(std::move(g));
     return true;
 }
 

@@ -47,6 +47,11 @@ bool read_position_file(const std::string& path, std::vector<position_game>& gam
 // same order. False with the error of the first bad file (the games read before it stay appended).
 bool read_position_files(const std::vector<std::string>& paths, std::vector<position_game>& games, std::string& error);
 
+// Games written as text, one a line: USI moves from the start position, separated by spaces (empty lines and
+// lines starting with '#' skipped). Each game is unscored (no teacher) and drawn. Returns false with "line N:
+// reason" in `error` at the first move that is no move or not legal; nothing is appended then.
+bool parse_move_lines(const std::string& text, std::vector<position_game>& games, std::string& error);
+
 // Replays a game from the start position, calling `visit` with the board before each ply, the ply number and
 // the ply's stored score. Returns false with "offset N: ..." in `error` at the first move that is not legal.
 bool replay_game(const position_game& game, const std::function<void(shogiban&, int, std::int16_t)>& visit,

@@ -71,10 +71,12 @@ protected:
         ASSERT_TRUE(write_file_atomic(dir_ + "/in.hpos", encode_position_file(std::vector<position_game>(games, g))));
     }
 
-    run_result run(const std::string& mode, int fault, const std::string& extra) {
+    // `input` names the games: the position file write_input makes unless given.
+    run_result run(const std::string& mode, int fault, const std::string& extra, const std::string& input = "") {
+        const std::string games = input.empty() ? "--data " + dir_ + "/in.hpos" : input;
         const std::string command = "fault=" + std::to_string(fault) + " " + LABEL_POSITIONS + " --engine \"sh " + dir_ +
                                     "/fake.sh " + mode + " " + dir_ + "/events\" --go \"btime 0 wtime 0 byoyomi 600000\"" +
-                                    " --teacher 9 --data " + dir_ + "/in.hpos --out " + dir_ +
+                                    " --teacher 9 " + games + " --out " + dir_ +
                                     "/out --games-per-chunk 1 --stall-wait 1 --start-wait 10 " + extra + " > " + dir_ +
                                     "/log 2>&1";
         const int status = std::system(command.c_str());
@@ -165,6 +167,33 @@ TEST_F(LabelPositions, LabelsEveryNthPlyAndBranches) {
                 EXPECT_EQ(branch.scores[p], p == n ? static_cast<std::int16_t>(10 * n) : kNoScore);
             }
         }
+    }
+}
+
+// Games given as text: one a line of USI moves, comments and empty lines skipped; a move that is not legal
+// stops the run before anything is labelled, naming the line.
+TEST_F(LabelPositions, LabelsGamesGivenAsMoveLines) {
+    std::ofstream(dir_ + "/lines.txt") << "# the line\n\n7g7f 3c3d 2g2f 8c8d\n7g7f 3c3d\n";
+    run_result r = run("good", -1, "", "--lines " + dir_ + "/lines.txt");
+    ASSERT_EQ(r.exit_code, 0) << r.output;
+    for (int chunk = 0; chunk < 2; ++chunk) {
+        std::vector<position_game> games;
+        std::string error;
+        ASSERT_TRUE(read_position_file(dir_ + "/out/chunk_0000" + std::to_string(chunk) + ".hpos", games, error)) << error;
+        ASSERT_EQ(games.size(), 1u);
+        EXPECT_EQ(games[0].result, drawn);
+        EXPECT_EQ(games[0].teacher[0], 9);
+        EXPECT_EQ(games[0].scores, chunk == 0 ? (std::vector<std::int16_t>{0, 10, 20, 30}) : (std::vector<std::int16_t>{0, 10}));
+    }
+    fs::remove_all(dir_ + "/out");
+    events("go");
+    for (const char* bad : {"7g7f 3c3d\n7g7f 7g7f\n", "7g7f 3c3d\n7g7f x9\n"}) {
+        std::ofstream(dir_ + "/lines.txt") << bad;
+        r = run("good", -1, "", "--lines " + dir_ + "/lines.txt");
+        EXPECT_EQ(r.exit_code, 1);
+        EXPECT_NE(r.output.find("lines.txt: line 2: "), std::string::npos) << r.output;
+        EXPECT_EQ(events("go"), 0) << "nothing is labelled";
+        EXPECT_FALSE(fs::exists(dir_ + "/out/chunk_00000.hpos"));
     }
 }
 

@@ -1,14 +1,16 @@
 // label-positions: the positions of scored games (position files of gen-positions) scored again by one USI
 // engine searching to a fixed depth, so that a strong but dear teacher labels positions that a cheap one played.
 //
-//   label-positions --engine SPEC --go GO --teacher ID --data PATH [--data PATH ...] --out DIR
+//   label-positions --engine SPEC --go GO --teacher ID [--data PATH ...] [--lines FILE ...] --out DIR
 //                   [--games-per-chunk N] [--chunks N] [--worker W --workers K] [--every N:P]
 //                   [--branches N] [--branch-plies MIN:MAX] [--branch-teacher ID] [--seed S]
 //                   [--skip-beyond CP] [--start-wait SECONDS] [--stall-wait SECONDS]
 //
-// PATH is a position file or a folder of them (*.hpos, in name order); the games of all PATHs in the order
-// given are numbered 0, 1, ... and chunk c of the output holds the games cN .. cN + N - 1 (--games-per-chunk,
-// default 10), so the same PATHs in the same order give the same chunks. Each game is copied with its moves
+// At least one PATH or FILE. PATH is a position file or a folder of them (*.hpos, in name order); FILE holds
+// games as text, one a line of USI moves from the start position (the lines of lessons and other records,
+// unscored). The games of all PATHs, then of all FILEs, in the order given are numbered 0, 1, ... and chunk c
+// of the output holds the games cN .. cN + N - 1 (--games-per-chunk, default 10), so the same inputs in the
+// same order give the same chunks. Each game is copied with its moves
 // and result, every score replaced: the engine's score of the position before ply p, from the mover's view,
 // where (p + game number) % N == P (--every, default 1:0, every ply) and the mover is not in check, no score
 // elsewhere; both players' teacher id is ID. --branches B adds B positions a game off its line: from a ply
@@ -47,7 +49,8 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: label-positions --engine SPEC --go GO --teacher ID --data PATH [--data PATH ...] --out DIR\n"
+    std::cerr << "usage: label-positions --engine SPEC --go GO --teacher ID [--data PATH ...] [--lines FILE ...]\n"
+                 "                       --out DIR\n"
                  "                       [--games-per-chunk N] [--chunks N] [--worker W --workers K] [--every N:P]\n"
                  "                       [--branches N] [--branch-plies MIN:MAX] [--branch-teacher ID] [--seed S]\n"
                  "                       [--skip-beyond CP] [--start-wait SECONDS] [--stall-wait SECONDS]\n";
@@ -206,7 +209,7 @@ bool parse_pair(const std::string& text, char separator, int low, int high, int&
 int main(int argc, char** argv) {
     labeller l;
     options o;
-    std::vector<std::string> data;
+    std::vector<std::string> data, lines;
     std::string out;
     int per_chunk = 10, chunks = 100000000, worker = 0, workers = 1, start_wait = 300, stall_wait = 300;
     bool have_engine = false;
@@ -225,6 +228,7 @@ int main(int argc, char** argv) {
         else if (arg == "--teacher" && ok) ok = ParseIntInRange(value, 1, 255, o.teacher);
         else if (arg == "--branch-teacher" && ok) ok = ParseIntInRange(value, 1, 255, o.branch_teacher);
         else if (arg == "--data" && ok) data.push_back(value);
+        else if (arg == "--lines" && ok) lines.push_back(value);
         else if (arg == "--out" && ok) out = value;
         else if (arg == "--games-per-chunk" && ok) ok = ParseIntInRange(value, 1, 100000, per_chunk);
         else if (arg == "--chunks" && ok) ok = ParseIntInRange(value, 1, 100000000, chunks);
@@ -242,7 +246,7 @@ int main(int argc, char** argv) {
         if (!ok) return usage();
         ++i;
     }
-    if (!have_engine || o.go.empty() || o.teacher == 0 || data.empty() || out.empty() || worker >= workers) return usage();
+    if (!have_engine || o.go.empty() || o.teacher == 0 || (data.empty() && lines.empty()) || out.empty() || worker >= workers) return usage();
     if (o.branch_teacher == 0) o.branch_teacher = o.teacher;
     l.spec.start_wait_ms = start_wait * 1000;
     o.stall_ms = stall_wait * 1000;
@@ -250,6 +254,13 @@ int main(int argc, char** argv) {
     std::vector<position_game> games;
     if (std::string error; !read_position_files(data, games, error)) {
         std::cerr << "label-positions: " << error << "\n";
+        return 1;
+    }
+    for (const std::string& path : lines) {
+        std::string text, error;
+        if (!read_whole_file(path, text)) error = "cannot read";
+        if (error.empty() && parse_move_lines(text, games, error)) continue;
+        std::cerr << "label-positions: " << path << ": " << error << "\n";
         return 1;
     }
     if (games.empty()) {
