@@ -467,7 +467,11 @@ void dfpn_solver::put(const position_key& key, std::uint32_t pn, std::uint32_t d
     if (collected_ && last_collection_ - counter < spacing) return;
     collected_ = true;
     last_collection_ = counter;
-    if (table_.collect_garbage() > 0)
+    // A search that takes superior repetitions only decides whether there is a mate (its lengths are guesses,
+    // and the solve goes on from a cleared table): its collections keep every proof and disproof and let every
+    // unsettled number start afresh, which on the long problems proves sooner than keeping the heavier half
+    // (bench/README.md, seventh session).
+    if (table_.collect_garbage(superior_repetitions_) > 0)
         table_.store_settled(key, stored_hand, attacker_, pn, dn, length, move, extra, work);
 }
 

@@ -40,7 +40,8 @@ constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
 // one, those for a shorter mate and those that mend a line, of every solve below). With `extract`, `superior_repetitions` lets the
 // searches not bounded in plies take a position that repeats a board of the path with more in the attacker's
 // hand as mated, and lets the line go round again from it; such a proof's lengths are guesses, not the
-// defender's longest resistance. For the shortened mate the rule only opens the solve: where its first search
+// defender's longest resistance; a solver that takes the rule collects its table down to the settled records.
+// For the shortened mate the rule only opens the solve: where its first search
 // took such a repetition, the mate is solved again from a cleared table without it (within four times that
 // search's nodes, at least a million, at most the budget), and only where that runs out are the rule's own
 // first proof and line given. With `first_proof` the rule's proof and line are given as they come.

@@ -139,7 +139,7 @@ int mate_table::slot_weight(std::uint32_t d, bool short_proofs) const {
     return c == 2 ? record_weight(e) : 0;
 }
 
-int mate_table::collect_garbage() {
+int mate_table::collect_garbage(bool settled_only) {
     std::vector<std::unique_lock<slot_lock>> held;
     held.reserve((n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS);
     for (std::uint32_t g = 0; g < (n_ + BLOCK_SLOTS - 1) / BLOCK_SLOTS; ++g) held.emplace_back(locks_[g]);
@@ -156,8 +156,8 @@ int mate_table::collect_garbage() {
         freeable += by_weight[w];
         limit = w;
     }
-    const bool short_proofs = freeable < used / 4;
-    if (short_proofs) limit = 33;
+    const bool short_proofs = !settled_only && freeable < used / 4;
+    if (short_proofs || settled_only) limit = 33;
     int freed = 0;
     for (std::uint32_t d = 0; d < n_; ++d) {
         if (slot_free(d) || slot_weight(d, short_proofs) > limit) continue;

@@ -438,6 +438,21 @@ TEST(MateTable, GarbageCollectionFreesLightUnsettledRecordsAndKeepsSettledOnesFi
     EXPECT_FALSE(ask(settled, key_of(31, 0, 0), FIRST).found);
     EXPECT_FALSE(ask(settled, key_of(40, 0, 0), FIRST).found);
     EXPECT_EQ(ask(settled, key_of(65, 0, 0), FIRST).dn, 0u);
+
+    // Settled only: every unsettled record goes, however heavy, and every settled one stays, the short
+    // proofs and searched disproofs too.
+    mate_table mixed(100);
+    for (std::uint32_t i = 0; i < 20; ++i)
+        ASSERT_TRUE(mixed.store(key_of(i, 0, 0), FIRST, 7, 7, 1, 0, NO_EXTRA, std::uint64_t{1} << (i % 16)));
+    ASSERT_TRUE(mixed.store(key_of(20, 0, 0), FIRST, 0, INF_DN, 1, 0, 0));
+    ASSERT_TRUE(mixed.store(key_of(21, 0, 0), FIRST, INF_PN, 0, mate_table::SEARCHED_DISPROOF, 0, NO_EXTRA));
+    ASSERT_TRUE(mixed.store(key_of(22, 0, 0), FIRST, 0, INF_DN, 9, 0, 0));
+    EXPECT_EQ(mixed.collect_garbage(true), 20);
+    EXPECT_EQ(mixed.used_count(), 3);
+    EXPECT_FALSE(ask(mixed, key_of(15, 0, 0), FIRST).found);
+    EXPECT_EQ(ask(mixed, key_of(20, 0, 0), FIRST).pn, 0u);
+    EXPECT_EQ(ask(mixed, key_of(21, 0, 0), FIRST).dn, 0u);
+    EXPECT_EQ(ask(mixed, key_of(22, 0, 0), FIRST).length, 9u);
 }
 
 TEST(MateTable, DepthLimitedLookup) {
