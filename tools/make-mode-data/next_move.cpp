@@ -489,50 +489,62 @@ std::string usi_line(const std::vector<move_word>& moves, std::size_t from, std:
 const char* const kChallengers[] = {"佐伯隆之", "三宅大輔", "岡部雄一", "久保田亮", "長谷部誠", "西村和也",
                                     "藤代正人", "吉岡拓海", "宮本悠", "片山遼平", "杉浦直樹"};
 
+struct scored_mark {
+    int score, ply, v0, v1;
+    move_word other;
+};
+
+// The positions of one side (parity 0 the first player) of a game that score_tsugi_position rates well, best
+// first: the game's move is the answer and the best other move the tempting one.
+std::vector<scored_mark> marks_of(Searcher& searcher, const self_game& g, int parity) {
+    tsugi_settings settings;
+    settings.mlogp = 400;
+    std::vector<scored_mark> found;
+    shogiban board;
+    for (int ply = 0; ply < static_cast<int>(g.moves.size()); ++ply) {
+        if (ply >= 16 && ply % 2 == parity && g.values[ply] != 0) {
+            int best = INT_MAX;
+            tsugi_scores s;
+            const int score = score_tsugi_position(searcher, best, board, settings, g.values[ply], g.moves[ply], &s);
+            if (score > 50) {
+                int v1 = 0;
+                const move_word other = best_other(searcher, board, g.moves[ply], v1);
+                found.push_back({score, ply + 1, s.v0, v1, other});
+            }
+        }
+        board.do_move(g.moves[ply]);
+    }
+    std::sort(found.begin(), found.end(), [](const scored_mark& a, const scored_mark& b) { return a.score > b.score; });
+    return found;
+}
+
+void write_meijin_line(std::ostream& itte, int term, const char* holder, const std::string& challenger,
+                       bool holder_first, const std::vector<move_word>& moves, std::vector<scored_mark> found) {
+    std::sort(found.begin(), found.end(), [](const scored_mark& a, const scored_mark& b) { return a.ply < b.ply; });
+    itte << term << '\t' << (holder_first ? holder : challenger) << '\t' << (holder_first ? challenger : holder)
+         << '\t' << usi_line(moves, 0, moves.size()) << '\t';
+    for (std::size_t k = 0; k < found.size(); ++k)
+        itte << (k ? ";" : "") << found[k].ply << ',' << (found[k].other ? move_to_usi(found[k].other) : "") << ','
+             << found[k].v0 << ',' << found[k].v1;
+    itte << '\n';
+    itte.flush();
+}
+
 // One term's game: the engine against itself until a game gives the holder's side 5 to 10 positions that
 // score_tsugi_position rates well; those become the marked problems. False when 20 games gave none.
 bool meijin_game_line(Searcher& searcher, std::mt19937& rng, int term, std::ostream& itte) {
     const char* holder = MeijinDojoTermHolder(term);
-    tsugi_settings settings;
-    settings.mlogp = 400;
     for (int attempt = 0; attempt < 20; ++attempt) {
         const self_game g = play_game(searcher, rng, 160, 400);
         if (g.moves.size() < 60)
             continue;
         const int holder_parity = static_cast<int>(rng() % 2);
-        struct scored {
-            int score, ply, v0, v1;
-            move_word other;
-        };
-        std::vector<scored> found;
-        shogiban board;
-        for (int ply = 0; ply < static_cast<int>(g.moves.size()); ++ply) {
-            if (ply >= 16 && ply % 2 == holder_parity && g.values[ply] != 0) {
-                int best = INT_MAX;
-                tsugi_scores s;
-                const int score = score_tsugi_position(searcher, best, board, settings, g.values[ply], g.moves[ply], &s);
-                if (score > 50) {
-                    int v1 = 0;
-                    const move_word other = best_other(searcher, board, g.moves[ply], v1);
-                    found.push_back({score, ply + 1, s.v0, v1, other});
-                }
-            }
-            board.do_move(g.moves[ply]);
-        }
+        std::vector<scored_mark> found = marks_of(searcher, g, holder_parity);
         if (found.size() < 5)
             continue;
-        std::sort(found.begin(), found.end(), [](const scored& a, const scored& b) { return a.score > b.score; });
         found.resize(std::min<std::size_t>(found.size(), 5 + rng() % 6));
-        std::sort(found.begin(), found.end(), [](const scored& a, const scored& b) { return a.ply < b.ply; });
         const std::string challenger = kChallengers[rng() % std::size(kChallengers)];
-        const bool holder_first = holder_parity == 0;
-        itte << term << '\t' << (holder_first ? holder : challenger) << '\t' << (holder_first ? challenger : holder)
-             << '\t' << usi_line(g.moves, 0, g.moves.size()) << '\t';
-        for (std::size_t k = 0; k < found.size(); ++k)
-            itte << (k ? ";" : "") << found[k].ply << ',' << (found[k].other ? move_to_usi(found[k].other) : "") << ','
-                 << found[k].v0 << ',' << found[k].v1;
-        itte << '\n';
-        itte.flush();
+        write_meijin_line(itte, term, holder, challenger, holder_parity == 0, g.moves, found);
         std::fprintf(stderr, "term %d: %zu problems\n", term, found.size());
         return true;
     }
@@ -779,6 +791,74 @@ int make_meijin_game(unsigned seed, int term, const std::string& out_path) {
     Searcher searcher(1u << 18);
     std::ofstream out(out_path, std::ios::binary | std::ios::app);
     return meijin_game_line(searcher, rng, term, out) && out ? 0 : 1;
+}
+
+// The marks of one side (parity 0 the first player) of a finished game: positions out of check from move 17 on
+// where the engine at the marks' budget picks the game's move, it is not a recapture, and the best other move
+// trails it by 100 or more while the game is not yet decided; the widest gaps first, apart by 4 plies.
+std::vector<scored_mark> game_marks(Searcher& searcher, const std::vector<move_word>& moves, int parity) {
+    std::vector<scored_mark> found;
+    shogiban board;
+    for (int ply = 0; ply < static_cast<int>(moves.size()); ++ply) {
+        const bool recapture = ply > 0 && move_to(moves[ply]) == move_to(moves[ply - 1]);
+        if (ply >= 16 && ply % 2 == parity && !board.in_check() && !recapture) {
+            int v0 = 0, v1 = 0;
+            if (best_without(searcher, board, move_list(0), kOtherBudget, v0) == moves[ply] && v0 >= -500 &&
+                v0 <= 2500) {
+                const move_word other = best_other(searcher, board, moves[ply], v1);
+                if (other && v0 - v1 >= 100)
+                    found.push_back({v0 - v1, ply + 1, v0, v1, other});
+            }
+        }
+        board.do_move(moves[ply]);
+    }
+    std::sort(found.begin(), found.end(), [](const scored_mark& a, const scored_mark& b) { return a.score > b.score; });
+    std::vector<scored_mark> apart;
+    for (const scored_mark& m : found)
+        if (std::all_of(apart.begin(), apart.end(), [&](const scored_mark& k) { return std::abs(k.ply - m.ply) >= 4; }))
+            apart.push_back(m);
+    return apart;
+}
+
+int make_meijin_from_games(const std::string& games_path, const std::string& out_path) {
+    std::vector<std::string> lines;
+    if (!read_lines(games_path, lines))
+        return 1;
+    Searcher searcher(1u << 18);
+    std::ofstream out(out_path, std::ios::binary);
+    out << "# term\tfirst\tsecond\tthe game\tmarks ply,other,V0,V1\n";
+    std::size_t next = 0;
+    int made = 0, wanted = 0;
+    for (int term = 40; term <= 68; ++term) {
+        const char* holder = MeijinDojoTermHolder(term);
+        if (!holder)
+            continue;
+        ++wanted;
+        for (; next < lines.size(); ++next) {
+            const std::vector<std::string> f = split(lines[next], '\t');
+            shogiban board;
+            std::vector<move_word> moves;
+            std::string bad;
+            if (f.size() != 3 || !replay_usi(board, f[2], moves, bad)) {
+                std::fprintf(stderr, "make-mode-data: %s line %zu: not key, engines and a game\n", games_path.c_str(),
+                             next + 1);
+                return 1;
+            }
+            std::vector<scored_mark> found[2] = {game_marks(searcher, moves, 0), game_marks(searcher, moves, 1)};
+            const int parity = found[1].size() > found[0].size() ? 1 : 0;
+            if (found[parity].size() < 5)
+                continue;
+            found[parity].resize(std::min<std::size_t>(found[parity].size(), 10));
+            const std::string challenger = kChallengers[(term * 7 + next) % std::size(kChallengers)];
+            out << "# term " << term << ": " << f[1] << "; pool game " << f[0] << "; no random plies\n";
+            write_meijin_line(out, term, holder, challenger, parity == 0, moves, found[parity]);
+            std::fprintf(stderr, "term %d: %s, %zu problems\n", term, f[0].c_str(), found[parity].size());
+            ++made;
+            ++next;
+            break;
+        }
+    }
+    return out && made == wanted ? 0 : 1;
 }
 
 bool build_next_move_data(const std::string& lists, const std::string& program) {

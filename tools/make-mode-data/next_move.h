@@ -27,5 +27,9 @@ int make_joseki_deviations(const std::string& candidates, int budget, int margin
 int make_meijin_lists(unsigned seed, const std::string& lists_folder);
 // "meijin-game --seed N --term T OUT": one more term's game appended to a game list.
 int make_meijin_game(unsigned seed, int term, const std::string& out_path);
+// The master dojo's games from finished engine games ("key TAB engines TAB USI moves" a line), one a term in
+// order, each game that gives a side five marks taking the next term; the list goes to OUT with each game's
+// making line. Nonzero when the games ran out.
+int make_meijin_from_games(const std::string& games_path, const std::string& out_path);
 // The build step: "ittebattle/", "josekitsugi/" and "meijindojo/" in the program folder. False on a fault.
 bool build_next_move_data(const std::string& lists, const std::string& program);

@@ -311,12 +311,12 @@ int BuildViewingData(const std::string& source, const std::string& program_folde
 }
 
 int PrintViewingOpenings(const std::string& source) {
-    for (int n = 1;; ++n) {
+    for (int n = 1; n < 1000; ++n) {  // the numbers may have gaps where a slot went
         char name[16];
         std::snprintf(name, sizeof name, "%02d", n);
         const std::string path = source + "/games/" + name + ".csa";
         if (!FileExists(path))
-            break;
+            continue;
         kifu_array array;
         if (!load_csa_array(path, array))
             continue;

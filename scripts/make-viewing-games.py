@@ -1,0 +1,81 @@
+#!/usr/bin/env python3
+"""The viewers' games and commentary and the master dojo's games from the pool of full-strength engine games
+(scripts/make-viewing-pool); see scripts/make-viewing-games.
+
+make-viewing-games.py judge POOL ANALYSE [K N] judges (as worker K of N) the turning points of every finished pool game (cached)
+make-viewing-games.py write POOL DATA OPENINGS_TOOL
+                                              picks the games for each set and writes data/viewing and the master
+                                              dojo's game list
+"""
+import glob
+import json
+import os
+import re
+import sys
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from viewing_judge import Gps, cached_judgement  # noqa: E402
+from viewing_write import write  # noqa: E402
+
+MIN_MOVES = 60
+
+
+def pool_games(pool):
+    """Finished pool games in a fixed order that takes the runs in turn: dicts of key, run, moves, result
+    ('先手' / '後手' winner or '千日手'), ending, the KIF path and who played first."""
+    by_run = {}
+    for out in sorted(glob.glob(os.path.join(pool, '*.out'))):
+        chunk = os.path.basename(out)[:-4]
+        run = chunk.rsplit('-', 1)[0]
+        for line in open(out, encoding='utf-8', errors='replace'):
+            m = re.match(r'(game_(\d+)): (\d+) moves, (\S+)(?: \((\S+)\))?', line)
+            if not m:
+                continue
+            base = os.path.join(pool, chunk, m.group(1))
+            if not os.path.exists(base + '.csa'):
+                continue
+            text = open(base + '.csa', 'rb').read().decode('cp932')
+            moves = [l for l in text.splitlines() if len(l) == 7 and l[0] in '+-' and l[1:5].isdigit()]
+            ending, loser = m.group(4), m.group(5) or ''
+            if ending in ('投了', '詰み'):
+                result = '後手' if loser.startswith('先手') else '先手'
+            elif ending == '千日手':
+                result = '千日手'
+            else:
+                continue
+            number = int(m.group(2))
+            by_run.setdefault(run, []).append({
+                'key': '%s-%04d' % (run, number), 'run': run, 'number': number, 'moves': moves,
+                'result': result, 'ending': ending, 'kif': base + '.kif'})
+    for games in by_run.values():
+        games.sort(key=lambda g: g['number'])
+    order, seen = [], set()
+    for i in range(max((len(g) for g in by_run.values()), default=0)):
+        for run in sorted(by_run):
+            if i < len(by_run[run]):
+                g = by_run[run][i]
+                if ' '.join(g['moves']) not in seen and (len(g['moves']) >= MIN_MOVES or g['result'] == '千日手'):
+                    seen.add(' '.join(g['moves']))
+                    order.append(g)
+    return order
+
+
+def judge(pool, analyse, worker=0, workers=1):
+    cache = os.path.join(pool, 'judged')
+    os.makedirs(cache, exist_ok=True)
+    gps = Gps()
+    try:
+        for k, g in enumerate(pool_games(pool)):
+            if k % workers != worker:
+                continue
+            cached_judgement(cache, g['key'], g['moves'], g['kif'], analyse, gps)
+            print(g['key'], flush=True)
+    finally:
+        gps.close()
+
+
+if __name__ == '__main__':
+    if sys.argv[1] == 'judge':
+        judge(sys.argv[2], sys.argv[3], *[int(a) for a in sys.argv[4:6]])
+    elif sys.argv[1] == 'write':
+        write(sys.argv[2], sys.argv[3], sys.argv[4], pool_games(sys.argv[2]))

@@ -1,0 +1,179 @@
+"""The judging of a viewed game's turning points (scripts/make-viewing-games): the candidate windows come from
+the game's own values; each window's positions are searched again by our analysis (the analyse tool, every
+position alike) and by gpsusi, and a move's stated swing is our analysis' change over it, kept only where
+gpsusi's change goes the same way."""
+import json
+import os
+import re
+import subprocess
+import tempfile
+
+from viewing_board import Board, csa_position, usi_to_csa
+
+OUR_MS = 1000       # our analysis' think time per position
+GPS_BYOYOMI = 2000  # gpsusi's per position (it stops at LimitDepth first where it can)
+GPS_OPTIONS = [('Thread', '1'), ('LimitDepth', '8'), ('BookDepth', '0')]  # named each run; no book in a judge
+MATE = 30000
+
+
+def game_values(kif_path):
+    """The in-game values (first player's view) after each ply that a '<fight>' line follows; {} for none."""
+    text = open(kif_path, 'rb').read().decode('cp932', errors='replace')
+    values, ply = {}, 0
+    for line in text.splitlines():
+        m = re.match(r'\s*(\d+) ', line)
+        if m and not line.startswith('*'):
+            ply = int(m.group(1))
+            continue
+        f = re.match(r'\*<fight>(-?\d+)', line)
+        if f and ply:
+            values[ply] = int(f.group(1))
+    return values
+
+
+def candidate_windows(values, count, length):
+    """Starts (1-based plies) of two-move windows where the game's own value swings most, at least 200, the
+    position not yet decided; apart by 6 plies."""
+    plies = sorted(values)
+    swings = []
+    for a, b in zip(plies, plies[1:]):
+        if b - a > 2 or a < 12 or b > length:
+            continue
+        va, vb = [max(-3000, min(3000, values[p])) for p in (a, b)]
+        if abs(va) < 1500 and abs(vb - va) >= 200:
+            swings.append((abs(vb - va), a + 1 if b - a == 2 else a))
+    chosen = []
+    for _, start in sorted(swings, reverse=True):
+        if all(abs(start - c) >= 6 for c in chosen):
+            chosen.append(start)
+        if len(chosen) == count:
+            break
+    return sorted(chosen)
+
+
+class Gps:
+    """One gpsusi process for a worker's judgements."""
+
+    def __init__(self):
+        self.p = subprocess.Popen(['nice', '-n', '19', '/usr/games/gpsusi'], stdin=subprocess.PIPE,
+                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        self.send('usi')
+        self.wait('usiok')
+        for name, value in GPS_OPTIONS:
+            self.send('setoption name %s value %s' % (name, value))
+        self.send('isready')
+        self.wait('readyok')
+
+    def send(self, line):
+        self.p.stdin.write(line + '\n')
+        self.p.stdin.flush()
+
+    def wait(self, word):
+        while True:
+            line = self.p.stdout.readline()
+            if not line:
+                raise RuntimeError('gpsusi ended')
+            if line.split() and line.split()[0] == word:
+                return line
+
+    def judge(self, sfen):
+        """(value for the side to move, best move USI) of a position."""
+        self.send('usinewgame')
+        self.send('position sfen ' + sfen)
+        self.send('go btime 0 wtime 0 byoyomi %d' % GPS_BYOYOMI)
+        score = 0
+        while True:
+            line = self.p.stdout.readline()
+            if not line:
+                raise RuntimeError('gpsusi ended')
+            w = line.split()
+            if w and w[0] == 'info' and 'score' in w:
+                i = w.index('score')
+                if w[i + 1] == 'cp':
+                    score = int(w[i + 2])
+                elif w[i + 1] == 'mate':
+                    n = w[i + 2]
+                    score = -MATE if n.startswith('-') else MATE
+            if w and w[0] == 'bestmove':
+                if w[1] == 'resign':
+                    score = -MATE
+                elif w[1] == 'win':
+                    score = MATE
+                return score, w[1]
+
+    def close(self):
+        try:
+            self.send('quit')
+            self.p.wait(timeout=10)
+        except Exception:
+            self.p.kill()
+
+
+def our_analysis(analyse, windows):
+    """Our analysis of each window (a board and its moves): per window the values of the position and after
+    each move (first player's view) and the best line of the position before each move, from one run of the
+    analyse tool."""
+    with tempfile.TemporaryDirectory() as work:
+        paths = []
+        for k, (board, moves) in enumerate(windows):
+            paths.append(os.path.join(work, 'w%d.csa' % k))
+            with open(paths[-1], 'w', encoding='cp932') as w:
+                w.write('V2.2\n' + csa_position(board) + '\n'.join(moves) + '\n')
+        subprocess.run(['nice', '-n', '19', analyse, '--kiryoku', '16', '--time', str(OUR_MS), '--threads', '1',
+                        '--out', work] + paths, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
+        out = []
+        for path in paths:
+            text = open(path[:-4] + '.analysed.csa', 'rb').read().decode('cp932')
+            values, lines = [], []
+            for line in text.splitlines():
+                a = re.match(r"'<analyze>(-?\d+) ?(.*)</analyze>", line)
+                if a:
+                    values.append(int(a.group(1)))
+                    if len(values) > 1:
+                        lines.append([w for w in a.group(2).split(' ') if w])
+            out.append((values, lines))
+    return out
+
+
+def judge_game(csa_moves, kif_path, analyse, gps, count=3):
+    """The judged moves of a game: for each candidate window, each of its two moves with our analysis' values
+    before and after it (first player's view) and our line before it (KIF texts, the best move first), and
+    gpsusi's values before and after (first player's view) with its best move (CSA)."""
+    values = game_values(kif_path)
+    windows = []
+    for start in candidate_windows(values, count, len(csa_moves)):
+        board = Board()
+        for m in csa_moves[:start - 1]:
+            board.play(m)
+        windows.append((start, board, csa_moves[start - 1:start + 1]))
+    analysed = our_analysis(analyse, [(b, w) for _, b, w in windows]) if windows else []
+    judged = []
+    for (start, board, window), (ours, lines) in zip(windows, analysed):
+        b = board.copy()
+        positions = [b.copy()]
+        for m in window:
+            b.play(m)
+            positions.append(b.copy())
+        theirs, bests = [], []
+        for p in positions:
+            v, best = gps.judge(p.sfen())
+            v = max(-MATE, min(MATE, v))
+            theirs.append(v if p.turn == '+' else -v)
+            bests.append(usi_to_csa(best, p) if best not in ('resign', 'win') and len(best) >= 4 else '')
+        for k in range(len(window)):
+            if k + 1 >= len(ours):
+                break
+            judged.append({'ply': start + k, 'ours': [ours[k], ours[k + 1]], 'line': lines[k] if k < len(lines) else [],
+                           'gps': [theirs[k], theirs[k + 1]], 'gps_best': bests[k]})
+    return judged
+
+
+def cached_judgement(cache, key, csa_moves, kif_path, analyse, gps):
+    path = os.path.join(cache, key + '.json')
+    if os.path.exists(path):
+        return json.load(open(path))
+    judged = judge_game(csa_moves, kif_path, analyse, gps)
+    tmp = path + '.tmp'
+    json.dump(judged, open(tmp, 'w'))
+    os.replace(tmp, path)
+    return judged

@@ -1,0 +1,448 @@
+"""Writes the viewers' data from the judged pool games (scripts/make-viewing-games): each set's slots keep their
+players and places; each slot gets the next pool game whose result the slot needs (the tournament's brackets
+fix theirs), its commentary from the board and the judged turning points, and the lists their results and
+openings from our classifier."""
+import json
+import os
+import re
+import subprocess
+
+from viewing_board import NAME, VALUE, BASE, Board, castle, move_text, square_name
+
+SETS_ORDER = ('kumoya', 'league', 'famous')
+CLASS_TEXT = {'M': '名人戦七番勝負', 'A': 'Ａ級順位戦', 'B1': 'Ｂ級１組順位戦', 'B2': 'Ｂ級２組順位戦',
+              'C1': 'Ｃ級１組順位戦', 'C2': 'Ｃ級２組順位戦'}
+RUN_ENGINES = {
+    'own': 'hayateban level 41 1000ms against itself, book openings',
+    'furi': 'hayateban level 41 1000ms against itself, book openings (振飛車 style)',
+    'gps': 'hayateban level 41 1000ms against gpsusi Thread=1 LimitDepth=10 BookDepth=30 byoyomi 1000',
+    'gpsf': 'hayateban level 41 1000ms (振飛車 style) against gpsusi Thread=1 LimitDepth=10 BookDepth=30 byoyomi 1000',
+}
+MAKING = "'made by scripts/make-viewing-games: "
+OUR_LOSS, GPS_LOSS = 150, 100  # a turning point: the move loses this much by our analysis and by gpsusi's
+
+
+def side_name(side):
+    return '先手' if side == '+' else '後手'
+
+
+def standing(v):
+    """A value (first player's view) in words."""
+    if abs(v) >= 30000:
+        return ('先手' if v > 0 else '後手') + 'の勝ち（詰みあり）'
+    a = abs(v)
+    if a < 150:
+        return '互角（%+d）' % v
+    word = 'やや有利' if a < 500 else '有利' if a < 1200 else '優勢' if a < 2500 else '勝勢'
+    return '%s%s（%+d）' % ('先手' if v > 0 else '後手', word, v)
+
+
+class Replay:
+    """A game replayed with what each move did on the board."""
+
+    def __init__(self, moves):
+        self.moves = moves
+        self.boards = [Board()]
+        self.facts = []
+        previous_to, previous_taken = None, None
+        for m in moves:
+            b = self.boards[-1].copy()
+            text = move_text(m, b, previous_to)
+            to = (int(m[3]), int(m[4]))
+            taken, before = b.play(m)
+            self.facts.append(self._facts(m, b, text, taken, before, to, previous_to if previous_taken else None))
+            self.boards.append(b)
+            previous_to, previous_taken = to, taken
+
+    @staticmethod
+    def _facts(m, b, text, taken, before, to, previous_to):
+        side = m[0]
+        enemy = '-' if side == '+' else '+'
+        f = {'text': text, 'side': side, 'kind': m[5:7], 'taken': taken, 'drop': m[1:3] == '00',
+             'promoted': before is not None and before != m[5:7], 'recapture': to == previous_to and taken,
+             'check': b.in_check(enemy)}
+        # What the moved piece now attacks: enemy pieces worth a silver or more, or anything undefended.
+        targets = []
+        for sq in b.attacks(to):
+            p = b.sq.get(sq)
+            if p and p[0] == enemy and p[1] != 'OU':
+                defended = bool(b.attackers(sq, enemy))
+                if VALUE[p[1]] > VALUE[m[5:7]] or not defended:
+                    targets.append(p[1])
+        f['targets'] = sorted(set(targets), key=lambda k: -VALUE[k])
+        king = b.king(enemy)
+        near = 0
+        if king:
+            for dx in (-1, 0, 1):
+                for dy in (-1, 0, 1):
+                    sq = (king[0] + dx, king[1] + dy)
+                    if (dx or dy) and sq in b.attacks(to):
+                        near += 1
+        f['near_king'] = near
+        return f
+
+
+def describe(f):
+    """What a move did, in a player's words (a sentence body without the final 。)."""
+    t = kif_to_plain(f['text'])
+    if f['drop']:
+        t = t[:-1] if t.endswith('打') else t
+    if f['recapture']:
+        act, done = '%sと取り返して' % t, '%sと取り返した' % t
+    elif f['taken']:
+        act, done = '%sと%sを取って' % (t, NAME[f['taken']]), '%sと%sを取った' % (t, NAME[f['taken']])
+    elif f['drop']:
+        act, done = '%sと打って' % t, '%sと打った' % t
+    elif f['promoted']:
+        act, done = '%sと成り込んで' % t, '%sと成り込んだ' % t
+    else:
+        act, done = '%sとして' % t, '%sと指した' % t
+    targets = [k for k in f['targets'] if f['kind'] != 'OU' or VALUE[k] >= 5]
+    if f['check'] and targets:
+        return act + '王手%s取りをかけた' % NAME[targets[0]]
+    if f['check']:
+        return act + '王手をかけた'
+    if len(targets) >= 2:
+        return act + '%sと%sの両取りをかけた' % (NAME[targets[0]], NAME[targets[1]])
+    if targets:
+        return act + '%sに当てた' % NAME[targets[0]]
+    if f['near_king'] >= 2:
+        return act + '玉の周りに利きを足した'
+    return done
+
+
+def kif_to_plain(t):
+    return t.replace('\u3000', '')
+
+
+def turning_comment(replay, j, next_judged, game_no):
+    """The comment on a judged mistake: what the move did, the judged swing by both engines, the better move
+    and what the reply did."""
+    n = j['ply']
+    f = replay.facts[n - 1]
+    side = f['side']
+    sign = 1 if side == '+' else -1
+    before, after = j['ours']
+    gb, ga = j['gps']
+    loss = (before - after) * sign
+    castle_name = castle(replay.boards[n - 1], side)
+    own = '%sの%s' % (side_name(side), castle_name) if castle_name else None
+    text = describe(f) + '。'
+    if loss >= 800:
+        text += 'これが大きな悪手で、'
+    elif loss >= 400:
+        text += 'これが敗着につながる疑問手で、' if abs(after) >= 1200 else 'ここが疑問手で、'
+    elif loss >= OUR_LOSS:
+        text += 'この手はやや緩く、'
+    else:
+        text += '小さな差だが形勢はここから傾き始め、'
+    if before * after > 0 and min(abs(before), abs(after)) >= 150:
+        text += '疾風の解析では%sの差が%+dから%+dに%s（gpsusiの判定でも%+dから%+dへ）。' % (
+            side_name('+' if after > 0 else '-'), before, after, '広がった' if abs(after) > abs(before) else '縮まった',
+            gb, ga)
+    else:
+        text += '疾風の解析では%sから%sへ傾いた（gpsusiの判定でも%+dから%+dへ）。' % (standing(before), standing(after), gb, ga)
+    best = [kif_to_plain(w) for w in j['line']]
+    if best and best[0] != kif_to_plain(f['text']) and not best[0].endswith('同'):
+        better = best[0]
+        follow = '、'.join(best[1:3])
+        if own and replay.facts[n]['near_king'] >= 1:
+            text += '%sが弱くなる前に%sとしておくべきところで、' % (own, better)
+        else:
+            text += 'ここは%sが本線で、' % better
+        text += '以下%sと進む読みだった。' % follow if follow else 'それで互角以上に戦えた。'
+    if n < len(replay.facts):
+        r = replay.facts[n]
+        if next_judged and next_judged['ply'] == n + 1 and next_judged['line'] and \
+                kif_to_plain(next_judged['line'][0]) == kif_to_plain(r['text']):
+            text += '対して%s。これが咎める最善の応手だった。' % describe(r)
+        elif r['check'] or r['targets'] or r['taken'] or r['near_king'] >= 2:
+            text += '実戦は%s。' % describe(r)
+    return text
+
+
+def castle_comments(replay):
+    """The ply each side's king first settles in a named castle (kept 6 plies)."""
+    out = []
+    for side in '+-':
+        seen = None
+        for n in range(10, min(len(replay.boards), 61)):
+            name = castle(replay.boards[n], side)
+            if name and all(castle(replay.boards[k], side) == name for k in range(n, min(n + 6, len(replay.boards)))):
+                if name != seen:
+                    f = replay.facts[n - 1]
+                    who = side_name(side)
+                    if f['side'] == side:
+                        text = '%sで%sは%sに囲った。' % (kif_to_plain(f['text']), who, name)
+                    else:
+                        text = '%sの玉は%sに収まっている（%d手目）。' % (who, name, n)
+                    out.append((n, text))
+                    seen = name
+                    if len(out) >= 4:
+                        break
+            if seen:
+                break
+    return out
+
+
+def first_fight(replay):
+    """The first capture after the opening: the ply of the move that started the fight."""
+    for n in range(12, len(replay.facts)):
+        f = replay.facts[n]
+        if f['taken']:
+            start = replay.facts[n - 1]
+            to_prev = replay.moves[n][3:5] == replay.moves[n - 1][3:5]
+            if to_prev:
+                return n, '%sの仕掛けに%sと応じ、ここから戦いが始まった。' % (
+                    kif_to_plain(start['text']), kif_to_plain(f['text']))
+            return n + 1, '%sと%sを取って駒がぶつかり、%d手目で戦いが始まった。' % (
+                kif_to_plain(f['text']), NAME[f['taken']], n + 1)
+    return None
+
+
+def hand_text(board, side):
+    parts = []
+    for k in ['HI', 'KA', 'KI', 'GI', 'KE', 'KY', 'FU']:
+        c = board.hands[side].get(k, 0)
+        if c:
+            parts.append(NAME[k] + ('' if c == 1 else '一二三四五六七八九'[c - 1] if c <= 9 else str(c)))
+    return '・'.join(parts) if parts else 'なし'
+
+
+def end_comment(replay, result, names, values):
+    n = len(replay.moves)
+    last = replay.facts[-1]
+    board = replay.boards[-1]
+    if result == '千日手':
+        return '%d手目%sで同じ局面が四度目となり千日手が成立した。指し直しとなる。' % (n, kif_to_plain(last['text']))
+    winner = '+' if result == '先手' else '-'
+    loser = '-' if winner == '+' else '+'
+    win_name, lose_name = (names[0], names[1]) if winner == '+' else (names[1], names[0])
+    mate = [v for p, v in values.items() if p >= n - 2 and abs(v) >= 30000]
+    text = 'まで%d手、最後は%s。' % (n, describe(last))
+    kc = board.king(loser)
+    where = '%sの玉（%s）' % (side_name(loser), square_name(kc)) if kc else side_name(loser) + 'の玉'
+    if mate and last['check']:
+        text += '%sは詰んでおり、' % where
+    elif mate:
+        text += '%sに受けのない詰めろがかかり、' % where
+    elif last['check']:
+        text += '%sは王手を逃れても先がなく、' % where
+    else:
+        text += '%sの持ち駒は%sで反撃も届かず、' % (side_name(loser), hand_text(board, loser))
+    text += '%sが投了した。%sの勝ち。' % (lose_name, win_name)
+    return text
+
+
+def losses(replay, judged):
+    """Each judged move's loss for its mover by our analysis and by gpsusi, with whether the game was still open
+    before it: (k, ply, ours, gpsusi's, open)."""
+    out = []
+    for k, j in enumerate(judged):
+        n = j['ply']
+        if n >= len(replay.moves):
+            continue
+        side = 1 if replay.facts[n - 1]['side'] == '+' else -1
+        open_game = abs(j['ours'][0]) < 1500 and abs(j['gps'][0]) < 3000
+        out.append((k, n, (j['ours'][0] - j['ours'][1]) * side, (j['gps'][0] - j['gps'][1]) * side, open_game))
+    return out
+
+
+def game_comments(replay, judged, result, names, intro, values):
+    """The commentary of one game: (ply, text) rows."""
+    rows = [(0, intro)]
+    taken = {0}
+    judged_losses = losses(replay, judged)
+    kept = [k for k, n, ours, theirs, open_game in judged_losses if ours >= OUR_LOSS and theirs >= GPS_LOSS and open_game]
+    if not kept:
+        # A quiet game: the move both engines see lose most, where both see it lose.
+        scored = [(min(ours, theirs), k) for k, n, ours, theirs, open_game in judged_losses
+                  if ours >= 60 and theirs >= 60 and open_game]
+        kept = [max(scored)[1]] if scored else []
+    points = [(judged[k]['ply'], turning_comment(replay, judged[k], judged[k + 1] if k + 1 < len(judged) else None, 0))
+              for k in kept]
+    for n, text in points:
+        rows.append((n, text))
+        taken.add(n)
+    fight = first_fight(replay)
+    if fight and all(abs(fight[0] - t) >= 3 for t in taken):
+        rows.append(fight)
+        taken.add(fight[0])
+    for n, text in castle_comments(replay):
+        if all(abs(n - t) >= 2 for t in taken):
+            rows.append((n, text))
+            taken.add(n)
+    rows.append((len(replay.moves), end_comment(replay, result, names, values)))
+    return sorted(rows)
+
+
+def read_tab(path):
+    return [l.rstrip('\n').split('\t') for l in open(path, encoding='utf-8')]
+
+
+RANGING_BY_FILE = {5: '中飛車', 6: '四間飛車', 7: '三間飛車', 8: '向い飛車', 9: '向い飛車'}
+
+
+def rook_types(moves, types):
+    """The classifier's types, where it found none (その他) the type of the side's rook file after move 30."""
+    board = Board()
+    for m in moves[:30]:
+        board.play(m)
+    out = list(types)
+    for i, side in enumerate('+-'):
+        if out[i] != 'その他':
+            continue
+        files = [f for (f, r), (s, k) in board.sq.items() if s == side and k in ('HI', 'RY')]
+        if not files:
+            continue
+        f = files[0] if side == '+' else 10 - files[0]
+        out[i] = RANGING_BY_FILE.get(f, '居飛車')
+    ranging = set(RANGING_BY_FILE.values())
+    if out[0] in ranging and out[1] in ranging:
+        out = ['相振り飛車', '相振り飛車']
+    return tuple(out)
+
+
+def opening_phrase(types, names):
+    a, b = types
+    ranging = ('四間飛車', '三間飛車', '向い飛車', '中飛車')
+    if a == b and a not in ('居飛車', 'その他'):
+        return '%sと%sの一局は%sの戦型になった。' % (names[0], names[1], a)
+    if a in ranging or b in ranging:
+        return '先手の%sは%s、後手の%sは%sで対抗する。' % (names[0], a, names[1], b)
+    if a == b == '居飛車':
+        return '%sと%sの相居飛車で、定跡の駒組みから始まった。' % (names[0], names[1])
+    return '先手の%sは%s、後手の%sは%sを選んだ。' % (names[0], a, names[1], b)
+
+
+def list_opening(types):
+    a, b = types
+    if a == b:
+        return a
+    for t in (a, b):
+        if t not in ('居飛車', 'その他', '居飛車急戦', '居飛車穴熊', '左美濃'):
+            return t
+    for t in (a, b):
+        if t not in ('居飛車', 'その他'):
+            return t
+    return '居飛車' if '居飛車' in (a, b) else 'その他'
+
+
+def write(pool, data, tool, games):
+    from viewing_board import usi_move
+    judged_dir = os.path.join(pool, 'judged')
+    games = [g for g in games if os.path.exists(os.path.join(judged_dir, g['key'] + '.json'))]
+    records = read_tab(os.path.join(data, 'records.txt'))
+    old_comments = {}
+    for f in read_tab(os.path.join(data, 'comments.txt')):
+        if len(f) == 3 and f[1] == '0':
+            old_comments[f[0]] = f[2]
+    classes = {}
+    for line in open(os.path.join(data, 'meijin', 'fightlist.csv'), encoding='utf-8'):
+        r = line.rstrip('\n').split(',')
+        if not line.startswith('#') and len(r) == 10:
+            classes['meijin/%s/%s.dat' % (r[0], r[1])] = r[3]
+    slots = [f for f in records if len(f) == 5 and not f[0].startswith('#')]
+    kind = lambda dest: 'kumoya' if dest.startswith('kumoya/') else 'famous' if '/meikyoku/' in dest else 'league'
+    free = list(games)
+    chosen = {}
+    for want in SETS_ORDER:
+        for dest, number, first, second, result in slots:
+            if kind(dest) != want:
+                continue
+            need = result if want == 'kumoya' or result == '千日手' else None
+            pick = next((g for g in free if (g['result'] == need if need else g['result'] != '千日手')), None)
+            if pick is None:
+                continue
+            free.remove(pick)
+            chosen[number] = pick
+    missing = [f[1] for f in slots if f[1] not in chosen]
+    # A tournament repetition draw without a real one in the pool: its bracket game is played once.
+    for dest, number, *_ in slots:
+        if number in missing and dest.startswith('kumoya/') and re.search(r'-\d+s\.kif$', dest):
+            season = os.path.join(data, dest.split('/kifu/')[0], 'joshi_open.txt')
+            text = open(season, encoding='utf-8').read()
+            open(season, 'w', encoding='utf-8').write(text.replace('+s>+', '+>+').replace('+s<+', '+<+').replace(
+                '決勝は千日手の指し直し。', '決勝は一局で決着。'))
+    # Games: compact CSA with the making line.
+    for number, g in chosen.items():
+        end = '%SENNICHITE' if g['result'] == '千日手' else '%TORYO'
+        with open(os.path.join(data, 'games', number + '.csa'), 'w', encoding='utf-8') as w:
+            w.write(MAKING + RUN_ENGINES[g['run']] + '; pool game ' + g['key'] + '; no random plies\nPI\n+\n' +
+                    '\n'.join(g['moves']) + '\n' + end + '\n')
+    for number in missing:
+        path = os.path.join(data, 'games', number + '.csa')
+        if os.path.exists(path):
+            os.remove(path)
+    out = subprocess.run([tool, 'viewing-openings', data], capture_output=True, text=True, check=True).stdout
+    types = {f[0]: rook_types(chosen[f[0]]['moves'], (f[1], f[2]))
+             for f in (l.split('\t') for l in out.splitlines()) if len(f) == 3 and f[0] in chosen}
+    # records.txt: the results of the league and famous games follow their new games; missing slots go.
+    new_records, comments = [], ['# Our commentary: game (games/NN.csa), ply (0 the start position), text. Lines of '
+                                 'one ply are joined. Made by scripts/make-viewing-games.']
+    results = {}
+    for f in records:
+        if len(f) != 5 or f[0].startswith('#'):
+            if f and f[0].startswith('#') and 'make-viewing-more' not in f[0]:
+                new_records.append('\t'.join(f))
+            continue
+        dest, number, first, second, result = f
+        if number not in chosen:
+            continue
+        g = chosen[number]
+        result = g['result']
+        results[dest] = (result, len(g['moves']), list_opening(types.get(number, ('その他', 'その他'))))
+        new_records.append('\t'.join([dest, number, first, second, result]))
+        names = (first.replace('＠', '（記号）'), second)
+        old = old_comments.get(number, '')
+        if kind(dest) == 'kumoya':
+            part = {'Y': '予選', 'H': '本戦', 'B': '決勝五番勝負'}[dest.split('/')[1][-1]]
+            context = old.split('。')[0] + '。' if old else 'クモヤ女子オープン%sの一局。' % part
+            if '指し直し' in context and not any(c for c in chosen.values() if c['result'] == '千日手'):
+                context = context.replace('の指し直し局', '')
+        elif kind(dest) == 'famous':
+            m = re.match(r'meijin/meikyoku/0*(\d+)_(\d+)\.dat', dest)
+            context = '第%s期名人戦第%s局。' % m.groups()
+        else:
+            context = '%s年度%sの一局。' % (dest.split('/')[1], CLASS_TEXT.get(classes.get(dest), '順位戦'))
+        if first in ('@', '＠'):
+            context += '先手の名前は記号で記録されている。'
+        intro = context + opening_phrase(types.get(number, ('その他', 'その他')), names)
+        replay = Replay(g['moves'])
+        judged = json.load(open(os.path.join(judged_dir, g['key'] + '.json')))
+        from viewing_judge import game_values
+        for ply, text in game_comments(replay, judged, result, names, intro, game_values(g['kif'])):
+            comments.append('%s\t%d\t%s' % (number, ply, text))
+    with open(os.path.join(data, 'records.txt'), 'w', encoding='utf-8') as w:
+        w.write('\n'.join(new_records) + '\n')
+    with open(os.path.join(data, 'comments.txt'), 'w', encoding='utf-8') as w:
+        w.write('\n'.join(comments) + '\n')
+    # The lists.
+    for name, dest_of, cols in (('fightlist.csv', lambda r: 'meijin/%s/%s.dat' % (r[0], r[1]), (6, 7, 8)),
+                                ('mei_list.csv', lambda r: 'meijin/meikyoku/%s_%s.dat' % (r[0].zfill(2), r[1]),
+                                 (5, 6, 7))):
+        path = os.path.join(data, 'meijin', name)
+        out_rows = []
+        for line in open(path, encoding='utf-8').read().splitlines():
+            r = line.split(',')
+            if not line.startswith('#') and len(r) > cols[2]:
+                dest = dest_of(r)
+                if dest not in results:
+                    continue
+                res, count, opening = results[dest]
+                r[cols[0]], r[cols[1]], r[cols[2]] = res, str(count), opening
+            out_rows.append(','.join(r))
+        open(path, 'w', encoding='utf-8').write('\n'.join(out_rows) + '\n')
+    # The master dojo's games: the next unused pool games, as USI lines for make-mode-data meijin-marks.
+    with open(os.path.join(pool, 'meijin-games.txt'), 'w', encoding='utf-8') as w:
+        for g in free:
+            if g['result'] == '千日手':
+                continue
+            b = Board()
+            usi = []
+            for m in g['moves']:
+                usi.append(usi_move(m, b))
+                b.play(m)
+            w.write('%s\t%s\t%s\n' % (g['key'], RUN_ENGINES[g['run']], ' '.join(usi)))
+    print('%d games written, %d slots without a game: %s; %d pool games left for the master dojo' % (
+        len(chosen), len(missing), ' '.join(missing), len(free)))

@@ -1,0 +1,87 @@
+#!/usr/bin/env python3
+"""The content check of the viewers' games and the master dojo's games (data/viewing, data/training):
+every game carries its making line, played by the engines at full strength from the books (no random plies);
+a game under 60 moves or a repetition draw stands only where the draw is real (the final position's fourth
+appearance); no comment sentence is shared by more than a tenth of the comments.
+
+  viewing_content.py SOURCE_DIR"""
+import collections
+import os
+import sys
+
+sys.path.insert(0, os.path.join(sys.argv[1], 'scripts'))
+from viewing_board import Board  # noqa: E402
+
+PREFIX = "'made by scripts/make-viewing-games: "
+failures = []
+
+
+def fail(text):
+    failures.append(text)
+
+
+def full_strength(making, where):
+    if 'random' in making.replace('no random plies', ''):
+        fail(where + ': a random opening: ' + making)
+    if 'no random plies' not in making or 'level 41 1000ms' not in making:
+        fail(where + ': not our strongest level at 1 s a move without random plies: ' + making)
+    if 'gpsusi' in making and 'gpsusi Thread=1 LimitDepth=10 BookDepth=30 byoyomi 1000' not in making:
+        fail(where + ': gpsusi not at full strength: ' + making)
+
+
+def repeated_four_times(moves):
+    board, seen = Board(), collections.Counter()
+    seen[board.sfen()] += 1
+    for m in moves:
+        board.play(m)
+        seen[board.sfen()] += 1
+    return seen[board.sfen()] >= 4
+
+
+root = sys.argv[1]
+viewing = os.path.join(root, 'data', 'viewing')
+games = set()
+for line in open(os.path.join(viewing, 'records.txt'), encoding='utf-8'):
+    f = line.rstrip('\n').split('\t')
+    if len(f) == 5 and not line.startswith('#'):
+        games.add(f[1])
+        lines = open(os.path.join(viewing, 'games', f[1] + '.csa'), encoding='utf-8').read().splitlines()
+        where = 'games/%s.csa' % f[1]
+        if not lines or not lines[0].startswith(PREFIX):
+            fail(where + ': no making line')
+            continue
+        full_strength(lines[0], where)
+        moves = [l for l in lines if len(l) == 7 and l[0] in '+-']
+        if '%SENNICHITE' in lines and not repeated_four_times(moves):
+            fail(where + ': a repetition draw that is not one')
+        if len(moves) < 60 and '%SENNICHITE' not in lines:
+            fail(where + ': %d moves' % len(moves))
+        if (f[4] == '先手') != (len(moves) % 2 == 1) and f[4] != '千日手':
+            fail(where + ': the result is not the side that moved last')
+
+comments = [l.rstrip('\n').split('\t') for l in open(os.path.join(viewing, 'comments.txt'), encoding='utf-8')
+            if not l.startswith('#')]
+count = collections.Counter()
+for game, ply, text in comments:
+    if game not in games:
+        fail('a comment on game %s, which no record uses' % game)
+    for s in set(t.strip() for t in text.split('。') if t.strip()):
+        count[s] += 1
+for s, n in count.items():
+    if n * 10 > len(comments):
+        fail('%d of %d comments share 「%s。」' % (n, len(comments), s))
+
+dojo = open(os.path.join(root, 'data', 'training', 'meijindojo_itte.txt'), encoding='utf-8').read().splitlines()
+for k, line in enumerate(dojo):
+    if line and not line.startswith('#'):
+        making = dojo[k - 1] if k else ''
+        if not making.startswith('# term %s: ' % line.split('\t')[0]):
+            fail('meijindojo_itte.txt line %d: no making line' % (k + 1))
+        else:
+            full_strength(making, 'meijindojo_itte.txt line %d' % (k + 1))
+
+for f in failures:
+    print(f)
+print('%d games, %d comments, %d master dojo games checked; %d failures' % (
+    len(games), len(comments), sum(1 for l in dojo if l and not l.startswith('#')), len(failures)))
+sys.exit(1 if failures else 0)
