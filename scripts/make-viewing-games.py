@@ -14,7 +14,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from viewing_judge import Gps, cached_judgement  # noqa: E402
+from viewing_judge import Gps, judge_batch  # noqa: E402
 from viewing_write import write  # noqa: E402
 
 MIN_MOVES = 60
@@ -24,8 +24,9 @@ def pool_games(pool):
     """Finished pool games in a fixed order that takes the runs in turn: dicts of key, run, moves, result
     ('先手' / '後手' winner or '千日手'), ending, the KIF path and who played first."""
     by_run = {}
-    for out in sorted(glob.glob(os.path.join(pool, '*.out'))):
-        chunk = os.path.basename(out)[:-4]
+    # A chunk still playing (.part) lists the games it finished.
+    for out in sorted(glob.glob(os.path.join(pool, '*.out')) + glob.glob(os.path.join(pool, '*.part'))):
+        chunk = os.path.basename(out)[:-4] if out.endswith('.out') else os.path.basename(out)[:-5]
         run = chunk.rsplit('-', 1)[0]
         for line in open(out, encoding='utf-8', errors='replace'):
             m = re.match(r'(game_(\d+)): (\d+) moves, (\S+)(?: \((\S+)\))?', line)
@@ -60,16 +61,18 @@ def pool_games(pool):
     return order
 
 
-def judge(pool, analyse, worker=0, workers=1):
+def judge(pool, analyse, worker=0, workers=1, batch=6):
     cache = os.path.join(pool, 'judged')
     os.makedirs(cache, exist_ok=True)
+    mine = [(g['key'], g['moves'], g['kif']) for k, g in enumerate(pool_games(pool)) if k % workers == worker]
+    mine = [g for g in mine if not os.path.exists(os.path.join(cache, g[0] + '.json'))]
+    if not mine:
+        return
     gps = Gps()
     try:
-        for k, g in enumerate(pool_games(pool)):
-            if k % workers != worker:
-                continue
-            cached_judgement(cache, g['key'], g['moves'], g['kif'], analyse, gps)
-            print(g['key'], flush=True)
+        for i in range(0, len(mine), batch):
+            for key in judge_batch(cache, mine[i:i + batch], analyse, gps):
+                print(key, flush=True)
     finally:
         gps.close()
 

@@ -32,7 +32,7 @@ def game_values(kif_path):
 
 
 def candidate_windows(values, count, length):
-    """Starts (1-based plies) of two-move windows where the game's own value swings most, at least 200, the
+    """Starts (1-based plies) of two-move windows where the game's own value swings most, at least 150, the
     position not yet decided; apart by 6 plies."""
     plies = sorted(values)
     swings = []
@@ -40,7 +40,7 @@ def candidate_windows(values, count, length):
         if b - a > 2 or a < 12 or b > length:
             continue
         va, vb = [max(-3000, min(3000, values[p])) for p in (a, b)]
-        if abs(va) < 1500 and abs(vb - va) >= 200:
+        if abs(va) < 1500 and abs(vb - va) >= 150:
             swings.append((abs(vb - va), a + 1 if b - a == 2 else a))
     chosen = []
     for _, start in sorted(swings, reverse=True):
@@ -95,10 +95,7 @@ class Gps:
                     n = w[i + 2]
                     score = -MATE if n.startswith('-') else MATE
             if w and w[0] == 'bestmove':
-                if w[1] == 'resign':
-                    score = -MATE
-                elif w[1] == 'win':
-                    score = MATE
+                # Its resign follows a short search as often as a lost position: the last score stands.
                 return score, w[1]
 
     def close(self):
@@ -135,18 +132,21 @@ def our_analysis(analyse, windows):
     return out
 
 
-def judge_game(csa_moves, kif_path, analyse, gps, count=3):
-    """The judged moves of a game: for each candidate window, each of its two moves with our analysis' values
-    before and after it (first player's view) and our line before it (KIF texts, the best move first), and
-    gpsusi's values before and after (first player's view) with its best move (CSA)."""
-    values = game_values(kif_path)
+def game_windows(csa_moves, kif_path, count=5):
+    """The candidate windows of a game: (start ply, the board before it, its two moves)."""
     windows = []
-    for start in candidate_windows(values, count, len(csa_moves)):
+    for start in candidate_windows(game_values(kif_path), count, len(csa_moves)):
         board = Board()
         for m in csa_moves[:start - 1]:
             board.play(m)
         windows.append((start, board, csa_moves[start - 1:start + 1]))
-    analysed = our_analysis(analyse, [(b, w) for _, b, w in windows]) if windows else []
+    return windows
+
+
+def judge_windows(windows, analysed, gps):
+    """The judged moves of a game's windows: each move with our analysis' values before and after it (first
+    player's view) and our line before it (KIF texts, the best move first), and gpsusi's values before and after
+    (first player's view) with its best move (CSA)."""
     judged = []
     for (start, board, window), (ours, lines) in zip(windows, analysed):
         b = board.copy()
@@ -168,12 +168,18 @@ def judge_game(csa_moves, kif_path, analyse, gps, count=3):
     return judged
 
 
-def cached_judgement(cache, key, csa_moves, kif_path, analyse, gps):
-    path = os.path.join(cache, key + '.json')
-    if os.path.exists(path):
-        return json.load(open(path))
-    judged = judge_game(csa_moves, kif_path, analyse, gps)
-    tmp = path + '.tmp'
-    json.dump(judged, open(tmp, 'w'))
-    os.replace(tmp, path)
-    return judged
+def judge_batch(cache, games, analyse, gps):
+    """Judges the games (key, CSA moves, KIF path) not yet in the cache: one run of our analysis for all their
+    windows (its start-up is the dear part on a loaded machine), then gpsusi position by position."""
+    todo = [(key, moves, kif) for key, moves, kif in games if not os.path.exists(os.path.join(cache, key + '.json'))]
+    per_game = [game_windows(moves, kif) for _, moves, kif in todo]
+    flat = [(b, w) for windows in per_game for _, b, w in windows]
+    analysed = our_analysis(analyse, flat) if flat else []
+    at = 0
+    for (key, _, _), windows in zip(todo, per_game):
+        judged = judge_windows(windows, analysed[at:at + len(windows)], gps)
+        at += len(windows)
+        path = os.path.join(cache, key + '.json')
+        json.dump(judged, open(path + '.tmp', 'w'))
+        os.replace(path + '.tmp', path)
+    return [key for key, _, _ in todo]

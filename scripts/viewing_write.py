@@ -243,7 +243,7 @@ def losses(replay, judged):
         if n >= len(replay.moves):
             continue
         side = 1 if replay.facts[n - 1]['side'] == '+' else -1
-        open_game = abs(j['ours'][0]) < 1500 and abs(j['gps'][0]) < 3000
+        open_game = abs(j['ours'][0]) < 1500 and abs(j['gps'][0]) < 3000 and abs(j['gps'][1]) < 30000
         out.append((k, n, (j['ours'][0] - j['ours'][1]) * side, (j['gps'][0] - j['gps'][1]) * side, open_game))
     return out
 
@@ -337,11 +337,12 @@ def write(pool, data, tool, games):
     for f in read_tab(os.path.join(data, 'comments.txt')):
         if len(f) == 3 and f[1] == '0':
             old_comments[f[0]] = f[2]
-    classes = {}
+    classes, listed_first = {}, {}
     for line in open(os.path.join(data, 'meijin', 'fightlist.csv'), encoding='utf-8'):
         r = line.rstrip('\n').split(',')
         if not line.startswith('#') and len(r) == 10:
             classes['meijin/%s/%s.dat' % (r[0], r[1])] = r[3]
+            listed_first['meijin/%s/%s.dat' % (r[0], r[1])] = r[4]
     slots = [f for f in records if len(f) == 5 and not f[0].startswith('#')]
     kind = lambda dest: 'kumoya' if dest.startswith('kumoya/') else 'famous' if '/meikyoku/' in dest else 'league'
     free = list(games)
@@ -350,8 +351,14 @@ def write(pool, data, tool, games):
         for dest, number, first, second, result in slots:
             if kind(dest) != want:
                 continue
-            need = result if want == 'kumoya' or result == '千日手' else None
-            pick = next((g for g in free if (g['result'] == need if need else g['result'] != '千日手')), None)
+            # The tournament's brackets fix its results; a repetition draw needs a real one, and a list slot
+            # without one in the pool takes a decisive game.
+            need = result if want == 'kumoya' else None
+            pick = None
+            if result == '千日手':
+                pick = next((g for g in free if g['result'] == '千日手'), None)
+            if pick is None and (want != 'kumoya' or result != '千日手'):
+                pick = next((g for g in free if (g['result'] == need if need else g['result'] != '千日手')), None)
             if pick is None:
                 continue
             free.remove(pick)
@@ -393,7 +400,7 @@ def write(pool, data, tool, games):
         result = g['result']
         results[dest] = (result, len(g['moves']), list_opening(types.get(number, ('その他', 'その他'))))
         new_records.append('\t'.join([dest, number, first, second, result]))
-        names = (first.replace('＠', '（記号）'), second)
+        names = (listed_first.get(dest, first) if first in ('@', '＠') else first, second)
         old = old_comments.get(number, '')
         if kind(dest) == 'kumoya':
             part = {'Y': '予選', 'H': '本戦', 'B': '決勝五番勝負'}[dest.split('/')[1][-1]]
@@ -406,7 +413,7 @@ def write(pool, data, tool, games):
         else:
             context = '%s年度%sの一局。' % (dest.split('/')[1], CLASS_TEXT.get(classes.get(dest), '順位戦'))
         if first in ('@', '＠'):
-            context += '先手の名前は記号で記録されている。'
+            context = old  # the record names its first player by a sign; the list gives the name
         intro = context + opening_phrase(types.get(number, ('その他', 'その他')), names)
         replay = Replay(g['moves'])
         judged = json.load(open(os.path.join(judged_dir, g['key'] + '.json')))
@@ -433,9 +440,10 @@ def write(pool, data, tool, games):
                 r[cols[0]], r[cols[1]], r[cols[2]] = res, str(count), opening
             out_rows.append(','.join(r))
         open(path, 'w', encoding='utf-8').write('\n'.join(out_rows) + '\n')
-    # The master dojo's games: the next unused pool games, as USI lines for make-mode-data meijin-marks.
+    # The master dojo's games: the unused pool games first, then the viewers' own (another view of one game
+    # where the pool ran short), as USI lines for make-mode-data meijin-from-games.
     with open(os.path.join(pool, 'meijin-games.txt'), 'w', encoding='utf-8') as w:
-        for g in free:
+        for g in free + list(chosen.values()):
             if g['result'] == '千日手':
                 continue
             b = Board()

@@ -34,6 +34,10 @@ std::string comment_of(QWidget* viewer, int id) {
     return viewer->findChild<QPlainTextEdit*>(QString::number(id))->toPlainText().toStdString();
 }
 
+bool starts_with(const std::string& text, const std::string& start) {
+    return text.compare(0, start.size(), start) == 0;
+}
+
 struct viewing_walk : game_window_fixture {
     void SetUp() override {
         for (const char* folder : {"kumoya", "meijin"})
@@ -60,14 +64,10 @@ TEST_F(viewing_walk, TournamentFromTheSeasonToABracketGameAndBack) {
             when_shown<CKifuKansyoSelectDialog>([&](CKifuKansyoSelectDialog& b) {
                 settle();
                 EXPECT_EQ(b.SelectedGroup(), 1) << "the player's group: 左ブロック";
-                // The block's final, replayed after a repetition: the replay.
+                // The block's final.
                 ASSERT_EQ(b.Games().size(), 3u);
                 QTest::mouseClick(b.Frame(), Qt::LeftButton, {}, QPoint(b.Games()[2].x, b.Games()[2].y));
                 b.grab().save(QString::fromStdString(std::string(HAYATEBAN_TEST_OUTPUT) + "viewing/bracket_walk.png"));
-                when_shown<CKifuKansyoSelectFightDialog>([](CKifuKansyoSelectFightDialog& f) {
-                    static_cast<QListWidget*>(f.Item(1266))->setCurrentRow(1);
-                    button(f, IDOK)->click();
-                });
                 button(b, IDOK)->click();
                 chosen_title = b.title;
             });
@@ -88,12 +88,17 @@ TEST_F(viewing_walk, TournamentFromTheSeasonToABracketGameAndBack) {
     EXPECT_TRUE(viewer->HasPicture(1));
     EXPECT_EQ(view->Controller()->record().second_name, "霧生 まどか");
     EXPECT_EQ(frame->windowTitle().toStdString(), "クモヤ女子オープン棋譜鑑賞: 本戦左ブロック - 疾風16");
-    EXPECT_EQ(comment_of(viewer, 1230), "左ブロック決勝の指し直し局。先の一局は千日手に終わった。");
-    for (int i = 0; i < 20; ++i)
-        frame->MenuAction(40091)->trigger();
-    settle();
-    EXPECT_EQ(comment_of(viewer, 1230), "千日手局とは違う序盤を選び、先後を入れ替えての再戦。") << "the comment follows";
+    EXPECT_TRUE(starts_with(comment_of(viewer, 1230), "左ブロック決勝")) << comment_of(viewer, 1230);
     screenshot("tournament_viewing.png");
+    // The commentary follows the moves: a judged turning point names both engines' values.
+    int steps = 0;
+    while (comment_of(viewer, 1230).find("疾風の解析では") == std::string::npos && steps++ < 300) {
+        frame->MenuAction(40091)->trigger();
+        QApplication::processEvents();
+    }
+    settle();
+    EXPECT_NE(comment_of(viewer, 1230).find("gpsusiの判定"), std::string::npos) << "a turning point's comment";
+    screenshot("tournament_turning_point.png");
     EXPECT_FALSE(frame->IsCommandEnabled(57601)) << "the mode's commands are grey";
     EXPECT_FALSE(view->CanClose());
 
@@ -134,7 +139,7 @@ TEST_F(viewing_walk, LeagueFilterWatchChallengeAndResult) {
     ASSERT_TRUE(viewer->isVisible());
     EXPECT_EQ(viewer->findChild<QLabel*>("1270")->text().toStdString(), "C級1組");
     EXPECT_EQ(viewer->findChild<QLabel*>("1234")->text().toStdString(), "2019/02/05");
-    EXPECT_EQ(comment_of(viewer, 1271), "Ｃ級１組の一局。この棋譜では先手の名前が記号で残っている。");
+    EXPECT_TRUE(starts_with(comment_of(viewer, 1271), "Ｃ級１組の一局。この棋譜では先手の名前が記号で残っている。"));
     EXPECT_TRUE(button(*viewer, 1206)->isEnabled());
     screenshot("league_viewing.png");
 
