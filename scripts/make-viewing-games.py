@@ -2,7 +2,7 @@
 """The viewers' games and commentary and the master dojo's games from the pool of full-strength engine games
 (scripts/make-viewing-pool); see scripts/make-viewing-games.
 
-make-viewing-games.py judge POOL ANALYSE [K N] judges (as worker K of N) the turning points of every finished pool game (cached)
+make-viewing-games.py judge POOL ANALYSE [K N [backward]] judges (as worker K of N; from the end) the turning points of every finished pool game (cached)
 make-viewing-games.py write POOL DATA OPENINGS_TOOL
                                               picks the games for each set and writes data/viewing and the master
                                               dojo's game list
@@ -61,10 +61,11 @@ def pool_games(pool):
     return order
 
 
-def judge(pool, analyse, worker=0, workers=1, batch=6):
+def judge(pool, analyse, worker=0, workers=1, backward=False, batch=6):
     cache = os.path.join(pool, 'judged')
     os.makedirs(cache, exist_ok=True)
-    mine = [(g['key'], g['moves'], g['kif']) for k, g in enumerate(pool_games(pool)) if k % workers == worker]
+    games = pool_games(pool)[::-1] if backward else pool_games(pool)
+    mine = [(g['key'], g['moves'], g['kif']) for k, g in enumerate(games) if k % workers == worker]
     mine = [g for g in mine if not os.path.exists(os.path.join(cache, g[0] + '.json'))]
     if not mine:
         return
@@ -79,6 +80,6 @@ def judge(pool, analyse, worker=0, workers=1, batch=6):
 
 if __name__ == '__main__':
     if sys.argv[1] == 'judge':
-        judge(sys.argv[2], sys.argv[3], *[int(a) for a in sys.argv[4:6]])
+        judge(sys.argv[2], sys.argv[3], *[int(a) for a in sys.argv[4:6]], backward=sys.argv[6:] == ['backward'])
     elif sys.argv[1] == 'write':
         write(sys.argv[2], sys.argv[3], sys.argv[4], pool_games(sys.argv[2]))

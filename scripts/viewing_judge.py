@@ -11,7 +11,7 @@ import tempfile
 from viewing_board import Board, csa_position, usi_to_csa
 
 OUR_MS = 1000       # our analysis' think time per position
-GPS_BYOYOMI = 2000  # gpsusi's per position (it stops at LimitDepth first where it can)
+GPS_BYOYOMI = 1000  # gpsusi's per position (it stops at LimitDepth first where it can)
 GPS_OPTIONS = [('Thread', '1'), ('LimitDepth', '8'), ('BookDepth', '0')]  # named each run; no book in a judge
 MATE = 30000
 
@@ -132,7 +132,7 @@ def our_analysis(analyse, windows):
     return out
 
 
-def game_windows(csa_moves, kif_path, count=5):
+def game_windows(csa_moves, kif_path, count=4):
     """The candidate windows of a game: (start ply, the board before it, its two moves)."""
     windows = []
     for start in candidate_windows(game_values(kif_path), count, len(csa_moves)):

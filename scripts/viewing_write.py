@@ -115,6 +115,11 @@ def kif_to_plain(t):
     return t.replace('\u3000', '')
 
 
+def plain(t):
+    """A move's text without its qualifiers (the same move with or without 右, 打 ...)."""
+    return kif_to_plain(t).rstrip('右左直上引寄行打')
+
+
 def turning_comment(replay, j, next_judged, game_no):
     """The comment on a judged mistake: what the move did, the judged swing by both engines, the better move
     and what the reply did."""
@@ -125,8 +130,6 @@ def turning_comment(replay, j, next_judged, game_no):
     before, after = j['ours']
     gb, ga = j['gps']
     loss = (before - after) * sign
-    castle_name = castle(replay.boards[n - 1], side)
-    own = '%sの%s' % (side_name(side), castle_name) if castle_name else None
     text = describe(f) + '。'
     if loss >= 800:
         text += 'これが大きな悪手で、'
@@ -143,21 +146,19 @@ def turning_comment(replay, j, next_judged, game_no):
     else:
         text += '疾風の解析では%sから%sへ傾いた（gpsusiの判定でも%+dから%+dへ）。' % (standing(before), standing(after), gb, ga)
     best = [kif_to_plain(w) for w in j['line']]
-    if best and best[0] != kif_to_plain(f['text']) and not best[0].endswith('同'):
-        better = best[0]
+    if best and plain(best[0]) != plain(f['text']) and not best[0].endswith('同'):
         follow = '、'.join(best[1:3])
-        if own and replay.facts[n]['near_king'] >= 1:
-            text += '%sが弱くなる前に%sとしておくべきところで、' % (own, better)
-        else:
-            text += 'ここは%sが本線で、' % better
-        text += '以下%sと進む読みだった。' % follow if follow else 'それで互角以上に戦えた。'
+        text += 'ここは%sが本線で、%s' % (best[0], '以下%sと進む読みだった。' % follow if follow else 'それで形勢を保てた。')
     if n < len(replay.facts):
         r = replay.facts[n]
+        enemy_castle = castle(replay.boards[n], side)
         if next_judged and next_judged['ply'] == n + 1 and next_judged['line'] and \
-                kif_to_plain(next_judged['line'][0]) == kif_to_plain(r['text']):
-            text += '対して%s。これが咎める最善の応手だった。' % describe(r)
+                plain(next_judged['line'][0]) == plain(r['text']):
+            text += '対して%sのが、疾風の読みどおりの最善の応手だった。' % describe(r)
         elif r['check'] or r['targets'] or r['taken'] or r['near_king'] >= 2:
             text += '実戦は%s。' % describe(r)
+        if r['near_king'] >= 2 and enemy_castle:
+            text += '%sの%sに迫る一手だ。' % (side_name(side), enemy_castle)
     return text
 
 
@@ -331,7 +332,8 @@ def list_opening(types):
 def write(pool, data, tool, games):
     from viewing_board import usi_move
     judged_dir = os.path.join(pool, 'judged')
-    games = [g for g in games if os.path.exists(os.path.join(judged_dir, g['key'] + '.json'))]
+    unjudged = [g for g in games if not os.path.exists(os.path.join(judged_dir, g['key'] + '.json'))]
+    games = [g for g in games if g not in unjudged]
     records = read_tab(os.path.join(data, 'records.txt'))
     old_comments = {}
     for f in read_tab(os.path.join(data, 'comments.txt')):
@@ -363,7 +365,20 @@ def write(pool, data, tool, games):
                 continue
             free.remove(pick)
             chosen[number] = pick
-    missing = [f[1] for f in slots if f[1] not in chosen]
+    # A set is remade whole or not at all: a set with a slot left over keeps its old games (the tournament's
+    # repetition draw excepted: without a real one its bracket game is played once).
+    kept_sets = set()
+    for want in SETS_ORDER:
+        short = [f for f in slots if kind(f[0]) == want and f[1] not in chosen and
+                 not (want == 'kumoya' and f[4] == '千日手')]
+        if short:
+            kept_sets.add(want)
+            for f in slots:
+                if kind(f[0]) == want and f[1] in chosen:
+                    free.append(chosen.pop(f[1]))
+    kept = {f[1] for f in slots if kind(f[0]) in kept_sets}
+    old_rows = [f for f in read_tab(os.path.join(data, 'comments.txt')) if len(f) == 3 and f[0] in kept]
+    missing = [f[1] for f in slots if f[1] not in chosen and f[1] not in kept]
     # A tournament repetition draw without a real one in the pool: its bracket game is played once.
     for dest, number, *_ in slots:
         if number in missing and dest.startswith('kumoya/') and re.search(r'-\d+s\.kif$', dest):
@@ -394,6 +409,9 @@ def write(pool, data, tool, games):
                 new_records.append('\t'.join(f))
             continue
         dest, number, first, second, result = f
+        if number in kept:
+            new_records.append('\t'.join(f))
+            continue
         if number not in chosen:
             continue
         g = chosen[number]
@@ -422,6 +440,7 @@ def write(pool, data, tool, games):
             comments.append('%s\t%d\t%s' % (number, ply, text))
     with open(os.path.join(data, 'records.txt'), 'w', encoding='utf-8') as w:
         w.write('\n'.join(new_records) + '\n')
+    comments += ['\t'.join(f) for f in old_rows]
     with open(os.path.join(data, 'comments.txt'), 'w', encoding='utf-8') as w:
         w.write('\n'.join(comments) + '\n')
     # The lists.
@@ -435,15 +454,18 @@ def write(pool, data, tool, games):
             if not line.startswith('#') and len(r) > cols[2]:
                 dest = dest_of(r)
                 if dest not in results:
+                    if any(f[0] == dest and f[1] in kept for f in slots):
+                        out_rows.append(line)
                     continue
                 res, count, opening = results[dest]
                 r[cols[0]], r[cols[1]], r[cols[2]] = res, str(count), opening
             out_rows.append(','.join(r))
         open(path, 'w', encoding='utf-8').write('\n'.join(out_rows) + '\n')
-    # The master dojo's games: the unused pool games first, then the viewers' own (another view of one game
-    # where the pool ran short), as USI lines for make-mode-data meijin-from-games.
+    # The master dojo's games (no commentary, so judged or not): the unused pool games first, then the viewers'
+    # own (another view of one game where the pool ran short), as USI lines for make-mode-data
+    # meijin-from-games.
     with open(os.path.join(pool, 'meijin-games.txt'), 'w', encoding='utf-8') as w:
-        for g in free + list(chosen.values()):
+        for g in free + unjudged + list(chosen.values()):
             if g['result'] == '千日手':
                 continue
             b = Board()
@@ -452,5 +474,5 @@ def write(pool, data, tool, games):
                 usi.append(usi_move(m, b))
                 b.play(m)
             w.write('%s\t%s\t%s\n' % (g['key'], RUN_ENGINES[g['run']], ' '.join(usi)))
-    print('%d games written, %d slots without a game: %s; %d pool games left for the master dojo' % (
-        len(chosen), len(missing), ' '.join(missing), len(free)))
+    print('%d games written, sets kept as they were: %s, slots gone: %s; %d pool games unused' % (
+        len(chosen), ' '.join(sorted(kept_sets)) or 'none', ' '.join(missing) or 'none', len(free)))
