@@ -180,7 +180,7 @@ TEST_F(lesson_view_fixture, TheDojoJumpOpensTheLessonWhoseNodeIsBracketed) {
     // Two lessons hold the position; the first hit (i4-2) has no bracket there, the second does.
     EXPECT_EQ(frame->windowTitle().toStdString(), "定跡講座: 居飛車編/第4章 横歩取り/第1講 横歩取りの基本 - 疾風16");
     EXPECT_EQ(view->Painter().Ply(), 22);
-    EXPECT_NE(view->KouzaFrame()->CommentText().find("［定跡道場の局面］"), std::string::npos);
+    EXPECT_NE(view->KouzaFrame()->CommentText().find("定跡道場［横歩取り・横歩取りの基本］の第3問です。"), std::string::npos);
     view->KouzaFrame()->close();
     settle();
 }
