@@ -11,6 +11,7 @@
 namespace {
 
 constexpr int kMateCheckNodes = 200'000;
+constexpr int kThreatNodes = 20'000;
 
 int owner_at(const shogiban& board, int sq) {
     const int o = board.occupant(sq);
@@ -348,7 +349,31 @@ std::string line_motif(const shogiban& board, int sq, const std::string& what) {
 
 } // namespace
 
-std::string move_motif(shogiban& board, move_word m) {
+namespace {
+
+// Whether the side not to move would mate by force if it moved again now (the side to move passing): a mate
+// threat against the side to move. Never when that side is in check.
+bool threatened(shogiban& board, mate_table& table) {
+    if (board.in_check())
+        return false;
+    const int attacker = ~board.side();
+    board.do_move(0);
+    table.clear();
+    move_list proof(0);
+    const bool mate =
+        dfpn(table, 0, kThreatNodes, board, position_key::from_board(board), attacker, proof, false) >= 0;
+    board.undo_move();
+    return mate;
+}
+
+} // namespace
+
+std::string move_motif(shogiban& board, move_word m, mate_table* table) {
+    const bool threat_before = table && threatened(board, *table);
+    board.do_move(m);
+    const bool threat_after = table && threatened(board, *table);
+    board.undo_move();
+    bool weak = false;  // a motif that only says where the piece goes
     const int mover = board.side();
     const int to = move_to(m);
     const std::string what = move_text(board, m);
@@ -391,6 +416,8 @@ std::string move_motif(shogiban& board, move_word m) {
                 : what + "は" + piece_on(board, ahead) + "の頭を叩く叩きの歩で、取らせて形を乱します。";
     } else if (kind_before == PAWN && is_drop(m) && in_zone(to, mover)) {
         s = what + "は次の" + square_text(ahead) + "での成りを見せる垂れ歩です。";
+    } else if (kind_before == PAWN && is_drop(m)) {
+        s = what + "は歩を打って相手の駒の利きを止める、受けの歩です。";
     } else if (kind_before == PAWN && !is_drop(m) && !captured && is_playing_square(ahead) &&
                owner_at(board, ahead) == ~mover && board.kind_at(ahead) == PAWN) {
         s = what + "は突き捨てで、" + square_text(ahead) + "の歩と交換して筋を開けます。";
@@ -422,13 +449,22 @@ std::string move_motif(shogiban& board, move_word m) {
             : reach == 5 ? what + "は" + square_text(to) + "の位を取り、相手の駒の進出を抑える手です。"
                          : what + "は歩を突いて、後ろの駒の通り道を開ける手です。";
     } else if (move_promotes(m)) {
+        weak = true;
         s = what + "は成り込みで、" + square_text(to) + "の駒の働きを高めます。";
     } else if (is_drop(m)) {
+        weak = true;
         s = what + "は" + square_text(to) + "に駒を打って利きを足し、急所を押さえる手です。";
     } else {
+        weak = true;
         s = what + "で" + piece_name(board.kind_at(to)) + "を" + square_text(to) + "へ活用し、次の狙いを作ります。";
     }
     board.undo_move();
+    if (threat_after && weak)
+        s = what + "は詰めろで、次に相手の玉を詰ます狙いです。";
+    else if (threat_after)
+        s += what + "は同時に詰めろにもなっています。";
+    else if (threat_before && weak)
+        s = what + "で相手の詰めろを防ぎ、自玉を守ります。";
     return s;
 }
 

@@ -19,8 +19,9 @@ std::vector<int> piece_attacks(const shogiban& board, int sq);
 std::string mate_explanation(shogiban& board, const std::vector<move_word>& line, mate_table& table);
 
 // What a next-move answer plays for, named from the board: a fork, a pin or skewer, the pawn tesuji, a capture
-// and what it wins, defending the king, the castle, a check; one sentence naming the move's squares.
-std::string move_motif(shogiban& board, move_word move);
+// and what it wins, defending the king, the castle, a check, a mate threat made or met (with `table`, df-pn looks
+// for the threats); a sentence or two naming the move's squares.
+std::string move_motif(shogiban& board, move_word move, mate_table* table = nullptr);
 
 // Why the other move fails: the opponent's reply to it (the engine's refutation) and what that reply does.
 // Empty when there is no reply.

@@ -153,7 +153,8 @@ std::string signed_value(int v) { return (v > 0 ? "+" : "") + std::to_string(v);
 std::string explanation(shogiban& board, move_word answer, move_word other, int v0, int v1, move_word reply = 0) {
     // The value goes into the motif's sentence: positions that share a motif (a recapture on one square in many
     // lessons) differ there.
-    std::string text = "正解の" + move_motif(board, answer);
+    mate_table table(1u << 16);
+    std::string text = "正解の" + move_motif(board, answer, &table);
     const std::string stop = "。";
     text.resize(text.size() - stop.size());
     text += "（指した後の形勢は手番側から見ておよそ" + signed_value(v0) + "点）。";
