@@ -183,16 +183,19 @@ bool ItteBattle::SelectNextProblem(const ItteBattleProblems& table, unsigned see
         order[i] = i;
     std::mt19937 rng(seed);
     std::shuffle(order.begin(), order.end(), rng);
-    for (auto it = order.rbegin(); it != order.rend(); ++it) {
-        const int k = *it;
-        if (used[k] || !Suits(table, k))
-            continue;
-        const int p = table.Rating(k);
-        if (rating - 400 <= p && p <= rating + 400) {
-            current = {rating, 0, 0, k};
-            return true;
+    // A problem near the rating first: the window of 400 either side widens from 100 only when nothing is left
+    // nearer, so a 5級 is not offered a 2級 problem while 5級 problems remain.
+    for (const int window : {100, 200, 400})
+        for (auto it = order.rbegin(); it != order.rend(); ++it) {
+            const int k = *it;
+            if (used[k] || !Suits(table, k))
+                continue;
+            const int p = table.Rating(k);
+            if (rating - window <= p && p <= rating + window) {
+                current = {rating, 0, 0, k};
+                return true;
+            }
         }
-    }
     finished = true;
     current = {rating, 0, 0, -1};
     wins = draws = losses = 0;

@@ -60,7 +60,7 @@ TEST(content_counts, SixProblemBooksOfAHundredEachInstallableFromAnArchive) {
             for (const kifu_node* n = problem.root().next(); n; n = n->next())
                 ++plies;
             EXPECT_EQ(plies % 2, 1) << folder << " problem " << k + 1 << ": a mate ends on the attacker's move";
-            EXPECT_NE(problem.root().comment.find("手詰の問題です"), std::string::npos) << folder << " " << k + 1;
+            EXPECT_NE(problem.root().comment.find("手詰です。"), std::string::npos) << folder << " " << k + 1;
         }
     }
     // A book packed into its archive installs into the user's books with every problem.

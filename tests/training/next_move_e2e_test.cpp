@@ -171,15 +171,19 @@ TEST_F(next_move_fixture, AWrongQuizAnswerOffersTheRetry) {
     EXPECT_EQ(dialogs, 1) << "the retry asks the same question without the dialog";
     EXPECT_EQ(file_text(env.user.folder() + "josekitsugi.dat").substr(0, 16), "1/01/01 0 2 12\r\n");
     save(*frame, "joseki_tsugi_retry.png");
-    std::string verdict;
+    std::string verdict, explanation;
     when_shown<CJosekiTsuginoItteResultDialog>([&](CJosekiTsuginoItteResultDialog& d) {
         verdict = d.findChild<QLabel*>("1251")->text().toStdString();
+        explanation = d.findChild<QLabel*>("1252")->text().toStdString();
         save(d, "joseki_tsugi_right.png");
         d.accept();
     });
     ASSERT_EQ(user_plays(*view, {"3a2b"}), "3a2b");
     ASSERT_TRUE(game_over());
     EXPECT_EQ(verdict, "正解！");
+    // The answer's motif and the reply that refutes the best other move.
+    EXPECT_NE(explanation.find("正解の△２二銀は馬を取り返して"), std::string::npos) << explanation;
+    EXPECT_NE(explanation.find("と返されます。"), std::string::npos) << explanation;
     EXPECT_EQ(file_text(env.user.folder() + "josekitsugi.dat").substr(0, 16), "1/01/01 1 2 12\r\n");
 }
 

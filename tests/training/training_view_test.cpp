@@ -333,6 +333,9 @@ TEST_F(dojo_view_fixture, ASolvedBattleProblemShowsItsSolutionAndCommentary) {
         press_in_dialog<CSelectABDialog>(1243, &choices);  // 正解確認
         press_in_dialog<CKaisetsuDispDialog>(IDCANCEL, &commentaries, [&](CKaisetsuDispDialog& d) {
             commentary = static_cast<QPlainTextEdit*>(d.Item(1248))->toPlainText().toStdString();
+            const std::filesystem::path out = std::string(HAYATEBAN_TEST_OUTPUT) + "training/";
+            std::filesystem::create_directories(out);
+            d.grab().save(QString::fromStdString((out / "mate_battle_explanation.png").string()));
             press_in_dialog<CTsumeBattleDialog>(IDCANCEL, &battles);  // the battle dialog comes back
         });
     });
@@ -340,7 +343,9 @@ TEST_F(dojo_view_fixture, ASolvedBattleProblemShowsItsSolutionAndCommentary) {
     ASSERT_TRUE(pump_until([&] { return battles == 2; }, 20000));
     EXPECT_EQ(choices, 1);
     EXPECT_EQ(commentaries, 1);
-    EXPECT_EQ(commentary.rfind("1手詰の問題です。", 0), 0u) << commentary;
+    EXPECT_EQ(commentary.rfind("正解手順は ", 0), 0u) << commentary;
+    EXPECT_NE(commentary.find("1手詰です。"), std::string::npos) << commentary;
+    EXPECT_NE(commentary.find("最後は▲"), std::string::npos) << "the mate's picture is explained: " << commentary;
     EXPECT_EQ(view->Mode(), 0) << "the solution is shown, not played";
     EXPECT_EQ(line_moves(), 1) << "the record holds the solution";
 }

@@ -1,6 +1,7 @@
 // gen-tsume: makes mate problems of a level (df-pn proves each with about 8 x 2^x nodes).
 //   gen-tsume --level X [-n N] [--seed S] [--log] [--unique] [--plies MIN-MAX]
 //   gen-tsume --check FILE... [--sample K]
+//   gen-tsume --tidy FILE
 // One problem a line on the standard output: SFEN (first player to move), the answer line in USI moves
 // separated by blanks (the shortest mate with the longest defence), the achieved level, the proof's nodes,
 // separated by tabs. --log writes the generator's own log to the standard error stream; the seconds each
@@ -9,7 +10,9 @@
 // of that many plies; -n then counts the problems kept.
 // --check reads files of such lines (or "SFEN TAB answer TAB difficulty" lists; '#' lines skipped) and checks every
 // problem as --unique does; with --sample, only every K-th problem of a file (the first, the K+1-th, ...), the
-// others only replayed as mating lines. It names each faulty problem and exits 1 when there is one.
+// others only replayed as mating lines. A piece of the attacker that plays no part (idle_pieces) is a fault too.
+// It names each faulty problem and exits 1 when there is one.
+// --tidy prints a list again with the idle pieces of each sound problem taken off (the generator's own step).
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -39,7 +42,8 @@ constexpr long long LINE_NODES = 20'000'000;
 
 int usage() {
     std::cerr << "usage: gen-tsume --level X [-n N] [--seed S] [--log] [--unique] [--plies MIN-MAX]\n"
-                 "       gen-tsume --check FILE... [--sample K]\n";
+                 "       gen-tsume --check FILE... [--sample K]\n"
+                 "       gen-tsume --tidy FILE\n";
     return 2;
 }
 
@@ -49,6 +53,12 @@ std::vector<std::string> split(const std::string& text, char separator) {
     for (std::string field; std::getline(in, field, separator);)
         if (separator != ' ' || !field.empty()) fields.push_back(field);
     return fields;
+}
+
+// "4h": a square in USI notation.
+std::string square_usi(int sq) {
+    const char text[3] = {static_cast<char>('0' + file_of(sq)), static_cast<char>('a' + rank_of(sq) - 1), 0};
+    return text;
 }
 
 int check_file(const std::string& path, int sample) {
@@ -76,6 +86,11 @@ int check_file(const std::string& path, int sample) {
             shogiban board(list, side);
             if (read_usi_line(board, split(fields[1], ' '), line, fault))
                 fault = whole ? tsume_fault(table, board, line, tsume_check_budget{}) : mating_fault(board, line);
+            if (fault.empty() && whole) {
+                const std::vector<int> idle = idle_pieces(table, board, line, tsume_check_budget{});
+                for (std::size_t k = 0; k < idle.size(); ++k)
+                    fault += (k ? ", " : "pieces that play no part: ") + square_usi(idle[k]);
+            }
         }
         ++problems;
         full += whole;
@@ -88,9 +103,56 @@ int check_file(const std::string& path, int sample) {
     return faults == 0 && problems > 0 ? 0 : 1;
 }
 
+// --tidy: each problem of a list with its idle pieces taken off (tsume_check.h), the line printed again with the
+// new SFEN and its other fields as they stand; a problem that is not sound stays as it is, named on stderr.
+int tidy_file(const std::string& path) {
+    std::ifstream in(path);
+    if (!in) {
+        std::cerr << "gen-tsume: cannot read " << path << "\n";
+        return 1;
+    }
+    mate_table table(TABLE_ENTRIES);
+    int number = 0, tidied = 0;
+    for (std::string text; std::getline(in, text);) {
+        ++number;
+        if (!text.empty() && text.back() == '\r') text.pop_back();
+        std::vector<std::string> fields = split(text, '\t');
+        piece_list list;
+        int side = FIRST;
+        std::vector<move_word> line;
+        std::string fault;
+        if (text.empty() || text[0] == '#' || fields.size() < 2 || !parse_sfen(fields[0], list, side, &fault)) {
+            std::printf("%s\n", text.c_str());
+            continue;
+        }
+        shogiban board(list, side);
+        if (read_usi_line(board, split(fields[1], ' '), line, fault))
+            fault = tsume_fault(table, board, line, tsume_check_budget{});
+        if (fault.empty()) {
+            drop_idle_pieces(table, board, line, tsume_check_budget{});
+            const std::string sfen = to_sfen(board);
+            tidied += sfen != fields[0];
+            fields[0] = sfen;
+        } else {
+            std::fprintf(stderr, "%s:%d: left as it is: %s\n", path.c_str(), number, fault.c_str());
+        }
+        std::string out;
+        for (const std::string& f : fields) {
+            if (!out.empty()) out += '\t';
+            out += f;
+        }
+        std::printf("%s\n", out.c_str());
+    }
+    std::fprintf(stderr, "%s: %d problems lost pieces that played no part\n", path.c_str(), tidied);
+    return 0;
+}
+
 void print_problem(const shogiban& board, const std::vector<move_word>& moves, double level, long long nodes) {
     std::string line;
-    for (move_word m : moves) line += (line.empty() ? "" : " ") + move_to_usi(m);
+    for (move_word m : moves) {
+        if (!line.empty()) line += ' ';
+        line += move_to_usi(m);
+    }
     std::printf("%s\t%s\t%.3f\t%lld\n", to_sfen(board).c_str(), line.c_str(), level, nodes);
     std::fflush(stdout);
 }
@@ -128,8 +190,10 @@ int make_unique_problems(Searcher&, shogiban& board, double level, std::mt19937&
             piece_list end_list;
             end.get_position(end_list);
             end.set_position(end_list, FIRST, true);
+            const std::vector<move_word> answer(moves.begin() + from, moves.end());
+            drop_idle_pieces(check_table, end, answer, tsume_check_budget{});
             const long long proof = tsume_proof_nodes(end, 1LL << 40);
-            print_problem(end, std::vector<move_word>(moves.begin() + from, moves.end()),
+            print_problem(end, answer,
                           std::log2(std::max(1LL, proof) / 8.0), proof);
             ++kept;
             ++k;
@@ -180,6 +244,9 @@ int main(int argc, char** argv) {
         } else if (a == "--check") {
             for (; i + 1 < argc && argv[i + 1][0] != '-'; ++i) check.push_back(argv[i + 1]);
             if (check.empty()) return usage();
+        } else if (a == "--tidy") {
+            if (i + 1 >= argc) return usage();
+            return tidy_file(argv[i + 1]);
         } else if (a == "--sample") {
             if (!ParseIntInRange<int>(value, 1, 1'000'000, sample)) return usage();
             ++i;

@@ -126,3 +126,68 @@ int sound_tail(mate_table& table, shogiban& board, const std::vector<move_word>&
     for (int i = 0; i < at; ++i) board.undo_move();
     return sound;
 }
+
+namespace {
+
+// The attacker's board pieces the line leaves alone: never moved by the attacker, never captured by the
+// defender. Their slots in the piece list.
+std::vector<int> untouched_slots(shogiban& board, const std::vector<move_word>& line) {
+    const int attacker = board.side();
+    piece_list list;
+    board.get_position(list);
+    std::vector<int> squares;  // where each attacker piece of the list stands now, 0 once touched
+    for (const piece_entry& e : list)
+        squares.push_back(e.square > 1 && e.owner == attacker && e.kind != KING ? e.square : 0);
+    for (std::size_t i = 0; i < line.size(); ++i) {
+        const move_word m = line[i];
+        if (is_drop(m)) continue;
+        for (int& sq : squares)
+            if (sq == move_from(m) || (i % 2 == 1 && sq == move_to(m))) sq = 0;
+    }
+    std::vector<int> slots;
+    for (std::size_t k = 0; k < squares.size(); ++k)
+        if (squares[k]) slots.push_back(static_cast<int>(k));
+    return slots;
+}
+
+// The list with the piece of `slot` taken off the board into the defender's hand.
+piece_list without(const piece_list& list, int slot, int defender) {
+    piece_list out = list;
+    out[slot].square = 1;
+    out[slot].owner = defender;
+    out[slot].kind = unpromoted_kind(out[slot].kind);
+    return out;
+}
+
+bool still_unique(mate_table& table, const piece_list& list, int side, const std::vector<move_word>& line,
+                  const tsume_check_budget& budget) {
+    if (!shogiban::is_valid_piece_list(list)) return false;
+    shogiban trial(list, side);
+    return tsume_fault(table, trial, line, budget).empty();
+}
+
+}  // namespace
+
+std::vector<int> idle_pieces(mate_table& table, shogiban& board, const std::vector<move_word>& line,
+                             const tsume_check_budget& budget) {
+    const int side = board.side();
+    piece_list list;
+    board.get_position(list);
+    std::vector<int> idle;
+    for (int slot : untouched_slots(board, line))
+        if (still_unique(table, without(list, slot, ~side), side, line, budget)) idle.push_back(list[slot].square);
+    std::sort(idle.begin(), idle.end());
+    return idle;
+}
+
+void drop_idle_pieces(mate_table& table, shogiban& board, const std::vector<move_word>& line,
+                      const tsume_check_budget& budget) {
+    const int side = board.side();
+    piece_list list;
+    board.get_position(list);
+    for (int slot : untouched_slots(board, line)) {
+        const piece_list trial = without(list, slot, ~side);
+        if (still_unique(table, trial, side, line, budget)) list = trial;
+    }
+    board.set_position(list, side, true);
+}

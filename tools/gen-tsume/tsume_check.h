@@ -32,3 +32,14 @@ std::string mating_fault(shogiban& board, const std::vector<move_word>& line);
 // stopping at the first fault); -1 when not even the last move does, or when `line` does not mate. The board
 // comes back unchanged.
 int sound_tail(mate_table& table, shogiban& board, const std::vector<move_word>& line, const tsume_check_budget& budget);
+
+// The attacker's pieces on the board that the answer never moves and the defence never captures, and whose
+// removal (the piece going to the defender's hand, as in a problem's spare pieces) leaves `line` the unique
+// answer of the problem: pieces that play no part. Their squares, in board order; the board comes back unchanged.
+std::vector<int> idle_pieces(mate_table& table, shogiban& board, const std::vector<move_word>& line,
+                             const tsume_check_budget& budget);
+
+// The problem with its idle pieces taken off one by one (each removal checked again on what is left), so the
+// answer stays the unique one; the board is set to the result.
+void drop_idle_pieces(mate_table& table, shogiban& board, const std::vector<move_word>& line,
+                      const tsume_check_budget& budget);

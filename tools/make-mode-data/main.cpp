@@ -31,6 +31,7 @@
 #include "platform/text_encoding.h"
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
+#include "explain.h"
 #include "next_move.h"
 #include "lessons.h"
 #include "pictures.h"
@@ -362,7 +363,7 @@ std::string mate_problem_csa(const problem_line& p, mate_table& table, std::stri
     return text.empty() ? text : "'difficulty " + std::to_string(p.difficulty) + "\n" + text;
 }
 
-// The KIF record of a battle problem, the root comment our commentary.
+// The KIF record of a mate problem of the battle or a book, the root comment our explanation of its solution.
 std::string battle_problem_kif(const problem_line& p, mate_table& table, std::string& error) {
     piece_list list;
     int side = FIRST;
@@ -370,13 +371,11 @@ std::string battle_problem_kif(const problem_line& p, mate_table& table, std::st
     if (!checked_mate(p, table, list, side, line, error))
         return {};
     kifu_tree tree = record_tree(list, side, line);
-    std::string moves;
-    for (const kifu_node* n = tree.root().next(); n; n = n->next())
-        moves += n->notation;
-    const int n = static_cast<int>(line.size());
-    tree.root().comment = std::to_string(n) + "手詰の問題です。\n正解手順は " + moves + " まで。\n" +
-                          (n == 1 ? "一手で玉を詰ませる形を見つけましょう。"
-                                  : "王手の連続で、玉方の最善の応手にも詰みが続くことを確かめましょう。");
+    shogiban board(list, side);
+    std::vector<move_word> moves;
+    for (const list_node& n : line)
+        moves.push_back(n.move);
+    tree.root().comment = mate_explanation(board, moves, table);
     kaki_kifu_filter filter;
     return record_text(filter, tree, error);
 }
@@ -486,15 +485,11 @@ int build(const std::string& lists, const std::string& program) {
     }
     std::printf("tsumebattle: 216 problems, 24 pictures\n");
 
-    // The sample problem book: 53 problems (mates in 3, 5 and 7 of the dojo's list).
+    // The practice book: 53 problems of the dojo's list (mates in 3, 5 and 7) that have one solution, in
+    // books/renshu.txt (scripts/make-problem-books).
     std::vector<problem_line> renshu;
-    for (const std::size_t first : {350, 550, 750})
-        for (std::size_t k = first; k < first + 25 && renshu.size() < 53 && k < dojo.size(); ++k)
-            renshu.push_back(dojo[k]);
-    if (renshu.size() < 53) {
-        std::fprintf(stderr, "make-mode-data: books: the dojo list is too short\n");
+    if (!read_list_reported(lists + "/books/renshu.txt", renshu))
         return 1;
-    }
     if (!lay_out_book(program, "renshu", "疾風 詰将棋練習帳", renshu, table))
         return 1;
     // The problem books of books.txt: "folder TAB title TAB list file" a line, each list's problems in order.
@@ -523,6 +518,8 @@ int usage() {
                          "       make-mode-data build LISTS_FOLDER PROGRAM_FOLDER\n"
                          "       make-mode-data joseki-list --budget N --margin M CANDIDATES\n"
                          "       make-mode-data joseki-deviations --budget N --margin M --others K CANDIDATES\n"
+                         "       make-mode-data tsugi-replies LIST\n"
+                         "       make-mode-data joseki-explain --budget N LIST\n"
                          "       make-mode-data lessons DATA_FOLDER PROGRAM_FOLDER\n"
                          "       make-mode-data viewing SOURCE_FOLDER PROGRAM_FOLDER\n"
                          "       make-mode-data viewing-openings SOURCE_FOLDER\n");
@@ -566,6 +563,12 @@ int main(int argc, char** argv) {
                        ParseIntInRange(argv[7], 1, 20, others)
                    ? make_joseki_deviations(argv[8], budget, margin, others)
                    : usage();
+    }
+    if (command == "tsugi-replies" && argc == 3)
+        return make_tsugi_replies(argv[2]);
+    if (command == "joseki-explain" && argc == 5 && std::string(argv[2]) == "--budget") {
+        int budget = 0;
+        return ParseIntInRange(argv[3], 1, 100000, budget) ? make_joseki_explanations(argv[4], budget) : usage();
     }
     if (command == "lessons" && argc == 4)
         return build_lessons(argv[2], argv[3]);

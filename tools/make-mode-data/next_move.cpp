@@ -1,5 +1,7 @@
 #include "next_move.h"
 
+#include "explain.h"
+
 #include <algorithm>
 #include <climits>
 #include <cstdio>
@@ -145,36 +147,23 @@ std::string turned_usi(const std::string& move) {
 
 std::string signed_value(int v) { return (v > 0 ? "+" : "") + std::to_string(v); }
 
-// Our commentary of a next-move problem: the answer, what kind of move it is, and why the best other move falls
-// short, from the two values (side to move's view).
-std::string explanation(shogiban& board, move_word answer, move_word other, int v0, int v1) {
-    const std::string answer_text = move_to_ki2_text(answer, board, 0);
-    std::string kind;
-    const bool capture = !is_drop(answer) && board.occupant(move_to(answer)) != OCC_EMPTY;
-    board.do_move(answer);
-    const bool check = board.in_check();
-    board.undo_move();
-    if (check)
-        kind = "王手で相手の応手を限定し、主導権を握る一手です。";
-    else if (is_drop(answer))
-        kind = "持ち駒を打って急所を押さえる一手です。";
-    else if (capture)
-        kind = "駒得だけでなく、その後の展開まで見越した取り方です。";
-    else if (move_promotes(answer))
-        kind = "成って駒の働きを高める一手です。";
-    else
-        kind = "目立たない手ですが、局面の急所を押さえています。";
-    std::string text = "正解は" + answer_text + "です。" + kind + "\n指した後の形勢はおよそ" + signed_value(v0) + "点（手番側から見て）。";
-    if (other != 0) {
-        text += "\n次善の" + move_to_ki2_text(other, board, 0) + "ではおよそ" + signed_value(v1) + "点にとどまり、" +
-                std::to_string(std::max(0, v0 - v1)) + "点の差がつきます。";
-        if (v1 < 0 && v0 >= 0)
-            text += "他の手では形勢を損ねてしまいます。";
-        else if (v0 - v1 >= 250)
-            text += "他の手では相手に立て直す余裕を与えてしまいます。";
-        else
-            text += "差は小さくても、正確に指したい局面です。";
-    }
+// Our commentary of a next-move problem: what the answer plays for (a fork, a pin, the pawn tesuji, a capture,
+// the king's defence ...), its value, and why the best other move falls short: the values and, when the
+// opponent's best reply to it is known, that reply and what it does. Values are the side to move's view.
+std::string explanation(shogiban& board, move_word answer, move_word other, int v0, int v1, move_word reply = 0) {
+    // The value goes into the motif's sentence: positions that share a motif (a recapture on one square in many
+    // lessons) differ there.
+    mate_table table(1u << 16);
+    std::string text = "正解の" + move_motif(board, answer, &table);
+    const std::string stop = "。";
+    text.resize(text.size() - stop.size());
+    text += "（指した後の形勢は手番側から見ておよそ" + signed_value(v0) + "点）。";
+    if (other == 0)
+        return text;
+    text += "\n次善の" + move_to_ki2_text(other, board, 0) + "ではおよそ" + signed_value(v1) + "点で、" +
+            std::to_string(std::max(0, v0 - v1)) + "点の差がつきます。";
+    if (const std::string why = refutation_text(board, other, reply); !why.empty())
+        text += "\n" + why;
     return text;
 }
 
@@ -260,9 +249,9 @@ bool build_ittebattle(const std::string& lists, const fs::path& program) {
         const std::string where = "ittebattle.txt line " + std::to_string(i + 1);
         const std::vector<std::string> f = split(lines[i], '\t');
         int group = 0, v0 = 0, v1 = 0;
-        if (f.size() != 6 || !ParseIntInRange(f[0], 0, 9, group) || !ParseIntInRange(f[4], -100000, 100000, v0) ||
-            !ParseIntInRange(f[5], -100000, 100000, v1))
-            return fail(where, "not group, SFEN, answer, other move, V0 and V1");
+        if (f.size() < 6 || f.size() > 7 || !ParseIntInRange(f[0], 0, 9, group) ||
+            !ParseIntInRange(f[4], -100000, 100000, v0) || !ParseIntInRange(f[5], -100000, 100000, v1))
+            return fail(where, "not group, SFEN, answer, other move, V0, V1 and the reply to the other move");
         piece_list list;
         int side = FIRST;
         std::string error;
@@ -275,8 +264,16 @@ bool build_ittebattle(const std::string& lists, const fs::path& program) {
         const move_word other = f[3].empty() ? 0 : usi_move(board, f[3]);
         if (side != FIRST || (other == 0 && !f[3].empty()))
             return fail(where, "the position is not turned to the first player, or the other move is illegal");
+        move_word reply = 0;
+        if (other != 0 && f.size() == 7 && !f[6].empty()) {
+            board.do_move(other);
+            reply = usi_move(board, f[6]);
+            board.undo_move();
+            if (reply == 0)
+                return fail(where, "the reply " + f[6] + " to the other move is not legal");
+        }
         kifu_tree tree = line_record(list, side, {answer});
-        tree.root().next()->comment = explanation(board, answer, other, v0, v1);
+        tree.root().next()->comment = explanation(board, answer, other, v0, v1, reply);
         char name[32];
         std::snprintf(name, sizeof name, "%02d%02d.kif", group, ++per_group[group]);
         if (!write_kif(folder / name, tree))
@@ -859,6 +856,85 @@ int make_meijin_from_games(const std::string& games_path, const std::string& out
         }
     }
     return out && made == wanted ? 0 : 1;
+// The engine's best reply to `move` on the board (searched afresh to the budget); 0 when there is none.
+move_word best_reply(Searcher& searcher, shogiban& board, move_word move, int budget = kOtherBudget) {
+    board.do_move(move);
+    int ignored = 0;
+    move_word reply = best_without(searcher, board, move_list(), budget, ignored);
+    if (reply != 0 && find_usi_move(board, move_to_usi(reply)) == 0)
+        reply = 0;
+    board.undo_move();
+    return reply;
+}
+
+int make_tsugi_replies(const std::string& list_path) {
+    std::vector<std::string> lines;
+    if (!read_lines(list_path, lines))
+        return 1;
+    Searcher searcher(1u << 18);
+    std::printf("# group\tSFEN\tanswer\tbest other move\tV0\tV1\tthe best reply to the other move (gen-tsugi, turned so "
+                "the first player moves)\n");
+    for (const std::string& line : lines) {
+        std::vector<std::string> f = split(line, '\t');
+        piece_list list;
+        int side = FIRST;
+        if (f.size() < 6 || !parse_sfen(f[1], list, side))
+            return fail(list_path, "not a problem line: " + line) ? 0 : 1;
+        shogiban board(list, side);
+        const move_word other = f[3].empty() ? 0 : usi_move(board, f[3]);
+        const move_word reply = other ? best_reply(searcher, board, other) : 0;
+        f.resize(6);
+        std::string out;
+        for (const std::string& cell : f)
+            out += cell + "\t";
+        std::printf("%s%s\n", out.c_str(), reply ? move_to_usi(reply).c_str() : "");
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
+int make_joseki_explanations(const std::string& list_path, int budget) {
+    std::vector<std::string> lines;
+    if (!read_lines(list_path, lines))
+        return 1;
+    Searcher searcher(1u << 20);
+    for (const std::string& line : lines) {
+        const std::vector<std::string> f = split(line, '\t');
+        shogiban board;
+        std::vector<move_word> moves;
+        std::string bad;
+        if (f.size() != 3 || !replay_usi(board, f[1], moves, bad) || moves.empty())
+            return fail(list_path, "not name, legal moves and explanation: " + line) ? 0 : 1;
+        board.undo_move();
+        const move_word answer = move_body(moves.back());
+        // What stands before the answer (the question's context) stays, and so does a lesson's own comment on its
+        // move, which then goes before the answer: a second run finds it in the context.
+        const std::string& old = f[2];
+        std::size_t at = old.find("正解は");
+        if (at == std::string::npos)
+            at = old.find("正解の");
+        std::string context = at == std::string::npos ? std::string() : old.substr(0, at);
+        if (at != std::string::npos && old.find("指した後の形勢", at) == std::string::npos) {
+            const std::size_t body = old.find("です。", at);
+            if (body != std::string::npos)
+                context += old.substr(body + std::string("です。").size());
+        }
+        board.do_move(answer);
+        int v0 = 0, v1 = 0;
+        {
+            int ignored = 0;
+            best_without(searcher, board, move_list(), budget, ignored);
+            v0 = -ignored;
+        }
+        board.undo_move();
+        const move_word other = best_other(searcher, board, answer, v1, budget);
+        const move_word reply = other ? best_reply(searcher, board, other, budget) : 0;
+        std::string text = context + explanation(board, answer, other, v0, v1, reply);
+        text.erase(std::remove(text.begin(), text.end(), '\n'), text.end());
+        std::printf("%s\t%s\t%s\n", f[0].c_str(), f[1].c_str(), text.c_str());
+        std::fflush(stdout);
+    }
+    return 0;
 }
 
 bool build_next_move_data(const std::string& lists, const std::string& program) {

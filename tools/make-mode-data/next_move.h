@@ -31,5 +31,12 @@ int make_meijin_game(unsigned seed, int term, const std::string& out_path);
 // order, each game that gives a side five marks taking the next term; the list goes to OUT with each game's
 // making line. Nonzero when the games ran out.
 int make_meijin_from_games(const std::string& games_path, const std::string& out_path);
+// "tsugi-replies LIST": the battle's list printed again with a seventh field, the engine's best reply to each
+// problem's best other move (what refutes it).
+int make_tsugi_replies(const std::string& list_path);
+// "joseki-explain --budget N LIST": the opening quiz's list printed again with each explanation made anew: the
+// answer's motif, its value against the best other move's, and the engine's reply to that move; the question's
+// context and a lesson's own comment kept.
+int make_joseki_explanations(const std::string& list_path, int budget);
 // The build step: "ittebattle/", "josekitsugi/" and "meijindojo/" in the program folder. False on a fault.
 bool build_next_move_data(const std::string& lists, const std::string& program);
