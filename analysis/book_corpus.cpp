@@ -10,6 +10,7 @@
 #include "core/shogiban.h"
 #include "records/csa_filter.h"
 #include "records/kifu_array.h"
+#include "records/record_line_board.h"
 #include "search/book_probe.h"
 #include "search/joban_hash.h"
 #include "search/joseki_file.h"
@@ -99,6 +100,7 @@ bool rook_leaves_home_file(const std::string& m) {
 masked_walk walk_masked_book(joseki_file& book, std::uint32_t mask, int max_plies) {
     masked_walk result;
     auto board = std::make_unique<shogiban>();
+    record_line_board walked(*board);
     std::set<std::tuple<std::uint32_t, std::uint32_t, std::uint32_t>> seen;
     std::string line;
     const book_probe_tests tests{[&board](std::uint32_t m) { return is_fully_legal(*board, move_body(m)); },
@@ -118,9 +120,9 @@ masked_walk walk_masked_book(joseki_file& book, std::uint32_t mask, int max_plie
                 continue;
             }
             line += text;
-            board->do_move(move_body(c.move));
+            walked.push(move_body(c.move));
             walk(ply + 1);
-            board->undo_move();
+            walked.pop();
             line.resize(line.size() - kCsaMove);
         }
     };
@@ -149,6 +151,7 @@ std::vector<losing_move> find_losing_moves(const std::vector<corpus_game>& games
     std::map<key_words, int> values;  // of the positions before the moves, for their movers
     for (const corpus_game& game : games) {
         auto board = std::make_unique<shogiban>();
+        record_line_board line(*board);
         std::string moves;
         for (std::size_t i = 0; i < game.moves.size() && static_cast<int>(i) < plies; ++i) {
             const move_word m = csa_text_move(*board, game.moves[i]);
@@ -158,7 +161,7 @@ std::vector<losing_move> find_losing_moves(const std::vector<corpus_game>& games
             const key_words before{key.low, key.high, key.hand};
             const bool fresh = done.insert({before, move_body(m)}).second;
             if (fresh && !values.count(before)) values[before] = search_value(*board);
-            board->do_move(m);
+            line.push(m);
             if (!fresh) continue;
             // The position's value is the side to move's: after the move, the mover's opponent's.
             const int value = -search_value(*board);
@@ -175,6 +178,7 @@ bool replay_corpus_game(const corpus_game& game, int plies, replayed_game& out, 
     const std::size_t stored = std::min(game.moves.size(), static_cast<std::size_t>(std::max(plies, 0)));
     // Replay first: an illegal move refuses the whole game. The opening types look at every move.
     auto board = std::make_unique<shogiban>();
+    record_line_board line(*board);
     std::string text = "PI\n+\n";
     for (std::size_t i = 0; i < game.moves.size(); ++i) {
         const move_word m = csa_text_move(*board, game.moves[i]);
@@ -189,7 +193,7 @@ bool replay_corpus_game(const corpus_game& game, int plies, replayed_game& out, 
             for (std::size_t j = i % 2; j < i; j += 2) swung = swung || rook_leaves_home_file(game.moves[j]);
             out.swung.push_back(swung);
         }
-        board->do_move(m);
+        line.push(m);
         if (i + 1 == stored) out.steps.emplace_back(board->key(), 0);
         text += game.moves[i] + "\n";
     }
@@ -270,6 +274,7 @@ bool book_builder::add_bad_move(const std::string& moves, std::string& error) {
         return false;
     }
     auto board = std::make_unique<shogiban>();
+    record_line_board line(*board);
     for (std::size_t i = 0; i < game.moves.size(); ++i) {
         const move_word m = csa_text_move(*board, game.moves[i]);
         if (m == 0 || !is_fully_legal(*board, m)) {
@@ -280,7 +285,7 @@ bool book_builder::add_bad_move(const std::string& moves, std::string& error) {
             const position_key key = board->key();
             bad_.insert({{key.low, key.high, key.hand}, move_body(m)});
         }
-        board->do_move(m);
+        line.push(m);
     }
     return true;
 }

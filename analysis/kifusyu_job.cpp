@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "records/csa_filter.h"
 #include "records/kif_header.h"
+#include "records/record_line_board.h"
 #include "records/record_loading.h"
 
 namespace {
@@ -137,14 +138,14 @@ bool kifusyu_job::add_game(const kifu_array& record, int mask) {
 bool kifusyu_job::register_moves(shogiban& board, const kifu_array& record, int first, int mask,
                                  std::array<int, 9>& result) {
     if (!hash_) hash_ = std::make_unique<joban_hash>(first_scan_buckets);
-    std::vector<move_word> made;
-    auto undo_all = [&] {
-        for (size_t i = made.size(); i-- > 0;) board.undo_move();
-    };
+    // A record may be longer than the board's history: the line keeps its tail on the board.
+    record_line_board line(board);
+    std::vector<std::pair<position_key, move_word>> made;  // each move with the key of the position before it
+    auto undo_all = [&] { line.pop_to(0); };
     for (int i = first; i < record.size(); ++i) {
         const move_word move = move_body(record.move_at(i));
         const bool target = (mask >> (board.side() != 0 ? 1 : 0)) & 1;
-        if (!board.is_legal(move) || board.ply() + 1 >= shogiban::MAX_PLY) {
+        if (!board.is_legal(move)) {
             undo_all();
             return false;
         }
@@ -160,14 +161,13 @@ bool kifusyu_job::register_moves(shogiban& board, const kifu_array& record, int 
         } else if (target && (node->mark >> 30) == 2) {
             node->mark &= ~(3u << 30);
         }
-        board.do_move(move);
+        line.push(move);
         // Outside input: the mover's king must be safe and a pawn drop must not mate.
         if (!legal_after(board, move)) {
-            board.undo_move();
             undo_all();
             return false;
         }
-        made.push_back(move);
+        made.emplace_back(key, move);
     }
     // The side to move after the last move lost, whatever the record says about the end.
     const int loser = board.side() != 0 ? 1 : 0;
@@ -192,13 +192,12 @@ bool kifusyu_job::register_moves(shogiban& board, const kifu_array& record, int 
     count(loser == 0 ? ALL_LOSS_FIRST : ALL_LOSS_SECOND, loser_type);
 
     for (size_t i = made.size(); i-- > 0;) {
-        const move_word move = made[i];
-        board.undo_move();
-        joban_move* node = hash_->find_move(board.key(), move);
+        joban_move* node = hash_->find_move(made[i].first, made[i].second);
         if (!node) continue;
         node->count += static_cast<std::uint32_t>(result[0]);
         for (int s = 0; s < 8; ++s) node->stats[s] += static_cast<std::uint32_t>(result[s + 1]);
     }
+    undo_all();
     return true;
 }
 

@@ -4,6 +4,7 @@
 
 #include "analysis/opening_type.h"
 #include "core/shogiban.h"
+#include "records/record_line_board.h"
 
 namespace {
 
@@ -26,9 +27,10 @@ std::string record_text(int wins, int losses) {
 // The moves one step may make before it turns back.
 constexpr int step_move_limit = 1023;
 
+// Walks the hash's lines on a record line board: a line of the hash may be longer than the board's history.
 class pruner {
 public:
-    explicit pruner(joban_hash& hash) : hash_(hash) { path_.push_back(board_.key()); }
+    explicit pruner(joban_hash& hash) : hash_(hash), line_(board_) { path_.push_back(board_.key()); }
 
     void run() { step(); }
 
@@ -47,17 +49,17 @@ private:
 
     // Makes a move of the hash; false (the pruning ends) when it cannot be made here.
     bool make(move_word move) {
-        if (!board_.is_legal(move) || board_.ply() + 1 >= shogiban::MAX_PLY) {
+        if (!board_.is_legal(move)) {
             failed_ = true;
             return false;
         }
-        board_.do_move(move);
+        line_.push(move);
         path_.push_back(board_.key());
         return true;
     }
 
     void back() {
-        board_.undo_move();
+        line_.pop();
         path_.pop_back();
     }
 
@@ -68,13 +70,13 @@ private:
             const std::vector<joban_move> moves = moves_here();
             if (moves.empty()) break;
             const move_word move = move_body(moves.front().move);
-            if (!board_.is_legal(move) || board_.ply() + 1 >= shogiban::MAX_PLY) {
+            if (!board_.is_legal(move)) {
                 failed_ = true;
                 break;
             }
-            board_.do_move(move);
+            line_.push(move);
             if (on_path(board_.key())) {
-                board_.undo_move();
+                line_.pop();
                 break;
             }
             path_.push_back(board_.key());
@@ -115,6 +117,7 @@ private:
 
     joban_hash& hash_;
     shogiban board_;
+    record_line_board line_;
     std::vector<position_key> path_;
     bool failed_ = false;
 };

@@ -4,55 +4,62 @@
 #include "game/levels.h"
 #include "game/think_controller.h"
 
+bool ThinkAtNodeHeadless(ThinkController& controller, HeadlessView& view, const HeadlessAnalysisOptions& options,
+                         std::vector<std::string>& line, int& value, std::string& error) {
+    const double strength = LevelRating(HintLevel(8, 0, options.kiryoku));
+    HintSnapshot snapshot;
+    TakeHintSnapshot(controller, 8, snapshot);
+    GameSetup players;
+    controller.GetPlayers(players);
+    controller.Reset(GameSetup::kKeepPosition, true);
+    controller.SetPlayers(MakeHintSetup(players, side_index(controller.board().side()), strength, options.threads));
+    if (!controller.StartThink(options.max_ms)) {
+        RestoreHintRecord(controller, snapshot);
+        error = "the think did not start";
+        return false;
+    }
+    bool done = false;
+    while (!done) {
+        view_message m;
+        if (!view.WaitMessage(m, options.stall)) break;
+        if (m.msg == WM_TIMER && m.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc();
+        done = m.msg == UM_THINK_DONE;
+    }
+    controller.AbortThink();
+    line.clear();
+    if (done) controller.GetPV(line);
+    value = controller.value();
+    RestoreHintRecord(controller, snapshot);
+    RestoreHintPlayers(controller, snapshot);
+    if (!done) error = "a think stalled";
+    return done;
+}
+
 HeadlessAnalysisResult AnalyseRecordHeadless(ThinkController& controller, HeadlessView& view,
                                              const HeadlessAnalysisOptions& options, AnalysisRun& run) {
     HeadlessAnalysisResult result;
     run.clear();
-    std::vector<std::vector<int>> paths;
-    for (kifu_node* node = &controller.record().root(); node != nullptr; node = node->next())
-        if (node == &controller.record().root() || node->kind != node_result)
-            paths.push_back(controller.record().root().path_to(node));
-    const double strength = LevelRating(HintLevel(8, 0, options.kiryoku));
-    for (const std::vector<int>& path : paths) {
-        kifu_node* node = controller.record().root().follow_path(path);
+    // The positions by their ply on the line; the record is put back after each think, so each is found again
+    // by its way from the root. One path of the whole line serves them all (a path each would grow with the
+    // square of the record's length).
+    kifu_node* last = &controller.record().root();
+    while (last->next() != nullptr && last->next()->kind != node_result) last = last->next();
+    const std::vector<int> path = controller.record().root().path_to(last);
+    for (std::size_t ply = 0; ply <= path.size(); ++ply) {
+        kifu_node* node =
+            controller.record().root().follow_path({path.begin(), path.begin() + static_cast<std::ptrdiff_t>(ply)});
         if (node == nullptr || !controller.GotoNode(node) || controller.board().king_square(FIRST) == 0 ||
             controller.board().king_square(SECOND) == 0) {
             result.error = "異常な局面に到達しましたので解析を中断します";
             break;
         }
-        HintSnapshot snapshot;
-        TakeHintSnapshot(controller, 8, snapshot);
-        GameSetup players;
-        controller.GetPlayers(players);
-        controller.Reset(GameSetup::kKeepPosition, true);
-        controller.SetPlayers(
-            MakeHintSetup(players, side_index(controller.board().side()), strength, options.threads));
-        if (!controller.StartThink(options.max_ms)) {
-            RestoreHintRecord(controller, snapshot);
-            result.error = "the think did not start";
-            break;
-        }
-        bool done = false;
-        while (!done) {
-            view_message m;
-            if (!view.WaitMessage(m, options.stall)) break;
-            if (m.msg == WM_TIMER && m.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc();
-            done = m.msg == UM_THINK_DONE;
-        }
-        controller.AbortThink();
         std::vector<std::string> line;
-        if (done) controller.GetPV(line);
-        const int value = controller.value();
-        RestoreHintRecord(controller, snapshot);
-        RestoreHintPlayers(controller, snapshot);
-        if (!done) {
-            result.error = "a think stalled";
-            break;
-        }
+        int value = 0;
+        if (!ThinkAtNodeHeadless(controller, view, options, line, value, result.error)) break;
         run.add(std::move(line), value);
         ++result.positions;
     }
-    result.complete = result.positions == static_cast<int>(paths.size());
+    result.complete = result.positions == static_cast<int>(path.size() + 1);
     ApplyAnalysisRun(controller.record(), run);
     return result;
 }

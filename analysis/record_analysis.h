@@ -3,6 +3,7 @@
 // headless view, for tools/analyse and the tests.
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "analysis/engine_advice.h"
 
@@ -21,6 +22,12 @@ struct HeadlessAnalysisResult {
     bool complete = false; // every position of the line was analysed
     std::string error;     // why it stopped early
 };
+
+// One think about the controller's current position as the hint and each analysis step make it: the side to
+// move an untimed computer at the analysis level, the record and players put back afterwards. The principal
+// variation's texts and the value; false with the reason when the think did not start or stalled.
+bool ThinkAtNodeHeadless(ThinkController& controller, HeadlessView& view, const HeadlessAnalysisOptions& options,
+                         std::vector<std::string>& line, int& value, std::string& error);
 
 // Thinks about every position of the current line of the controller's record from the root, each as the view's
 // analysis step does (the side to move an untimed computer at the analysis level, the record put back after

@@ -4,6 +4,7 @@
 
 #include "core/movegen.h"
 #include "records/kifu_tree.h"
+#include "records/record_line_board.h"
 #include "records/record_loading.h"
 #include "search/position_file.h"
 
@@ -53,11 +54,12 @@ bool walk_record_positions(const std::vector<std::string>& files, const record_s
         }
         move_word prev = 0;
         int ply = 0;
+        record_line_board line(board);
         for (const kifu_node* n = tree.root().next(); n && n->kind == node_move; n = n->next(), ++ply) {
             const move_word m = n->engine_move();
             if (m == 0 || !is_fully_legal(board, m)) break;
             offer(board, ply, m, prev);
-            board.do_move(m);
+            line.push(m);
             prev = m;
         }
     }

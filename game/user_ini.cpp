@@ -14,6 +14,7 @@
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/text_encoding.h"
+#include "platform/user_file.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ struct cached_file {
     std::unique_ptr<IniIndex> index;  // of text; made when first needed
     std::vector<IniEdit> pending;     // a batch's writes, applied to text at its end
     bool unwritten = false;           // text or pending holds writes the file does not have yet
+    bool oversized = false;           // over ini_file_limit at `identity`: not read, reads as empty, never written
 };
 
 struct ini_cache {
@@ -86,6 +88,7 @@ cached_file* load(const std::string& path) {
     if (f.unwritten) return &f;
     const std::optional<file_identity> now = identity_of(path);
     if (f.exists && !f.recent && now && *now == f.identity) return &f;
+    if (f.oversized && now && *now == f.identity) return nullptr;
     std::string text;
     if (!now) {
         f = cached_file{};
@@ -95,8 +98,11 @@ cached_file* load(const std::string& path) {
         return &f;
     }
     ++cache().reads;
-    if (!read_whole_file(path, text)) {
+    if (const user_file_problem problem = read_user_file(path, text, ini_file_limit);
+        problem != user_file_problem::none) {
         f = cached_file{};
+        f.oversized = problem == user_file_problem::too_large;
+        f.identity = *now;
         return nullptr;
     }
     // The parsed text stays when the bytes are the same (a file read again only because it is recent).
@@ -105,6 +111,7 @@ cached_file* load(const std::string& path) {
         f.index.reset();
     }
     f.exists = true;
+    f.oversized = false;
     f.identity = *now;
     f.recent = std::time(nullptr) - now->modified.tv_sec < 2;
     return &f;
@@ -182,6 +189,17 @@ std::size_t IniFileReads() {
 }
 
 std::string UserIniPath() { return GetUserFolder() + "user.ini"; }
+
+std::string IniRefusalText(const std::string& path) {
+    {
+        std::lock_guard lock(ini_mutex());
+        load(path);
+        const auto found = cache().files.find(path);
+        if (found == cache().files.end() || !found->second.oversized) return std::string();
+    }
+    return "設定ファイル " + path + " は " + std::to_string(ini_file_limit >> 20) +
+           "MB を超えているため読み込みません。既定の設定で起動します（このファイルは書き換えません）";
+}
 
 int ReadIniInt(std::string_view section, std::string_view key, int default_value, const std::string& path) {
     const auto value = lookup(section, key, path);

@@ -13,6 +13,15 @@
 // The full path of "user.ini" in the per-user folder, built again on every call.
 std::string UserIniPath();
 
+// A profile file larger than this is not read: a settings file is a few kilobytes, and one of gigabytes
+// (damaged, or not a settings file at all) would hold the start-up for seconds and the memory for good.
+// Such a file reads as empty (every setting its default) and is never written, so nothing of it is lost.
+inline constexpr std::size_t ini_file_limit = std::size_t{1} << 20;
+
+// The message for a profile file that is not read because it is larger than ini_file_limit, naming the file;
+// empty when the file is read (or missing).
+std::string IniRefusalText(const std::string& path = UserIniPath());
+
 // The integer of key in section: the leading digits of its value; default_value when the file, section or
 // key is missing or the value is empty.
 int ReadIniInt(std::string_view section, std::string_view key, int default_value,
@@ -23,7 +32,7 @@ std::string ReadIniString(std::string_view section, std::string_view key, std::s
                           const std::string& path = UserIniPath());
 
 // Sets key in section to value, keeping every other line. Returns false, leaving the file as it was, when
-// the file exists but cannot be read or replaced, or the text cannot be stored (a line break, a character
+// the file exists but cannot be read (or is over ini_file_limit) or replaced, or the text cannot be stored (a line break, a character
 // CP932 cannot hold, a name with '=' or ']', a key starting with '[' or ';').
 bool WriteIniString(std::string_view section, std::string_view key, std::string_view value,
                     const std::string& path = UserIniPath());

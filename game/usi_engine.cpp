@@ -1,5 +1,6 @@
 #include "game/usi_engine.h"
 
+#include <chrono>
 #include <cstdlib>
 #include <sstream>
 
@@ -128,12 +129,12 @@ bool usi_engine::start(const usi_engine_spec& spec, const std::string& log_path,
     return process_.write_line("isready") && wait_for("readyok", spec.start_wait_ms, error);
 }
 
-bool usi_engine::new_game(std::string& error) {
+bool usi_engine::new_game(std::string& error, int timeout_ms) {
     if (!process_.write_line("usinewgame") || !process_.write_line("isready")) {
         error = "engine closed its input";
         return false;
     }
-    return wait_for("readyok", 30000, error);
+    return wait_for("readyok", timeout_ms, error);
 }
 
 bool usi_engine::search(const std::string& position, const std::string& go, int timeout_ms, usi_search_result& result,
@@ -143,9 +144,17 @@ bool usi_engine::search(const std::string& position, const std::string& go, int 
         error = "engine closed its input";
         return false;
     }
+    // The bound is on the whole answer: an engine that keeps writing info lines without a move stalls as well.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     std::string line;
     bool timed_out = false;
-    while (process_.read_line(line, timeout_ms, timed_out)) {
+    for (;;) {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            timed_out = true;
+            break;
+        }
+        if (!process_.read_line(line, static_cast<int>(left.count()), timed_out)) break;
         const std::vector<std::string> w = words_of(line);
         if (w.empty()) continue;
         if (w[0] == "info") {

@@ -52,10 +52,11 @@ public:
     // Starts the engine, sends "usi", waits for "usiok", sets the options and waits for "readyok".
     // `log_path` receives the engine's standard error. Returns false with a reason.
     bool start(const usi_engine_spec& spec, const std::string& log_path, std::string& error);
-    // "usinewgame" and a ready check.
-    bool new_game(std::string& error);
-    // Sends `position` and `go`, and reads until "bestmove" within `timeout_ms`. Returns false with a reason
-    // when the engine ends, stalls or answers without a move.
+    // "usinewgame" and a ready check within `timeout_ms`.
+    bool new_game(std::string& error, int timeout_ms = 30000);
+    // Sends `position` and `go`, and reads until "bestmove" within `timeout_ms` for the whole answer. Returns
+    // false with a reason when the engine ends, stalls (info lines without a move included) or answers without
+    // a move.
     bool search(const std::string& position, const std::string& go, int timeout_ms, usi_search_result& result,
                 std::string& error);
     // Sets an option between searches (the engine reads it before the next "position").

@@ -19,6 +19,7 @@
 #include "platform/text_encoding.h"
 #include "records/kifu_array.h"
 #include "records/kifu_tree.h"
+#include "records/record_line_board.h"
 
 namespace {
 
@@ -214,6 +215,7 @@ int Rating::RateGame(int r, kifu_array& record) {
     record.go(0);
     record.go(3);
     if (record.set_up_board(*board)) {
+        record_line_board line(*board);  // a game may outrun the board's history
         for (int ply = 1; ply < record.size() - 1; ++ply, record.go(3)) {
             const kifu_entry& e = record.entry_at(ply);
             if (!is_fully_legal(*board, e.move)) {
@@ -232,7 +234,7 @@ int Rating::RateGame(int r, kifu_array& record) {
                 if (now > state) (state == 0 ? b : d) = u;
                 state = now;
             }
-            board->do_move(e.move);
+            line.push(e.move);
         }
     }
 

@@ -1,5 +1,6 @@
 #include "game/user_ini.h"
 
+#include <filesystem>
 #include <fstream>
 #include <thread>
 #include <vector>
@@ -76,6 +77,31 @@ TEST_F(UserIniTest, AnUnreadableOrUnreachableFileIsNotReplaced) {
     EXPECT_TRUE(std::filesystem::is_directory(path));
     EXPECT_EQ(ReadIniInt("s", "k", 5, path), 5);
     EXPECT_FALSE(WriteIniInt("s", "k", 1, folder / "no/such/folder/user.ini"));
+}
+
+TEST_F(UserIniTest, AnOversizedFileReadsAsDefaultsIsNamedAndIsNeverWritten) {
+    EXPECT_EQ(IniRefusalText(path), "") << "a missing file is no refusal";
+    // A sparse file of 2 GB: only its size is looked at, so the test reads none of it.
+    put("[s]\r\nk=1\r\n");
+    constexpr std::uintmax_t huge = std::uintmax_t{2} << 30;
+    std::filesystem::resize_file(path, huge);
+    const std::size_t before = IniFileReads();
+    EXPECT_EQ(ReadIniInt("s", "k", 7, path), 7);
+    EXPECT_EQ(ReadIniString("s", "k", "none", path), "none");
+    EXPECT_FALSE(WriteIniInt("s", "k", 2, path));
+    {
+        IniWriteBatch batch;
+        EXPECT_FALSE(WriteIniInt("s", "k", 3, path));
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), huge);
+    EXPECT_LE(IniFileReads(), before + 1) << "the refusal is kept while the file stays as it is";
+    const std::string text = IniRefusalText(path);
+    EXPECT_NE(text.find(path), std::string::npos) << text;
+    EXPECT_NE(text.find("既定の設定"), std::string::npos) << text;
+    // Cut back to a settings file's size, it is read again.
+    std::filesystem::resize_file(path, 10);
+    EXPECT_EQ(ReadIniInt("s", "k", 7, path), 1);
+    EXPECT_EQ(IniRefusalText(path), "");
 }
 
 TEST_F(UserIniTest, ConcurrentWritersLoseNoKey) {

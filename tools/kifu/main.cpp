@@ -21,6 +21,7 @@
 #include "records/kaki_kifu_filter.h"
 #include "records/kifu_position.h"
 #include "records/kifu_tree.h"
+#include "records/record_line_board.h"
 #include "platform/scramble.h"
 #include "records/record_loading.h"
 
@@ -47,36 +48,40 @@ std::string plain_form(const kifu_tree& tree) {
     return text;
 }
 
-// Lists every move below node, the board standing on node's position: per child "tag, SFEN before, move, mark,
-// SFEN after", a variation's own line right after its first move, then the main line goes on below the first
-// child. A child reached by a jump from another line (its way back to the root runs elsewhere) is listed in
-// that line only. False when a move breaks the engine's rules.
-bool list_positions(const kifu_node* node, shogiban& board, const char* tag, std::string& text) {
-    const std::vector<kifu_node*>& children = node->children();
-    if (children.empty()) return true;
+// Lists every move below node, the line's board standing on node's position: per child "tag, SFEN before, move,
+// mark, SFEN after", a variation's own line right after its first move, then the main line goes on below the
+// first child. A child reached by a jump from another line (its way back to the root runs elsewhere) is listed
+// in that line only. The main line is walked in a loop, not a call per move, so a record of any length lists.
+// False when a move breaks the engine's rules; the line comes back to node either way.
+bool list_positions(const kifu_node* node, record_line_board& line, const char* tag, std::string& text) {
     static const char* const marks[] = {"○", "◇", "×", "-", "-"};
-    const std::string before = to_sfen(board);
-    for (std::size_t i = 0; i < children.size(); ++i) {
-        kifu_node* child = children[i];
-        if (child->kind != node_move || child->prev() != node) continue;
-        const move_word m = child->engine_move();
-        if (!is_fully_legal(board, m)) {
-            std::cerr << "kifu: not a legal move: " << child->notation << "\n";
-            return false;
+    const std::size_t start = line.ply();
+    bool ok = true;
+    while (ok && !node->children().empty()) {
+        const std::vector<kifu_node*>& children = node->children();
+        const std::string before = to_sfen(line.board());
+        for (std::size_t i = 0; ok && i < children.size(); ++i) {
+            kifu_node* child = children[i];
+            if (child->kind != node_move || child->prev() != node) continue;
+            const move_word m = child->engine_move();
+            if (!is_fully_legal(line.board(), m)) {
+                std::cerr << "kifu: not a legal move: " << child->notation << "\n";
+                ok = false;
+                break;
+            }
+            child->parse_markup();
+            line.push(m);
+            text += std::string(i == 0 ? tag : "var") + "\t" + before + "\t" + move_to_usi(m) + "\t" +
+                    marks[child->markup_kind] + "\t" + to_sfen(line.board()) + "\n";
+            ok = i == 0 || list_positions(child, line, "var", text);
+            line.pop();
         }
-        child->parse_markup();
-        board.do_move(m);
-        text += std::string(i == 0 ? tag : "var") + "\t" + before + "\t" + move_to_usi(m) + "\t" +
-                marks[child->markup_kind] + "\t" + to_sfen(board) + "\n";
-        const bool ok = i == 0 || list_positions(child, board, "var", text);
-        board.undo_move();
-        if (!ok) return false;
+        const kifu_node* first = children.front();
+        if (!ok || first->kind != node_move || first->prev() != node) break;
+        line.push(first->engine_move());
+        node = first;
     }
-    const kifu_node* first = children.front();
-    if (first->kind != node_move || first->prev() != node) return true;
-    board.do_move(first->engine_move());
-    const bool ok = list_positions(first, board, tag, text);
-    board.undo_move();
+    line.pop_to(start);
     return ok;
 }
 
@@ -129,8 +134,12 @@ int main(int argc, char** argv) {
             bool listed = read_any(path, tree, shown);
             if (listed) {
                 const kifu_position start(tree);
-                listed = set_up_engine_board(board, start.pieces(), start.side()) &&
-                         list_positions(&tree.root(), board, "main", text);
+                if (set_up_engine_board(board, start.pieces(), start.side())) {
+                    record_line_board line(board);
+                    listed = list_positions(&tree.root(), line, "main", text);
+                } else {
+                    listed = false;
+                }
             }
             if (!listed) {
                 std::cerr << "kifu: " << path << ": not listed\n";

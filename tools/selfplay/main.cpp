@@ -22,7 +22,8 @@
 // opponent failed. --first G plays only games G..GAMES of the run, each as the whole run plays it (its
 // seeds, opening and colours come from its number), so that one run can be shared among processes.
 // --opponent-wait bounds the USI engine's start-up and each of its answers (default 60 s; a depth-limited
-// engine on a loaded machine can need more).
+// engine on a loaded machine can need more); a game whose engine misses it is counted as failed, and the next
+// game starts the engine afresh.
 //
 // A match against a USI engine also counts the cheap gates (game/match_gates.h), with the engine as the
 // judge: how often our value of a searched move was >= 0 while the engine's answer to it was <= -300 for us,
@@ -506,8 +507,8 @@ int main(int argc, char** argv) {
         }
 #endif
         usi_engine engine;
+        usi_engine_spec spec;
         if (!opponent.empty()) {
-            usi_engine_spec spec;
             std::string error;
             bool parsed = parse_usi_spec(opponent.substr(4), spec, error);
             spec.start_wait_ms = opponent_wait * 1000;
@@ -551,7 +552,7 @@ int main(int argc, char** argv) {
                                              random_plies[0], random_plies[1]);
             if (!opponent.empty()) {
                 std::string error;
-                if (!engine.new_game(error)) {
+                if (!engine.new_game(error, opponent_wait * 1000)) {
                     std::cerr << "selfplay: " << opponent << ": " << error << "\n";
                     return 1;
                 }
@@ -581,6 +582,16 @@ int main(int argc, char** argv) {
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             if (!opponent.empty()) {
+                // An engine that failed its game (stalled, ended, answered wrongly) may still be thinking or
+                // gone: the next game gets a fresh one.
+                if (r.outside_failed && g < games) {
+                    std::string error;
+                    engine.quit();
+                    if (!engine.start(spec, "", error)) {
+                        std::cerr << "selfplay: " << opponent << ": " << error << "\n";
+                        return 1;
+                    }
+                }
                 if (r.outside_failed) ++failures;
                 else if (!r.game_over || r.loser == 999) ++draws;
                 else if (side_index(r.loser) == options.outside_side) ++losses;
