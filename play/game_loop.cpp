@@ -7,6 +7,7 @@
 #include "game/settings.h"
 #include "game/think_controller.h"
 #include "platform/gui/message_box.h"
+#include "platform/program_rng.h"
 #include "play/byoyomi_voices.h"
 #include "search/searcher.h"
 
@@ -232,7 +233,7 @@ void GameLoop::OnMoveMade(int mate) {
         host_.QueueMoveVoice(controller_.current_node()->notation);
     }
     if (flags.dojo && style_key.find("hagi") != std::string::npos && human_to_move && host_.PainterPly() >= 61 &&
-        std::rand() % 20 == 0)
+        program_rand() % 20 == 0)
         PlayFile(kDojoRemarkVoice, 0);
     host_.ClearDrag();
     SetMenusForTurn(human_to_move && host_.LinkAllowsLocalMove());
