@@ -2,7 +2,9 @@
 
 #include "app/app_globals.h"
 #include "platform/debug_log.h"
+#include "records/notation.h"
 #include "res/command_table.h"
+#include "search/move_text.h"
 
 #include <QCloseEvent>
 #include <QGuiApplication>
@@ -117,6 +119,8 @@ void DebugWindowThread::Start() {
         return;
     m_dialog = new CDebugDialog();
     g_debug_dialog = m_dialog;
+    // The search's lines are read here: in the notation of the record window, not the engine's CSA.
+    set_progress_line_writer([](std::span<const move_word> line, int side) { return pv_to_text(line, side); });
     QObject::connect(&m_timer, &QTimer::timeout, m_dialog, [this] { m_dialog->PumpLog(); });
     m_timer.start(pump_interval_ms);
 }

@@ -280,7 +280,9 @@ void CHayaView::paintEvent(QPaintEvent* event) {
         for (const QRect& r : outside)
             painter.fillRect(r, palette().window());
         painter.drawImage(clip.topLeft(), m_back_buffer, clip);
-        // The dragged or sliding piece floats over the board.
+        // The dragged or sliding piece floats over the board; a piece held with the mouse marks its square.
+        if (m_dragging)
+            m_painter.PaintHeldOrigin(painter);
         m_painter.PaintFloating(painter);
     }
     // A record named on the command line is opened at the first paint of the process.

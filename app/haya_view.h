@@ -75,7 +75,8 @@ public:
     // (kind 1: FALSE unless idle; an existing file is opened; TRUE otherwise). Other kinds answer 0.
     lresult_t OnCopyData(const copy_data_message* data);
 
-    // Opens a record file. The record windows come later: for now the path is only remembered.
+    // Opens a record file (empty: asks for one), or installs a problem-book archive; idle only. A file that
+    // cannot be read says why and leaves the shown record.
     void OpenKifuFile(const std::string& path);
     // The last path OpenKifuFile was given (empty when none).
     const std::string& LastOpenedFile() const { return m_last_opened; }

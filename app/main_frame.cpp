@@ -18,6 +18,7 @@
 #include <QCoreApplication>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMimeData>
@@ -179,8 +180,10 @@ void CMainFrame::UpdateAction(int id) {
     bool handled = HandlesCommand(id);
     if (state.menu)
         state.menu->setEnabled(state.enabled && handled);
+    // A button whose command has a menu item shows the item's state: the modes switch the menu set and the
+    // toolbar set apart, and a button must not be grey while its menu item works (or the reverse).
     if (state.button)
-        state.button->setEnabled(!state.indeterminate && handled);
+        state.button->setEnabled(handled && (state.menu ? state.enabled : !state.indeterminate));
 }
 
 bool CMainFrame::HandlesCommand(int id) const {
@@ -330,6 +333,23 @@ void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
 void CMainFrame::dropEvent(QDropEvent* event) {
     if (OnDropFiles(event->mimeData()->urls()))
         event->acceptProposedAction();
+}
+
+void CMainFrame::keyPressEvent(QKeyEvent* event) {
+    int id = 0;
+    if (!(event->modifiers() & ~Qt::KeypadModifier)) {
+        const int key = event->key();
+        id = key == Qt::Key_Left || key == Qt::Key_Up ? cmd::replay_back
+             : key == Qt::Key_Right || key == Qt::Key_Down ? cmd::replay_forward
+                                                           : 0;
+    }
+    if (id == 0) {
+        QMainWindow::keyPressEvent(event);
+        return;
+    }
+    if (IsCommandEnabled(id))
+        OnCommand(id);
+    event->accept();
 }
 
 bool CMainFrame::OnDropFiles(const QList<QUrl>& files) {

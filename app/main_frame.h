@@ -46,7 +46,8 @@ public:
     void CheckCommand(int id, bool checked);
     bool IsCommandChecked(int id) const;
 
-    // Toolbar buttons are never disabled: an indeterminate button is shown grey and does nothing.
+    // A toolbar button is enabled exactly when its command's menu item is; the indeterminate mark (kept, and
+    // reported) greys only a button whose command has no menu item.
     void SetButtonIndeterminate(int id, bool indeterminate);
     bool IsButtonIndeterminate(int id) const;
 
@@ -92,6 +93,9 @@ protected:
     void showEvent(QShowEvent* event) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
+    // The arrow keys step the record as in the record window: left and up one move back, right and down one
+    // move forward (the commands 一手戻る and 一手進む, when they are enabled).
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void BuildMenus();

@@ -1,10 +1,9 @@
 #include "app/tsugi_machine_progress.h"
 
+#include "platform/program_rng.h"
 #include "search/searcher.h"
 
 #include <atomic>
-#include <cstdlib>
-#include <ctime>
 #include <random>
 
 tsugi_settings TsugiMachineSettings(int level, int time) {
@@ -15,8 +14,7 @@ tsugi_settings TsugiMachineSettings(int level, int time) {
 }
 
 void gentsugi_thread::run_job() {
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
-    std::mt19937 random(static_cast<unsigned>(std::rand()));
+    std::mt19937 random(m_seed);
     std::atomic<bool> stop{false};
     // A stop left raised by an earlier search would end every search of the games at once.
     stop_flag.clear();

@@ -3,6 +3,7 @@
 // the job thread (gentsugi_thread) while the box shows its progress; "中断" stops it.
 #include "app/progress_dialog.h"
 #include "core/shogiban.h"
+#include "platform/program_rng.h"
 #include "search/tsugi_gen.h"
 
 #include <functional>
@@ -16,7 +17,8 @@ tsugi_settings TsugiMachineSettings(int level, int time);
 class gentsugi_thread final : public progress_target_thread {
 public:
     gentsugi_thread(hwnd dialog, Searcher& searcher, const tsugi_settings& settings, move_word& expected, shogiban& board)
-        : progress_target_thread(dialog), m_searcher(searcher), m_settings(settings), m_expected(expected), m_board(board) {}
+        : progress_target_thread(dialog), m_searcher(searcher), m_settings(settings), m_expected(expected), m_board(board),
+          m_seed(program_rng()()) {}
 
 protected:
     void run_job() override;
@@ -26,6 +28,8 @@ private:
     tsugi_settings m_settings;
     move_word& m_expected;
     shogiban& m_board;
+    // Drawn on the GUI thread: the process generator is not shared with the job thread.
+    std::uint32_t m_seed;
 };
 
 class CTsugiMachineProgressDialog final : public CProgressDialog {

@@ -133,6 +133,7 @@ public:
         v.update();
     }
     void DrawClock(int) override { v.update(v.m_painter.DrawClock()); }
+    void SetSuspendedGame(bool suspended) override { v.m_painter.SetSuspendedGame(suspended); }
     void ReturnHeldPiece() override { v.m_painter.Position().ReturnHeldPiece(); }
     void SetPainterMode(int mode) override { v.m_painter.SetMode(mode); }
     void ReloadPictures(const std::string&) override { v.ReloadBoardPictures(); }

@@ -6,6 +6,7 @@
 #include "app/progress_dialog.h"
 #include "display/record_files.h"
 #include "platform/folders.h"
+#include "platform/program_rng.h"
 #include "platform/gui/message_box.h"
 #include "training/board_diagram.h"
 #include "training/book_archive.h"
@@ -262,7 +263,7 @@ void CHayaView::OnTsumeMachine(int) {
     if (!AskBeforeDiscard(kifu_text_ask_save))
         return;
     const TsumeMachineStats& stats = dialog.Records().stats;
-    CTsumeMachineProgressDialog progress(m_think->GetSearcher(), TsumeMachineTarget(stats.rating, stats.creation_level), std::random_device{}(),
+    CTsumeMachineProgressDialog progress(m_think->GetSearcher(), TsumeMachineTarget(stats.rating, stats.creation_level), program_rng()(),
                                          this);
     if (progress.exec() != QDialog::Accepted)
         return;  // stopped by the user

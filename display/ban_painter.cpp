@@ -221,6 +221,15 @@ void CBanPainter::UpdateWindow(const QRect& rect, bool now) {
         m_window->update(rect);
 }
 
+void CBanPainter::PaintHeldOrigin(QPainter& painter) const {
+    if (m_pos.held == BAN_NONE)
+        return;
+    const int square = m_pos.pieces[m_pos.held].square;
+    if (!is_playing_square(square))
+        return;
+    painter.fillRect(HighlightRect(Cell(file_of(square), rank_of(square))), QColor::fromRgb(kHeldHighlight));
+}
+
 void CBanPainter::PaintFloating(QPainter& painter) const {
     if (!m_floating.shown || m_pieceSheet.isNull() || m_floating.kind < KING || m_floating.kind > TOKIN)
         return;

@@ -14,6 +14,7 @@
 #include <QPoint>
 #include <QRect>
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -37,6 +38,7 @@ struct BanFloatingPiece {
 class CBanPainter {
 public:
     static constexpr unsigned kHighlight = 0xfff0f080;  // RGB(240, 240, 128): the last move's square
+    static constexpr unsigned kHeldHighlight = 0xffa0d0ff;  // RGB(160, 208, 255): the held piece's square
 
     CBanPainter();
     CBanPainter(const CBanPainter&) = delete;
@@ -80,6 +82,11 @@ public:
     void SetFlip(bool flipped) { m_pos.flipped = flipped; }
     // Redraws both clock panels into the screen copy, copies them to the window and returns their union.
     QRect DrawClock();
+    // The two lines of the clock panel at window position 0 (lower) or 1: in a game, and on the idle board of a
+    // suspended game, the game's clock (time left); else the record's times; empty in the other modes.
+    std::array<std::string, 2> ClockLines(int position) const;
+    // A suspended game's clocks stay on the idle board until the game resumes or another record is shown.
+    void SetSuspendedGame(bool suspended) { m_suspended_game = suspended; }
     // Applies a move by `side` to the display; unless no_draw, shows it (sliding when animate).
     void ShowMove(move_word move, int side, bool animate, bool no_draw);
     // Sound kind of the last move (1..4; 0 none).
@@ -147,6 +154,9 @@ public:
 
     // Draws the floating piece (when one is shown) over the window's back buffer copy.
     void PaintFloating(QPainter& painter) const;
+    // Marks the square that the piece held with the mouse left, so the selection shows while the piece floats
+    // (over the back buffer copy, under the floating piece); nothing for a piece from a hand or the box.
+    void PaintHeldOrigin(QPainter& painter) const;
     const BanFloatingPiece& Floating() const { return m_floating; }
     void SetFloating(const BanFloatingPiece& piece) { m_floating = piece; }
     // Where the animation reads the time (milliseconds); tests give their own.
@@ -205,6 +215,7 @@ private:
     GraphicSettings m_default_settings;
     const GraphicSettings* m_settings = &m_default_settings;
     int m_size = 0;
+    bool m_suspended_game = false;
     double m_dpi_factor = 1.0;
     double m_scale = 0.6;
     const BanLayout* m_layout;

@@ -49,18 +49,12 @@ QRect CBanPainter::DrawClock() {
     }
     const int mode = m_pos.mode;
     if ((mode == 0 || mode == 1) && m_controller) {
-        const bool wide = m_size >= 1;
         QPainter p(&m_tmpBanDC2);
         p.setClipRect(rect);
         p.setFont(m_font);
         p.setPen(Qt::black);
         for (int d = 0; d < 2; ++d) {
-            const int side = SideAt(d);
-            std::array<std::string, 2> lines;
-            if (mode == 1)
-                lines = BanGameClockLines(m_controller->GetClock(side), wide);
-            else
-                lines[1] = BanRecordClockLine(m_controller->record(), m_pos.ply, side == m_pos.side, wide);
+            const std::array<std::string, 2> lines = ClockLines(d);
             const QString texts[2] = {QString::fromStdString(lines[0]), QString::fromStdString(lines[1])};
             const BanPoint points[2] = {l.clock_line1[d], l.clock_line2[d]};
             for (int i = 0; i < 2; ++i)
@@ -150,9 +144,23 @@ void CBanPainter::GotoPly(int n) {
     }
 }
 
+std::array<std::string, 2> CBanPainter::ClockLines(int position) const {
+    std::array<std::string, 2> lines;
+    if (!m_controller || (m_pos.mode != 0 && m_pos.mode != 1))
+        return lines;
+    const int side = SideAt(position);
+    const bool wide = m_size >= 1;
+    if (m_pos.mode == 1 || m_suspended_game)
+        lines = BanGameClockLines(m_controller->GetClock(side), wide);
+    else
+        lines[1] = BanRecordClockLine(m_controller->record(), m_pos.ply, side == m_pos.side, wide);
+    return lines;
+}
+
 bool CBanPainter::SetKifu(const kifu_tree& record, const kifu_node* node) {
     if (!m_controller)
         return false;
+    m_suspended_game = false;
     kifu_tree& own = m_controller->record();
     kifu_node* shown = &own.root();
     if (&record != &own) {

@@ -4,9 +4,11 @@
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QMimeData>
 #include <QRegularExpression>
+#include <QStandardPaths>
 
 namespace {
 
@@ -18,7 +20,7 @@ bool run_dialog(QFileDialog& dialog, const std::string& folder, std::string& pat
         const QString ext = filter.mid(star + 3).section(QRegularExpression("[ )]"), 0, 0);
         if (!ext.isEmpty() && ext != "*") dialog.setDefaultSuffix(ext);
     });
-    if (!folder.empty()) dialog.setDirectory(QString::fromStdString(folder));
+    dialog.setDirectory(QString::fromStdString(RecordDialogFolder(folder)));
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
     path_out = dialog.selectedFiles().front().toStdString();
@@ -26,6 +28,13 @@ bool run_dialog(QFileDialog& dialog, const std::string& folder, std::string& pat
 }
 
 }  // namespace
+
+std::string RecordDialogFolder(const std::string& last_folder) {
+    if (!last_folder.empty() && QDir(QString::fromStdString(last_folder)).exists()) return last_folder;
+    const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    if (!documents.isEmpty() && QDir(documents).exists()) return documents.toStdString();
+    return QDir::homePath().toStdString();
+}
 
 bool RecordOpenDialog(QWidget* parent, const std::string& folder, std::string& path_out) {
     QFileDialog dialog(parent);

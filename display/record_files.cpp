@@ -94,10 +94,7 @@ std::string save_default_name(const std::string& record_name) {
     return cut == std::string::npos ? record_name : record_name.substr(0, cut);
 }
 
-save_dialog_format record_save_format(bool has_variations) {
-    if (has_variations) return {kifu_filter_kif_first, "kif"};
-    return {kifu_filter_csa_first, "csa"};
-}
+save_dialog_format record_save_format() { return {kifu_filter_kif_first, "kif"}; }
 
 namespace {
 
@@ -125,7 +122,7 @@ bool ask_save_kifu(const std::string& question, bool has_variations, const recor
             return true;
         }
     }
-    const save_dialog_format format = record_save_format(has_variations);
+    const save_dialog_format format = record_save_format();
     for (;;) {
         std::string path, extension;
         if (!choose_path(ui, state, format, path, extension)) return false;

@@ -25,11 +25,10 @@ inline constexpr const char* kifu_text_csa_variations =
     "この棋譜には分岐があります。\ncsa形式は分岐を保存できませんがよろしいですか？";
 inline constexpr const char* kifu_caption_confirm = "確認";
 
-// File dialog filters (string table texts 3, 9, 14 and the position dialog's own).
+// File dialog filters (string table texts 3 and 14, and the position dialog's own).
 inline constexpr const char* kifu_filter_open =
     "棋譜 (*.csa, *.kif, *.ki2)|*.csa;*.kif;*.ki2|csa ファイル (*.csa)|*.csa|kif ファイル (*.kif)|*.kif|ki2 ファイル "
     "(*.ki2)|*.ki2|すべてのファイル (*.*)|*.*||";
-inline constexpr const char* kifu_filter_csa_first = "csa ファイル (*.csa)|*.csa|kif ファイル (*.kif)|*.kif||";
 inline constexpr const char* kifu_filter_kif_first = "kif ファイル (*.kif)|*.kif|csa ファイル (*.csa)|*.csa||";
 inline constexpr const char* kifu_filter_position = "csa ファイル (*.csa)|*.csa||";
 
@@ -64,12 +63,12 @@ kifu_format read_record_for_open(const std::string& path, kifu_tree& tree, kifu_
 // last ".csa"; a name with neither stays whole.
 std::string save_default_name(const std::string& record_name);
 
-// The save dialog's filter and default extension: KIF first for a record with variations, else CSA first.
+// The save dialog's filter and default extension: KIF first, the format that keeps every variation.
 struct save_dialog_format {
     const char* filter;
     const char* default_extension;
 };
-save_dialog_format record_save_format(bool has_variations);
+save_dialog_format record_save_format();
 
 // What the window gives the save loops.
 struct record_save_ui {

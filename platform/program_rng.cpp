@@ -6,3 +6,5 @@ std::mt19937& program_rng() {
 }
 
 void seed_program_rng(std::uint32_t seed) { program_rng().seed(seed); }
+
+int program_rand() { return static_cast<int>(program_rng()() >> 1); }

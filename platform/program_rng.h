@@ -8,3 +8,6 @@ std::mt19937& program_rng();
 
 // Seeds the generator; the application calls it once at start-up, tests to make draws repeatable.
 void seed_program_rng(std::uint32_t seed);
+
+// A draw from the generator in 0 .. 2^31 - 1, where std::rand() would otherwise be used.
+int program_rand();

@@ -11,6 +11,7 @@
 
 #include "display/record_dialogs.h"
 #include "platform/gui/message_box.h"
+#include "platform/program_rng.h"
 #include "platform/scramble.h"
 
 namespace {
@@ -112,9 +113,9 @@ void CChallengeDialog::OnSelectPlayer() {
     }
     const int count = m_read_aloud->count();
     if (count > 0) {
-        m_read_aloud->setCurrentIndex(std::rand() % count);
+        m_read_aloud->setCurrentIndex(program_rand() % count);
         // With more than one entry the two voices differ.
-        const int e = count < 3 ? 1 : 1 + (std::rand() & 1);
+        const int e = count < 3 ? 1 : 1 + (program_rand() & 1);
         m_byoyomi->setCurrentIndex((e + m_read_aloud->currentIndex()) % count);
     }
     Refresh();

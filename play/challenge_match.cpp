@@ -7,6 +7,7 @@
 
 #include "game/levels.h"
 #include "game/user_ini.h"
+#include "platform/program_rng.h"
 
 namespace {
 
@@ -49,7 +50,7 @@ constexpr chat_set kChatSets[] = {
       "ありがとうございました！また指そうね！", "負けました…強かった！ありがとうございました！"}},
 };
 
-int rand_bit_default() { return std::rand() % 2; }
+int rand_bit_default() { return program_rand() % 2; }
 
 std::string results_key(int p, int h) {
     char key[32];

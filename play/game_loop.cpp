@@ -7,6 +7,7 @@
 #include "game/settings.h"
 #include "game/think_controller.h"
 #include "platform/gui/message_box.h"
+#include "platform/program_rng.h"
 #include "play/byoyomi_voices.h"
 #include "search/searcher.h"
 
@@ -94,6 +95,7 @@ bool GameLoop::StartGame(const game_start& start) {
     ended = false;
     if (options.link_configured) host_.LinkGameStarts(play_kinds);
     suspended_ = false;
+    host_.SetSuspendedGame(false);
 
     host_.SetMode(1);
     host_.SetPainterMode(1);
@@ -232,7 +234,7 @@ void GameLoop::OnMoveMade(int mate) {
         host_.QueueMoveVoice(controller_.current_node()->notation);
     }
     if (flags.dojo && style_key.find("hagi") != std::string::npos && human_to_move && host_.PainterPly() >= 61 &&
-        std::rand() % 20 == 0)
+        program_rand() % 20 == 0)
         PlayFile(kDojoRemarkVoice, 0);
     host_.ClearDrag();
     SetMenusForTurn(human_to_move && host_.LinkAllowsLocalMove());
@@ -424,6 +426,7 @@ void GameLoop::OnGameOver(int loser, int reason) {
     host_.Redraw();
     ended = true;
     suspended_ = false;
+    host_.SetSuspendedGame(false);
 
     host_.ModeGameOver(loser, reason);
     // A story game or problem has reported its result (or started its retry) and ends here.
@@ -464,7 +467,11 @@ bool GameLoop::OfferReview(const game_mode_flags& f, bool teaching) {
     host_.GotoPly(n - 1);
     const std::vector<std::string>& line = nodes[n - 1]->evals[0].pv;
     const std::string text = ReviewQuestionText(n, nodes[n]->notation, line.empty() ? std::string() : line.front());
-    if (message_box(text, kReviewCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return false;
+    if (message_box(text, kReviewCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) {
+        // The board stays before the losing move: the record window marks that ply too, not the game's end.
+        host_.SelectPly(n - 1);
+        return false;
+    }
     host_.GotoPly(n - 1);
     if (f.character_game) {
         host_.ContinueCharacterGame();
@@ -476,6 +483,9 @@ bool GameLoop::OfferReview(const game_mode_flags& f, bool teaching) {
 
 void GameLoop::OnResign() {
     // A refused resignation leaves the clock timer running: it keeps the clocks and the link's poll going.
+    if (host_.Mode() != 1 || !UserToMove()) return;
+    // One click on the toolbar would otherwise end the game. The clocks run on while the box is open.
+    if (message_box(kResignQuestion, kResignCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
     if (host_.Mode() != 1 || !UserToMove()) return;
     kill_timer(view_, TIMER_GAME_CLOCK);
     host_.SetMode(0);
@@ -524,8 +534,10 @@ void GameLoop::OnSuspend() {
     }
     host_.SetMode(0);
     host_.ClearDrag();
-    host_.DrawClock(host_.PainterSide());
     suspended_ = mode == 1;
+    // The paused clocks show the time left, as they will when the game resumes.
+    host_.SetSuspendedGame(suspended_);
+    host_.DrawClock(host_.PainterSide());
     host_.EndWaitCursor();
 }
 
@@ -533,6 +545,7 @@ void GameLoop::OnResume() {
     // Only a suspended game resumes: a finished one has its result recorded.
     if (host_.Mode() != 0 || !suspended_) return;
     suspended_ = false;
+    host_.SetSuspendedGame(false);
     host_.SetMode(1);
     host_.SetPainterMode(1);
     host_.EnableMenuSet(false);

@@ -148,6 +148,8 @@ public:
     virtual void ResetToCurrentPly() {}
     virtual void Redraw() {}
     virtual void DrawClock(int /*side*/) {}
+    // Whether the idle board shows a suspended game's clocks (time left) rather than the record's times.
+    virtual void SetSuspendedGame(bool) {}
     virtual void ReturnHeldPiece() {}
     virtual void SetPainterMode(int) {}
     virtual void ReloadPictures(const std::string& /*background*/) {}

@@ -117,6 +117,9 @@ std::optional<kifu_node_data> GameResultNode(int loser, int reason);
 // stored before it (or a word for a pass, or nothing), and the offer to play on from before move n.
 std::string ReviewQuestionText(int n, const std::string& notation, const std::string& first_of_line);
 inline constexpr const char* kReviewCaption = "敗着指摘";
+// The question before the user's resignation.
+inline constexpr const char* kResignQuestion = "投了しますか？";
+inline constexpr const char* kResignCaption = "確認";
 
 // Why the program may not close in a view mode (caption "注意"); empty for the modes that may close after
 // their checks (0, 13) or decide otherwise (4 board edit asks, 6 print preview closes the preview). A story

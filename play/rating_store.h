@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "game/game_setup.h"
+#include "platform/program_rng.h"
 
 class kifu_array;
 class kifu_tree;
@@ -101,7 +102,7 @@ public:
     std::array<RatingRecord, kRatingProfileCount> records;
 
     // The draws and the date; tests replace them.
-    std::function<int()> random = [] { return std::rand(); };
+    std::function<int()> random = [] { return program_rand(); };
     std::function<int()> today;
 
 private:

@@ -7,6 +7,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "platform/program_rng.h"
 #include "play/game_dialog_parts.h"
 #include "play/picture_frame.h"
 #include "play/play_settings.h"
@@ -14,11 +15,6 @@
 namespace {
 
 constexpr QSize kPictureSize(240, 300);
-
-std::mt19937& greeting_random() {
-    static std::mt19937 random{std::random_device{}()};
-    return random;
-}
 
 QComboBox* drop_list(int id) { return DropList(id); }
 
@@ -60,10 +56,10 @@ CShidouDialog::CShidouDialog(std::string ini_path, std::string program_folder,
     connect(m_side, &QComboBox::activated, this, [this] { OnSideChanged(); });
 }
 
-void CShidouDialog::SeedGreetings(unsigned seed) { greeting_random().seed(seed); }
+void CShidouDialog::SeedGreetings(unsigned seed) { seed_program_rng(seed); }
 
 std::string CShidouDialog::GetGreetingVoice() {
-    return TeacherGreetingVoice(m_settings.kishi, std::uniform_int_distribution<unsigned>(0, 3)(greeting_random()));
+    return TeacherGreetingVoice(m_settings.kishi, std::uniform_int_distribution<unsigned>(0, 3)(program_rng()));
 }
 
 void CShidouDialog::OnInitDialog() {

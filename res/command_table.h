@@ -31,6 +31,8 @@ inline constexpr int copy_kifu_text = 40101;
 inline constexpr int copy_analysis_result = 40102;
 inline constexpr int copy_game_result = 40103;
 inline constexpr int print_kifu = 40051;
+inline constexpr int replay_back = 40089;     // 一手戻る
+inline constexpr int replay_forward = 40091;  // 一手進む
 } // namespace cmd
 
 enum class menu_entry_kind { item, popup, end_popup, separator };

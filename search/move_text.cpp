@@ -1,9 +1,21 @@
 #include "search/move_text.h"
 
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+
 namespace {
 
 constexpr const char* csa_piece[16] = {"", "OU", "HI", "RY", "KA", "UM", "", "KI",
                                        "GI", "NG", "KE", "NK", "KY", "NY", "FU", "TO"};
+
+std::string csa_line_writer(std::span<const move_word> line, int side) {
+    move_list l;
+    for (move_word m : line) l.push_back(m);
+    return line_to_csa(side, l);
+}
+
+std::atomic<line_writer> progress_writer{csa_line_writer};
 
 }  // namespace
 
@@ -26,4 +38,15 @@ std::string line_to_csa(int side, const move_list& line) {
         side = ~side;
     }
     return s;
+}
+
+void set_progress_line_writer(line_writer writer) {
+    progress_writer.store(writer ? writer : csa_line_writer, std::memory_order_relaxed);
+}
+
+std::string progress_line(int side, int remaining, std::span<const move_word> line, int value) {
+    line = line.first(static_cast<std::size_t>(std::find_if(line.begin(), line.end(), is_null_move) - line.begin()));
+    char head[32];
+    std::snprintf(head, sizeof head, "[%2d](%5d) ", remaining / 100, side == FIRST ? value : -value);
+    return head + progress_writer.load(std::memory_order_relaxed)(line, side);
 }

@@ -65,13 +65,8 @@ int finish(split_node& node, move_list& pv, int value) {
     return value;
 }
 
-void write_progress_line(const shogiban& b, int remaining, std::vector<move_word> line, int value) {
-    for (int i = 0; i < 2 && !line.empty() && is_null_move(line.back()); ++i) line.pop_back();
-    move_list l;
-    for (move_word m : line) l.push_back(m);
-    char head[32];
-    std::snprintf(head, sizeof head, "[%2d](%5d) ", remaining / 100, b.side() == FIRST ? value : -value);
-    GetDebugDialog() << head << line_to_csa(b.side(), l) << std::endl;
+void write_progress_line(const shogiban& b, int remaining, const std::vector<move_word>& line, int value) {
+    GetDebugDialog() << progress_line(b.side(), remaining, line, value) << std::endl;
 }
 
 void killer_rule(split_node& node, move_word m, const move_list& child) {

@@ -30,8 +30,8 @@ std::unique_ptr<trans_table> process_table;
 std::unique_ptr<mate_table> process_mates;
 std::unique_ptr<joseki_file> process_book;
 std::atomic<int> process_worker_count{1};
-// Whether this game has said that its budget was rounded: a level whose budget is not a whole ply rounds at every
-// move, and one line a game is enough.
+// Whether the searcher has said that its budget was rounded: a level whose budget is not a whole ply rounds at
+// every move, and teaching games and engines of unequal strength start a new game at every move; one line is enough.
 std::atomic<bool> rounding_reported{false};
 
 // Memory assumed when the installed memory cannot be read.
@@ -136,7 +136,6 @@ int Searcher::worker_count() { return process_worker_count.load(std::memory_orde
 void Searcher::set_worker_count(int n) { process_worker_count.store(std::clamp(n, 1, 8), std::memory_order_relaxed); }
 
 void Searcher::new_game() {
-    rounding_reported = false;
     process_table->clear();
     process_mates->clear();
     counter_moves.fill(0);

@@ -2,6 +2,7 @@
 
 #include "game/user_ini.h"
 #include "platform/debug_log.h"
+#include "platform/program_rng.h"
 #include "platform/folders.h"
 #include "records/kaki_kifu_filter.h"
 #include "records/kifu_tree.h"
@@ -250,7 +251,7 @@ ItteBattleProblems& ItteBattleState::Table() {
     return table;
 }
 
-unsigned ItteBattleState::Seed() const { return seed_source_ ? seed_source_() : std::random_device{}(); }
+unsigned ItteBattleState::Seed() const { return seed_source_ ? seed_source_() : program_rng()(); }
 
 void ItteBattleState::SaveCourse(int index) {
     course = index != 0 ? 1 : 0;

@@ -1,6 +1,7 @@
 #include "training/training_modes.h"
 
 #include "game/levels.h"
+#include "platform/program_rng.h"
 #include "records/kifu_tree.h"
 #include "training/training_host.h"
 #include "training/hundred_levels_dialog.h"
@@ -53,7 +54,7 @@ int RunHundredLevels(training_host& host, int* human_side) {
     const int level = dialog.SelectedRow() + 1;
     if (!host.AskSaveBeforeProblem())
         return 0;
-    const int human = std::rand() % 2 == 1 ? 1 : 0;  // side index
+    const int human = program_rand() % 2 == 1 ? 1 : 0;  // side index
     const int engine = 1 - human;
     GameSetup setup;
     setup.handicap = 0;

@@ -15,9 +15,11 @@
 #include <QPlainTextEdit>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QTreeWidget>
 
 #include <cstdio>
+#include <fstream>
 
 #include <sys/stat.h>
 
@@ -47,9 +49,21 @@ TEST_F(board_fixture, ARecordOpensWalksAndSavesAs) {
     frame->grab().save(QString::fromStdString(output_path("record-opened-board-ply3.png")));
     kifu->grab().save(QString::fromStdString(output_path("record-opened-rows-ply3.png")));
 
-    // Save as: the dialog proposes the name without ".kif" and the KIF filter first (the record branches).
+    // The arrow keys on the board step the record as they do in the record window, board and rows together.
+    const struct {
+        Qt::Key key;
+        int ply;
+    } steps[] = {{Qt::Key_Right, 4}, {Qt::Key_Down, 5}, {Qt::Key_Left, 4}, {Qt::Key_Up, 3}};
+    for (const auto& step : steps) {
+        QTest::keyClick(view, step.key);
+        settle();
+        EXPECT_EQ(view->Painter().Ply(), step.ply) << step.key;
+        EXPECT_EQ(kifu->CurrentRow(), step.ply) << step.key;
+    }
+
+    // Save as: the dialog proposes the name without ".kif", with the KIF filter chosen.
     const std::string saved = env.user.folder() + "saved.kif";
-    std::string proposed;
+    std::string proposed, start_folder, filter, first_head;
     QTimer answer;
     answer.setInterval(50);
     bool answered = false;
@@ -64,9 +78,15 @@ TEST_F(board_fixture, ARecordOpensWalksAndSavesAs) {
         auto* dialog = qobject_cast<QFileDialog*>(modal);
         if (modal && !dialog) std::fprintf(stderr, "modal: %s\n", modal->metaObject()->className());
         if (!dialog) return;
-        // The first look at the dialog records the proposed name; every tick then answers until it closes.
-        if (!answered && !dialog->selectedFiles().isEmpty())
+        // The first look at the dialog records the proposed name, its folder, filter and column heads; every tick
+        // then answers until it closes.
+        if (!answered && !dialog->selectedFiles().isEmpty()) {
             proposed = fs::path(dialog->selectedFiles().front().toStdString()).filename();
+            start_folder = dialog->directory().absolutePath().toStdString();
+            filter = dialog->selectedNameFilter().toStdString();
+            if (auto* files = dialog->findChild<QTreeView*>("treeView"))
+                first_head = files->model()->headerData(0, Qt::Horizontal).toString().toStdString();
+        }
         if (answered) return;
         answered = true;
         // Typed into the name box, as a user would, then OK.
@@ -77,13 +97,22 @@ TEST_F(board_fixture, ARecordOpensWalksAndSavesAs) {
     });
     answer.start();
     app->ask_to_save = true;
-    // No record dialog has been used: the save dialog starts in the working folder, here the user folder.
-    const QString working = QDir::currentPath();
-    QDir::setCurrent(QString::fromStdString(env.user.folder()));
+    // No record dialog has been used: the save dialog starts in the user's documents folder (XDG), not in the
+    // working folder.
+    const fs::path config = env.user.folder() + "config", documents = env.user.folder() + "書類";
+    fs::create_directories(config);
+    fs::create_directories(documents);
+    std::ofstream(config / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << documents.string() << "\"\n";
+    const QByteArray config_before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
     EXPECT_TRUE(view->AskSaveKifu(""));
-    QDir::setCurrent(working);
+    if (config_before.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", config_before);
     answer.stop();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
+    EXPECT_EQ(start_folder, documents.string());
+    EXPECT_EQ(filter, "kif ファイル (*.kif)");
+    EXPECT_EQ(first_head, "名前") << "Qt's own dialog texts in Japanese";
     EXPECT_EQ(proposed, "variations.kif") << "the name cut before \".kif\", which the default extension puts back";
     EXPECT_FALSE(app->ask_to_save);
     EXPECT_EQ(frame->windowTitle().toStdString(), "saved.kif - 疾風16");

@@ -37,8 +37,8 @@ struct chara_walk : game_window_fixture {
         ASSERT_TRUE(pump_until([&] { return line_moves() == reply_plies && view->Mode() == 1; }, 60000));
         g_boxes.clear();
         frame->MenuAction(40036)->trigger();
-        ASSERT_TRUE(pump_until([&] { return !g_boxes.empty(); }, 10000));
-        EXPECT_EQ(g_boxes[0].caption, "対局終了");
+        ASSERT_TRUE(pump_until([&] { return g_boxes.size() >= 2; }, 10000)) << "the question, then the result";
+        EXPECT_EQ(g_boxes[1].caption, "対局終了");
     }
 };
 

@@ -1,6 +1,7 @@
 #include "app/debug_dialog.h"
 #include "gui_support/qt_test_app.h"
 #include "platform/debug_log.h"
+#include "search/move_text.h"
 
 #include <gtest/gtest.h>
 
@@ -29,6 +30,17 @@ TEST_F(debug_window_fixture, WritesFromAnyThreadAppear) {
     writer.join();
     ASSERT_TRUE(shows("info depth 7 nodes 1234"));
     EXPECT_FALSE(GetDebugWindow()->Text().contains('\r'));
+}
+
+TEST_F(debug_window_fixture, SearchLinesInRecordNotationEndAtTheirNullMove) {
+    const move_word line[] = {make_move(make_square(2, 6), make_square(2, 8), ROOK, false),
+                              make_move(make_square(2, 2), make_square(8, 8), HORSE, true),
+                              make_move(make_square(7, 9), make_square(8, 8), SILVER, false), with_cost(0, 100),
+                              make_drop(make_square(4, 5), BISHOP)};
+    GetDebugDialog() << progress_line(SECOND, 800, line, -123) << std::endl;
+    ASSERT_TRUE(shows("[ 8](  123) "));
+    EXPECT_EQ(GetDebugWindow()->Text(), QString::fromUtf8("[ 8](  123) △２八飛▲８八角成△同銀\n"))
+        << "the promotion and the recapture as the record writes them; nothing from the pass on";
 }
 
 TEST_F(debug_window_fixture, ClearWhileTextIsPendingEmptiesEverything) {

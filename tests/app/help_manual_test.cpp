@@ -98,13 +98,14 @@ TEST(HelpManual, PagesAreJapaneseInUtf8) {
 }
 
 // Each top menu has the page whose heading is "<menu> メニュー", and that page names every item and submenu of
-// the menu.
+// the menu, and no item that the menu does not have.
 TEST(HelpManual, EachMenuPageNamesEveryCommandOfItsMenu) {
     const auto all = pages();
     const std::span<const menu_entry> menu = main_menu_template();
     int depth = 0, commands = 0;
     const std::string* page = nullptr;
     std::string page_name;
+    std::map<std::string, std::set<std::string>> named;  // page -> the names of its menu's entries
     for (const menu_entry& e : menu) {
         if (e.kind == menu_entry_kind::popup && depth++ == 0) {
             const std::string heading = "<h1>" + plain(e.text) + " メニュー</h1>";
@@ -120,9 +121,14 @@ TEST(HelpManual, EachMenuPageNamesEveryCommandOfItsMenu) {
         }
         if (e.kind == menu_entry_kind::separator || !page) continue;
         EXPECT_NE(page->find(plain(e.text)), std::string::npos) << page_name << " does not name " << e.text;
+        named[page_name].insert(plain(e.text));
         commands += e.kind == menu_entry_kind::item;
     }
     EXPECT_GT(commands, 100);
+    const std::regex term(R"re(<dt>([^<]*)</dt>)re");
+    for (const auto& [name, names] : named)
+        for (const std::string& item : matches(all.at(name), term))
+            EXPECT_TRUE(names.count(item)) << name << " describes " << item << ", which its menu does not have";
 }
 
 // Every mode section (a heading with an id on the mode pages) shows its window, but the story mode, whose

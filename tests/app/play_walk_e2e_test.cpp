@@ -95,9 +95,11 @@ TEST_F(walk_fixture, ANewUsersFirstGameFromTheMenu) {
 
     g_boxes.clear();
     frame->MenuAction(40036)->trigger();
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && !g_boxes.empty(); }, 10000));
-    EXPECT_EQ(g_boxes[0].caption, "対局終了");
-    EXPECT_EQ(g_boxes[0].text, "あなた が投了しました\n\n10 手をもちまして 疾風<全戦型> 14級 の勝ちです");
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && g_boxes.size() >= 2; }, 10000));
+    EXPECT_EQ(g_boxes[0].caption, "確認") << "投了 asks first";
+    EXPECT_EQ(g_boxes[0].text, "投了しますか？");
+    EXPECT_EQ(g_boxes[1].caption, "対局終了");
+    EXPECT_EQ(g_boxes[1].text, "あなた が投了しました\n\n10 手をもちまして 疾風<全戦型> 14級 の勝ちです");
     const kifu_node* end = view->Controller()->record().root().line_end();
     EXPECT_EQ(end->kind, node_result);
     EXPECT_EQ(end->result_winner(), 2);

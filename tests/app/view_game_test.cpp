@@ -3,9 +3,16 @@
 // node, the menus after the game.
 #include "view_game_support.h"
 
+#include "display/ban_clock_text.h"
+#include "display/ban_layout.h"
+#include "display/ban_painter.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
+
+#include <QTest>
+#include <QToolBar>
 
 namespace {
 
@@ -42,8 +49,7 @@ TEST_F(view_game_fixture, ANormalGameFromTheMenuToTheResignation) {
 
     g_boxes.clear();
     ASSERT_TRUE(view->OnCommand(40036));
-    ASSERT_TRUE(pump_until([&] { return !g_boxes.empty(); }, 10000));
-    EXPECT_TRUE(box_said("対局終了", "あなた が投了しました\n\n2 手をもちまして 疾風<全戦型> 14級 の勝ちです"));
+    ASSERT_TRUE(pump_until([&] { return box_said("対局終了", "あなた が投了しました\n\n2 手をもちまして 疾風<全戦型> 14級 の勝ちです"); }, 10000));
     EXPECT_EQ(view->Mode(), 0);
     const kifu_node* end = view->Controller()->record().root().line_end();
     EXPECT_EQ(end->kind, node_result);
@@ -53,6 +59,54 @@ TEST_F(view_game_fixture, ANormalGameFromTheMenuToTheResignation) {
     EXPECT_EQ(ReadIniInt("normal", "level1", -1, env.ini()), 0) << "the dialog wrote the settings back";
 
     EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((out / "view_game_end.png").string())));
+}
+
+// The button of a toolbar command.
+QAction* toolbar_button(CMainFrame& frame, int id) {
+    for (QAction* a : frame.ToolBar()->actions())
+        if (a->data().toInt() == id)
+            return a;
+    return nullptr;
+}
+
+TEST_F(view_game_fixture, APickedPieceMarksItsSquareAndASuspendedGameKeepsItsClocks) {
+    frame->show();
+    press_when_shown(1);
+    ASSERT_TRUE(view->OnCommand(40005));
+    ASSERT_TRUE(pump_until([&] { return view->Controller()->busy() && view->Mode() == 1; }, 20000));
+
+    // A click on the pawn of 7七 picks it up: its square is marked while it floats at the pointer (pressed near
+    // the square's lower right, so the floating piece leaves the upper left of the square in view).
+    const BanLayout& l = view->Painter().Layout();
+    const BanPoint cell = BanSquareCell(l, view->Painter().Position().flipped, 7, 7);
+    const QPoint press(cell.x + l.square_width - 3, cell.y + l.square_height - 3);
+    const QPoint corner(cell.x + 3, cell.y + 4);
+    const QColor marked = QColor::fromRgb(CBanPainter::kHeldHighlight);
+    EXPECT_NE(view->grab().toImage().pixelColor(corner), marked);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, press);
+    EXPECT_NE(view->Painter().Position().held, BAN_NONE) << "a click keeps the piece held";
+    EXPECT_EQ(view->grab().toImage().pixelColor(corner), marked);
+    QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, press);
+    EXPECT_EQ(view->Painter().Position().held, BAN_NONE) << "the right button puts it back";
+    EXPECT_NE(view->grab().toImage().pixelColor(corner), marked);
+
+    // 中断: the idle board shows the game's paused clocks (the time left), not the record's times.
+    ASSERT_TRUE(view->OnCommand(40037));
+    ASSERT_EQ(view->Mode(), 0);
+    const bool wide = view->Painter().SizeIndex() >= 1;
+    for (int position = 0; position < 2; ++position) {
+        const int side = (position == 0) != view->Painter().Position().flipped ? FIRST : SECOND;
+        const std::array<std::string, 2> lines = view->Painter().ClockLines(position);
+        EXPECT_FALSE(lines[0].empty()) << position;
+        EXPECT_EQ(lines, BanGameClockLines(view->Controller()->GetClock(side), wide)) << position;
+    }
+    // The commands the suspension gives back work from the toolbar as from the menu.
+    for (int id : {57601, 57603, 40051, 40034, 40035, 40032}) {
+        QAction* button = toolbar_button(*frame, id);
+        if (!button) continue;  // not on the toolbar
+        EXPECT_EQ(button->isEnabled(), frame->IsCommandEnabled(id)) << id;
+    }
+    EXPECT_TRUE(toolbar_button(*frame, 57601)->isEnabled()) << "開 after 中断";
 }
 
 TEST_F(view_game_fixture, AMateInOneFromTheShownPositionEndsWithMate) {

@@ -92,9 +92,9 @@ TEST(RecordFileRules, TableFiltersBecomeQtFilters) {
     EXPECT_EQ(qt_name_filters(kifu_filter_open),
               "棋譜 (*.csa *.kif *.ki2);;csa ファイル (*.csa);;kif ファイル (*.kif);;ki2 ファイル (*.ki2);;すべてのファイル (*.*)");
     EXPECT_EQ(qt_name_filters(kifu_filter_position), "csa ファイル (*.csa)");
-    EXPECT_STREQ(record_save_format(true).filter, kifu_filter_kif_first);
-    EXPECT_STREQ(record_save_format(true).default_extension, "kif");
-    EXPECT_STREQ(record_save_format(false).default_extension, "csa");
+    EXPECT_EQ(qt_name_filters(record_save_format().filter), "kif ファイル (*.kif);;csa ファイル (*.csa)")
+        << "KIF is offered first, with or without variations";
+    EXPECT_STREQ(record_save_format().default_extension, "kif");
 }
 
 TEST(RecordFileRules, PathPieces) {

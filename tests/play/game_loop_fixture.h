@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <deque>
 #include <functional>
 #include <map>
 #include <memory>
@@ -25,10 +26,16 @@ namespace game_loop_testing {
 using namespace std::chrono_literals;
 
 inline std::vector<message_box_request> g_boxes;
-inline int g_answer = 0;  // 0: the default button
+inline std::deque<int> g_first_answers;  // the answers to the next boxes, in turn; then g_answer
+inline int g_answer = 0;                 // 0: the default button
 
 inline int record_box(const message_box_request& request) {
     g_boxes.push_back(request);
+    if (!g_first_answers.empty()) {
+        const int answer = g_first_answers.front();
+        g_first_answers.pop_front();
+        return answer;
+    }
     return g_answer != 0 ? g_answer : default_answer(request.flags);
 }
 
@@ -50,6 +57,7 @@ public:
     std::string status;
     bool ask_to_save = false;
     int shown_moves = 0;
+    int selected_row = -1;  // the record window's row, as last selected
     int review_graphs = 0;
     int candidate_updates = 0;
     bool continued = false;
@@ -107,6 +115,7 @@ public:
         side = controller->board().side();
         controller->board().get_position(shown);
     }
+    void SelectPly(int row) override { selected_row = row; }
     void ShowEvalGraph(const std::vector<GraphRow>&, int) override { ++review_graphs; }
     void UpdateCandidates(const analysis_record&) override { ++candidate_updates; }
     void RunNormalGameFromShownPosition() override { continued = true; }
@@ -172,6 +181,7 @@ class GameLoopTest : public ::testing::Test {
 protected:
     void SetUp() override {
         g_boxes.clear();
+        g_first_answers.clear();
         g_answer = 0;
         set_message_box_handler(record_box);
         settings.learn = 0;
@@ -272,6 +282,7 @@ protected:
         n2->evals[0] = {0, {"▲６八飛"}};
         n3->next()->evals[0] = {-1500, {"▲５八金"}};
         g_boxes.clear();
+        g_first_answers = {IDYES};  // to the resignation's question
         g_answer = answer;
         loop->OnResign();
         EXPECT_TRUE(RunUntil([&] { return loop->ended; }));

@@ -44,6 +44,17 @@ TEST_F(GameLoopTest, AGameAgainstTheEngineToTheUsersResignation) {
     EXPECT_EQ(host.LineMoves(), 6);
     EXPECT_EQ(host.status, "あなたの手番です");
 
+    // 投了 asks first; No plays on.
+    g_boxes.clear();
+    g_first_answers = {IDNO};
+    loop->OnResign();
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, "投了しますか？");
+    EXPECT_EQ(g_boxes[0].caption, "確認");
+    EXPECT_EQ(host.mode, 1);
+    EXPECT_FALSE(loop->ended);
+    EXPECT_TRUE(view.timer_armed(TIMER_GAME_CLOCK));
+
     g_boxes.clear();
     loop->OnResign();
     ASSERT_TRUE(RunUntil([&] { return loop->ended; }));
@@ -253,18 +264,25 @@ TEST_F(GameLoopTest, FourfoldRepetitionBetweenTwoUsersIsADraw) {
 
 TEST_F(GameLoopTest, TheReviewNamesTheLosingMoveAndOffersToPlayOn) {
     const std::string losing = LoseWithAMarkedMove(IDYES);
-    ASSERT_GE(g_boxes.size(), 2u);
-    EXPECT_EQ(g_boxes[1].caption, "敗着指摘");
-    EXPECT_EQ(g_boxes[1].text,
+    ASSERT_GE(g_boxes.size(), 3u) << "the resignation's question, the result, the review";
+    EXPECT_EQ(g_boxes[2].caption, "敗着指摘");
+    EXPECT_EQ(g_boxes[2].text,
               "敗着はおそらく、3手目の" + losing + "です。\n推薦手は▲６八飛です。\n3手目の直前から継続して対局を行いますか？");
     EXPECT_EQ(host.ply, 2) << "the position before the losing move";
     EXPECT_TRUE(host.continued);
 }
 
+TEST_F(GameLoopTest, TheReviewDeclinedShowsTheSamePlyOnBoardAndRecord) {
+    LoseWithAMarkedMove(IDNO);
+    EXPECT_EQ(host.ply, 2) << "the position before the losing move";
+    EXPECT_EQ(host.selected_row, 2) << "the record window marks the ply the board shows, not the game's end";
+    EXPECT_FALSE(host.continued);
+}
+
 TEST_F(GameLoopTest, TheReviewIsNotOfferedWithTheSettingOff) {
     host.options.review = false;
     LoseWithAMarkedMove(IDYES);
-    EXPECT_EQ(g_boxes.size(), 1u) << "only the result";
+    EXPECT_EQ(g_boxes.size(), 2u) << "only the resignation's question and the result";
     EXPECT_EQ(host.review_graphs, 1) << "the graph is still filled";
     EXPECT_FALSE(host.continued);
 }

@@ -162,11 +162,11 @@ TEST_F(SearcherTest, ZeroBudgetAnswersWithoutLine) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "a multiple of 100 is not rounded";
     testing::internal::CaptureStderr();
     searcher->search(board, -50, pv);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "said once a game, not at every move";
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "said once, not at every move";
     searcher->new_game();
     testing::internal::CaptureStderr();
     searcher->search(board, -50, pv);
-    EXPECT_EQ(testing::internal::GetCapturedStderr(), "warning: max_logp has been rounded to 0\n");
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "nor again after a new game";
 }
 
 TEST_F(SearcherTest, ZeroBudgetIsTheEvaluationFromTheFirstPlayersSide) {

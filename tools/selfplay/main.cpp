@@ -363,6 +363,8 @@ bool judge_moves(Searcher& searcher, int budget, usi_engine& judge, const std::s
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Every option has a default, but a bare command would write a game into the current folder unasked.
+    if (argc < 2) return usage();
     int games = 1, first = 1, threads = 1, seed = 1, table_entries = 0;
     SelfPlayOptions options;
     options.level = {0, 0};
