@@ -856,6 +856,8 @@ int make_meijin_from_games(const std::string& games_path, const std::string& out
         }
     }
     return out && made == wanted ? 0 : 1;
+}
+
 // The engine's best reply to `move` on the board (searched afresh to the budget); 0 when there is none.
 move_word best_reply(Searcher& searcher, shogiban& board, move_word move, int budget = kOtherBudget) {
     board.do_move(move);
