@@ -99,15 +99,16 @@ void CHayaView::OpenKifuFile(const std::string& given_path) {
     bool read = false;
     {
         wait_cursor busy;
-        DismissEvalGraph();
-        DismissAnalysisGraph();
         for (const kifu_format format : open_reader_order(path)) {
             read = format == kifu_format::csa   ? m_painter.LoadCsa(path)
                    : format == kifu_format::kif ? m_painter.LoadKif(path)
                                                 : m_painter.LoadKi2(path);
             if (read) break;
         }
+        // A record that does not read changes nothing: the shown record keeps its graphs.
         if (read) {
+            DismissEvalGraph();
+            DismissAnalysisGraph();
             m_kifu_file_name = file_name_of(path);
             if (m_frame) m_frame->setWindowTitle(QString::fromUtf8(kifu_title(m_kifu_file_name).c_str()));
             ShowLoadedRecord();
