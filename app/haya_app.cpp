@@ -22,6 +22,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QScreen>
+#include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
@@ -94,6 +95,13 @@ CHayaApp* CHayaApp::Instance() {
     return g_app;
 }
 
+std::string CHayaApp::CommandLine() {
+    if (g_app && g_app->m_command_line) return *g_app->m_command_line;
+    QStringList args = QCoreApplication::arguments();
+    if (!args.isEmpty()) args.removeFirst();
+    return args.join(' ').toStdString();
+}
+
 bool CHayaApp::InitInstance() {
     // Japanese locale for the C library (UTF-8 text everywhere) and for Qt; Qt's own buttons in Japanese.
     if (!std::setlocale(LC_ALL, "ja_JP.UTF-8"))
@@ -103,10 +111,8 @@ bool CHayaApp::InitInstance() {
 
     if (!m_instance.acquire()) {
         // A second copy: hand the command line to the first one and end.
-        QStringList args = QCoreApplication::arguments();
-        args.removeFirst();
         auto send = m_instance.connect_to_first_copy();
-        hand_over_result result = HandOverToFirstCopy(args.join(' ').toStdString(), send);
+        hand_over_result result = HandOverToFirstCopy(CommandLine(), send);
         if (result.message.empty()) {
             m_exit_code = 0;
             return false;
@@ -160,6 +166,9 @@ bool CHayaApp::InitInstance() {
 
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &CHayaApp::OnIdle);
+    // Over the window that came up with the default settings, once the event loop runs.
+    if (std::string refused = IniRefusalText(); !refused.empty())
+        QTimer::singleShot(0, m_frame.data(), [refused] { message_box(refused, app_title, MB_ICONWARNING); });
     return true;
 }
 

@@ -9,6 +9,7 @@
 #include <QPointer>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 
@@ -40,6 +41,12 @@ public:
 
     CMainFrame* Frame() const { return m_frame; }
 
+    // The arguments after the program's name as the bytes they are (a file name need not be UTF-8), joined by
+    // spaces; main() sets them before InitInstance.
+    void SetCommandLine(std::string line) { m_command_line = std::move(line); }
+    // Those bytes; Qt's arguments (decoded) when no command line was set (a program object made by a test).
+    static std::string CommandLine();
+
     // Raised by every game start and record change, cleared by a save, an open or the end of a game.
     bool ask_to_save = false;
     std::string idle_status_text;
@@ -53,6 +60,7 @@ private:
     DebugWindowThread m_debug_window;
     QPointer<CMainFrame> m_frame;
     int m_exit_code = 0;
+    std::optional<std::string> m_command_line;
 };
 
 // The address of a web-page command: [web] shuppan, seihin, joshi_open or net_taisen of "user.ini"; empty (the

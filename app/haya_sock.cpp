@@ -19,21 +19,21 @@ bool HayaSock::open(const std::string& address) {
     std::string host;
     int port = 0;
     if (!ParseSockAddress(address, host, port, listening_)) {
-        Fail("open", "\"" + address + "\" is not <host>:<port>, :<port> or :<port>:<address>");
+        Fail("open", "設定 serialio の「" + address + "」は <ホスト>:<ポート>、:<ポート>、:<ポート>:<アドレス> のどの形でもありません");
         return false;
     }
     if (listening_) {
         const QHostAddress where(QString::fromStdString(host));
         // A null address would listen on every interface: only the address the user wrote is taken.
         if (where.isNull()) {
-            Fail("listen", "\"" + host + "\" is not an IP address");
+            Fail("listen", "「" + host + "」は IP アドレスではありません（待ち受けるアドレスは数字で書いてください）");
             return false;
         }
         server_ = std::make_unique<QTcpServer>();
         if (!server_->listen(where, static_cast<quint16>(port))) {
             const std::string why = server_->errorString().toStdString();
             server_.reset();
-            Fail("listen", why);
+            Fail("listen", "ポート " + std::to_string(port) + " で接続を待ち受けられませんでした（" + why + "）");
             return false;
         }
         server_->setMaxPendingConnections(1);
@@ -47,7 +47,7 @@ bool HayaSock::open(const std::string& address) {
         if (socket_->state() == QAbstractSocket::UnconnectedState) {
             const std::string why = socket_->errorString().toStdString();
             socket_.reset();
-            Fail("connect", why);
+            Fail("connect", host + ":" + std::to_string(port) + " に接続できませんでした（" + why + "）");
             return false;
         }
     }
@@ -99,7 +99,7 @@ void HayaSock::read_available() {
     // A refused connect and a peer that went both leave the socket unconnected; what it sent stays readable.
     if (s->state() == QAbstractSocket::UnconnectedState && s->bytesAvailable() == 0) {
         const bool closed_by_peer = s->error() == QAbstractSocket::RemoteHostClosedError;
-        Fail("link", closed_by_peer ? "the peer closed the connection" : s->errorString().toStdString());
+        Fail("link", closed_by_peer ? PeerClosedText() : "相手との通信が途絶えました（" + s->errorString().toStdString() + "）");
     }
 }
 
@@ -117,18 +117,18 @@ int HayaSock::send_line(const std::string& text) {
     }
     if (s->state() != QAbstractSocket::ConnectedState &&
         !s->waitForConnected(static_cast<int>(std::max<qint64>(0, kSendWaitMs - waited.elapsed())))) {
-        Fail("connect", s->errorString().toStdString());
+        Fail("connect", "相手に接続できませんでした（" + s->errorString().toStdString() + "）");
         return 0;
     }
     const std::string data = text + "\n";
     if (s->write(data.data(), static_cast<qint64>(data.size())) != static_cast<qint64>(data.size())) {
-        Fail("send", s->errorString().toStdString());
+        Fail("send", "相手に送信できませんでした（" + s->errorString().toStdString() + "）");
         return 0;
     }
     while (s->bytesToWrite() > 0 && waited.elapsed() < kSendWaitMs)
         if (!s->waitForBytesWritten(static_cast<int>(kSendWaitMs - waited.elapsed()))) break;
     if (s->state() != QAbstractSocket::ConnectedState) {
-        Fail("send", "the peer closed the connection");
+        Fail("send", PeerClosedText());
         return 0;
     }
     return static_cast<int>(data.size());

@@ -4,6 +4,7 @@
 #include "analysis/kento_frame.h"
 #include "display/chudan_dialog.h"
 #include "app/app_globals.h"
+#include "app/haya_app.h"
 #include "app/main_frame.h"
 #include "app/single_instance.h"
 #include "display/record_files.h"
@@ -288,9 +289,7 @@ void CHayaView::paintEvent(QPaintEvent* event) {
     // A record named on the command line is opened at the first paint of the process.
     if (!g_first_paint_done) {
         g_first_paint_done = true;
-        QStringList args = QCoreApplication::arguments();
-        args.removeFirst();
-        std::string line = StripCommandLineQuotes(args.join(' ').toStdString());
+        std::string line = StripCommandLineQuotes(CHayaApp::CommandLine());
         // After the paint: the opening may show a box (a file that is missing, a folder, unreadable).
         if (!line.empty())
             QTimer::singleShot(0, this, [this, line] { OpenKifuFile(line); });

@@ -1,5 +1,6 @@
 // hayateban: the shogi program's executable.
 #include "app/haya_app.h"
+#include "app/single_instance.h"
 
 #include <QApplication>
 
@@ -9,6 +10,8 @@ int main(int argc, char** argv) {
     // The program ends when the main frame closes, not when its last window does.
     QApplication::setQuitOnLastWindowClosed(false);
     CHayaApp app;
+    // Qt decodes the arguments it keeps; a file name is taken as the bytes given (after Qt's own options).
+    app.SetCommandLine(JoinCommandLine(argc, argv));
     if (!app.InitInstance()) {
         app.ExitInstance();
         return app.ExitCode();

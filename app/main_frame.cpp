@@ -11,6 +11,7 @@
 #include "platform/debug_log.h"
 #include "platform/gui/gui_services.h"
 #include "platform/gui/side_window.h"
+#include "platform/user_file.h"
 #include "app/window_layout.h"
 
 #include <QAction>
@@ -357,7 +358,7 @@ bool CMainFrame::OnDropFiles(const QList<QUrl>& files) {
         if (url.isLocalFile()) {
             // The first dropped file is opened as if chosen in the file dialog.
             if (m_view)
-                m_view->OpenKifuFile(url.toLocalFile().toStdString());
+                m_view->OpenKifuFile(recover_file_name_bytes(url.toLocalFile().toStdString()));
             return true;
         }
     return false;

@@ -17,7 +17,7 @@ bool Serial::open(const std::string& address) {
     option_ = 0;
     const std::string device = SerialDevicePath(address);
     if (device.empty()) {
-        Fail("open", "\"" + address + "\" names no serial port (a number from 1, or a device path)");
+        Fail("open", "設定 serialio の「" + address + "」はシリアルポートを指していません（1 以上の番号か、デバイスのパスを書いてください）");
         return false;
     }
     port_ = std::make_unique<QSerialPort>(QString::fromStdString(device));
@@ -30,7 +30,7 @@ bool Serial::open(const std::string& address) {
     if (!port_->open(QIODevice::ReadWrite)) {
         const std::string why = port_->errorString().toStdString();
         port_.reset();
-        Fail("open " + device, why);
+        Fail("open " + device, "シリアルポート " + device + " を開けませんでした（" + why + "）");
         return false;
     }
     // A pseudo-terminal has no modem lines: only worth a log line.
@@ -85,5 +85,5 @@ void Serial::read_available() {
     if (n > 0) Received(std::string_view(block, static_cast<std::size_t>(n)));
     // The device went away (a pseudo-terminal whose other end closed, a USB adapter pulled out).
     if (port_->error() == QSerialPort::ResourceError && port_->bytesAvailable() == 0)
-        Fail("link", port_->errorString().toStdString());
+        Fail("link", "シリアルポートとの通信が途絶えました（" + port_->errorString().toStdString() + "）");
 }

@@ -19,6 +19,7 @@
 #include "display/record_dialogs.h"
 #include "display/record_files.h"
 #include "platform/gui/message_box.h"
+#include "platform/text_encoding.h"
 #include "platform/user_file.h"
 #include "records/kifu_tree.h"
 #include "viewing/kifu_kansyo_dialog.h"
@@ -69,7 +70,7 @@ bool CHayaView::AskSaveKifu(const std::string& question) {
 bool RefuseUnreadableFile(const std::string& path, hwnd owner) {
     const user_file_problem problem = check_user_file(path);
     if (problem == user_file_problem::none) return false;
-    message_box(user_file_problem_text_ja(problem) + "\n" + path, kifu_caption_read_failed, MB_OK | MB_ICONWARNING,
+    message_box(user_file_problem_text_ja(problem) + "\n" + utf8_escaped(path), kifu_caption_read_failed, MB_OK | MB_ICONWARNING,
                 owner);
     return true;
 }
@@ -99,15 +100,16 @@ void CHayaView::OpenKifuFile(const std::string& given_path) {
     bool read = false;
     {
         wait_cursor busy;
-        DismissEvalGraph();
-        DismissAnalysisGraph();
         for (const kifu_format format : open_reader_order(path)) {
             read = format == kifu_format::csa   ? m_painter.LoadCsa(path)
                    : format == kifu_format::kif ? m_painter.LoadKif(path)
                                                 : m_painter.LoadKi2(path);
             if (read) break;
         }
+        // A record that does not read changes nothing: the shown record keeps its graphs.
         if (read) {
+            DismissEvalGraph();
+            DismissAnalysisGraph();
             m_kifu_file_name = file_name_of(path);
             if (m_frame) m_frame->setWindowTitle(QString::fromUtf8(kifu_title(m_kifu_file_name).c_str()));
             ShowLoadedRecord();

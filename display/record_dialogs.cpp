@@ -1,6 +1,7 @@
 #include "display/record_dialogs.h"
 
 #include "display/record_files.h"
+#include "platform/user_file.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -23,7 +24,8 @@ bool run_dialog(QFileDialog& dialog, const std::string& folder, std::string& pat
     dialog.setDirectory(QString::fromStdString(RecordDialogFolder(folder)));
     dialog.setOption(QFileDialog::ReadOnly, false);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return false;
-    path_out = dialog.selectedFiles().front().toStdString();
+    // The dialog shows a name that is not UTF-8 with U+FFFD in it: the file's own bytes are found again.
+    path_out = recover_file_name_bytes(dialog.selectedFiles().front().toStdString());
     return true;
 }
 

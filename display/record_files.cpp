@@ -1,6 +1,7 @@
 #include "display/record_files.h"
 
 #include "platform/gui/message_box.h"
+#include "platform/text_encoding.h"
 #include "records/csa_filter.h"
 #include "records/kaki_ki2_filter.h"
 #include "records/kaki_kifu_filter.h"
@@ -8,7 +9,7 @@
 
 #include <memory>
 
-std::string kifu_title(const std::string& record_name) { return record_name + kifu_title_suffix; }
+std::string kifu_title(const std::string& record_name) { return utf8_escaped(record_name) + kifu_title_suffix; }
 
 std::string qt_name_filters(const char* table_filter) {
     std::vector<std::string> pieces;

@@ -105,6 +105,8 @@ void HayaSio::close() { open_ = false; }
 
 int HayaSio::send_line(const std::string&) { return 0; }
 
+std::string HayaSio::PeerClosedText() { return "相手が接続を切りました"; }
+
 std::string HayaSio::OverlongText() {
     return "相手から " + std::to_string(LinkLineFramer::kMaxLine) +
            " バイトを超える行を受信しました。指し手の行ではないため、通信を切断しました";
@@ -182,5 +184,5 @@ void MemorySio::read_available() {
     const std::size_t n = std::min({read_block, kReadBlock, inbound_.size()});
     Received(std::string_view(inbound_).substr(0, n));
     inbound_.erase(0, n);
-    if (inbound_.empty() && peer_closed_) Fail("link", "the peer closed the connection");
+    if (inbound_.empty() && peer_closed_) Fail("link", PeerClosedText());
 }

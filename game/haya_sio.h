@@ -94,6 +94,8 @@ public:
     static constexpr std::size_t kDeviceBuffer = 16 * LinkLineFramer::kMaxLine;
     // What the user is told when the peer sends a line over kMaxLine bytes (the link is closed then).
     static std::string OverlongText();
+    // The report of a peer that closed the connection.
+    static std::string PeerClosedText();
 
 protected:
     // Hands what has arrived to Received, without blocking (a block of up to kReadBlock bytes).

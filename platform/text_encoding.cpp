@@ -122,6 +122,27 @@ std::string utf8_lenient(std::string_view bytes) {
     return out;
 }
 
+std::string utf8_escaped(std::string_view bytes) {
+    static constexpr char hex[] = "0123456789ABCDEF";
+    std::string out;
+    out.reserve(bytes.size());
+    std::size_t pos = 0;
+    while (pos < bytes.size()) {
+        char32_t cp;
+        const std::size_t len = utf8_sequence_at(bytes, pos, cp);
+        if (len != 0) {
+            out.append(bytes.substr(pos, len));
+            pos += len;
+            continue;
+        }
+        const auto b = static_cast<unsigned char>(bytes[pos++]);
+        out += "\\x";
+        out += hex[b >> 4];
+        out += hex[b & 15];
+    }
+    return out;
+}
+
 std::string cp932_to_utf8(std::string_view bytes) {
     return from_cp932().run(bytes, [](std::string_view in, std::size_t pos, std::string& out) -> std::size_t {
         char32_t cp;

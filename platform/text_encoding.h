@@ -13,6 +13,10 @@ std::string utf8_to_cp932(std::string_view text);
 // Returns the bytes as UTF-8 with every byte that starts no valid UTF-8 sequence replaced by U+FFFD.
 std::string utf8_lenient(std::string_view bytes);
 
+// The bytes as a user may read them (a file name, which is bytes): valid UTF-8 as it is, every byte outside valid
+// UTF-8 written as "\xHH".
+std::string utf8_escaped(std::string_view bytes);
+
 // Text mode on reading: every CR LF becomes LF (a lone CR stays).
 std::string to_lf(std::string_view text);
 

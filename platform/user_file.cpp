@@ -1,10 +1,16 @@
 #include "platform/user_file.h"
 
 #include <cerrno>
+#include <filesystem>
 #include <iterator>
+#include <system_error>
+#include <vector>
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include "platform/text_encoding.h"
 
 namespace {
 
@@ -102,6 +108,49 @@ std::string with_limit(std::string text) {
 }
 
 }  // namespace
+
+namespace {
+
+// A component's lenient decoding with each run of U+FFFD as one: a decoder may give one U+FFFD for a byte or
+// for a whole broken sequence.
+std::string lossy_form(std::string_view name) {
+    std::string text = utf8_lenient(name);
+    const std::string mark = replacement_character;
+    for (std::size_t at = text.find(mark + mark); at != std::string::npos; at = text.find(mark + mark, at))
+        text.erase(at, mark.size());
+    return text;
+}
+
+}  // namespace
+
+std::string recover_file_name_bytes(const std::string& path) {
+    if (path.find(replacement_character) == std::string::npos) return path;
+    std::string out;
+    std::size_t at = 0;
+    while (at <= path.size()) {
+        std::size_t end = path.find('/', at);
+        if (end == std::string::npos) end = path.size();
+        const std::string component = path.substr(at, end - at);
+        std::string found = component;
+        if (component.find(replacement_character) != std::string::npos) {
+            const std::string wanted = lossy_form(component);
+            std::vector<std::string> matches;
+            std::error_code error;
+            for (std::filesystem::directory_iterator it(out.empty() ? "." : out, error), last; !error && it != last;
+                 it.increment(error)) {
+                const std::string name = it->path().filename().string();
+                if (lossy_form(name) == wanted) matches.push_back(name);
+            }
+            if (matches.size() != 1) return path;
+            found = matches.front();
+        }
+        out += found;
+        if (end == path.size()) break;
+        out += '/';
+        at = end + 1;
+    }
+    return out;
+}
 
 std::string user_file_problem_text(user_file_problem problem) {
     return with_limit(texts[static_cast<int>(problem)].english);

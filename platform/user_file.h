@@ -25,6 +25,15 @@ user_file_problem check_user_file(const std::string& path, std::uint64_t limit =
 // refused too. out is emptied on any problem.
 user_file_problem read_user_file(const std::string& path, std::string& out, std::uint64_t limit = user_file_limit);
 
+// A file name is bytes (a record from Windows may carry its name in Shift_JIS): the program passes the bytes
+// through unchanged and shows them with utf8_escaped (text_encoding.h).
+
+// The bytes of a path that has been through a lossy decoding (a file dialog's or the desktop's, which show each
+// undecodable byte as U+FFFD): every component holding U+FFFD is replaced by the one entry of its folder that
+// decodes to it (runs of U+FFFD compared as one). The path is returned as it is when it holds no U+FFFD, or a
+// component matches no entry or more than one.
+std::string recover_file_name_bytes(const std::string& path);
+
 // Why, in a few words: English for the tools' messages, Japanese for the window's boxes. Empty for none.
 std::string user_file_problem_text(user_file_problem problem);
 std::string user_file_problem_text_ja(user_file_problem problem);

@@ -1,8 +1,10 @@
 // A record in the real board window (xvfb), in this process: a branched, commented KIF given as on the command
 // line opens with its rows; a row click shows its ply; save-as writes a KIF that the record readers take back
 // with its variations.
+#include "analysis/graph_frame.h"
 #include "board_window_fixture.h"
 #include "display/kifu_frame.h"
+#include "display/record_files.h"
 #include "game/user_ini.h"
 #include "platform/gui/message_box.h"
 #include "records/kaki_kifu_filter.h"
@@ -182,6 +184,38 @@ TEST_F(board_fixture, AFileThatCannotBeReadWholeSaysWhyAndKeepsTheRecord) {
     frame->grab().save(QString::fromStdString(output_path("record-kept-after-refused-files.png")));
     set_message_box_handler(nullptr);
     app->ask_to_save = false;
+}
+
+// A record that is read and does not parse changes nothing: the shown record keeps its graph windows.
+TEST_F(board_fixture, ARecordThatDoesNotReadLeavesTheShownRecordWithItsGraphs) {
+    const std::string record = env.program.folder() + "variations.kif";
+    fs::copy_file(std::string(HAYATEBAN_TEST_DATA) + "records/variations.kif", record);
+    const std::string broken = env.user.file("broken.kif", 64);  // 64 zero bytes: no record in any format
+    CHayaView* view = start();
+    view->OpenKifuFile(record);
+    settle();
+    view->ShowEvalGraph();
+    view->ShowAnalysisGraph();
+    settle();
+    ASSERT_TRUE(view->EvalGraph()->isVisible());
+    ASSERT_TRUE(view->AnalysisGraph()->isVisible());
+    const int plies = view->Painter().LastPly();
+
+    static std::vector<std::string> boxes;
+    boxes.clear();
+    set_message_box_handler([](const message_box_request& r) {
+        boxes.push_back(r.text);
+        return IDOK;
+    });
+    view->OpenKifuFile(broken);
+    settle();
+    set_message_box_handler(nullptr);
+    EXPECT_EQ(boxes, std::vector<std::string>{kifu_text_read_failed});
+    EXPECT_TRUE(view->EvalGraph()->isVisible());
+    EXPECT_TRUE(view->AnalysisGraph()->isVisible());
+    EXPECT_EQ(view->Painter().LastPly(), plies);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "variations.kif - 疾風16");
+    frame->grab().save(QString::fromStdString(output_path("record-kept-with-graphs-after-broken-file.png")));
 }
 
 }  // namespace

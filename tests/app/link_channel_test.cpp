@@ -81,7 +81,7 @@ TEST_F(LinkChannel, ClientExchangesLinesAndReportsThePeersCloseOnce) {
     }));
     EXPECT_EQ(sock.send_line("+2625FU"), 0);
     sock.poll();
-    EXPECT_EQ(reports, std::vector<std::string>{"the peer closed the connection"});
+    EXPECT_EQ(reports, std::vector<std::string>{HayaSio::PeerClosedText()});
 }
 
 // A peer that streams without line feeds: the link stops at the first line over the limit and says why; the
@@ -162,22 +162,28 @@ TEST_F(LinkChannel, TheSettingChoosesTheChannelAndAFailureLeavesTheProgramUp) {
     EXPECT_FALSE(g_link_enabled);
 
     ClearDebugLog();
-    for (const char* setting : {"", "/dev/hayateban-no-such-port", "COM1"}) {
+    const char* const refused[] = {"", "/dev/hayateban-no-such-port", "COM1", "2147483647", "Shost-without-port",
+                                   "S:1:localhost"};
+    for (const char* setting : refused) {
         std::unique_ptr<LinkSession> link = OpenLinkFromSetting(setting, report);
         ASSERT_NE(link, nullptr) << setting;
         EXPECT_TRUE(g_link_enabled);
         EXPECT_FALSE(link->channel().is_open()) << setting;
         EXPECT_EQ(SendLinkCommand(link->channel(), "%TORYO"), 0);
     }
-    EXPECT_EQ(reports.size(), 3u);
+    ASSERT_EQ(reports.size(), std::size(refused));
     EXPECT_TRUE(log_holds("open /dev/hayateban-no-such-port\r\nopen失敗"));
+    // The user reads these in a message box: Japanese, naming what was wrong.
+    EXPECT_EQ(reports[3], "設定 serialio の「2147483647」はシリアルポートを指していません（1 以上の番号か、デバイスのパスを書いてください）");
+    for (const std::string& text : reports) EXPECT_TRUE(text.find("ませ") != std::string::npos) << text;
+    reports.clear();
 
     QTcpServer server;
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     std::unique_ptr<LinkSession> tcp = OpenLinkFromSetting("S127.0.0.1:" + std::to_string(server.serverPort()), report);
     ASSERT_NE(tcp, nullptr);
     EXPECT_TRUE(pump_until([&] { return tcp->channel().peer_ready(); }));
-    EXPECT_EQ(reports.size(), 3u);
+    EXPECT_TRUE(reports.empty());
     g_link_enabled = false;
 }
 

@@ -2,6 +2,7 @@
 // folder is the executable's folder), with its own runtime and data folders so runs never meet.
 #include "app/single_instance.h"
 #include "app/startup_checks.h"
+#include "platform/file_io.h"
 #include "test_files.h"
 
 #include <gtest/gtest.h>
@@ -10,7 +11,10 @@
 #include <QLocalSocket>
 #include <QProcess>
 
+#include <cstdio>
 #include <cstdlib>
+#include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -164,19 +168,24 @@ struct fake_second_copy {
     }
 };
 
+// Waits until the first copy's main window answers a second copy (at most 30 s); false when it never does.
+bool wait_for_main_window(const program_copy& program, QProcess& first) {
+    for (int i = 0; i < 300 && first.state() == QProcess::Running; ++i) {
+        fake_second_copy probe(program.socket_path());
+        const std::optional<std::int32_t> found = probe.ask(instance_find);
+        if (found && *found == 1)
+            return true;
+        first.waitForFinished(100);
+    }
+    return false;
+}
+
 TEST(Startup, ASecondCopyThatLeavesWhileABoxIsUpLeavesTheFirstRunning) {
     program_copy program(standard_book_size, true);
     std::string bad_record = program.root.file("broken.kif", 64);  // no record: the reading fails with a box
     QProcess first;
     program.start(first, {}, "1500");  // each box stays up 1.5 s
-    std::optional<std::int32_t> found;
-    for (int i = 0; i < 300 && !(found && *found == 1) && first.state() == QProcess::Running; ++i) {
-        fake_second_copy probe(program.socket_path());
-        found = probe.ask(instance_find);
-        if (!(found && *found == 1))
-            first.waitForFinished(100);
-    }
-    ASSERT_TRUE(found && *found == 1) << first.readAllStandardError().toStdString();
+    ASSERT_TRUE(wait_for_main_window(program, first)) << first.readAllStandardError().toStdString();
 
     for (const std::string& handed : {bad_record, program.root.folder()}) {
         fake_second_copy second(program.socket_path());
@@ -197,6 +206,85 @@ TEST(Startup, ASecondCopyThatLeavesWhileABoxIsUpLeavesTheFirstRunning) {
     EXPECT_TRUE(contains(err, "message box [読み込み失敗]")) << err;
     EXPECT_TRUE(contains(err, "フォルダは開けません")) << err;
     EXPECT_FALSE(contains(err, "AddressSanitizer")) << err;
+}
+
+// Starts the program with one argument as the bytes given: QProcess would hand a QString over as UTF-8.
+void start_with_bytes(const program_copy& program, QProcess& process, const std::string& argument) {
+    std::string octal;
+    for (unsigned char c : argument) {
+        char code[8];
+        std::snprintf(code, sizeof code, "\\0%03o", c);
+        octal += code;
+    }
+    process.setProcessEnvironment(program.environment());
+    process.setProgram("/bin/sh");
+    process.setArguments({"-c", "exec \"$0\" \"$(printf '%b' \"$1\")\"", QString::fromStdString(program.exe),
+                          QString::fromStdString(octal)});
+    process.start();
+    ASSERT_TRUE(process.waitForStarted(10000));
+}
+
+int count_of(const std::string& text, const std::string& part) {
+    int n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+}
+
+// Names in Shift_JIS bytes, as records from Windows archives carry them, reach the reading whole from the command
+// line and from a second copy; a box shows such a name with its undecodable bytes escaped.
+TEST(Startup, NamesInShiftJisBytesOpenFromTheCommandLineAndASecondCopy) {
+    program_copy program(standard_book_size, true);
+    const std::string kifu = "\x8A\xFB\x95\x88";  // 棋譜 in Shift_JIS: no UTF-8
+    const std::string shown = "\\x8A\\xFB\\x95\\x88";
+    const std::string good = program.root.folder() + kifu + ".csa";
+    ASSERT_TRUE(write_file_atomic(good, "PI\n+\n+7776FU\n-3334FU\n"));
+    // Read, and refused for what it holds: not for a name that finds no file.
+    const std::string broken = program.root.folder() + kifu + ".kif";
+    ASSERT_TRUE(write_file_atomic(broken, std::string(64, '\0')));
+    const std::string folder = program.root.folder() + kifu;
+    std::filesystem::create_directory(folder);
+
+    QProcess first;
+    start_with_bytes(program, first, good);
+    ASSERT_TRUE(wait_for_main_window(program, first)) << first.readAllStandardError().toStdString();
+    for (const std::string& handed : {broken, folder, good}) {
+        QProcess second;
+        start_with_bytes(program, second, handed);
+        ASSERT_TRUE(second.waitForFinished(60000));
+        EXPECT_EQ(second.exitCode(), 0) << handed << second.readAllStandardError().toStdString();
+        first.waitForFinished(1000);  // the box, if any, comes and closes
+    }
+    ASSERT_EQ(first.state(), QProcess::Running);
+    first.terminate();
+    first.waitForFinished(30000);
+    const std::string err = first.readAllStandardError().toStdString();
+    EXPECT_FALSE(contains(err, "文字コード")) << err;
+    EXPECT_FALSE(contains(err, "見つかりません")) << err;
+    // The broken record was read; the folder was found and named; the good record twice opened without a word.
+    EXPECT_EQ(count_of(err, "message box [読み込み失敗]"), 2) << err;
+    EXPECT_EQ(count_of(err, "読み込みに失敗しました"), 1) << err;
+    EXPECT_TRUE(contains(err, "フォルダは開けません\n" + program.root.folder() + shown)) << err;
+    EXPECT_FALSE(contains(err, "AddressSanitizer")) << err;
+}
+
+// A settings file of gigabytes (sparse: it takes no room) is not read: the program comes up with the defaults,
+// says so naming the file, and leaves the file as it was.
+TEST(Startup, AnOversizedSettingsFileIsNamedAndLeftAlone) {
+    program_copy program(standard_book_size, true);
+    const std::filesystem::path ini = program.root.path / "data" / "hayateban16" / "user.ini";
+    std::filesystem::create_directories(ini.parent_path());
+    ASSERT_TRUE(write_file_atomic(ini.string(), "[graphic]\r\nsize=1\r\n"));
+    constexpr std::uintmax_t huge = std::uintmax_t{2} << 30;
+    std::filesystem::resize_file(ini, huge);
+    QProcess first;
+    program.start(first);
+    ASSERT_TRUE(wait_for_main_window(program, first)) << first.readAllStandardError().toStdString();
+    first.waitForFinished(1000);  // the box comes over the window and closes
+    first.terminate();
+    first.waitForFinished(30000);
+    const std::string err = first.readAllStandardError().toStdString();
+    EXPECT_TRUE(contains(err, "message box [疾風] 設定ファイル " + ini.string())) << err;
+    EXPECT_EQ(std::filesystem::file_size(ini), huge) << "the file is never written";
 }
 
 } // namespace

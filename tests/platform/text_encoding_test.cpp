@@ -71,6 +71,20 @@ TEST(Utf8Lenient, KeepsValidTextAndReplacesEachBadByte) {
     EXPECT_EQ(utf8_lenient("\xF0\x9F\x98\x80\xF4\x90\x80\x80"), "\xF0\x9F\x98\x80\uFFFD\uFFFD\uFFFD\uFFFD");  // above U+10FFFF
 }
 
+TEST(Utf8Escaped, ShowsEachByteOutsideUtf8AsItsHexCode) {
+    struct {
+        const char* bytes;
+        const char* shown;
+    } const cases[] = {
+        {"棋譜.kif", "棋譜.kif"},
+        {"\x8A\xFB\x95\x88.kif", "\\x8A\\xFB\\x95\\x88.kif"},  // 棋譜 in Shift_JIS
+        {"a\xE6\xAD", "a\\xE6\\xAD"},                               // a sequence cut off at the end
+        {"\xEF\xBF\xBD", "\xEF\xBF\xBD"},                            // a real U+FFFD stays one
+        {"\\x41", "\\x41"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(utf8_escaped(c.bytes), c.shown) << c.bytes;
+}
+
 TEST(LineEnds, TextModeConversions) {
     struct Case {
         std::string crlf;

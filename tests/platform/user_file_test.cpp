@@ -57,4 +57,28 @@ TEST(UserFile, OnlyARegularFileWithinTheLimitIsRead) {
     EXPECT_EQ(read_user_file(dir / "game.kif", out, 2), user_file_problem::too_large) << "the limit is a parameter";
 }
 
+// A dialog shows "\x8A\xFB" as two U+FFFD (or one): the path it gives back finds the file's own bytes again.
+TEST(UserFile, ALossyNameFindsTheBytesOfItsOneFile) {
+    TempFolder dir;
+    const std::string sjis_folder = "\x8A\xFB";  // 棋 in Shift_JIS
+    std::filesystem::create_directory(dir / sjis_folder);
+    const std::string file = dir.write(sjis_folder + "/\x95\x88.kif", "abc");  // 譜
+    dir.write("a\x95\x88.kif", "");
+    dir.write("a\x96\x88.kif", "");  // decodes as the one above
+    struct {
+        std::string given;
+        std::string found;
+    } const cases[] = {
+        {dir / "\uFFFD\uFFFD/\uFFFD\uFFFD.kif", file},
+        {dir / "\uFFFD/\uFFFD.kif", file},               // a run of U+FFFD for the whole sequence
+        {dir / "\uFFFD\uFFFD/none.kif", dir / (sjis_folder + "/none.kif")},  // the folder found, the name kept
+        {dir / "a\uFFFD\uFFFD.kif", dir / "a\uFFFD\uFFFD.kif"},        // two files fit: none is chosen
+        {file, file},
+    };
+    for (const auto& c : cases) EXPECT_EQ(recover_file_name_bytes(c.given), c.found) << c.given;
+    std::string out;
+    EXPECT_EQ(read_user_file(recover_file_name_bytes(dir / "\uFFFD\uFFFD/\uFFFD\uFFFD.kif"), out), user_file_problem::none);
+    EXPECT_EQ(out, "abc");
+}
+
 }  // namespace
