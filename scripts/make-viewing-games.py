@@ -14,10 +14,28 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from viewing_judge import Gps, judge_batch  # noqa: E402
+from viewing_judge import Gps, game_values, judge_batch  # noqa: E402
 from viewing_write import write  # noqa: E402
 
 MIN_MOVES = 60
+
+
+def real_resignation(kif, result):
+    """Whether a resignation ends a lost game: gpsusi resigns after a short search as well, so where the side
+    without our values (gpsusi's) resigned, our last value must show the winner at least 1000 ahead."""
+    values = game_values(kif)
+    if not values:
+        return True
+    plies = sorted(values)
+    ours_first = plies[0] % 2 == 1 and all(p % 2 == 1 for p in plies[:5])
+    ours_second = all(p % 2 == 0 for p in plies[:5])
+    winner_first = result == '先手'
+    if ours_first or ours_second:
+        we_won = winner_first == ours_first
+        if we_won:
+            last = values[plies[-1]]
+            return (last if winner_first else -last) >= 1000
+    return True
 
 
 def pool_games(pool):
@@ -40,6 +58,8 @@ def pool_games(pool):
             ending, loser = m.group(4), m.group(5) or ''
             if ending in ('投了', '詰み'):
                 result = '後手' if loser.startswith('先手') else '先手'
+                if not real_resignation(base + '.kif', result):
+                    continue
             elif ending == '千日手':
                 result = '千日手'
             else:
@@ -47,7 +67,8 @@ def pool_games(pool):
             number = int(m.group(2))
             by_run.setdefault(run, []).append({
                 'key': '%s-%04d' % (run, number), 'run': run, 'number': number, 'moves': moves,
-                'result': result, 'ending': ending, 'kif': base + '.kif'})
+                'result': result, 'ending': ending, 'kif': base + '.kif',
+                'mate': any(abs(v) >= 30000 for v in game_values(base + '.kif').values())})
     for games in by_run.values():
         games.sort(key=lambda g: g['number'])
     order, seen = [], set()
@@ -55,7 +76,8 @@ def pool_games(pool):
         for run in sorted(by_run):
             if i < len(by_run[run]):
                 g = by_run[run][i]
-                if ' '.join(g['moves']) not in seen and (len(g['moves']) >= MIN_MOVES or g['result'] == '千日手'):
+                short_real = g['result'] == '千日手' or g['mate']
+                if ' '.join(g['moves']) not in seen and (len(g['moves']) >= MIN_MOVES or short_real):
                     seen.add(' '.join(g['moves']))
                     order.append(g)
     return order

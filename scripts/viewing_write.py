@@ -18,6 +18,8 @@ RUN_ENGINES = {
     'gps': 'hayateban level 41 1000ms against gpsusi Thread=1 LimitDepth=10 BookDepth=30 byoyomi 1000',
     'gpsf': 'hayateban level 41 1000ms (振飛車 style) against gpsusi Thread=1 LimitDepth=10 BookDepth=30 byoyomi 1000',
 }
+RUN_ENGINES['own2'] = RUN_ENGINES['own']
+RUN_ENGINES['furi2'] = RUN_ENGINES['furi']
 MAKING = "'made by scripts/make-viewing-games: "
 OUR_LOSS, GPS_LOSS = 150, 100  # a turning point: the move loses this much by our analysis and by gpsusi's
 
@@ -400,12 +402,14 @@ def write(pool, data, tool, games):
     types = {f[0]: rook_types(chosen[f[0]]['moves'], (f[1], f[2]))
              for f in (l.split('\t') for l in out.splitlines()) if len(f) == 3 and f[0] in chosen}
     # records.txt: the results of the league and famous games follow their new games; missing slots go.
-    new_records, comments = [], ['# Our commentary: game (games/NN.csa), ply (0 the start position), text. Lines of '
+    new_records = ['# not yet remade at full strength: %s (scripts/make-viewing-games)' % ' '.join(sorted(kept_sets))] \
+        if kept_sets else []
+    comments = ['# Our commentary: game (games/NN.csa), ply (0 the start position), text. Lines of '
                                  'one ply are joined. Made by scripts/make-viewing-games.']
     results = {}
     for f in records:
         if len(f) != 5 or f[0].startswith('#'):
-            if f and f[0].startswith('#') and 'make-viewing-more' not in f[0]:
+            if f and f[0].startswith('#') and 'make-viewing-more' not in f[0] and 'not yet remade' not in f[0]:
                 new_records.append('\t'.join(f))
             continue
         dest, number, first, second, result = f
