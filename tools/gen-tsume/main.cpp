@@ -1,6 +1,6 @@
 // gen-tsume: makes mate problems of a level (df-pn proves each with about 8 x 2^x nodes).
 //   gen-tsume --level X [-n N] [--seed S] [--log] [--unique] [--plies MIN-MAX]
-//   gen-tsume --check FILE... [--sample K]
+//   gen-tsume --check FILE... [--sample K] [--idle]
 //   gen-tsume --tidy FILE
 // One problem a line on the standard output: SFEN (first player to move), the answer line in USI moves
 // separated by blanks (the shortest mate with the longest defence), the achieved level, the proof's nodes,
@@ -10,7 +10,8 @@
 // of that many plies; -n then counts the problems kept.
 // --check reads files of such lines (or "SFEN TAB answer TAB difficulty" lists; '#' lines skipped) and checks every
 // problem as --unique does; with --sample, only every K-th problem of a file (the first, the K+1-th, ...), the
-// others only replayed as mating lines. A piece of the attacker that plays no part (idle_pieces) is a fault too.
+// others only replayed as mating lines. With --idle, a piece of the attacker that plays no part (idle_pieces) is a
+// fault too.
 // It names each faulty problem and exits 1 when there is one.
 // --tidy prints a list again with the idle pieces of each sound problem taken off (the generator's own step).
 #include <algorithm>
@@ -42,7 +43,7 @@ constexpr long long LINE_NODES = 20'000'000;
 
 int usage() {
     std::cerr << "usage: gen-tsume --level X [-n N] [--seed S] [--log] [--unique] [--plies MIN-MAX]\n"
-                 "       gen-tsume --check FILE... [--sample K]\n"
+                 "       gen-tsume --check FILE... [--sample K] [--idle]\n"
                  "       gen-tsume --tidy FILE\n";
     return 2;
 }
@@ -61,7 +62,7 @@ std::string square_usi(int sq) {
     return text;
 }
 
-int check_file(const std::string& path, int sample) {
+int check_file(const std::string& path, int sample, bool idle_check) {
     std::ifstream in(path);
     if (!in) {
         std::cerr << "gen-tsume: cannot read " << path << "\n";
@@ -86,7 +87,7 @@ int check_file(const std::string& path, int sample) {
             shogiban board(list, side);
             if (read_usi_line(board, split(fields[1], ' '), line, fault))
                 fault = whole ? tsume_fault(table, board, line, tsume_check_budget{}) : mating_fault(board, line);
-            if (fault.empty() && whole) {
+            if (fault.empty() && whole && idle_check) {
                 const std::vector<int> idle = idle_pieces(table, board, line, tsume_check_budget{});
                 for (std::size_t k = 0; k < idle.size(); ++k)
                     fault += (k ? ", " : "pieces that play no part: ") + square_usi(idle[k]);
@@ -211,7 +212,7 @@ int main(int argc, char** argv) {
     double level = 0;
     int count = 1, min_plies = 1, max_plies = 99, sample = 1;
     unsigned seed = 1;
-    bool log = false, have_level = false, unique = false;
+    bool log = false, have_level = false, unique = false, idle_check = false;
     std::vector<std::string> check;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
@@ -244,6 +245,8 @@ int main(int argc, char** argv) {
         } else if (a == "--check") {
             for (; i + 1 < argc && argv[i + 1][0] != '-'; ++i) check.push_back(argv[i + 1]);
             if (check.empty()) return usage();
+        } else if (a == "--idle") {
+            idle_check = true;
         } else if (a == "--tidy") {
             if (i + 1 >= argc) return usage();
             return tidy_file(argv[i + 1]);
@@ -257,7 +260,7 @@ int main(int argc, char** argv) {
     if (!check.empty()) {
         if (have_level) return usage();
         int faults = 0;
-        for (const std::string& path : check) faults += check_file(path, sample);
+        for (const std::string& path : check) faults += check_file(path, sample, idle_check);
         return faults == 0 ? 0 : 1;
     }
     if (!have_level) return usage();

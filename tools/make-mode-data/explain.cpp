@@ -384,6 +384,17 @@ std::string move_motif(shogiban& board, move_word m, mate_table* table) {
     const bool recapture = captured && previous && !is_null_move(previous) && move_to(previous) == to;
     // Was the square the move leaves or lands on attacked near the own king before?
     const int near_before = own_king > 0 ? static_cast<int>(box_of(board, own_king, mover).covered.size()) : 0;
+    // The own pieces (gold or more, or next to the king) the other side attacks where nothing guards them.
+    auto hanging = [&] {
+        std::vector<int> out;
+        for (int sq = 0; sq <= 180; ++sq)
+            if (is_playing_square(sq) && owner_at(board, sq) == mover && board.kind_at(sq) != KING &&
+                piece_value(board.kind_at(sq)) >= 3 && !attackers_of(board, sq, ~mover).empty() &&
+                attackers_of(board, sq, mover).empty())
+                out.push_back(sq);
+        return out;
+    };
+    const std::vector<int> hanging_before = hanging();
     board.do_move(m);
     std::string s;
     const int king = board.king_square(~mover);
@@ -438,6 +449,15 @@ std::string move_motif(shogiban& board, move_word m, mate_table* table) {
         s = what + "は" + piece_name(kind_before) + "を玉に寄せて囲いを固める手です。";
     } else if (own_king > 0 && static_cast<int>(box_of(board, own_king, mover).covered.size()) < near_before) {
         s = what + "で玉の周りへの相手の利きを消し、玉を守ります。";
+    } else if (const std::vector<int> saved = [&] {
+                   std::vector<int> out, now = hanging();
+                   for (int sq : hanging_before)
+                       if (sq != move_from(m) && std::find(now.begin(), now.end(), sq) == now.end())
+                           out.push_back(sq);
+                   return out;
+               }();
+               !saved.empty()) {
+        s = what + "で、狙われていた" + piece_on(board, saved[0]) + "を守ります。";
     } else if (!targets.empty() && piece_value(board.kind_at(targets[0])) > piece_value(board.kind_at(to))) {
         s = what + "で" + piece_on(board, targets[0]) + "に当て、" + piece_name(board.kind_at(targets[0])) +
             "取りをかけます。";
