@@ -759,6 +759,14 @@ private:
 public:
     // 40163, 40164, 40190: LaunchStoryMode with edition 0, 1, 2.
     void OnStoryCommand(int id);
+    // The edition a command starts (0-2), -1 for any other command.
+    static int StoryEditionOf(int id);
+    // True when the story program stands in the program folder and may be run.
+    static bool StoryProgramInstalled();
+    // Watches the story items: each time their menu opens, and now, they are grey with a tool tip that says why
+    // when the story program is missing.
+    void WatchStoryCommands();
+    void UpdateStoryCommands();
     // In mode 0, after the save question: mode 13 with the windows hidden, and the story program started.
     void LaunchStoryMode(int edition);
     // Copy-data kind 2, in mode 13: the story game of the block (exactly 232 bytes). Returns 1 when it started.

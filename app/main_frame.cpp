@@ -85,6 +85,7 @@ CMainFrame::CMainFrame()
         SetButtonIndeterminate(id, true);
 
     m_view->UpdateTurnPane();
+    m_view->WatchStoryCommands();
 
     m_settled = BoardRect();
     m_snap_timer = new QTimer(this);
