@@ -686,7 +686,19 @@ private:
         int judgement = 2;  // 2 open, 0 right, 1 wrong
         std::string result_text;
         bool retry = false;  // the retry question was answered Yes: the same question again
+        // The user's game, put back when the quiz ends: the quiz plays on a record of its own.
+        struct {
+            bool held = false;
+            kifu_tree record;
+            int ply = 0;
+            bool ask_to_save = false;
+            QString title;
+        } user;
     } m_quiz;
+    // Shows the quiz's question as a record of its own that starts at the question's position.
+    void ShowQuizQuestion();
+    // Puts the user's game back as it was before the quiz.
+    void RestoreQuizUserGame();
     std::string m_master_voice_key;   // the next-move half's holder voice
     int m_master_row = -1;            // the list row of the game or mate problem played
     bool m_next_move_judged = false;  // a judged move ended the game (no engine reply)
