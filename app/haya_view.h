@@ -687,7 +687,19 @@ private:
         int judgement = 2;  // 2 open, 0 right, 1 wrong
         std::string result_text;
         bool retry = false;  // the retry question was answered Yes: the same question again
+        // The user's game, put back when the quiz ends: the quiz plays on a record of its own.
+        struct {
+            bool held = false;
+            kifu_tree record;
+            int ply = 0;
+            bool ask_to_save = false;
+            QString title;
+        } user;
     } m_quiz;
+    // Shows the quiz's question as a record of its own that starts at the question's position.
+    void ShowQuizQuestion();
+    // Puts the user's game back as it was before the quiz.
+    void RestoreQuizUserGame();
     std::string m_master_voice_key;   // the next-move half's holder voice
     int m_master_row = -1;            // the list row of the game or mate problem played
     bool m_next_move_judged = false;  // a judged move ended the game (no engine reply)
@@ -760,6 +772,14 @@ private:
 public:
     // 40163, 40164, 40190: LaunchStoryMode with edition 0, 1, 2.
     void OnStoryCommand(int id);
+    // The edition a command starts (0-2), -1 for any other command.
+    static int StoryEditionOf(int id);
+    // True when the story program stands in the program folder and may be run.
+    static bool StoryProgramInstalled();
+    // Watches the story items: each time their menu opens, and now, they are grey with a tool tip that says why
+    // when the story program is missing.
+    void WatchStoryCommands();
+    void UpdateStoryCommands();
     // In mode 0, after the save question: mode 13 with the windows hidden, and the story program started.
     void LaunchStoryMode(int edition);
     // Copy-data kind 2, in mode 13: the story game of the block (exactly 232 bytes). Returns 1 when it started.

@@ -87,6 +87,7 @@ CMainFrame::CMainFrame()
         SetButtonIndeterminate(id, true);
 
     m_view->UpdateTurnPane();
+    m_view->WatchStoryCommands();
 
     m_settled = BoardRect();
     m_snap_timer = new QTimer(this);

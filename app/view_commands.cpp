@@ -173,6 +173,9 @@ const char* turn_pane_text(int handicap, bool first_player_to_move) {
 } // namespace
 
 bool CHayaView::HandlesCommand(int id) const {
+    // The story items start a separate program: without it in the program folder they stay grey.
+    if (StoryEditionOf(id) >= 0)
+        return StoryProgramInstalled();
     return find_command(id) != nullptr;
 }
 

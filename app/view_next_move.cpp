@@ -3,6 +3,7 @@
 // the game at once, before the engine replies.
 #include "app/haya_app.h"
 #include "app/haya_view.h"
+#include "app/main_frame.h"
 #include "app/tsugi_machine_progress.h"
 #include "display/kifu_frame.h"
 #include "display/record_files.h"
@@ -145,8 +146,6 @@ void CHayaView::OnJosekiTsuginoItte(int) {
         book.LoadRecords();
         book.CountAttempt(m_quiz.chosen);
     } else {
-        if (!AskBeforeDiscard(kifu_text_ask_save))
-            return;
         CJosekiTsuginoItteDialog dialog(GetProgramFolder(), GetUserFolder(), this);
         if (dialog.exec() != QDialog::Accepted)
             return;
@@ -154,9 +153,14 @@ void CHayaView::OnJosekiTsuginoItte(int) {
         m_quiz.question = dialog.Question();
         m_quiz.answer = dialog.Answer();
         m_quiz.explanation = dialog.Explanation();
+        // The user's game stays as it is: the quiz borrows the board and gives it back.
+        m_quiz.user.held = true;
+        m_quiz.user.record = m_think->record();
+        m_quiz.user.ply = m_painter.Ply();
+        m_quiz.user.ask_to_save = CHayaApp::Instance() && CHayaApp::Instance()->ask_to_save;
+        m_quiz.user.title = m_frame ? m_frame->windowTitle() : QString();
     }
-    m_painter.SetKifu(m_quiz.question, m_quiz.question.root().line_end());
-    ShowLoadedRecord();
+    ShowQuizQuestion();
     const int user = m_painter.Side();
     if (m_flipped != (user == SECOND))
         OnFlipBoard(cmd::view_flip);
@@ -169,7 +173,37 @@ void CHayaView::OnJosekiTsuginoItte(int) {
     if (!StartTrainingGame(setup, start)) {
         m_flags.opening_quiz.active = false;
         SyncThinkViewState();
+        RestoreQuizUserGame();
     }
+}
+
+void CHayaView::ShowQuizQuestion() {
+    kifu_position position(m_quiz.question);
+    m_quiz.question.set_position_at(m_quiz.question.root().line_end(), position);
+    kifu_tree quiz;
+    quiz.reset(position.pieces(), position.side());
+    // An even game's position stays an even game's (先手 and 後手, not 下手 and 上手).
+    quiz.handicap = m_quiz.question.handicap;
+    m_painter.SetKifu(quiz, &quiz.root());
+    if (KifuFrame())
+        KifuFrame()->Rebuild();
+    ShowLoadedRecord();
+}
+
+void CHayaView::RestoreQuizUserGame() {
+    if (!m_quiz.user.held)
+        return;
+    m_quiz.user.held = false;
+    m_painter.SetKifu(m_quiz.user.record, nullptr);
+    m_painter.GotoPly(m_quiz.user.ply);
+    m_quiz.user.record = kifu_tree();
+    if (KifuFrame())
+        KifuFrame()->Rebuild();
+    ShowLoadedRecord();
+    if (CHayaApp* app = CHayaApp::Instance())
+        app->ask_to_save = m_quiz.user.ask_to_save;
+    if (m_frame && !m_quiz.user.title.isEmpty())
+        m_frame->setWindowTitle(m_quiz.user.title);
 }
 
 // ---- the next-move machine ----
@@ -427,6 +461,9 @@ void CHayaView::NextMoveGameOver() {
         } else if (message_box("不正解です。再挑戦しますか？", "判定", MB_YESNO | MB_ICONQUESTION) == IDYES) {
             m_quiz.retry = true;
             QTimer::singleShot(0, this, [this] { OnJosekiTsuginoItte(40184); });
+            return;
         }
+        // After the game loop has finished with the quiz's record.
+        QTimer::singleShot(0, this, [this] { RestoreQuizUserGame(); });
     }
 }

@@ -20,9 +20,15 @@
 #include "platform/gui/message_box.h"
 #include "res/command_table.h"
 
+#include <QAction>
 #include <QClipboard>
+#include <QMenu>
 #include <QGuiApplication>
 #include <QString>
+
+#include <set>
+
+#include <unistd.h>
 
 namespace {
 
@@ -30,6 +36,7 @@ constexpr int kStoryMode = 13;
 // The story program's file name in the program folder.
 constexpr const char* kStoryProgram = "HSS";
 constexpr const char* kStoryGameStartText = "対局を開始します";
+constexpr const char* kStoryProgramMissingText = "ストーリーモードのプログラムがインストールされていません";
 constexpr int kWindowCommands = 40014;
 
 // The box that shows a problem: its kind, how to give up and, from the second attempt on, the hint.
@@ -46,9 +53,43 @@ std::string StoryProblemText(const StoryProblemSet& story) {
 
 void CHayaView::SetStoryGreetingTimeoutForTest(int ms) { StoryLink::SetGreetingTimeoutForTest(ms); }
 
-void CHayaView::OnStoryCommand(int id) {
+int CHayaView::StoryEditionOf(int id) {
     for (int edition = 0; edition < 3; ++edition)
-        if (kStoryEditions[edition].command == id) LaunchStoryMode(edition);
+        if (kStoryEditions[edition].command == id) return edition;
+    return -1;
+}
+
+bool CHayaView::StoryProgramInstalled() { return ::access((GetProgramFolder() + kStoryProgram).c_str(), X_OK) == 0; }
+
+void CHayaView::WatchStoryCommands() {
+    if (!m_frame) return;
+    std::set<QMenu*> menus;
+    for (const story_edition& e : kStoryEditions)
+        if (QAction* action = m_frame->MenuAction(e.command))
+            for (QObject* holder : action->associatedObjects())
+                if (auto* menu = qobject_cast<QMenu*>(holder)) menus.insert(menu);
+    for (QMenu* menu : menus) {
+        menu->setToolTipsVisible(true);
+        connect(menu, &QMenu::aboutToShow, this, &CHayaView::UpdateStoryCommands);
+    }
+    UpdateStoryCommands();
+}
+
+void CHayaView::UpdateStoryCommands() {
+    if (!m_frame) return;
+    const bool installed = StoryProgramInstalled();
+    for (const story_edition& e : kStoryEditions) {
+        QAction* action = m_frame->MenuAction(e.command);
+        if (!action) continue;
+        // Outside mode 0 the modes keep the items grey; in mode 0 the program decides (HandlesCommand).
+        if (m_mode == 0) m_frame->EnableCommand(e.command, true);
+        action->setToolTip(installed ? QString() : QString::fromUtf8(kStoryProgramMissingText));
+    }
+}
+
+void CHayaView::OnStoryCommand(int id) {
+    const int edition = StoryEditionOf(id);
+    if (edition >= 0) LaunchStoryMode(edition);
 }
 
 void CHayaView::ShowStoryWindows(bool shown) {
@@ -265,6 +306,7 @@ void CHayaView::OnStoryEnd() {
     SetMode(0);
     m_painter.SetMode(0);
     EnableMenuSet(true);
+    UpdateStoryCommands();
     for (int id : {40037, 40038, 40032, 40036, 40084}) m_frame->EnableCommand(id, false);
     for (int id : game_cmd::mate_checks) m_frame->EnableCommand(id, true);
     for (int id : game_cmd::book_commands) m_frame->EnableCommand(id, true);

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <QAction>
+#include <QMenu>
+
 #include <QClipboard>
 #include <QEventLoop>
 #include <QTimer>
@@ -218,6 +221,31 @@ TEST_F(view_story_fixture, StrangerWithAWrongTokenIsRefused) {
     ASSERT_TRUE(wait_logged("intruder refused"));
     EXPECT_EQ(view->Mode(), 13) << "the stranger's UM_STORY_END was not heard";
     ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }));
+}
+
+// Without the story program in the program folder the three items are grey and say why; with it they open.
+TEST_F(view_story_fixture, TheItemsAreGreyWithoutTheStoryProgram) {
+    g_boxes.clear();
+    for (int id : {40163, 40164, 40190}) {
+        SCOPED_TRACE(id);
+        QAction* item = frame->MenuAction(id);
+        ASSERT_NE(item, nullptr);
+        EXPECT_FALSE(item->isEnabled());
+        EXPECT_EQ(item->toolTip().toStdString(), "ストーリーモードのプログラムがインストールされていません");
+        item->trigger();
+        settle();
+        EXPECT_EQ(view->Mode(), 0) << "a grey item starts nothing";
+        EXPECT_TRUE(g_boxes.empty()) << g_boxes.front().text;
+    }
+    // Installed while the program runs, the items come on when their menu opens.
+    install_driver("hello\nend\n");
+    for (QObject* holder : frame->MenuAction(40163)->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(holder))
+            emit menu->aboutToShow();
+    for (int id : {40163, 40164, 40190}) {
+        EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
+        EXPECT_EQ(frame->MenuAction(id)->toolTip().toStdString().find("インストール"), std::string::npos) << id;
+    }
 }
 
 TEST_F(view_story_fixture, LaunchFailuresEndStoryMode) {

@@ -3,6 +3,7 @@
 #include "../app/view_game_support.h"
 #include "app/progress_dialog.h"
 #include "game/user_ini.h"
+#include "core/sfen.h"
 #include "platform/file_io.h"
 #include "platform/text_encoding.h"
 #include "search/tsugi_gen.h"
@@ -185,6 +186,75 @@ TEST_F(next_move_fixture, AWrongQuizAnswerOffersTheRetry) {
     EXPECT_NE(explanation.find("正解の△２二銀は馬を取り返して"), std::string::npos) << explanation;
     EXPECT_NE(explanation.find("と返されます。"), std::string::npos) << explanation;
     EXPECT_EQ(file_text(env.user.folder() + "josekitsugi.dat").substr(0, 16), "1/01/01 1 2 12\r\n");
+}
+
+// The opening quiz plays its question on a record of its own that starts at the question's position; the user's
+// game, with or without moves, is shown again untouched when the quiz ends. The quiz is answered wrong, retried
+// and answered right: the retry starts again from the question, never after the wrong move.
+struct opening_quiz_fixture : next_move_fixture {
+    std::string record_sfen() {
+        shogiban start;
+        view->Controller()->record().set_up_board(start);
+        return to_sfen(start);
+    }
+    // `user_game`: KIF moves of the user's game, empty for the start-up board.
+    void answer_wrong_then_right(const std::string& user_game) {
+        // The question of the first problem: after ▲７六歩 △８四歩 ▲６八銀 △３四歩 ▲２二角成 the answer is △同銀.
+        shogiban question;
+        for (const char* usi : {"7g7f", "8c8d", "7i6h", "3c3d", "8h2b+"}) {
+            move_list moves;
+            generate_legal_moves(question, moves);
+            for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
+                if (move_to_usi(p->move) == usi) {
+                    question.do_move(p->move);
+                    break;
+                }
+        }
+        const std::string question_sfen = to_sfen(question);
+        if (!user_game.empty()) {
+            const std::string path = (env.user.path / "user_game.kif").string();
+            ASSERT_TRUE(write_file_atomic(
+                path, utf8_to_cp932(to_crlf("手合割：平手\n手数----指手---------消費時間--\n" + user_game))));
+            view->OpenKifuFile(path);
+            settle();
+        }
+        const std::string user_sfen = record_sfen();
+        const int user_moves = line_moves();
+        const int user_ply = view->Painter().Ply();
+        ASSERT_EQ(user_moves, user_game.empty() ? 0 : 14);
+
+        when_shown<CJosekiTsuginoItteDialog>(
+            [](CJosekiTsuginoItteDialog& d) { static_cast<QPushButton*>(d.Item(1))->click(); });
+        frame->MenuAction(40184)->trigger();
+        settle();
+        ASSERT_EQ(view->Mode(), 1);
+        EXPECT_EQ(record_sfen(), question_sfen) << "the quiz's record starts at the question";
+        EXPECT_EQ(line_moves(), 0);
+        EXPECT_EQ(view->Painter().Ply(), 0);
+        ASSERT_EQ(user_plays(*view, {"8b2b"}), "8b2b");
+        ASSERT_TRUE(pump_until([&] { return box_said("判定", "不正解です。再挑戦しますか？") && view->Mode() == 1; }, 30000));
+        settle();
+        EXPECT_EQ(record_sfen(), question_sfen) << "the retry starts from the question again";
+        EXPECT_EQ(line_moves(), 0) << "the wrong answer is not kept before the retry";
+        save(*frame, user_game.empty() ? "joseki_tsugi_quiz_at_start.png" : "joseki_tsugi_quiz_after_game.png");
+        when_shown<CJosekiTsuginoItteResultDialog>([](CJosekiTsuginoItteResultDialog& d) { d.accept(); });
+        ASSERT_EQ(user_plays(*view, {"3a2b"}), "3a2b");
+        ASSERT_TRUE(game_over());
+        settle();
+        EXPECT_EQ(record_sfen(), user_sfen) << "the user's game is back";
+        EXPECT_EQ(line_moves(), user_moves);
+        EXPECT_EQ(view->Painter().Ply(), user_ply);
+        save(*frame, user_game.empty() ? "joseki_tsugi_back_at_start.png" : "joseki_tsugi_back_after_game.png");
+    }
+};
+
+TEST_F(opening_quiz_fixture, StraightAfterTheStartTheQuizKeepsToItsOwnRecord) { answer_wrong_then_right(""); }
+
+TEST_F(opening_quiz_fixture, AfterAGameTheQuizLeavesTheGameUntouched) {
+    answer_wrong_then_right(
+        "   1 ７六歩(77)\n   2 ３四歩(33)\n   3 ２六歩(27)\n   4 ８四歩(83)\n   5 ２五歩(26)\n   6 ８五歩(84)\n"
+        "   7 ７八金(69)\n   8 ３二金(41)\n   9 ２四歩(25)\n  10 同　歩(23)\n  11 同　飛(28)\n  12 ８六歩(85)\n"
+        "  13 同　歩(87)\n  14 同　飛(82)\n");
 }
 
 TEST_F(next_move_fixture, AMateHalfMoveWithoutCheckLosesAtOnce) {
