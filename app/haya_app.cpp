@@ -27,8 +27,6 @@
 #include <QVBoxLayout>
 
 #include <clocale>
-#include <cstdlib>
-#include <ctime>
 #include <filesystem>
 #include <random>
 
@@ -125,7 +123,6 @@ bool CHayaApp::InitInstance() {
     }
     m_instance.listen([this](const copy_data& request) { return OnInstanceRequest(request); });
 
-    std::srand(static_cast<unsigned>(std::time(nullptr)));
     seed_program_rng(std::random_device{}());
 
     if (QScreen* screen = QGuiApplication::primaryScreen())

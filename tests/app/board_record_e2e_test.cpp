@@ -6,6 +6,7 @@
 #include "display/kifu_frame.h"
 #include "display/record_files.h"
 #include "game/user_ini.h"
+#include "platform/gui/gui_services.h"
 #include "platform/gui/message_box.h"
 #include "records/kaki_kifu_filter.h"
 #include "records/kifu_tree.h"
@@ -105,6 +106,7 @@ TEST_F(board_fixture, ARecordOpensWalksAndSavesAs) {
     fs::create_directories(config);
     fs::create_directories(documents);
     std::ofstream(config / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << documents.string() << "\"\n";
+    install_gui_services();  // as the program starts: Qt's own texts in Japanese
     const QByteArray config_before = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
     EXPECT_TRUE(view->AskSaveKifu(""));

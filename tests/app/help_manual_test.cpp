@@ -125,10 +125,15 @@ TEST(HelpManual, EachMenuPageNamesEveryCommandOfItsMenu) {
         commands += e.kind == menu_entry_kind::item;
     }
     EXPECT_GT(commands, 100);
-    const std::regex term(R"re(<dt>([^<]*)</dt>)re");
+    // A term names one item, or several ("a ／ b") or a run of them ("a ～ b").
+    const std::regex term(R"re(<dt>([^<]*)</dt>)re"), between(" ／ | ～ ");
     for (const auto& [name, names] : named)
-        for (const std::string& item : matches(all.at(name), term))
-            EXPECT_TRUE(names.count(item)) << name << " describes " << item << ", which its menu does not have";
+        for (const std::string& text : matches(all.at(name), term))
+            for (auto it = std::sregex_token_iterator(text.begin(), text.end(), between, -1);
+                 it != std::sregex_token_iterator(); ++it) {
+                const std::string item = plain(it->str().c_str());
+                EXPECT_TRUE(names.count(item)) << name << " describes " << item << ", which its menu does not have";
+            }
 }
 
 // Every mode section (a heading with an id on the mode pages) shows its window, but the story mode, whose

@@ -85,7 +85,11 @@ TEST_F(view_game_fixture, APickedPieceMarksItsSquareAndASuspendedGameKeepsItsClo
     EXPECT_NE(view->grab().toImage().pixelColor(corner), marked);
     QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier, press);
     EXPECT_NE(view->Painter().Position().held, BAN_NONE) << "a click keeps the piece held";
-    EXPECT_EQ(view->grab().toImage().pixelColor(corner), marked);
+    const QImage held = view->grab().toImage();
+    EXPECT_EQ(held.pixelColor(corner), marked);
+    const std::filesystem::path out = HAYATEBAN_TEST_OUTPUT;
+    std::filesystem::create_directories(out);
+    held.save(QString::fromStdString((out / "view_game_held_piece.png").string()));
     QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, press);
     EXPECT_EQ(view->Painter().Position().held, BAN_NONE) << "the right button puts it back";
     EXPECT_NE(view->grab().toImage().pixelColor(corner), marked);
@@ -93,6 +97,7 @@ TEST_F(view_game_fixture, APickedPieceMarksItsSquareAndASuspendedGameKeepsItsClo
     // 中断: the idle board shows the game's paused clocks (the time left), not the record's times.
     ASSERT_TRUE(view->OnCommand(40037));
     ASSERT_EQ(view->Mode(), 0);
+    frame->grab().save(QString::fromStdString((out / "view_game_suspended.png").string()));
     const bool wide = view->Painter().SizeIndex() >= 1;
     for (int position = 0; position < 2; ++position) {
         const int side = (position == 0) != view->Painter().Position().flipped ? FIRST : SECOND;
