@@ -64,10 +64,14 @@ TEST_F(viewing_walk, TournamentFromTheSeasonToABracketGameAndBack) {
             when_shown<CKifuKansyoSelectDialog>([&](CKifuKansyoSelectDialog& b) {
                 settle();
                 EXPECT_EQ(b.SelectedGroup(), 1) << "the player's group: 左ブロック";
-                // The block's final.
+                // The block's final, replayed after a repetition: the replay.
                 ASSERT_EQ(b.Games().size(), 3u);
                 QTest::mouseClick(b.Frame(), Qt::LeftButton, {}, QPoint(b.Games()[2].x, b.Games()[2].y));
                 b.grab().save(QString::fromStdString(std::string(HAYATEBAN_TEST_OUTPUT) + "viewing/bracket_walk.png"));
+                when_shown<CKifuKansyoSelectFightDialog>([](CKifuKansyoSelectFightDialog& f) {
+                    static_cast<QListWidget*>(f.Item(1266))->setCurrentRow(1);
+                    button(f, IDOK)->click();
+                });
                 button(b, IDOK)->click();
                 chosen_title = b.title;
             });
