@@ -53,6 +53,8 @@ std::vector<std::string> sentences(const std::string& text) {
     std::vector<std::string> out;
     std::string current;
     for (std::size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '\r')
+            continue;
         if (text[i] == '\n') {
             if (!current.empty())
                 out.push_back(current);
@@ -92,7 +94,12 @@ int containing(const std::vector<std::string>& answers, const std::string& word)
 
 std::string root_comment(const kifu_tree& t) { return t.root().comment; }
 std::string first_move_comment(const kifu_tree& t) { return t.root().next() ? t.root().next()->comment : ""; }
-std::string last_move_comment(const kifu_tree& t) { return t.root().line_end()->comment; }
+std::string last_move_comment(const kifu_tree& t) {
+    const kifu_node* n = &t.root();
+    while (n->next())
+        n = n->next();
+    return n->comment;
+}
 
 struct mode {
     const char* name;
@@ -107,9 +114,10 @@ TEST(explanation_share, NoSentenceStandsInMoreThanATenthOfAModesAnswers) {
         for (const std::string& f : kif_files(e.path() / "kif"))
             books.push_back(f);
     const std::vector<mode> modes{
-        {"book mates", books, root_comment, {"捨て駒", "合駒", "開き王手", "両王手", "逃げ道"}},
+        {"book mates", books, root_comment, {"捨て駒", "合駒", "開き王手", "両王手", "逃げ道", "成らない"}},
         {"mate battle", kif_files(kProgram + "tsumebattle"), root_comment, {"捨て駒", "逃げ道"}},
-        {"next-move battle", kif_files(kProgram + "ittebattle"), first_move_comment, {"両取り", "駒得", "と返されます"}},
+        {"next-move battle", kif_files(kProgram + "ittebattle"), first_move_comment,
+         {"両取り", "駒得", "詰めろ", "守ります", "と返されます"}},
         {"opening quiz", kif_files(kProgram + "josekitsugi"), last_move_comment, {"取り返して", "と返されます"}},
     };
     for (const mode& m : modes) {
@@ -118,7 +126,7 @@ TEST(explanation_share, NoSentenceStandsInMoreThanATenthOfAModesAnswers) {
         const auto [sentence, n] = most_shared(answers);
         EXPECT_LE(n * 10, static_cast<int>(answers.size()))
             << m.name << ": \"" << sentence << "\" stands in " << n << " of " << answers.size() << " answers";
-        EXPECT_EQ(std::count(answers.begin(), answers.end(), std::string()), 0) << m.name << ": an answer without words";
+        EXPECT_EQ(std::count(answers.begin(), answers.end(), std::string()), 0) << m.name << ": an empty answer";
         for (const char* idea : m.ideas)
             EXPECT_GT(containing(answers, idea), 0) << m.name << " never names " << idea;
     }

@@ -171,17 +171,20 @@ std::string mate_explanation(shogiban& board, const std::vector<move_word>& line
         const int king_before = board.king_square(defender);
         const king_box before = box_of(board, king_before, defender);
         // An unpromoted move where promoting was open: does the promoted one mate too?
-        bool promotion_fails = false;
+        bool promotion_fails = false, promotion_checks = false;
         if (!last && !is_drop(m) && !move_promotes(m) && can_promote_kind(kind_before) &&
             (in_zone(move_from(m), attacker) || in_zone(to, attacker))) {
             const move_word promoted = make_move(move_from(m), to, move_kind(m) + 1, true);
             if (board.is_legal(promoted)) {
                 board.do_move(promoted);
-                if (board.in_check() && board.king_unattacked()) {
+                promotion_checks = board.in_check();
+                if (promotion_checks) {
                     table.clear();
                     move_list proof(0);
                     promotion_fails = dfpn(table, 0, kMateCheckNodes, board, position_key::from_board(board), attacker,
                                            proof, false) == MATE_NONE;
+                } else {
+                    promotion_fails = true;
                 }
                 board.undo_move();
             }
@@ -197,7 +200,8 @@ std::string mate_explanation(shogiban& board, const std::vector<move_word>& line
             ideas.push_back(what + "と動いて" + piece_on(board, checkers[0]) + "の利きを通す開き王手です。");
         }
         if (promotion_fails)
-            ideas.push_back(what + "と成らないのが肝心で、" + square_text(to) + "で成ると詰みません。");
+            ideas.push_back(what + "と成らないのが肝心で、" + square_text(to) +
+                            (promotion_checks ? "で成ると詰みません。" : "で成ると王手になりません。"));
         if (last) {
             const king_box box = box_of(board, king, defender);
             std::string end = "最後は" + plain;
@@ -230,7 +234,9 @@ std::string mate_explanation(shogiban& board, const std::vector<move_word>& line
                 end += join(own) + "は玉方自身の駒でふさがっています。";
             // A mating piece next to the king needs a support, or the king takes it.
             const std::vector<int> support = attackers_of(board, to, attacker);
-            if (!support.empty() && std::abs(file_of(to) - file_of(king)) <= 1 && std::abs(rank_of(to) - rank_of(king)) <= 1)
+            const bool beside =
+                std::abs(file_of(to) - file_of(king)) <= 1 && std::abs(rank_of(to) - rank_of(king)) <= 1;
+            if (!support.empty() && beside)
                 end += plain + "は" + piece_on(board, support[0]) + "が支えているので玉で取れません。";
             ideas.push_back(end);
             break;
@@ -336,7 +342,8 @@ std::string line_motif(const shogiban& board, int sq, const std::string& what) {
             if (board.kind_at(front) == KING)
                 return what + "は王手で、玉が逃げると後ろの" + piece_on(board, to) + "が取れる串刺しです。";
             if (vb > vf && vb >= 5)
-                return what + "で" + piece_on(board, front) + "を" + (board.kind_at(to) == KING ? "玉" : piece_on(board, to)) +
+                return what + "で" + piece_on(board, front) + "を" +
+                       (board.kind_at(to) == KING ? "玉" : piece_on(board, to)) +
                        "の前に釘付けにするピンです。";
             if (vf > vb && vf >= 8)
                 return what + "は" + piece_on(board, front) + "に当て、逃げれば後ろの" + piece_on(board, to) +

@@ -244,6 +244,10 @@ bool build_ittebattle(const std::string& lists, const fs::path& program) {
         return false;
     const fs::path folder = program / "ittebattle";
     fs::create_directories(folder);
+    // A list shorter than the last one leaves no problem of the last behind: the battle reads every file.
+    for (const auto& e : fs::directory_iterator(folder))
+        if (e.path().extension() == ".kif")
+            fs::remove(e.path());
     int per_group[10] = {};
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string where = "ittebattle.txt line " + std::to_string(i + 1);
