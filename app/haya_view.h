@@ -693,6 +693,7 @@ private:
             kifu_tree record;
             int ply = 0;
             bool ask_to_save = false;
+            bool flipped = false;
             QString title;
         } user;
     } m_quiz;

@@ -159,6 +159,7 @@ void CHayaView::OnJosekiTsuginoItte(int) {
         m_quiz.user.ply = m_painter.Ply();
         m_quiz.user.ask_to_save = CHayaApp::Instance() && CHayaApp::Instance()->ask_to_save;
         m_quiz.user.title = m_frame ? m_frame->windowTitle() : QString();
+        m_quiz.user.flipped = m_flipped;
     }
     ShowQuizQuestion();
     const int user = m_painter.Side();
@@ -204,6 +205,8 @@ void CHayaView::RestoreQuizUserGame() {
         app->ask_to_save = m_quiz.user.ask_to_save;
     if (m_frame && !m_quiz.user.title.isEmpty())
         m_frame->setWindowTitle(m_quiz.user.title);
+    if (m_flipped != m_quiz.user.flipped)
+        OnFlipBoard(cmd::view_flip);
 }
 
 // ---- the next-move machine ----

@@ -244,6 +244,7 @@ struct opening_quiz_fixture : next_move_fixture {
         EXPECT_EQ(record_sfen(), user_sfen) << "the user's game is back";
         EXPECT_EQ(line_moves(), user_moves);
         EXPECT_EQ(view->Painter().Ply(), user_ply);
+        EXPECT_FALSE(view->Flipped()) << "the board is turned back for the user's game";
         save(*frame, user_game.empty() ? "joseki_tsugi_back_at_start.png" : "joseki_tsugi_back_after_game.png");
     }
 };
