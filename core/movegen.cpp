@@ -672,3 +672,34 @@ int generate_legal_moves(shogiban& b, move_list& out) {
     }
     return n;
 }
+
+bool is_needless_nonpromotion(int side, move_word m) {
+    if (is_drop(m) || move_promotes(m)) return false;
+    const int k = move_kind(m);
+    if (k != PAWN && k != BISHOP && k != ROOK) return false;
+    auto in_zone = [side](int sq) { return side == FIRST ? rank_of(sq) <= 3 : rank_of(sq) >= 7; };
+    return in_zone(move_from(m)) || in_zone(move_to(m));
+}
+
+bool is_near_square(int offset) {
+    switch (offset) {
+        case -18: case -17: case -16: case -1: case 0: case 1: case 16: case 17: case 18: return true;
+        default: return false;
+    }
+}
+
+void prune_quiet_moves(const shogiban& b, move_list& list, int side) {
+    const int o = 1 - side_index(side);
+    for (list_node* n = list.first(); n != list.sentinel();) {
+        const move_word m = n->move;
+        bool prune = false;
+        if (!is_null_move(m) && !is_drop(m) && !move_promotes(m)) {
+            const int k = move_kind(m);
+            const int to = move_to(m);
+            if (is_needless_nonpromotion(side, m)) prune = true;
+            if (k == KING && b.squares[to].count[o] > 0) prune = true;
+            if (k == LANCE && rank_of(to) == (side == FIRST ? 2 : 8)) prune = true;
+        }
+        n = prune ? list.erase(n) : n->next;
+    }
+}

@@ -55,3 +55,12 @@ bool is_fully_legal(shogiban& board, move_word move);
 bool legal_after(shogiban& board, move_word move);
 // True when the side to move has no legal move.
 bool has_no_legal_move(shogiban& board);
+
+// Move tests and the quiet-move filter that the search and the mate solvers share.
+// True for a non-promoting board move of a pawn, bishop or rook from or into `side`'s promotion zone.
+bool is_needless_nonpromotion(int side, move_word move);
+// True for the nine offsets of a king step or no step (-18..18 around 0).
+bool is_near_square(int offset);
+// Removes pointless moves of side `side`: non-promoting rook, bishop and pawn moves from or into the
+// promotion zone, king moves onto attacked squares, non-promoting lance moves onto the second rank.
+void prune_quiet_moves(const shogiban& board, move_list& list, int side);

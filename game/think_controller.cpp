@@ -19,7 +19,7 @@
 #include "records/notation.h"
 #include "search/joban_hash.h"
 #include "search/mate_solver.h"
-#include "search/see.h"
+#include "search/short_mates.h"
 
 namespace {
 

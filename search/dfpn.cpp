@@ -9,9 +9,6 @@
 #include "core/movegen.h"
 #include "search/child_stack.h"
 #include "search/mate_walk.h"
-#include "search/move_order.h"
-#include "search/searcher.h"
-#include "search/see.h"
 #include "search/short_mates.h"
 
 namespace {
@@ -315,10 +312,10 @@ public:
     }
 
 private:
-    bool out_of_nodes() const { return counter < 0 || is_stop_requested(); }
+    bool out_of_nodes() const { return counter < 0 || table_.stop_requested(); }
     // Counts a node; false when the budget was already spent or the stop byte is raised.
     bool count_node() {
-        if (counter < 0 || is_stop_requested()) return false;
+        if (counter < 0 || table_.stop_requested()) return false;
         --counter;
         return true;
     }
@@ -1341,7 +1338,7 @@ int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long b
         return found >= 0 ? found + played - start : found;
     };
     auto rule_out_exclusions = [&] {
-        if (exclusion != nullptr && !is_stop_requested())
+        if (exclusion != nullptr && !table.stop_requested())
             for (const position_key& x : *exclusion) solver.store_ruled_out(x);
     };
     int r = result;
@@ -1408,7 +1405,7 @@ int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long b
             kept = r >= 0 && r - played < bound && !work.empty();
             if (kept) continue;
             if (keep_table) r = MATE_NOT_SETTLED;
-            if (solver.counter < 0 || is_stop_requested() || keep_table) break;
+            if (solver.counter < 0 || table.stop_requested() || keep_table) break;
         }
         table.clear();
         rule_out_exclusions();
@@ -1417,12 +1414,12 @@ int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long b
             solver.reset_path(board, played, played);
             if (bounded) solver.limit_plies(result + 1);
             r = search_here(true);
-            if (r >= 0 || !bounded || solver.counter < 0 || is_stop_requested()) break;
+            if (r >= 0 || !bounded || solver.counter < 0 || table.stop_requested()) break;
             table.clear();
         }
         // Where every mate from here would pass a position of the line (the defender may go back to one),
         // the line goes on as the position's own mate goes.
-        if (r < MATE_NOT_SETTLED && solver.counter >= 0 && !is_stop_requested()) {
+        if (r < MATE_NOT_SETTLED && solver.counter >= 0 && !table.stop_requested()) {
             table.clear();
             rule_out_exclusions();
             solver.reset_path(board, played);
@@ -1519,7 +1516,7 @@ void mend_defence(dfpn_solver& solver, mate_table& table, int thread, long long 
         // nodes: such searches are many, and most that succeed do so quickly.
         auto complete = [&](move_list& out) {
             const long long share = std::min(nodes, MEND_MIN_NODES);
-            if (share <= 0 || is_stop_requested()) return -1;
+            if (share <= 0 || table.stop_requested()) return -1;
             back_to(0);
             const int l = extract_line(solver, table, thread, share, board, key, attacker, room, proved, true,
                                        exclusion, out, true);
@@ -1548,7 +1545,7 @@ void mend_defence(dfpn_solver& solver, mate_table& table, int thread, long long 
             }
         };
         follow_evasions(0);
-        if (best == length && nodes > 0 && !is_stop_requested()) {
+        if (best == length && nodes > 0 && !table.stop_requested()) {
             // The proofs show no longer line: a search asks whether one escapes the line's bound.
             const long long share = std::min(nodes, std::max(nodes / 8, MEND_MIN_NODES));
             solver.counter = share;
@@ -1560,7 +1557,7 @@ void mend_defence(dfpn_solver& solver, mate_table& table, int thread, long long 
             const int r = solver.search_and(ply, p, d, keys[ply], board, h, unused);
             nodes -= share - std::max(solver.counter, 0LL);
             const move_word escape = solver.escape();
-            if (r < MATE_NOT_SETTLED && solver.counter >= 0 && !is_stop_requested() && !is_null_move(escape) &&
+            if (r < MATE_NOT_SETTLED && solver.counter >= 0 && !table.stop_requested() && !is_null_move(escape) &&
                 board.is_legal(escape)) {
                 follow_evasions(escape);
                 if (best == length) {
@@ -1659,7 +1656,7 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
         // The table keeps what the searches before found (unless the first line's extraction cleared it): a
         // bounded search takes no proof whose line would pass its bound, and a search that finds nothing
         // shorter leaves the proofs of the mate found for the line.
-        while (result > 1 && solver.counter > 0 && !is_stop_requested()) {
+        while (result > 1 && solver.counter > 0 && !table.stop_requested()) {
             if (exclusion != nullptr)
                 for (const position_key& x : *exclusion) solver.store_ruled_out(x);
             solver.reset_path(board, 0);
@@ -1743,7 +1740,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         result = solve_root(plain, table, thread, budget, first_budget, board, key, attacker, line, extract,
                             exclusion, false, false, unused, used);
         total += used;
-        if (result < 0 && !is_stop_requested()) {
+        if (result < 0 && !table.stop_requested()) {
             table.clear();
             dfpn_solver again(table, thread, attacker, prune, path.memory());
             again.take_superior_repetitions(true);

@@ -3,6 +3,16 @@
 #include "core/pool.h"
 #include "core/position_key.h"
 #include "core/shogiban.h"
+#include "search/mate_table.h"
+
+class trans_table;
+
+// The game-tree search's cheap mate probe for the side to move: follows mates already known to the mate
+// table (under `key` or `second_key`, another key of the same position), the transposition table and
+// the one-move mate finder, without searching. Returns the ply at which a known mating line ends, with
+// its first move in `move`, or -1 when nothing is known. Proofs it follows are written to both tables.
+int search_mate_in_search(mate_table& table, trans_table& tt, int thread, shogiban& board, const position_key& key,
+                          const position_key& second_key, move_word& move);
 
 // The cheap mate probe for the side to move (search_mate_in_search): >= 0 the ply at which a known mate
 // ends (its first move in `move`), -1 nothing known. `current` is the board's key, `other` a second key.

@@ -45,11 +45,3 @@ std::string mating_line_fault(shogiban& board, int attacker, const move_list& li
 // The second player's hand counts as a hand word (unary fields, pawn count), as for the first player.
 hand_word second_player_hand_word(const shogiban& board);
 
-class trans_table;
-
-// The game-tree search's cheap mate probe for the side to move: follows mates already known to the mate
-// table (under `key` or `second_key`, another key of the same position), the transposition table and
-// the one-move mate finder, without searching. Returns the ply at which a known mating line ends, with
-// its first move in `move`, or -1 when nothing is known. Proofs it follows are written to both tables.
-int search_mate_in_search(mate_table& table, trans_table& tt, int thread, shogiban& board, const position_key& key,
-                          const position_key& second_key, move_word& move);

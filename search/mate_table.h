@@ -13,6 +13,7 @@
 #include "core/position_key.h"
 #include "core/types.h"
 #include "platform/table_memory.h"
+#include "platform/threads.h"
 #include "search/slot_lock.h"
 
 class mate_table {
@@ -50,6 +51,13 @@ public:
     // Walks take no slot locks from now on: for a table that one thread alone ever uses, where the locks
     // cost a few per cent of a solver's time and guard nothing.
     void use_from_one_thread() { one_thread_ = true; }
+
+    // The stop byte that the solvers working on this table obey: the engine gives its table the process's
+    // stop byte; a table of one's own obeys none unless given one.
+    void obey(const stop_byte* stop) { stop_ = stop; }
+    const stop_byte* stop_source() const { return stop_; }
+    // True while the byte this table obeys is raised.
+    bool stop_requested() const { return stop_ != nullptr && stop_->is_raised(); }
 
     // The length df-pn gives the disproofs it finds by search, telling them from the positions that callers
     // rule out (stored with length 0), which garbage collection keeps.
@@ -140,6 +148,7 @@ public:
     int fill_limit() const { return fill_limit_; }
 
 private:
+    const stop_byte* stop_ = nullptr;
     class walker;
     // The two lookups: `key_hand` gives the matching record's key hand, else its `extra`.
     template <bool key_hand>

@@ -44,22 +44,6 @@ bool predict_move_costs(int thread, shogiban& b, move_list& list, move_word last
     return true;
 }
 
-void prune_quiet_moves(const shogiban& b, move_list& list, int side) {
-    const int o = 1 - side_index(side);
-    for (list_node* n = list.first(); n != list.sentinel();) {
-        const move_word m = n->move;
-        bool prune = false;
-        if (!is_null_move(m) && !is_drop(m) && !move_promotes(m)) {
-            const int k = move_kind(m);
-            const int to = move_to(m);
-            if ((k == ROOK || k == BISHOP || k == PAWN) && (in_zone(move_from(m), side) || in_zone(to, side))) prune = true;
-            if (k == KING && b.squares[to].count[o] > 0) prune = true;
-            if (k == LANCE && rank_of(to) == (side == FIRST ? 2 : 8)) prune = true;
-        }
-        n = prune ? list.erase(n) : n->next;
-    }
-}
-
 void order_moves(int thread, shogiban& b, int ply, int remaining, bool in_check, bool threatened, int alpha_minus_eval,
                  const move_list& searched, const move_list& threat_line, move_list& out) {
     const int side = b.side();

@@ -1,7 +1,7 @@
 #pragma once
 // A node's move list: the classified candidates, adjusted by the node's history (reply tables, nearness
 // to the last move), sorted by cost with the cheapest copy of each move kept, and, with enough budget and a
-// loaded model, re-costed by the move-prediction model. Also the reply tables and the quiet-move filter.
+// loaded model, re-costed by the move-prediction model. Also the reply tables.
 #include "core/pool.h"
 #include "core/shogiban.h"
 #include "search/searcher.h"
@@ -13,10 +13,6 @@ void order_moves(int thread, shogiban& board, int ply, int remaining, bool in_ch
 // Re-costs every move of the list with the move-prediction model (the previous move given). Returns false,
 // leaving the list alone, while no model is loaded.
 bool predict_move_costs(int thread, shogiban& board, move_list& list, move_word last_move);
-
-// Removes pointless moves of side `side`: non-promoting rook, bishop and pawn moves from or into the
-// promotion zone, king moves onto attacked squares, non-promoting lance moves onto the second rank.
-void prune_quiet_moves(const shogiban& board, move_list& list, int side);
 
 // Slot of the previous move `previous` of side `side` in a reply table.
 int reply_slot(int side, move_word previous);

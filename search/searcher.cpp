@@ -23,16 +23,11 @@ reply_table counter_moves;
 reply_table followup_moves;
 search_settings current_search;
 maxent_float_model pred_move_model;
+Searcher* Searcher::live_ = nullptr;
 
 namespace {
 
-std::unique_ptr<trans_table> process_table;
-std::unique_ptr<mate_table> process_mates;
-std::unique_ptr<joseki_file> process_book;
 std::atomic<int> process_worker_count{1};
-// Whether the searcher has said that its budget was rounded: a level whose budget is not a whole ply rounds at
-// every move, and teaching games and engines of unequal strength start a new game at every move; one line is enough.
-std::atomic<bool> rounding_reported{false};
 
 // Memory assumed when the installed memory cannot be read.
 constexpr int DEFAULT_MEMORY_MIB = 4096;
@@ -94,9 +89,10 @@ Searcher::Searcher(std::uint32_t table_entries) {
         }
         table_entries = table_entries_for_memory(mib);
     }
-    process_table = std::make_unique<::trans_table>(table_entries);
-    process_mates = std::make_unique<::mate_table>(table_entries);
-    process_book = std::make_unique<::joseki_file>();
+    table_ = std::make_unique<::trans_table>(table_entries);
+    mates_ = std::make_unique<::mate_table>(table_entries);
+    mates_->obey(&stop_flag);
+    book_ = std::make_unique<::joseki_file>();
     if (pred_move_model.load(model_path)) {
         std::cerr << "loaded: " << model_path << std::endl;
         check_move_model_size(pred_move_model);
@@ -105,46 +101,44 @@ Searcher::Searcher(std::uint32_t table_entries) {
     }
     current_search.model = &pred_move_model;
     process_worker_count = 1;
-    rounding_reported = false;
+    live_ = this;
 }
 
 Searcher::~Searcher() {
-    process_book.reset();
-    process_mates.reset();
-    process_table.reset();
+    if (live_ == this) live_ = nullptr;
 }
 
 ::trans_table& Searcher::trans_table() {
-    if (!process_table) throw hayateban_error("the transposition table is used without a Searcher");
-    return *process_table;
+    if (live_ == nullptr) throw hayateban_error("the transposition table is used without a Searcher");
+    return *live_->table_;
 }
 
 ::mate_table& Searcher::mate_table() {
-    if (!process_mates) throw hayateban_error("the mate table is used without a Searcher");
-    return *process_mates;
+    if (live_ == nullptr) throw hayateban_error("the mate table is used without a Searcher");
+    return *live_->mates_;
 }
 
 ::joseki_file& Searcher::joseki_file() {
-    if (!process_book) throw hayateban_error("the book file is used without a Searcher");
-    return *process_book;
+    if (live_ == nullptr) throw hayateban_error("the book file is used without a Searcher");
+    return *live_->book_;
 }
 
-bool Searcher::exists() { return process_table != nullptr; }
+bool Searcher::exists() { return live_ != nullptr; }
 
 int Searcher::worker_count() { return process_worker_count.load(std::memory_order_relaxed); }
 
 void Searcher::set_worker_count(int n) { process_worker_count.store(std::clamp(n, 1, 8), std::memory_order_relaxed); }
 
 void Searcher::new_game() {
-    process_table->clear();
-    process_mates->clear();
+    table_->clear();
+    mates_->clear();
     counter_moves.fill(0);
     followup_moves.fill(0);
 }
 
 void Searcher::new_search() {
-    process_table->next_generation();
-    process_mates->clear();
+    table_->next_generation();
+    mates_->clear();
     counter_moves.fill(0);
     followup_moves.fill(0);
 }
@@ -155,7 +149,7 @@ int Searcher::search(const shogiban& board, int max_logp, move_list& pv, std::ui
     clear_eval_cache();
     if (max_logp < 600 && max_logp % 100 != 0) {
         max_logp = round_max_logp(max_logp, board.key().low);
-        if (!rounding_reported.exchange(true, std::memory_order_relaxed))
+        if (!rounding_reported_.exchange(true, std::memory_order_relaxed))
             std::cerr << "warning: max_logp has been rounded to " << max_logp << std::endl;
     }
     current_search.previous_move = previous_move;
@@ -186,7 +180,7 @@ int Searcher::search(const shogiban& board, int max_logp, move_list& pv, std::ui
 }
 
 void Searcher::forbid_moves(shogiban& board, const move_list& moves) {
-    ::trans_table& table = *process_table;
+    ::trans_table& table = *table_;
     // Room first, for every move, so that the stores below cannot fail for lack of a slot.
     for (const auto& node : moves) {
         if (!board.is_legal(node.move)) continue;
@@ -203,14 +197,14 @@ void Searcher::forbid_moves(shogiban& board, const move_list& moves) {
 }
 
 void Searcher::store_game_history(int side, const std::vector<game_position_record>& positions, bool alternate) {
-    ::trans_table& table = *process_table;
+    ::trans_table& table = *table_;
     int age = 0;  // 0 for the newest record
     for (auto it = positions.rbegin(); it != positions.rend() && age < MAX_HISTORY_RECORDS; ++it, ++age) {
         const position_key key{it->key_low, it->key_high, it->hand};
         int value = 0;
         if (it->flag != 0) {
             // A disproof of any mate by `side` there.
-            process_mates->store(key, side, mate_table::PROOF_INFINITY, 0, 0, 0, 0xffffffffu);
+            mates_->store(key, side, mate_table::PROOF_INFINITY, 0, 0, 0, 0xffffffffu);
             value = FLAGGED_HISTORY_VALUE;
         }
         else if (alternate && age > 0) value = age % 2 == 1 ? -ALTERNATE_HISTORY_VALUE : ALTERNATE_HISTORY_VALUE;

@@ -1,7 +1,10 @@
 #pragma once
-// The engine as game control sees it. The Searcher holds no data itself: what it builds (the tables, the
-// weights, the worker count, the stop byte, the reply tables, the settings of the current search) is
-// process-wide, because the workers, the mate solvers and the book code reach it without a Searcher at hand.
+// The engine as game control sees it. The Searcher owns the engine's tables (the transposition table, the
+// mate table, the book file); the search's own code and game control reach the one Searcher's through the
+// static accessors below. The mate solvers and the book code are given what they use: a mate table (which
+// carries the stop byte they obey), a book file. The stop byte, the worker count, the reply tables and the
+// settings of the current search stay process-wide: every search thread reads them, and the worker pool
+// runs without a Searcher too.
 // There is one Searcher in the process.
 #include <array>
 #include <atomic>
@@ -124,6 +127,18 @@ public:
     static int worker_count();
     // Sets the worker count, clamped to 1..8. Only while no search runs.
     static void set_worker_count(int n);
+
+private:
+    // The live Searcher, whose tables the static accessors give.
+    static Searcher* live_;
+
+    std::unique_ptr<::trans_table> table_;
+    std::unique_ptr<::mate_table> mates_;
+    std::unique_ptr<::joseki_file> book_;
+    // Whether the searcher has said that its budget was rounded: a level whose budget is not a whole ply rounds
+    // at every move, and teaching games and engines of unequal strength start a new game at every move; one
+    // line is enough.
+    std::atomic<bool> rounding_reported_{false};
 };
 
 // The book marker that follows a book move in a principal variation.

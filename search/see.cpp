@@ -220,35 +220,3 @@ bool is_pin_or_line(const shogiban& b, int piece, int target) {
     return unit_step(target - king) != unit_step(p.square - king);
 }
 
-bool is_needless_nonpromotion(int side, move_word m) {
-    if (is_drop(m) || move_promotes(m)) return false;
-    const int k = move_kind(m);
-    if (k != PAWN && k != BISHOP && k != ROOK) return false;
-    auto in_zone = [side](int sq) { return side == FIRST ? rank_of(sq) <= 3 : rank_of(sq) >= 7; };
-    return in_zone(move_from(m)) || in_zone(move_to(m));
-}
-
-bool is_checkmate(int thread, shogiban& b, move_word last) {
-    const int enemy_king = b.king_square(~b.side());
-    if (enemy_king != 0 && b.count_attackers(enemy_king, b.side()) > 0) return false;
-    if (!is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) return false;
-    move_list evasions(thread);
-    generate_evasions(b, evasions);
-    const int king = b.king_square(b.side());
-    for (const list_node& n : evasions) {
-        // The king's own evasions are safe as generated.
-        if (king != 0 && move_from(n.move) == king) return false;
-        b.do_move_fast(n.move);
-        const bool safe = b.king_unattacked();
-        b.undo_move_fast();
-        if (safe) return false;
-    }
-    return true;
-}
-
-bool is_near_square(int offset) {
-    switch (offset) {
-        case -18: case -17: case -16: case -1: case 0: case 1: case 16: case 17: case 18: return true;
-        default: return false;
-    }
-}

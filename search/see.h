@@ -50,10 +50,3 @@ int see(const shogiban& board, move_word move, bool light);
 // True when the piece is pinned against its king and a move to `target` leaves the pin line (a pinned
 // knight always).
 bool is_pin_or_line(const shogiban& board, int piece, int target);
-// True for a non-promoting board move of a pawn, bishop or rook from or into `side`'s promotion zone.
-bool is_needless_nonpromotion(int side, move_word move);
-// True when the side to move, in check after `last_move`, has no evasion that leaves its king safe.
-// False when it attacks the enemy king, and after a pawn drop (a pawn-drop mate is scored by the caller).
-bool is_checkmate(int thread, shogiban& board, move_word last_move);
-// True for the nine offsets of a king step or no step (-18..18 around 0).
-bool is_near_square(int offset);

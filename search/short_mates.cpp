@@ -1,7 +1,6 @@
 #include "search/short_mates.h"
 
 #include "core/movegen.h"
-#include "search/see.h"
 
 namespace {
 
@@ -114,4 +113,22 @@ bool find_mate_in_three(int thread, shogiban& b, move_list& list) {
         return true;
     }
     return false;
+}
+
+bool is_checkmate(int thread, shogiban& b, move_word last) {
+    const int enemy_king = b.king_square(~b.side());
+    if (enemy_king != 0 && b.count_attackers(enemy_king, b.side()) > 0) return false;
+    if (!is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) return false;
+    move_list evasions(thread);
+    generate_evasions(b, evasions);
+    const int king = b.king_square(b.side());
+    for (const list_node& n : evasions) {
+        // The king's own evasions are safe as generated.
+        if (king != 0 && move_from(n.move) == king) return false;
+        b.do_move_fast(n.move);
+        const bool safe = b.king_unattacked();
+        b.undo_move_fast();
+        if (safe) return false;
+    }
+    return true;
 }

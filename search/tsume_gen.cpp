@@ -8,8 +8,6 @@
 #include "core/movegen.h"
 #include "search/dfpn.h"
 #include "search/mate_solver.h"
-#include "search/searcher.h"
-#include "search/see.h"
 
 namespace {
 
@@ -42,8 +40,7 @@ tsume_window tsume_window_of(double x) {
     return {target, static_cast<long long>(target / 1.4), static_cast<long long>(target * 1.4)};
 }
 
-long long tsume_proof_nodes(shogiban& board, long long upper) {
-    mate_table& table = Searcher::mate_table();
+long long tsume_proof_nodes(mate_table& table, shogiban& board, long long upper) {
     // A fresh table each time: the count then measures this problem alone, whatever was solved before.
     table.clear();
     move_list line;
@@ -52,13 +49,13 @@ long long tsume_proof_nodes(shogiban& board, long long upper) {
     return r > 0 ? nodes : -1;
 }
 
-bool make_mate_position(shogiban& board, long long lower, long long upper, std::mt19937& random,
+bool make_mate_position(mate_table& table, shogiban& board, long long lower, long long upper, std::mt19937& random,
                         const std::atomic<bool>* cancel) {
     for (;;) {
         board.set_position(start_position(), FIRST, true);
         for (int ply = 0; ply < RANDOM_PLIES; ++ply) {
             if (cancelled(cancel)) return false;
-            if (board.side() == FIRST && !board.in_check() && fits(tsume_proof_nodes(board, upper), lower, upper))
+            if (board.side() == FIRST && !board.in_check() && fits(tsume_proof_nodes(table, board, upper), lower, upper))
                 return true;
             move_list moves;
             generate_legal_moves(board, moves);
@@ -70,7 +67,7 @@ bool make_mate_position(shogiban& board, long long lower, long long upper, std::
     }
 }
 
-bool remove_spare_piece(shogiban& board, long long lower, long long upper, long long& nodes, std::mt19937& random) {
+bool remove_spare_piece(mate_table& table, shogiban& board, long long lower, long long upper, long long& nodes, std::mt19937& random) {
     piece_list p;
     board.get_position(p);
     const int defender_king = p[1].square;
@@ -92,7 +89,7 @@ bool remove_spare_piece(shogiban& board, long long lower, long long upper, long 
         // Taking away a piece that stood between the attacker and the defender's king would leave it in
         // check with the attacker to move: not a problem.
         if (!defender_safe(board)) continue;
-        const long long n = tsume_proof_nodes(board, upper);
+        const long long n = tsume_proof_nodes(table, board, upper);
         if (n > 0 && fits(n, lower, upper)) {
             nodes = n;
             return true;
@@ -102,9 +99,8 @@ bool remove_spare_piece(shogiban& board, long long lower, long long upper, long 
     return false;
 }
 
-bool generate_tsume_problem(Searcher& searcher, shogiban& board, double x, std::mt19937& random, tsume_problem& out,
+bool generate_tsume_problem(mate_table& table, shogiban& board, double x, std::mt19937& random, tsume_problem& out,
                             const std::atomic<bool>* cancel, std::FILE* log) {
-    searcher.new_game();
     const tsume_window w = tsume_window_of(x);
     if (log) std::fprintf(log, "target_n = %lld\n", w.target);
     double best_penalty = 9999;
@@ -112,9 +108,9 @@ bool generate_tsume_problem(Searcher& searcher, shogiban& board, double x, std::
     int best_try = -1;
     piece_list best_list{};
     for (int i = 0; i < TRIES; ++i) {
-        if (!make_mate_position(board, w.lower, w.upper, random, cancel)) return false;
+        if (!make_mate_position(table, board, w.lower, w.upper, random, cancel)) return false;
         long long count = -1, nodes = 0;
-        while (remove_spare_piece(board, 0, 2 * w.target, nodes, random)) {
+        while (remove_spare_piece(table, board, 0, 2 * w.target, nodes, random)) {
             count = nodes;
             if (cancelled(cancel)) return false;
         }
@@ -141,7 +137,6 @@ bool generate_tsume_problem(Searcher& searcher, shogiban& board, double x, std::
 
     out.line.clear();
     move_list line;
-    mate_table& table = Searcher::mate_table();
     table.clear();
     if (solve_mate(table, 0, board, FIRST, line, LINE_NODES) <= 0) {
         line.clear();

@@ -4,7 +4,7 @@
 #include "training/progress_file.h"
 #include "records/kifu_tree.h"
 #include "search/searcher.h"
-#include "search/tsume_gen.h"
+#include "search/engine_tsume.h"
 
 #include <random>
 

@@ -14,6 +14,7 @@
 #include "core/movegen.h"
 #include "core/sfen.h"
 #include "search/dfpn.h"
+#include "search/mate_probe.h"
 #include "search/mate_solver.h"
 #include "search/mate_table.h"
 #include "platform/debug_log.h"

@@ -8,7 +8,7 @@
 #include "search/dfpn.h"
 #include "search/mate_solver.h"
 #include "search/searcher.h"
-#include "search/tsume_gen.h"
+#include "search/engine_tsume.h"
 #include "tests/search/search_test_util.h"
 
 namespace {
@@ -72,7 +72,7 @@ TEST(TsumeGen, NoSparePieceLeavesTheBoard) {
     ASSERT_GT(tsume_proof_nodes(*b, 100), 0);
     std::mt19937 random(1);
     long long nodes = 0;
-    EXPECT_FALSE(remove_spare_piece(*b, 0, 100, nodes, random));
+    EXPECT_FALSE(remove_spare_piece(Searcher::mate_table(), *b, 0, 100, nodes, random));
     EXPECT_EQ(to_sfen(*b), "4k4/9/4P4/9/9/9/9/9/9 b G2r2b3g4s4n4l17p 1");
 }
 
@@ -84,7 +84,7 @@ TEST(TsumeGen, RemovalKeepsThePositionLegal) {
     for (int k = 0; k < 8; ++k) {
         auto b = sfen_board("8k/9/8P/9/4p4/9/9/9/B8 b G2rb3g4s4n4l16p 1");
         long long nodes = 0;
-        ASSERT_TRUE(remove_spare_piece(*b, 0, 200, nodes, random));
+        ASSERT_TRUE(remove_spare_piece(Searcher::mate_table(), *b, 0, 200, nodes, random));
         EXPECT_EQ(b->count_attackers(b->king_square(SECOND), FIRST), 0) << to_sfen(*b);
     }
 }

@@ -9,7 +9,7 @@
 #include "training/trophies.h"
 #include "training/tsume_machine_records.h"
 #include "search/searcher.h"
-#include "search/tsume_gen.h"
+#include "search/engine_tsume.h"
 #include "core/shogiban.h"
 
 #include <filesystem>

@@ -32,7 +32,7 @@
 #include "search/mate_solver.h"
 #include "search/mate_table.h"
 #include "search/searcher.h"
-#include "search/tsume_gen.h"
+#include "search/engine_tsume.h"
 #include "tsume_check.h"
 
 namespace {
@@ -168,9 +168,9 @@ int make_unique_problems(Searcher&, shogiban& board, double level, std::mt19937&
     mate_table check_table(TABLE_ENTRIES);
     for (int k = 0, made = 1; k < count; ++made) {
         const auto start = std::chrono::steady_clock::now();
-        make_mate_position(board, w.lower, w.upper, random);
+        make_mate_position(table, board, w.lower, w.upper, random);
         long long nodes = 0;
-        while (remove_spare_piece(board, 0, 2 * w.target, nodes, random)) {
+        while (remove_spare_piece(table, board, 0, 2 * w.target, nodes, random)) {
         }
         piece_list list;
         board.get_position(list);
@@ -193,7 +193,7 @@ int make_unique_problems(Searcher&, shogiban& board, double level, std::mt19937&
             end.set_position(end_list, FIRST, true);
             const std::vector<move_word> answer(moves.begin() + from, moves.end());
             drop_idle_pieces(check_table, end, answer, tsume_check_budget{});
-            const long long proof = tsume_proof_nodes(end, 1LL << 40);
+            const long long proof = tsume_proof_nodes(table, end, 1LL << 40);
             print_problem(end, answer,
                           std::log2(std::max(1LL, proof) / 8.0), proof);
             ++kept;
