@@ -11,9 +11,9 @@
 #include "records/csa_filter.h"
 #include "records/kifu_array.h"
 #include "records/record_line_board.h"
-#include "search/book_probe.h"
-#include "search/joban_hash.h"
-#include "search/joseki_file.h"
+#include "book/book_probe.h"
+#include "book/joban_hash.h"
+#include "book/joseki_file.h"
 #include "search/root_search.h"
 #include "search/searcher.h"
 

@@ -29,7 +29,7 @@
 #include <vector>
 
 #include "core/position_key.h"
-#include "search/position_file.h"
+#include "learn/position_file.h"
 
 struct corpus_game {
     std::uint8_t result = drawn;  // game_result

@@ -3,7 +3,7 @@
 // use, without windows: each takes the answers the windows collected and returns the box to show. Qt-free, so
 // the command-line book tool and the tests run the same steps as the menus.
 #include "analysis/joseki_editor.h"
-#include "search/joseki_merger.h"
+#include "book/joseki_merger.h"
 
 #include <functional>
 #include <memory>

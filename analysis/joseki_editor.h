@@ -4,7 +4,7 @@
 // storing a played move, undo from the snapshot taken when the position was shown), the texts of the rows,
 // and the two change flags that decide whether the user is asked to keep the edits. Qt-free.
 #include "core/position_key.h"
-#include "search/joseki_file.h"
+#include "book/joseki_file.h"
 
 #include <functional>
 #include <string>

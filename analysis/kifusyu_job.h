@@ -12,7 +12,7 @@
 
 #include "core/types.h"
 #include "records/kifu_array.h"
-#include "search/joban_hash.h"
+#include "book/joban_hash.h"
 
 class shogiban;
 

@@ -6,7 +6,7 @@
 #include "records/kifu_tree.h"
 #include "records/record_line_board.h"
 #include "records/record_loading.h"
-#include "search/position_file.h"
+#include "learn/position_file.h"
 
 bool walk_record_positions(const std::vector<std::string>& files, const record_selection& s,
                            const std::function<void(shogiban&, move_word, move_word)>& visit, std::ostream& errors) {

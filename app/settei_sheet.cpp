@@ -4,7 +4,7 @@
 #include "game/user_ini.h"
 #include "platform/gui/message_box.h"
 #include "platform/text_encoding.h"
-#include "search/learn.h"
+#include "learn/learn.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,8 +5,8 @@
 
 #include "fuzz_support.h"
 #include "platform/file_io.h"
-#include "search/book_probe.h"
-#include "search/joseki_file.h"
+#include "book/book_probe.h"
+#include "book/joseki_file.h"
 
 namespace {
 

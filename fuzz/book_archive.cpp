@@ -1,9 +1,9 @@
 // Book archives (".hji"): opening, every bucket start, and the lookup of the position heads and moves that
 // the file's own bucket blocks hold (so lookups reach the records as well as the misses).
 #include "fuzz_support.h"
-#include "search/joseki_archive.h"
-#include "search/joseki_file.h"
-#include "search/joseki_io.h"
+#include "book/joseki_archive.h"
+#include "book/joseki_file.h"
+#include "book/joseki_io.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string path = fuzz_file("book.hji", fuzz_bytes(data, size));

@@ -3,7 +3,7 @@
 #include "fuzz_support.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
-#include "search/learn.h"
+#include "learn/learn.h"
 #include "search/trans_table.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {

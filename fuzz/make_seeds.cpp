@@ -11,10 +11,10 @@
 #include "platform/folders.h"
 #include "platform/scramble.h"
 #include "records/kifu_db.h"
-#include "search/joseki_archive.h"
-#include "search/joseki_file.h"
-#include "search/learn.h"
-#include "search/position_file.h"
+#include "book/joseki_archive.h"
+#include "book/joseki_file.h"
+#include "learn/learn.h"
+#include "learn/position_file.h"
 
 namespace fs = std::filesystem;
 

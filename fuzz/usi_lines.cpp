@@ -8,7 +8,7 @@
 #include "core/shogiban.h"
 #include "fuzz_support.h"
 #include "game/usi_engine.h"
-#include "search/position_file.h"
+#include "learn/position_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const auto board = [] {

@@ -6,8 +6,8 @@
 #include "game/kento_table.h"
 #include "game/think_controller.h"
 #include "platform/threads.h"
-#include "search/dfpn.h"
-#include "search/mate_table.h"
+#include "mate/dfpn.h"
+#include "mate/mate_table.h"
 #include "search/trans_table.h"
 
 namespace {

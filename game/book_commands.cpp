@@ -2,7 +2,7 @@
 // of the GUI thread on the engine's process-wide book and on the game board.
 #include "game/jishogi.h"
 #include "game/think_controller.h"
-#include "search/joseki_file.h"
+#include "book/joseki_file.h"
 
 void ThinkController::CloseCurrentBook() { GetBook().close(); }
 

@@ -3,9 +3,9 @@
 
 #include "game/mate_text.h"
 #include "game/think_controller.h"
-#include "search/dfpn.h"
-#include "search/mate_solver.h"
-#include "search/mate_table.h"
+#include "mate/dfpn.h"
+#include "mate/mate_solver.h"
+#include "mate/mate_table.h"
 
 namespace {
 

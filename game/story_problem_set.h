@@ -3,7 +3,7 @@
 // (type, hint, level, title, answers) and record text, and the answer line as a book of prescribed replies.
 // Qt-free.
 #include "core/types.h"
-#include "search/joban_hash.h"
+#include "book/joban_hash.h"
 
 #include <string>
 

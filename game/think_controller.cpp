@@ -17,9 +17,9 @@
 #include "platform/gui/message_box.h"
 #include "platform/threads.h"
 #include "records/notation.h"
-#include "search/joban_hash.h"
-#include "search/mate_solver.h"
-#include "search/short_mates.h"
+#include "book/joban_hash.h"
+#include "mate/mate_solver.h"
+#include "mate/short_mates.h"
 
 namespace {
 

@@ -18,8 +18,8 @@
 #include "platform/gui/window_messages.h"
 #include "records/kifu_tree.h"
 #include "search/analysis_cache.h"
-#include "search/joseki_archive.h"
-#include "search/learn.h"
+#include "book/joseki_archive.h"
+#include "learn/learn.h"
 #include "search/searcher.h"
 
 class ComputerSettings;

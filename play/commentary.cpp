@@ -6,8 +6,8 @@
 #include "platform/program_rng.h"
 #include "records/kifu_tree.h"
 #include "records/move_quality.h"
-#include "search/dfpn.h"
-#include "search/mate_table.h"
+#include "mate/dfpn.h"
+#include "mate/mate_table.h"
 #include "search/see.h"
 
 #include <array>

@@ -13,7 +13,7 @@
 #include <QVBoxLayout>
 
 #include "platform/gui/message_box.h"
-#include "search/joseki_file.h"
+#include "book/joseki_file.h"
 
 namespace {
 

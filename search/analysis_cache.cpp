@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <limits>
 
-#include "search/joseki_archive.h"
-#include "search/joseki_file.h"
+#include "book/joseki_archive.h"
+#include "book/joseki_file.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // The mate-problem generator on the engine's own mate table, for game control and the tools that hold a
 // Searcher: a problem starts a new game of the Searcher, as a fresh game of the problem machine does.
 #include "search/searcher.h"
-#include "search/tsume_gen.h"
+#include "mate/tsume_gen.h"
 
 // generate_tsume_problem on the Searcher's mate table, after Searcher::new_game.
 inline bool generate_tsume_problem(Searcher& searcher, shogiban& board, double x, std::mt19937& random,

@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "core/movegen.h"
-#include "search/dfpn.h"
-#include "search/mate_solver.h"
-#include "search/mate_walk.h"
+#include "mate/dfpn.h"
+#include "mate/mate_solver.h"
+#include "mate/mate_walk.h"
 #include "search/search_rules.h"
 #include "search/searcher.h"
-#include "search/short_mates.h"
+#include "mate/short_mates.h"
 #include "search/trans_table.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "core/pool.h"
 #include "core/position_key.h"
 #include "core/shogiban.h"
-#include "search/mate_table.h"
+#include "mate/mate_table.h"
 
 class trans_table;
 

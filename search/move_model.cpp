@@ -9,7 +9,7 @@
 #include "core/movegen.h"
 #include "search/node_search.h"
 #include "search/see.h"
-#include "search/short_mates.h"
+#include "mate/short_mates.h"
 
 namespace {
 

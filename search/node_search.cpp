@@ -10,7 +10,7 @@
 #include "search/search_rules.h"
 #include "search/searcher.h"
 #include "search/see.h"
-#include "search/short_mates.h"
+#include "mate/short_mates.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/movegen.h"
 #include "platform/debug_log.h"
 #include "platform/program_rng.h"
-#include "search/book_probe.h"
+#include "book/book_probe.h"
 #include "search/mate_probe.h"
 #include "search/move_order.h"
 #include "search/move_text.h"

@@ -18,8 +18,8 @@
 #include "core/position_key.h"
 #include "core/types.h"
 #include "platform/threads.h"
-#include "search/joseki_file.h"
-#include "search/mate_table.h"
+#include "book/joseki_file.h"
+#include "mate/mate_table.h"
 #include "search/trans_table.h"
 
 class shogiban;

@@ -10,7 +10,7 @@
 #include "core/position_key.h"
 #include "core/types.h"
 #include "platform/table_memory.h"
-#include "search/slot_lock.h"
+#include "platform/slot_lock.h"
 
 class shogiban;
 

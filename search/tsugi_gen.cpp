@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "core/movegen.h"
-#include "search/dfpn.h"
+#include "mate/dfpn.h"
 #include "search/searcher.h"
 #include "search/see.h"
 

@@ -18,7 +18,7 @@
 #include "core/types.h"
 #include "platform/threads.h"
 #include "search/searcher.h"
-#include "search/slot_lock.h"
+#include "platform/slot_lock.h"
 
 class shogiban;
 struct split_point;

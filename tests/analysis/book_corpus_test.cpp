@@ -6,13 +6,13 @@
 #include <memory>
 #include <sstream>
 
-#include "../search/book_test_util.h"
+#include "../book/book_test_util.h"
 #include "analysis/opening_type.h"
 #include "core/evalmodel.h"
 #include "core/movegen.h"
 #include "core/shogiban.h"
 #include "records/csa_filter.h"
-#include "search/joseki_file.h"
+#include "book/joseki_file.h"
 
 namespace {
 

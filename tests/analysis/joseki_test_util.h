@@ -1,7 +1,7 @@
 #pragma once
 // Shared by the book editor and book command tests: a scratch book at the start position and moves by their
 // CSA text.
-#include "../search/book_test_util.h"
+#include "../book/book_test_util.h"
 #include "analysis/joseki_editor.h"
 #include "core/shogiban.h"
 #include "records/csa_filter.h"

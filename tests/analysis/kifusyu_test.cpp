@@ -13,8 +13,8 @@
 #include "core/shogiban.h"
 #include "platform/text_encoding.h"
 #include "records/csa_filter.h"
-#include "search/joseki_file.h"
-#include "search/position_file.h"
+#include "book/joseki_file.h"
+#include "learn/position_file.h"
 
 namespace fs = std::filesystem;
 

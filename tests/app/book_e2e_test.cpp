@@ -5,7 +5,7 @@
 #include "board_window_fixture.h"
 #include "display/ban_layout.h"
 #include "platform/gui/message_box.h"
-#include "search/joseki_file.h"
+#include "book/joseki_file.h"
 
 #include <QScreen>
 #include <QTest>

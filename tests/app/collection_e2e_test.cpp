@@ -7,7 +7,7 @@
 #include "app/kifusyu_dialogs.h"
 #include "board_window_fixture.h"
 #include "platform/gui/message_box.h"
-#include "search/joseki_file.h"
+#include "book/joseki_file.h"
 
 #include <QCheckBox>
 #include <QLineEdit>

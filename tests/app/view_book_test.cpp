@@ -7,7 +7,7 @@
 #include "offscreen_view_fixture.h"
 #include "platform/gui/message_box.h"
 #include "records/csa_filter.h"
-#include "search/joseki_file.h"
+#include "book/joseki_file.h"
 
 #include <QLineEdit>
 #include <QMenu>

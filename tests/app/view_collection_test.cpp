@@ -7,7 +7,7 @@
 #include "offscreen_view_fixture.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/message_dialog.h"
-#include "search/joseki_file.h"
+#include "book/joseki_file.h"
 
 #include <QCheckBox>
 #include <QComboBox>

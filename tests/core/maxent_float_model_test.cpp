@@ -1,5 +1,5 @@
 #include "core/maxent_float_model.h"
-#include "core/maxent_logistic_model.h"
+#include "learn/maxent_logistic_model.h"
 
 #include "platform/file_io.h"
 

@@ -8,7 +8,7 @@
 #include "core/sfen.h"
 #include "test_controller.h"
 #include "game/think_controller.h"
-#include "search/joseki_file.h"
+#include "book/joseki_file.h"
 
 namespace {
 

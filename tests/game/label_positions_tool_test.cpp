@@ -10,7 +10,7 @@
 #include <sstream>
 
 #include "platform/file_io.h"
-#include "search/position_file.h"
+#include "learn/position_file.h"
 
 namespace {
 

@@ -14,7 +14,7 @@
 #include "core/shogiban.h"
 #include "game/match_gates.h"
 #include "platform/file_io.h"
-#include "search/position_file.h"
+#include "learn/position_file.h"
 
 namespace {
 

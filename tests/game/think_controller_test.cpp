@@ -22,10 +22,10 @@
 #include "platform/errors.h"
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
-#include "search/joban_hash.h"
+#include "book/joban_hash.h"
 #include "fake_time.h"
 #include "platform/program_rng.h"
-#include "search/joseki_file.h"
+#include "book/joseki_file.h"
 
 namespace {
 

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "game/kento_table.h"
-#include "search/joseki_file.h"
+#include "book/joseki_file.h"
 #include "tests/play/game_loop_fixture.h"
 
 namespace {

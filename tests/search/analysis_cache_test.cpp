@@ -6,9 +6,9 @@
 #include <thread>
 #include <vector>
 
-#include "book_test_util.h"
-#include "search/joseki_archive.h"
-#include "search/joseki_file.h"
+#include "tests/book/book_test_util.h"
+#include "book/joseki_archive.h"
+#include "book/joseki_file.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 #include "core/movegen.h"
 #include "core/sfen.h"
 #include "search/see.h"
-#include "search/short_mates.h"
+#include "mate/short_mates.h"
 #include "search_test_util.h"
 
 namespace {

@@ -48,8 +48,8 @@
 #include "core/shogiban.h"
 #include "platform/folders.h"
 #include "records/csa_filter.h"
-#include "search/book_probe.h"
-#include "search/joseki_file.h"
+#include "book/book_probe.h"
+#include "book/joseki_file.h"
 
 #include <algorithm>
 #include <chrono>

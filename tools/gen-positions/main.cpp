@@ -31,7 +31,7 @@
 #include "core/shogiban.h"
 #include "game/usi_engine.h"
 #include "platform/file_io.h"
-#include "search/position_file.h"
+#include "learn/position_file.h"
 #include "platform/string_utils.h"
 
 namespace {

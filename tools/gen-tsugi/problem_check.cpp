@@ -9,8 +9,8 @@
 #include "platform/string_utils.h"
 #include "records/kifu_tree.h"
 #include "records/record_loading.h"
-#include "search/mate_solver.h"
-#include "search/mate_table.h"
+#include "mate/mate_solver.h"
+#include "mate/mate_table.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include "core/movegen.h"
 #include "core/pool.h"
 #include "core/sfen.h"
-#include "search/dfpn.h"
-#include "search/mate_solver.h"
-#include "search/mate_table.h"
+#include "mate/dfpn.h"
+#include "mate/mate_solver.h"
+#include "mate/mate_table.h"
 
 namespace {
 

@@ -44,7 +44,7 @@
 #include "game/usi_engine.h"
 #include "platform/file_io.h"
 #include "platform/string_utils.h"
-#include "search/position_file.h"
+#include "learn/position_file.h"
 
 namespace {
 

@@ -37,9 +37,9 @@
 #include "pictures.h"
 #include "viewing_data.h"
 #include "records/kifu_tree.h"
-#include "search/dfpn.h"
-#include "search/mate_solver.h"
-#include "search/mate_table.h"
+#include "mate/dfpn.h"
+#include "mate/mate_solver.h"
+#include "mate/mate_table.h"
 #include "search/searcher.h"
 
 namespace {

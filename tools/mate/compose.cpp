@@ -14,8 +14,8 @@
 #include "core/movegen.h"
 #include "core/sfen.h"
 #include "core/shogiban.h"
-#include "search/dfpn.h"
-#include "search/mate_solver.h"
+#include "mate/dfpn.h"
+#include "mate/mate_solver.h"
 #include "search/move_text.h"
 
 namespace {

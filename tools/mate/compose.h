@@ -2,7 +2,7 @@
 // Long mates of our own (the mate tool's --compose) and the check of stored mating lines (--replay).
 #include <string>
 
-#include "search/mate_table.h"
+#include "mate/mate_table.h"
 
 // Searches for long mates for `minutes`: random sparse positions (the second player's king among its own
 // pieces, a few attacking pieces, a small hand, every other piece out of play) grown by random changes

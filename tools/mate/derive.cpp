@@ -10,8 +10,8 @@
 #include "core/movegen.h"
 #include "core/sfen.h"
 #include "core/shogiban.h"
-#include "search/dfpn.h"
-#include "search/mate_solver.h"
+#include "mate/dfpn.h"
+#include "mate/mate_solver.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 // Longer mates derived from a proved one (the mate tool's --derive).
 #include <string>
 
-#include "search/mate_table.h"
+#include "mate/mate_table.h"
 
 // Walks the mate `seed_sfen` (the first player to mate, shortest mate `seed_length` plies) backwards for
 // `minutes`: takes back a defender's move and the attacker's check before it, keeping the earlier position

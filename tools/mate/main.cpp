@@ -18,9 +18,9 @@
 #include "core/sfen.h"
 #include "core/shogiban.h"
 #include "platform/string_utils.h"
-#include "search/dfpn.h"
-#include "search/mate_solver.h"
-#include "search/mate_table.h"
+#include "mate/dfpn.h"
+#include "mate/mate_solver.h"
+#include "mate/mate_table.h"
 #include "compose.h"
 #include "derive.h"
 

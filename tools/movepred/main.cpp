@@ -34,8 +34,8 @@
 #include "platform/string_utils.h"
 #include "analysis/record_positions.h"
 #include "search/move_model.h"
-#include "search/move_samples.h"
-#include "search/position_file.h"
+#include "learn/move_samples.h"
+#include "learn/position_file.h"
 #include "search/searcher.h"
 
 namespace {

@@ -36,7 +36,7 @@
 // (scores capped to +-3000). --gate-sum adds up the tally lines of logs of such runs and prints the gates of
 // the whole.
 //
-// --positions writes the games as position files for fitting the evaluation (search/position_file.h) in
+// --positions writes the games as position files for fitting the evaluation (learn/position_file.h) in
 // place of the records: each game its own random opening of N (or N..MAX) plies, unscored, then the book
 // where it knows the position; every later move is scored by the engine's own search of the position after
 // it at budget B (default: the level's budget + 200, deeper than the game's). Games go in chunk files
@@ -61,8 +61,8 @@
 #include "core/sfen.h"
 #include "core/shogiban.h"
 #include "game/usi_engine.h"
-#include "search/engine_teacher.h"
-#include "search/position_file.h"
+#include "learn/engine_teacher.h"
+#include "learn/position_file.h"
 #include "search/searcher.h"
 #include "platform/string_utils.h"
 

@@ -23,7 +23,7 @@
 // unit the search's margins and exchange values are in; the factor is reported. The file is written with
 // evalmodel::save. Exit code 0 when the file was written.
 //
-// --factorise trains each pair weight as its own weight plus shared factors (search/eval_factors.h) and adds
+// --factorise trains each pair weight as its own weight plus shared factors (learn/eval_factors.h) and adds
 // the factors into the pair weights before writing; --l2-pairs sets the pull on the pair blocks' own weights
 // (default --l2), so that the factors carry what many pairs share, and --l2-factors the factors' pull
 // towards 0 (default --l2). --freeze-pairs keeps the pair blocks' own
@@ -55,9 +55,9 @@
 #include "core/evalmodel.h"
 #include "core/evaluate.h"
 #include "core/shogiban.h"
-#include "search/eval_factors.h"
-#include "search/eval_training.h"
-#include "search/position_file.h"
+#include "learn/eval_factors.h"
+#include "learn/eval_training.h"
+#include "learn/position_file.h"
 #include "search/searcher.h"
 #include "search/see.h"
 #include "platform/string_utils.h"

@@ -1,0 +1,95 @@
+#pragma once
+// Df-pn mate solver: depth-first proof-number search over the attacker's checks and the defender's
+// evasions, with proof hands, hand dominance through the mate table, the futile-interposition test and
+// the pawn-drop-mate rule. Every setting (table, prune flag, node counter, path) belongs to one call, so
+// solvers on several threads share only the locked table.
+#include <cstdint>
+#include <vector>
+
+#include "core/pool.h"
+#include "core/position_key.h"
+#include "core/shogiban.h"
+#include "mate/mate_table.h"
+
+// Solver results: >= 0 plies of a forced mate, -1 not settled, -2 no mate within the rules.
+constexpr int MATE_NOT_SETTLED = -1;
+constexpr int MATE_NONE = -2;
+
+// Infinities of the df-pn numbers.
+constexpr std::uint32_t DFPN_PN_INFINITY = mate_table::PROOF_INFINITY;
+constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
+
+// Decides whether `attacker` (side word) can force mate in the position `board` whose key is `key`, by
+// at most `budget` nodes (plus the root). The board comes back unchanged; when the attacker is not to
+// move, it searches after a pass. Returns the mate length in plies (with `extract`, the number of moves
+// in `line`, completed from the table's proofs and by re-searches to a checkmate), -1 not settled (budget,
+// stop byte, a line cut by the ply limit, failed check of the answer) or -2 no mate, never given for a
+// disproof that rests on the path (a repetition); on a mate `line` holds the mating line, attacker's move
+// first. When the table fills up, the search collects it (mate_table::collect_garbage). `prune`
+// drops quiet checks the search would not play. `exclusion` positions count as having no mate during
+// extraction. A first search whose proofs add up to a mate past the ply limit goes on with the plies bounded.
+// With `extract`, the mate is then shortened: searches bounded below the length found look for a shorter mate
+// until there is none, so that the length and line are the attacker's fastest mate against the defender's longest
+// resistance (futile interpositions left out); `first_proof` skips that and keeps the first proof's mate, for
+// callers that need only a mating line quickly. A line follows stored proofs whose lengths come from different
+// searches, so its defender may leave the proof's longest branch: a shortened line shorter than its mate has its
+// defender's choices mended toward that mate (within a quarter of the budget). The first proof's line is
+// extracted before the shortening starts and given where the shortened line is unknown or longer than the first
+// proof: so the answer is never longer than the first proof or its line, and never unknown where the first search
+// proved a mate. `nodes_used` receives the nodes of the searches before the extractions (the first, that bounded
+// one, those for a shorter mate and those that mend a line, of every solve below). With `extract`, `superior_repetitions` lets the
+// searches not bounded in plies take a position that repeats a board of the path with more in the attacker's
+// hand as mated, and lets the line go round again from it; such a proof's lengths are guesses, not the
+// defender's longest resistance; a solver that takes the rule collects its table down to the settled records, and
+// so does the first search with `first_proof` or without `extract` (the lengths of the shortened mate come from
+// where its searches run out, so its first search collects as they do).
+// For the shortened mate the rule only opens the solve: where its first search
+// took such a repetition, the mate is solved again from a cleared table without it (within four times that
+// search's nodes, at least a million, at most the budget), and only where that runs out are the rule's own
+// first proof and line given. With `first_proof` the rule's proof and line are given as they come.
+int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& key, int attacker,
+         move_list& line, bool prune, long long* nodes_used = nullptr, bool extract = false,
+         const std::vector<position_key>* exclusion = nullptr, bool first_proof = false,
+         bool superior_repetitions = false);
+
+// The pn of a defender's node from the pn of its evasions (those settled, interposed or met shallower aside):
+// `count` of them summing to `sum`, the largest `largest`. It is the largest plus half the sum of the others,
+// each of those counting at least one. Evasions often share their continuations (one mate after different
+// interposed pieces, king steps that transpose), and a plain sum counts such a common subtree once for every
+// evasion that leads into it: a node with many evasions looks far harder than it is, and the attacker's search
+// turns away from the checks that lead to it.
+std::uint32_t dfpn_evasions_pn(long long sum, long long largest, long long count);
+// The threshold of the best evasion: the smallest pn above its own at which dfpn_evasions_pn reaches `threshold`,
+// the other evasions' pn summing to `others` with the largest `largest`, `count` evasions counted with the best.
+std::uint32_t dfpn_evasion_threshold(long long threshold, long long others, long long largest, long long count);
+// The hand of `side` (word or index) on the board as a hand word (unary fields, pawn count).
+hand_word side_hand_word(const shogiban& board, int side);
+// Initial numbers of the child reached by `check` (not yet made): pn grows with the defenders' surplus on
+// the destination and, for a distant slider check, with squares the defender may interpose on.
+void dfpn_check_estimate(const shogiban& board, int attacker, move_word check, std::uint32_t& pn, std::uint32_t& dn);
+// The squares around the defender's king as every check of one position finds them, by direction index bits:
+// `open` those on the board that the defender does not hold, `attacked` those of them that some attacker's piece
+// reaches (directly or through another). Read once a position for all the checks whose ways out it counts.
+struct dfpn_king_area {
+    std::uint8_t open = 0;
+    std::uint8_t attacked = 0;
+};
+dfpn_king_area dfpn_king_area_of(const shogiban& board, int attacker);
+// The defender's ways out of `check` (not yet made), counted on the board before it: king steps to squares the
+// attacker will not cover, captures of the checking piece, and moves onto the squares between a distant slider
+// and the king, drops one in all, a move that may promote or not twice. It stands for making the check and
+// counting its evasions, at a fraction of the cost; pins and discovered checks are not counted. `area` is
+// dfpn_king_area_of the same board and attacker; without it, it is read here.
+int dfpn_ways_out(const shogiban& board, int attacker, move_word check, const dfpn_king_area& area);
+int dfpn_ways_out(const shogiban& board, int attacker, move_word check);
+// The widest first-player hand for which a second player's proof with proof hand `proof` holds, when the
+// first player holds `first_hand` on `board`.
+hand_word dfpn_widen_hand(const shogiban& board, hand_word first_hand, hand_word proof);
+// The key a proof is stored under: the board words of `key` with the proof hand (first player attacking)
+// or the widened first-player hand (second player attacking).
+position_key dfpn_proof_key(const shogiban& board, const position_key& key, hand_word proof, int attacker);
+// Path test of the child key of a node at `ply`: 1 it repeats the position 4, 6, ... plies earlier, 2 the
+// same board with less in the attacker's hand, 0 neither. With `superior_at`, 3 the same board with more in the
+// attacker's hand, the earlier position's ply in *superior_at (the nearest of the three kinds counts).
+int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const position_key& child,
+                    int* superior_at = nullptr);
