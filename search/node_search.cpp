@@ -132,8 +132,9 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
         move = with_cost(move, cost);
     }
     if (cost > 100 && remaining >= 400) {
-        const int r = job_search(2, thread, nullptr, b, false, ply + 1, used + cost, max, -alpha - 1, -alpha, hint1,
-                                 hint2, child_anchor, child_pv, NO_EXCLUDED_MOVE, nullptr);
+        const job_node probe{.kind = 2, .ply = ply + 1, .used = used + cost, .max = max, .alpha = -alpha - 1,
+                             .beta = -alpha, .hint1 = hint1, .hint2 = hint2, .anchor = child_anchor};
+        const int r = job_search(probe, thread, b, child_pv);
         if (is_stop_requested() || work_cut_off()) {
             b.undo_move();
             return -FULL_WINDOW;
@@ -152,8 +153,9 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
         b.undo_move();
         return beta;
     }
-    const int r = job_search(child_kind(kind), thread, node, b, false, ply + 1, used + cost, max, -beta, -alpha, hint1,
-                             hint2, child_anchor, child_pv, NO_EXCLUDED_MOVE, nullptr);
+    const job_node child{.kind = child_kind(kind), .parent = node, .ply = ply + 1, .used = used + cost, .max = max,
+                         .alpha = -beta, .beta = -alpha, .hint1 = hint1, .hint2 = hint2, .anchor = child_anchor};
+    const int r = job_search(child, thread, b, child_pv);
     if (is_stop_requested() || work_cut_off()) {
         b.undo_move();
         return -FULL_WINDOW;

@@ -135,8 +135,10 @@ void shallow_search(split_node& node, shogiban& b, int thread) {
     move_list line(thread);
     int length = 0;
     const int max = node.max - (node.ply == 0 ? 100 : 200);
-    const int v = job_search(node.kind, thread, nullptr, b, true, node.ply, node.used, max, node.alpha, node.beta,
-                             node.hint1, node.hint2, node.anchor, line, node.excluded, &length);
+    const job_node shallow{.kind = node.kind, .shallow = true, .ply = node.ply, .used = node.used, .max = max,
+                           .alpha = node.alpha, .beta = node.beta, .hint1 = node.hint1, .hint2 = node.hint2,
+                           .anchor = node.anchor, .excluded = node.excluded, .line_length_out = &length};
+    const int v = job_search(shallow, thread, b, line);
     move_word m = line.empty() ? 0 : line.first()->move;
     if (!is_null_move(m) && move_body(m) == move_body(node.excluded)) m = 0;
     if (!is_null_move(m) && !b.is_legal(m)) {
@@ -441,8 +443,7 @@ void root_ends_task(split_node& node, bool from_back, shogiban& b, int thread) {
 }
 
 int root_job_search(shogiban& board, int thread, int depth_limit, move_list& pv) {
-    return job_search(0, thread, nullptr, board, false, 0, 0, depth_limit, -FULL_WINDOW, FULL_WINDOW, 0, 0, -1, pv,
-                      NO_EXCLUDED_MOVE, nullptr);
+    return job_search({.max = depth_limit, .alpha = -FULL_WINDOW, .beta = FULL_WINDOW}, thread, board, pv);
 }
 
 }  // namespace
@@ -465,36 +466,35 @@ void run_search_task(const search_task& task, split_node& node, thread_context c
     }
 }
 
-int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shallow, int ply, int used, int max,
-               int alpha, int beta, move_word hint1, move_word hint2, int anchor, move_list& pv, move_word excluded,
-               int* lenout) {
+int job_search(const job_node& at, int thread, shogiban& b, move_list& pv) {
     count_node(thread);
-    if (lenout != nullptr) *lenout = 0;
+    if (at.line_length_out != nullptr) *at.line_length_out = 0;
     // A cut-off above has made this subtree useless: leave at once (the caller drops the value).
-    if (work_cut_off()) return alpha;
-    const int remaining = max - used;
-    if (alpha >= beta) return beta;
-    if (alpha > 90000) return alpha;
-    if (remaining < 300) return search_frontier(thread, b, ply, alpha, beta, hint1, anchor, pv, 1);
-    if (ply > 1 && is_null_move(b.move_at(ply - 1)) && is_null_move(b.move_at(ply - 2))) return evaluate_counted(b, thread);
+    if (work_cut_off()) return at.alpha;
+    const int remaining = at.max - at.used;
+    if (at.alpha >= at.beta) return at.beta;
+    if (at.alpha > 90000) return at.alpha;
+    if (remaining < 300) return search_frontier(thread, b, at.ply, at.alpha, at.beta, at.hint1, at.anchor, pv, 1);
+    if (at.ply > 1 && is_null_move(b.move_at(at.ply - 1)) && is_null_move(b.move_at(at.ply - 2)))
+        return evaluate_counted(b, thread);
     const bool in_check = b.in_check();
-    if (beta < -40000 && !in_check) return beta;
+    if (at.beta < -40000 && !in_check) return at.beta;
     {
         const int king = b.king_square(~b.side());
-        if (king != 0 && b.count_attackers(king, b.side()) > 0) return KING_CAPTURE - ply;
+        if (king != 0 && b.count_attackers(king, b.side()) > 0) return KING_CAPTURE - at.ply;
     }
-    const int rep = check_repetition(b, ply, anchor);
+    const int rep = check_repetition(b, at.ply, at.anchor);
     if (rep != -1) return rep;
     const position_key& avoided = current_search.avoided;
-    if (ply == 2 && (avoided.low | avoided.high | avoided.hand) != 0 && b.key().low == avoided.low &&
+    if (at.ply == 2 && (avoided.low | avoided.high | avoided.hand) != 0 && b.key().low == avoided.low &&
         b.key().high == avoided.high && b.key().hand != avoided.hand && !is_null_move(b.move_at(0)) &&
         !is_null_move(b.move_at(1)) && b.key().compare_hand(avoided) == ~b.side())
         return -REPETITION_WIN;
     move_word hash_move = 0;
-    if (excluded == NO_EXCLUDED_MOVE) {
+    if (at.excluded == NO_EXCLUDED_MOVE) {
         int v;
         move_word m = 0;
-        if (hash_cutoff(b, ply, remaining, alpha, beta, v, m) && !(ply == 0 && is_null_move(m))) {
+        if (hash_cutoff(b, at.ply, remaining, at.alpha, at.beta, v, m) && !(at.ply == 0 && is_null_move(m))) {
             pv.clear();
             pv.push_back(m);
             return v;
@@ -503,25 +503,25 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
     }
 
     split_node node;
-    node.parent = parent;
-    node.kind = kind;
-    node.used = used;
-    node.max = max;
+    node.parent = at.parent;
+    node.kind = at.kind;
+    node.used = at.used;
+    node.max = at.max;
     node.remaining = remaining;
-    node.ply = ply;
-    node.anchor = anchor;
-    node.child_anchor = child_anchor(anchor, ply, in_check);
-    node.hint1 = hint1;
-    node.hint2 = hint2;
-    node.shallow = shallow;
+    node.ply = at.ply;
+    node.anchor = at.anchor;
+    node.child_anchor = child_anchor(at.anchor, at.ply, in_check);
+    node.hint1 = at.hint1;
+    node.hint2 = at.hint2;
+    node.shallow = at.shallow;
     node.in_check = in_check;
-    node.checking_side = is_checking_side(anchor, ply);
-    node.alpha = alpha;
-    node.beta = beta;
-    node.excluded = excluded;
+    node.checking_side = is_checking_side(at.anchor, at.ply);
+    node.alpha = at.alpha;
+    node.beta = at.beta;
+    node.excluded = at.excluded;
     node.hash_move = hash_move;
     node.best = NOT_EVALUATED;
-    node.line_length_out = lenout;
+    node.line_length_out = at.line_length_out;
     node.fallback_value = NOT_EVALUATED;
     const thread_context context{&b, thread};
     {
@@ -532,8 +532,8 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         if (node.is_done()) return finish(node, pv, node.best);
         {
             std::lock_guard hold(node.lock);
-            if (excluded != NO_EXCLUDED_MOVE) node.legal = node.non_losing = 1;
-            node.best = alpha;
+            if (at.excluded != NO_EXCLUDED_MOVE) node.legal = node.non_losing = 1;
+            node.best = at.alpha;
         }
         // Where the node's moves will be shared, an idle worker orders the rest of them meanwhile: the owner
         // would otherwise order them alone between its first moves and the rest, with every worker waiting for
@@ -545,7 +545,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         // the first moves, shared only below them, some of the workers would otherwise sit idle. The root's first
         // move does the same with its own moves (guessed_alpha).
         tasks_ahead ahead(node, context);
-        if (int guess; guessed_alpha(node, parent, alpha, beta, guess)) {
+        if (int guess; guessed_alpha(node, at.parent, at.alpha, at.beta, guess)) {
             std::lock_guard hold(node.lock);
             node.guessed.open = true;
             node.guessed.alpha = guess;
@@ -576,7 +576,7 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
         // 3.7 % sooner on the 30 of the quiet machine, bench/README).
         constexpr int ROOT_ENDS_MAX_WORKERS = 4;
         const int workers = Searcher::worker_count();
-        const bool two_ends = ply == 0 && workers > 1 && workers <= ROOT_ENDS_MAX_WORKERS;
+        const bool two_ends = at.ply == 0 && workers > 1 && workers <= ROOT_ENDS_MAX_WORKERS;
         split_point rest(node, context, !two_ends);
         std::optional<tasks_ahead> from_back;
         move_list moves(thread);
@@ -599,24 +599,24 @@ int job_search(int kind, int thread, split_node* parent, shogiban& b, bool shall
     }
     if (node.is_done()) return finish(node, pv, node.best);
     int v = node.best;
-    const move_word last = ply > 0 ? b.move_at(ply - 1) : 0;
+    const move_word last = at.ply > 0 ? b.move_at(at.ply - 1) : 0;
     if (in_check && node.legal == 0)
-        v = (!is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) ? PAWN_DROP_MATE : ply - MATED_AT;
+        v = (!is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) ? PAWN_DROP_MATE : at.ply - MATED_AT;
     if (node.non_losing == 1 && !node.line.empty() && !is_null_move(node.line.front()))
         node.line.front() = move_body(node.line.front());
     const move_word best_move = node.line.empty() ? 0 : node.line.front();
-    if (!is_stop_requested() && !work_cut_off() && excluded == NO_EXCLUDED_MOVE) {
-        if (v > alpha) {
-            table().store_if_running(b.key(), remaining, value_to_table(v, ply), BOUND_EXACT, best_move);
-            record_replies(b, ply, best_move, remaining);
-            if (ply == 1 && in_check && v >= 20001 && !is_null_move(best_move) && move_to(best_move) == move_to(last))
+    if (!is_stop_requested() && !work_cut_off() && at.excluded == NO_EXCLUDED_MOVE) {
+        if (v > at.alpha) {
+            table().store_if_running(b.key(), remaining, value_to_table(v, at.ply), BOUND_EXACT, best_move);
+            record_replies(b, at.ply, best_move, remaining);
+            if (at.ply == 1 && in_check && v >= 20001 && !is_null_move(best_move) && move_to(best_move) == move_to(last))
                 v = KING_CAPTURE;
         } else {
-            table().store_if_running(b.key(), remaining, value_to_table(v, ply), BOUND_UPPER, with_cost(0, 100));
+            table().store_if_running(b.key(), remaining, value_to_table(v, at.ply), BOUND_UPPER, with_cost(0, 100));
         }
     }
-    if (!is_null_move(best_move) && move_body(best_move) == move_body(node.first_move) && lenout != nullptr)
-        *lenout = node.first_line_length + 1;
+    if (!is_null_move(best_move) && move_body(best_move) == move_body(node.first_move) && at.line_length_out != nullptr)
+        *at.line_length_out = node.first_line_length + 1;
     return finish(node, pv, v);
 }
 
@@ -718,8 +718,7 @@ move_word threat_move(int thread, const shogiban& board) {
     shogiban copy(board);
     move_list line(thread);
     copy.do_move(0);
-    job_search(0, thread, nullptr, copy, false, 1, 0, 300, -FULL_WINDOW, FULL_WINDOW, 0, 0, -1, line,
-               NO_EXCLUDED_MOVE, nullptr);
+    job_search({.ply = 1, .max = 300, .alpha = -FULL_WINDOW, .beta = FULL_WINDOW}, thread, copy, line);
     copy.undo_move();
     if (line.empty()) return 0;
     const move_word t = move_body(line.first()->move);

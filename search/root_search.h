@@ -94,11 +94,25 @@ struct split_node final : split_node_base {
     void run_task(const search_task& task, thread_context context, split_point& sp) override;
 };
 
+// What a job_search node is asked to search: where it stands in the tree, its budget and its window.
+struct job_node {
+    int kind = 0;                           // 0 the root's line, 1 and 2 the kinds its children alternate between
+    split_node* parent = nullptr;           // the shared record of the node above, when it is one
+    bool shallow = false;                   // a node's shallow search, which finds its first move
+    int ply = 0;
+    int used = 0;                           // the budget spent down to the node, in 1/100 ply
+    int max = 0;                            // the search's budget
+    int alpha = 0;
+    int beta = 0;
+    move_word hint1 = 0, hint2 = 0;         // the killer moves of the node's ply
+    int anchor = -1;                        // the check anchor (see child_anchor)
+    move_word excluded = NO_EXCLUDED_MOVE;  // a move the node does not search
+    int* line_length_out = nullptr;         // when given, the length of the node's line
+};
+
 // The full alpha-beta node: returns the value from the side to move's view and fills `pv`. The board is
 // the calling thread's copy at the node and comes back unchanged.
-int job_search(int kind, int thread, split_node* parent, shogiban& board, bool shallow, int ply, int used, int max,
-               int alpha, int beta, move_word hint1, move_word hint2, int anchor, move_list& pv, move_word excluded,
-               int* line_length_out);
+int job_search(const job_node& at, int thread, shogiban& board, move_list& pv);
 // Runs one task of a node (kinds 1, 2, 3, 5; any other does nothing).
 void run_search_task(const search_task& task, split_node& node, thread_context context, split_point& sp);
 // Searches the position to the budget `max` on the process-wide number of workers; fills `pv` and returns
