@@ -5,8 +5,8 @@
 
 #include "core/shogiban.h"
 #include "records/notation.h"
-#include "search/dfpn.h"
-#include "search/mate_table.h"
+#include "mate/dfpn.h"
+#include "mate/mate_table.h"
 
 namespace {
 
