@@ -31,8 +31,8 @@ class ViewMouseHost final : public BanMouseHost {
 public:
     explicit ViewMouseHost(CHayaView& view) : v(view) {}
 
-    int Mode() const override { return v.m_mode; }
-    void SetMode(int mode) override {
+    ViewMode Mode() const override { return v.m_mode; }
+    void SetMode(ViewMode mode) override {
         v.SetMode(mode);
         v.m_painter.SetMode(mode);
     }
@@ -84,7 +84,7 @@ public:
             return;
         }
         state.dragging = false;
-        SetMode(9);
+        SetMode(ViewMode::consideration);
         FollowChild(node, child);
         RunClockOnce();
     }

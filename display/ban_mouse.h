@@ -4,15 +4,7 @@
 // legal drop means in each view mode. The view implements the host: drawing, the mouse grab, the clocks, the
 // promotion question and the game, book, consideration and lesson operations.
 #include "display/ban_input.h"
-
-// View modes that the handlers distinguish.
-constexpr int VIEW_MODE_IDLE = 0;
-constexpr int VIEW_MODE_GAME = 1;
-constexpr int VIEW_MODE_APPLYING = 2;
-constexpr int VIEW_MODE_BOOK_EDIT = 5;
-constexpr int VIEW_MODE_CONSIDER = 9;
-constexpr int VIEW_MODE_CONSIDER_APPLYING = 10;
-constexpr int VIEW_MODE_LESSON = 14;
+#include "game/view_mode.h"
 
 // The view's two flags of a drag.
 struct BanMouseState {
@@ -23,8 +15,8 @@ struct BanMouseState {
 class BanMouseHost {
 public:
     virtual ~BanMouseHost() = default;
-    virtual int Mode() const = 0;
-    virtual void SetMode(int mode) = 0;
+    virtual ViewMode Mode() const = 0;
+    virtual void SetMode(ViewMode mode) = 0;
     // In a game: whether the side to move is played by a person.
     virtual bool HumanToMove() const = 0;
     // Grabs or releases the mouse.

@@ -134,8 +134,8 @@ void ThinkController::Reset(int handicap, bool keep_position) {
         current_->key = {key.low, key.high, key.hand};
     } else if (keep_position) {
         if (current_->kind == node_result && current_->prev() != nullptr) current_ = current_->prev();
-        const bool keep_following = view.view_mode != 5 && !current_->children().empty() &&
-                                    (view.branching || view.view_mode == 9);
+        const bool keep_following = view.view_mode != ViewMode::book_edit && !current_->children().empty() &&
+                                    (view.branching || view.view_mode == ViewMode::consideration);
         if (!keep_following) record_.cut_after(current_);
     }
     if (board_.in_check()) current_->check = 1;
@@ -357,7 +357,7 @@ void ThinkController::ThinkMain() {
         } else {
             if (pondering) DebugLog() << "予想はずれ" << std::endl;
             searcher_.new_search();
-            if (learning && view.view_mode != 7) learn_.to_trans_table(board_.key(), Searcher::trans_table(), NearestLevel(strength_[s]));
+            if (learning && view.view_mode != ViewMode::next_move_hint) learn_.to_trans_table(board_.key(), Searcher::trans_table(), NearestLevel(strength_[s]));
         }
 
         // 5. Repetition guard: the engine's own move that led into a repetition in which it lost material.

@@ -15,6 +15,7 @@
 #include "game/game_clock.h"
 #include "game/game_setup.h"
 #include "game/play_style.h"
+#include "game/view_mode.h"
 #include "platform/gui/window_messages.h"
 #include "records/kifu_tree.h"
 #include "search/analysis_cache.h"
@@ -33,7 +34,7 @@ void ThinkLimitTimerProc();
 
 // What the controller reads of the view that owns it. The view changes these only while no worker runs.
 struct ThinkViewState {
-    int view_mode = 1;             // 0 idle, 1 game running, 5 book edit, 7 hint, 9 consideration
+    ViewMode view_mode = ViewMode::game_running;
     bool dojo = false;             // seven-game challenge, opening dojo, mate-problem dojo
     int dojo_opponent = 0;         // the professional index of the dojo state
     bool rated = false;            // rated games and the next-move battle
@@ -183,11 +184,11 @@ public:
     // second player to move may declare, 0 otherwise (see judge_jishogi).
     int JudgeJishogi() const;
 
-    // Starts a mate search of the game board for `attacker` (side value) on the worker thread: mode 1 the
-    // shortest mate, 0 df-pn. With the previous solution line, one more position of it (the latest not yet
+    // Starts a mate search of the game board for `attacker` (side value) on the worker thread: the
+    // shortest mate, or else df-pn. With the previous solution line, one more position of it (the latest not yet
     // avoided) is stored as holding no mate, so another solution is found; without it the avoided positions
     // are forgotten. False when busy or the thread could not be started.
-    bool StartMateSearch(int attacker, int mode, const std::vector<move_word>* previous_line = nullptr);
+    bool StartMateSearch(int attacker, bool shortest, const std::vector<move_word>* previous_line = nullptr);
     // The mate thread's body (public for the thread entry); posts UM_MATE_RESULT when done.
     void MateMain();
     // Ends the mate search (joining the thread): -1 when none runs, 0 when no mate was proved, else the mate
@@ -295,7 +296,7 @@ private:
     joseki_archive archive_;
     move_word last_forbidden_ = 0;
     int mate_attacker_ = 0;
-    int mate_mode_ = 0;
+    bool mate_shortest_ = false;
     std::vector<position_key> avoided_;
     std::unique_ptr<analysis_cache> analyses_ = std::make_unique<analysis_cache>();
 };

@@ -56,7 +56,7 @@ public:
         for (piece_entry& e : list)
             if (e.square == 0) e.owner = 0;
         pos.SetPosition(controller->board().side(), list);
-        pos.SetMode(VIEW_MODE_GAME);
+        pos.SetMode(ViewMode::game_running);
         setMouseTracking(true);  // a held piece follows the pointer between two clicks
         resize(layout.window.right, layout.window.bottom);
         EXPECT_TRUE(controller->StartThink(0));
@@ -78,12 +78,12 @@ public:
     BanPosition pos;
     BanMouseState state;
     const BanLayout& layout = g_ban_layouts[1];
-    int mode = VIEW_MODE_GAME;
+    ViewMode mode = ViewMode::game_running;
     int redraws = 0;
     bool grabbed = false;
 
-    int Mode() const override { return mode; }
-    void SetMode(int m) override { mode = m; }
+    ViewMode Mode() const override { return mode; }
+    void SetMode(ViewMode m) override { mode = m; }
     bool HumanToMove() const override { return true; }
     void Capture(bool on) override { grabbed = on; }
     void ShowPicked(BanHitCode) override { update(); }
@@ -102,7 +102,7 @@ public:
         ASSERT_EQ(msg.msg, UM_MOVE_MADE);
         pos.ApplyMove(controller->current_node()->engine_move(), pos.side);
         state.dragging = false;
-        mode = VIEW_MODE_GAME;
+        mode = ViewMode::game_running;
         EXPECT_TRUE(controller->StartThink(0));
     }
     void AddBookMove(move_word) override {}
