@@ -587,7 +587,7 @@ public:
     void OnKento(int id);
     // UM_KENTO_LIST_CLICK: the candidate of the row is played (an existing continuation is followed).
     void OnKentoListClick(int row);
-    // The move-made handler in mode 10: the analysis restarts on the new position.
+    // The move-made handler in consideration_paused: the analysis restarts on the new position.
     void ResumeConsideration(int mover);
     // 中断 in consideration: the analysis stops and the window hides.
     void HideConsideration();

@@ -97,8 +97,13 @@ public:
     }
     bool Flipped() override { return v.Flipped(); }
     void FlipBoard() override { v.OnFlipBoard(cmd::view_flip); }
-    void ShowMove(move_word move, int mover, bool animate) override {
+    void ShowMoveMade(move_word move, int mover, bool animate, kifu_node* node) override {
         v.m_painter.ShowMove(move, mover, animate, false);
+        if (v.KifuFrame() && node)
+            v.KifuFrame()->AddMoveRow(*node, true);
+        v.UpdateGraph(false);
+        v.UpdateGraph(true);
+        repaint_now(v.handle());
     }
     int MoveSoundKind() override { return v.m_painter.MoveSoundKind(); }
     bool CheckPosition() override { return v.m_painter.HasKing(FIRST) && v.m_painter.HasKing(SECOND); }
@@ -124,10 +129,6 @@ public:
     void ClearDrag() override { v.m_dragging = false; }
 
     // The record window follows the game's line.
-    void AddMoveRow(kifu_node* node) override {
-        if (v.KifuFrame() && node)
-            v.KifuFrame()->AddMoveRow(*node, true);
-    }
     void SelectPly(int ply) override {
         if (v.KifuFrame())
             v.KifuFrame()->SelectPly(ply);

@@ -106,12 +106,11 @@ void CHayaView::OnKentoListClick(int row) {
 }
 
 void CHayaView::ConsiderationMove(move_word move) {
-    if (m_think->OnOpponentMove(move, false)) return;
-    // Nothing was analysing (the position cannot be analysed): the move is made here and comes back through
-    // UM_MOVE_MADE like any other, which returns the view to consideration.
-    const int mover = m_think->board().side();
+    if (Game().PlayUserMove(move)) return;
+    // Nothing was analysing (the position cannot be analysed): the move is made here and handled like any
+    // other, which returns the view to consideration.
     m_think->ApplyMove({move});
-    post_message(handle(), UM_MOVE_MADE, static_cast<wparam_t>(mover), 0);
+    Game().OnMoveMade(0);
 }
 
 void CHayaView::ResumeConsideration(int mover) {

@@ -83,7 +83,8 @@ void BanLButtonUp(BanMouseHost& host, BanPosition& pos, const BanLayout& layout,
     switch (mode) {
     case ViewMode::game_running:
         host.SetMode(ViewMode::move_being_applied);
-        host.PlayMove(m);
+        host.GameInput().PlayUserMove(m);
+        state.dragging = false;  // the move is made and the next turn has begun
         break;
     case ViewMode::book_edit:
         state.dragging = false;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -110,8 +111,13 @@ public:
     bool PlayGivenMove(kifu_tree* answer);
     // Ends the engine's turn after UM_THINK_DONE: joins the worker, makes the move. False when not busy.
     bool OnThinkDone();
-    // Ends the turn with the opponent's move (or resignation). False when not busy.
+    // Ends the turn with the opponent's move (or resignation); UM_MOVE_MADE (or UM_GAME_OVER) follows. False when
+    // not busy. For the remote link's moves, which arrive on the clock timer.
     bool OnOpponentMove(move_word move, bool resign);
+    // Ends the turn with the user's move made on the GUI thread and makes it at once, posting nothing: the caller
+    // goes on with the next turn. Returns whether the side now to move is mated; nothing (no change) when not
+    // busy.
+    std::optional<bool> MakeUserMove(move_word move);
     // Ends the turn without a move.
     void AbortThink();
     // Makes a node of the record the current node and the board its position (the view's navigation before a
@@ -246,6 +252,10 @@ private:
     bool StartWorker(bool below_normal, void (ThinkController::*body)() = &ThinkController::ThinkMain);
     void JoinWorker();
     void PostResult();
+    // The turn's result move (line_'s first) into the record; returns whether it mates.
+    bool MakeResultMove();
+    // Stops the mover's clock and the pondering thread and takes `move` as the turn's result.
+    void EndTurnWith(move_word move, bool resign);
     void OpenBook(const std::string& path);
     // Adds the current position's result to the learning store at a level.
     void Learn(int level, int value, move_word move);

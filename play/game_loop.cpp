@@ -206,19 +206,22 @@ void GameLoop::SetMenusForTurn(bool human_to_move) {
     }
 }
 
+bool GameLoop::PlayUserMove(move_word move) {
+    const std::optional<bool> mate = controller_.MakeUserMove(move);
+    if (!mate) return false;
+    OnMoveMade(*mate ? 1 : 0);
+    return true;
+}
+
 void GameLoop::OnMoveMade(int mate) {
     const ViewModeFlags flags = host_.ModeFlags();
     const game_loop_options options = host_.Options();
     const int mover = host_.PainterSide();
     if (options.link_configured) host_.LinkSendUserMove(play_kinds, mover, controller_.LastMove());
     const bool animate = options.animation && host_.PainterPlayerKind(side_index(mover)) != kHuman;
-    host_.ShowMove(controller_.LastMove(), mover, animate);
-    host_.AddMoveRow(controller_.current_node());
-    host_.UpdateGraph(false);
-    host_.UpdateGraph(true);
-    host_.PaintPump();
+    host_.ShowMoveMade(controller_.LastMove(), mover, animate, controller_.current_node());
 
-    const int to_move = host_.PainterSide();
+    const int to_move = ~mover;
     const bool human_to_move = host_.PainterPlayerKind(side_index(to_move)) == kHuman;
     if (options.piece_sound) {
         const std::string_view name = PieceSoundName(host_.MoveSoundKind());

@@ -12,6 +12,7 @@
 
 #include "analysis/graph_marks.h"
 #include "core/types.h"
+#include "display/ban_game_input.h"
 #include "game/view_mode.h"
 #include "play/game_loop_rules.h"
 #include "play/mode_flags.h"
@@ -110,7 +111,9 @@ public:
     virtual void SetPainterPlayers(const std::array<std::string, 2>&, const std::array<int, 2>&) {}
     virtual bool Flipped() { return false; }
     virtual void FlipBoard() {}
-    virtual void ShowMove(move_word move, int mover, bool animate) = 0;
+    // A move was made: the board shows it (animated when asked), the record window adds the node's row, both
+    // graphs follow and the window is painted at once.
+    virtual void ShowMoveMade(move_word move, int mover, bool animate, kifu_node* node) = 0;
     virtual int MoveSoundKind() { return 0; }
     virtual bool CheckPosition() { return true; }
     // Shows a ply of the record's line and makes its node the controller's current node.
@@ -127,7 +130,6 @@ public:
     virtual void ClearDrag() {}
 
     // The record window, the graphs and the thinking log.
-    virtual void AddMoveRow(kifu_node*) {}
     virtual void SelectPly(int) {}
     virtual void TruncateAfter(int) {}
     virtual void UpdateGraph(bool /*analysis*/) {}
@@ -218,7 +220,7 @@ struct game_start {
     const joban_hash* book_context = nullptr;
 };
 
-class GameLoop {
+class GameLoop final : public BanGameInput {
 public:
     GameLoop(game_loop_host& host, ThinkController& controller, hwnd view);
 
@@ -230,7 +232,11 @@ public:
     // The handicap of the record now shown (the game's handicap when it starts from the shown position).
     int RecordHandicap() const;
 
-    // UM_MOVE_MADE: lparam is nonzero when the side now to move is mated.
+    // The board's input in a game or in consideration: the user's move is made at once and the next turn starts
+    // here, as UM_MOVE_MADE would start it. False when no turn was running (nothing changed).
+    bool PlayUserMove(move_word move) override;
+    // UM_MOVE_MADE (an engine's or the remote link's move), and the user's move once made: mate is nonzero when
+    // the side now to move is mated.
     void OnMoveMade(int mate);
     // UM_THINK_DONE of a game (the hint and record analysis are the host's).
     void OnThinkDone();

@@ -14,7 +14,7 @@ namespace {
 constexpr int sq(int file, int rank) { return make_square(file, rank); }
 
 // A two-person game: the "game loop" makes each played move at once and lowers the drag flag.
-struct game_host final : BanMouseHost {
+struct game_host final : BanMouseHost, BanGameInput {
     BanPosition& pos;
     BanMouseState* state = nullptr;
     ViewMode mode = ViewMode::game_running;
@@ -50,12 +50,13 @@ struct game_host final : BanMouseHost {
             if (move_body(c) == move_body(m)) return true;
         return false;
     }
-    void PlayMove(move_word m) override {
+    BanGameInput& GameInput() override { return *this; }
+    bool PlayUserMove(move_word m) override {
         EXPECT_EQ(mode, ViewMode::move_being_applied);
         played.push_back(m);
         pos.ApplyMove(m, pos.side);
         mode = ViewMode::game_running;
-        state->dragging = false;  // the game loop's work once the move is made
+        return true;
     }
     void AddBookMove(move_word m) override { book.push_back(m); }
     void ConsiderMove(move_word, BanMouseState&) override {}

@@ -100,7 +100,7 @@ public:
     void SetPainterPlayerKind(int index, int kind) override { kinds[index] = kind; }
     void SetPainterPlayers(const std::array<std::string, 2>&, const std::array<int, 2>& k) override { kinds = k; }
     int MoveSoundKind() override { return 1; }
-    void ShowMove(move_word, int mover, bool) override {
+    void ShowMoveMade(move_word, int mover, bool, kifu_node*) override {
         side = ~mover;
         ++ply;
         ++shown_moves;

@@ -16,6 +16,36 @@ namespace {
 
 using namespace game_loop_testing;
 
+// The board's input hands the user's move to the loop, which makes it and starts the engine's turn in the same
+// call: nothing goes round the view's message queue.
+TEST_F(GameLoopTest, TheUsersMoveIsMadeAtOnceAndTheEnginesTurnStarts) {
+    const auto move_of = [&](const std::string& text) {
+        shogiban copy(controller->board());
+        move_list moves;
+        generate_legal_moves(copy, moves);
+        for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
+            if (move_to_usi(p->move) == text) return p->move;
+        return move_word(0);
+    };
+    const move_word move = move_of("7g7f");
+    ASSERT_NE(move, 0u);
+    EXPECT_FALSE(loop->PlayUserMove(move)) << "no turn runs before the game";
+    EXPECT_EQ(host.LineMoves(), 0);
+
+    ASSERT_TRUE(loop->StartNormalGame(Players(1, 0)));
+    ASSERT_TRUE(UntilHumansTurn());
+    host.SetMode(ViewMode::move_being_applied);  // as the board's input does before it hands the move over
+    ASSERT_TRUE(loop->PlayUserMove(move));
+    EXPECT_EQ(host.LineMoves(), 1);
+    EXPECT_EQ(host.shown_moves, 1);
+    EXPECT_EQ(host.side, SECOND);
+    EXPECT_EQ(host.mode, ViewMode::game_running);
+    EXPECT_EQ(host.status, "疾風が思考中です");
+    EXPECT_TRUE(controller->busy()) << "the engine is thinking";
+    view_message msg;
+    while (view.WaitMessage(msg, 0ms)) EXPECT_NE(msg.msg, UM_MOVE_MADE) << "the user's move posts nothing";
+}
+
 TEST_F(GameLoopTest, AGameAgainstTheEngineToTheUsersResignation) {
     // The engine searches every move (the shipped standard book would answer the opening without values, and
     // the review offer reads the values).
