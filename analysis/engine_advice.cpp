@@ -5,7 +5,7 @@
 #include "game/think_controller.h"
 #include "records/move_quality.h"
 
-void TakeHintSnapshot(ThinkController& controller, int return_mode, HintSnapshot& snapshot) {
+void TakeHintSnapshot(ThinkController& controller, ViewMode return_mode, HintSnapshot& snapshot) {
     snapshot.return_mode = return_mode;
     controller.GetPlayers(snapshot.players);
     snapshot.clocks = {controller.GetClock(FIRST), controller.GetClock(SECOND)};
@@ -26,8 +26,8 @@ void RestoreHintPlayers(ThinkController& controller, const HintSnapshot& snapsho
     controller.SetClock(SECOND, snapshot.clocks[1]);
 }
 
-int HintLevel(int return_mode, int hint_setting, int kiryoku) {
-    if (return_mode == 8) return kiryoku + 16;
+int HintLevel(ViewMode return_mode, int hint_setting, int kiryoku) {
+    if (return_mode == ViewMode::record_analysis) return kiryoku + 16;
     return hint_setting == 35 ? 38 : hint_setting + 2;
 }
 
@@ -90,7 +90,7 @@ std::string HintBoxText(const std::vector<std::string>& line, int value) {
 }
 
 MateResultText BuildMateResult(int length, int search_value, bool avoided_any, const std::string& sequence,
-                               bool attacker_to_move, int return_mode) {
+                               bool attacker_to_move, ViewMode return_mode) {
     MateResultText result;
     if (length < 1) {
         result.text = avoided_any ? "別解は見つかりませんでした" : search_value == -2 ? "詰みません" : "不明です";
@@ -99,7 +99,7 @@ MateResultText BuildMateResult(int length, int search_value, bool avoided_any, c
     std::string text = std::to_string(length) + "手詰みです\n\n" + sequence;
     for (std::size_t p = 0; (p = text.find('\n', p)) != std::string::npos; p += 2) text.insert(p, "\r");
     result.text = text;
-    result.add_allowed = attacker_to_move && return_mode != 1;
+    result.add_allowed = attacker_to_move && return_mode != ViewMode::game_running;
     result.another_allowed = true;
     return result;
 }

@@ -10,6 +10,7 @@
 #include "core/types.h"
 #include "game/game_clock.h"
 #include "game/game_setup.h"
+#include "game/view_mode.h"
 #include "records/kifu_tree.h"
 
 class ThinkController;
@@ -17,7 +18,7 @@ class ThinkController;
 // What the view keeps while a hint, an analysis step or a mate check runs: the mode to go back to, the
 // controller's players and clocks, and a copy of its record with the path of its current node.
 struct HintSnapshot {
-    int return_mode = 0;
+    ViewMode return_mode = ViewMode::idle;
     GameSetup players;
     std::array<GameClock, 2> clocks;  // first player, second player
     kifu_tree record;
@@ -25,7 +26,7 @@ struct HintSnapshot {
 };
 
 // Takes the snapshot from the controller (players, both clocks, a deep copy of the record).
-void TakeHintSnapshot(ThinkController& controller, int return_mode, HintSnapshot& snapshot);
+void TakeHintSnapshot(ThinkController& controller, ViewMode return_mode, HintSnapshot& snapshot);
 // Puts the record copy back and makes its node the controller's current node (the board follows). False when
 // the node's position does not set up (the record then stands as copied).
 bool RestoreHintRecord(ThinkController& controller, const HintSnapshot& snapshot);
@@ -34,7 +35,7 @@ void RestoreHintPlayers(ThinkController& controller, const HintSnapshot& snapsho
 
 // The strength level of a think: an analysis step (return mode 8) thinks at kiryoku + 16, a hint at hint + 2,
 // and at 38 when the hint setting is 35 (no limit).
-int HintLevel(int return_mode, int hint_setting, int kiryoku);
+int HintLevel(ViewMode return_mode, int hint_setting, int kiryoku);
 // The set-up of a hint: the side to move (index) becomes an untimed computer at the strength; teaching is off;
 // everything else stays as the controller had it.
 GameSetup MakeHintSetup(const GameSetup& players, int side_to_move_index, double strength, int threads);
@@ -76,7 +77,7 @@ struct MateResultText {
 // avoided_any: a search for another solution avoided a position; sequence: the two-column text with "\n" line
 // ends; the solution may be added when the attacker is the side to move and no game runs (return mode 1).
 MateResultText BuildMateResult(int length, int search_value, bool avoided_any, const std::string& sequence,
-                               bool attacker_to_move, int return_mode);
+                               bool attacker_to_move, ViewMode return_mode);
 
 // Appends a mate sequence below a node of a record (a result node gives way to the sequence, which continues
 // from its parent), each move with its notation, as the selected line. Returns the last node appended (the

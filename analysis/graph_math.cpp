@@ -1,5 +1,7 @@
 #include "analysis/graph_math.h"
 
+#include "analysis/graph_marks.h"
+
 #include <algorithm>
 #include <cstdio>
 
@@ -63,9 +65,9 @@ std::vector<GraphListRow> GraphListTexts(int mode, const std::vector<GraphRow>& 
     for (std::size_t i = 0; i < rows.size(); ++i) {
         GraphListRow& out = list[i];
         out.item = i == 0 ? rows[i].text : std::to_string(i) + ": " + rows[i].text;
-        out.line = JoinLineText(rows[i].line, mode == 1);
+        out.line = JoinLineText(rows[i].line, mode == graph_analysis);
         const std::string judgement = rows[i].has_value ? JudgementValueText(rows[i].value) : "----";
-        if (mode == 1) {
+        if (mode == graph_analysis) {
             if (i + 1 < list.size()) list[i + 1].judgement = judgement;
         } else {
             out.judgement = judgement;
@@ -74,7 +76,7 @@ std::vector<GraphListRow> GraphListTexts(int mode, const std::vector<GraphRow>& 
     for (const move_quality& q : marks) {
         if (q.move_number < 0 || q.move_number >= static_cast<int>(list.size())) continue;
         GraphListRow& out = list[q.move_number];
-        if (mode == 1) out.comment = move_quality_text(q);
+        if (mode == graph_analysis) out.comment = move_quality_text(q);
         else out.line = "<" + move_quality_text(q) + ">";
     }
     return list;

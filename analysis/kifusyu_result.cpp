@@ -126,11 +126,11 @@ private:
 
 std::array<std::vector<kifusyu_summary_row>, 2> kifusyu_summary_rows(const kifusyu_tables& t) {
     std::array<std::vector<kifusyu_summary_row>, 2> rows;
-    for (int mode = 0; mode < 2; ++mode) {
-        const auto& win_first = t[mode == 0 ? TARGET_WIN_FIRST : ALL_WIN_FIRST];
-        const auto& win_second = t[mode == 0 ? TARGET_WIN_SECOND : ALL_WIN_SECOND];
-        const auto& loss_first = t[mode == 0 ? TARGET_LOSS_FIRST : ALL_LOSS_FIRST];
-        const auto& loss_second = t[mode == 0 ? TARGET_LOSS_SECOND : ALL_LOSS_SECOND];
+    for (int mode : {kifusyu_target_players, kifusyu_all_players}) {
+        const auto& win_first = t[mode == kifusyu_target_players ? TARGET_WIN_FIRST : ALL_WIN_FIRST];
+        const auto& win_second = t[mode == kifusyu_target_players ? TARGET_WIN_SECOND : ALL_WIN_SECOND];
+        const auto& loss_first = t[mode == kifusyu_target_players ? TARGET_LOSS_FIRST : ALL_LOSS_FIRST];
+        const auto& loss_second = t[mode == kifusyu_target_players ? TARGET_LOSS_SECOND : ALL_LOSS_SECOND];
         std::array<int, 3> wins{}, losses{};
         for (int type = 0; type < opening_type_count(); ++type) {
             const std::array<int, 3> w = {win_first[type] + win_second[type], win_first[type], win_second[type]};
@@ -144,16 +144,16 @@ std::array<std::vector<kifusyu_summary_row>, 2> kifusyu_summary_rows(const kifus
                                   record_text(w[2], l[2])});
         }
         rows[mode].push_back({" --- ", "", "", ""});
-        rows[mode].push_back({"総計", mode == 0 ? record_text(wins[0], losses[0]) : format("%3d対局", (wins[0] + losses[0]) / 2),
+        rows[mode].push_back({"総計", mode == kifusyu_target_players ? record_text(wins[0], losses[0]) : format("%3d対局", (wins[0] + losses[0]) / 2),
                               record_text(wins[1], losses[1]), record_text(wins[2], losses[2])});
     }
     return rows;
 }
 
 const char* kifusyu_view_text(int view) { return view >= 0 && view < 8 ? view_texts[view] : ""; }
-const char* kifusyu_mode_text(int mode) { return mode == 1 ? mode_texts[1] : mode_texts[0]; }
-int kifusyu_first_view(int mode) { return mode == 1 ? 5 : 0; }
-int kifusyu_view_count(int mode) { return mode == 1 ? 3 : 5; }
+const char* kifusyu_mode_text(int mode) { return mode == kifusyu_all_players ? mode_texts[1] : mode_texts[0]; }
+int kifusyu_first_view(int mode) { return mode == kifusyu_all_players ? 5 : 0; }
+int kifusyu_view_count(int mode) { return mode == kifusyu_all_players ? 3 : 5; }
 
 std::array<std::uint32_t, 2> kifusyu_view_counts(const joban_move& m, int view, int side) {
     const std::uint32_t* s = m.stats;

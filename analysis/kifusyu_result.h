@@ -13,11 +13,14 @@ struct kifusyu_summary_row {
     std::string name, overall, first, second;
 };
 
-// The rows of mode 0 (target players) and mode 1 (all players): one row per opening type with games in that
-// mode, then " --- " and "総計"; mode 1's overall total is the number of games.
+// The result window's two modes (the index of its mode list): the analysed players' games, or everyone's.
+enum kifusyu_mode : int { kifusyu_target_players = 0, kifusyu_all_players = 1 };
+
+// The rows of the target players' mode and of everyone's: one row per opening type with games in that
+// mode, then " --- " and "総計"; everyone's overall total is the number of games.
 std::array<std::vector<kifusyu_summary_row>, 2> kifusyu_summary_rows(const kifusyu_tables& tables);
 
-// The texts of the eight views (0..4 of mode 0, 5..7 of mode 1) and of the two modes.
+// The texts of the eight views (0..4 of the target players' mode, 5..7 of everyone's) and of the two modes.
 const char* kifusyu_view_text(int view);
 const char* kifusyu_mode_text(int mode);
 // The view a mode starts with, and the views a mode offers.

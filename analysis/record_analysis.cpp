@@ -6,9 +6,9 @@
 
 bool ThinkAtNodeHeadless(ThinkController& controller, HeadlessView& view, const HeadlessAnalysisOptions& options,
                          std::vector<std::string>& line, int& value, std::string& error) {
-    const double strength = LevelRating(HintLevel(8, 0, options.kiryoku));
+    const double strength = LevelRating(HintLevel(ViewMode::record_analysis, 0, options.kiryoku));
     HintSnapshot snapshot;
-    TakeHintSnapshot(controller, 8, snapshot);
+    TakeHintSnapshot(controller, ViewMode::record_analysis, snapshot);
     GameSetup players;
     controller.GetPlayers(players);
     controller.Reset(GameSetup::kKeepPosition, true);

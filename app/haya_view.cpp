@@ -48,7 +48,7 @@ void CHayaView::SetEngineTableEntries(std::uint32_t entries) {
 int CHayaView::OnCreate() {
     try {
         CreateBackBuffer();
-        m_mode = 0;
+        m_mode = ViewMode::idle;
         m_flipped = false;
         m_dragging = false;
         m_print.page_count = -1;
@@ -127,7 +127,7 @@ void CHayaView::OpenBook() {
         message_box(broken_book_text, broken_book_caption, MB_OK, handle());
 }
 
-void CHayaView::SetMode(int mode) {
+void CHayaView::SetMode(ViewMode mode) {
     m_mode = mode;
     SyncThinkViewState();
 }
@@ -243,9 +243,9 @@ lresult_t CHayaView::OnCopyData(const copy_data_message* data) {
         return 0;
     switch (data->kind) {
     case copy_data_is_idle:
-        return m_mode == 0 ? 1 : 0;
+        return m_mode == ViewMode::idle ? 1 : 0;
     case copy_data_command_line: {
-        if (m_mode != 0 || !data->data)
+        if (m_mode != ViewMode::idle || !data->data)
             return 0;
         // The text ends at its terminating zero (or at the end of the block when the zero is missing).
         const char* text = static_cast<const char*>(data->data);
@@ -267,7 +267,7 @@ bool CHayaView::CanClose() {
     // decides by mode and asks to save the record.
     if (ReplayRunning())
         return false;
-    return m_think ? Game().CanClose() : m_mode == 0;
+    return m_think ? Game().CanClose() : m_mode == ViewMode::idle;
 }
 
 void CHayaView::paintEvent(QPaintEvent* event) {

@@ -92,9 +92,9 @@ public:
     // The book file in use ([jouseki] fname, else the standard book).
     const std::string& BookFileName() const { return m_book_file; }
 
-    // View mode 0..15 (0 idle); the controller sees the change at once.
-    int Mode() const { return m_mode; }
-    void SetMode(int mode);
+    // The view mode; the controller sees the change at once.
+    ViewMode Mode() const { return m_mode; }
+    void SetMode(ViewMode mode);
     ViewModeFlags& ModeFlags() { return m_flags; }
     // Copies the mode flags and the record page's branching switch into what the think controller reads (call
     // after changing them, while no worker runs).
@@ -199,7 +199,7 @@ private:
     // Members in the order of their records; pointers are made in OnCreate.
     ViewModeFlags m_flags;
     QImage m_back_buffer;
-    int m_mode = 0;
+    ViewMode m_mode = ViewMode::idle;
     bool m_flipped = false;
     int m_board_size = 0;
     std::string m_kifu_file_name;
@@ -440,7 +440,7 @@ private:
     // The game end's steps of these modes (the game loop's host forwards them).
     void CharaModeResult(std::string& text);
     void ContinueCharacterGame();
-    void CharaRunNextGame(const game_mode_flags& ended);
+    void CharaRunNextGame(const ViewModeFlags& ended);
     // The character game is over or did not start: the flag down and the view's book back.
     void EndCharacterGame();
 
@@ -587,7 +587,7 @@ public:
     void OnKento(int id);
     // UM_KENTO_LIST_CLICK: the candidate of the row is played (an existing continuation is followed).
     void OnKentoListClick(int row);
-    // The move-made handler in mode 10: the analysis restarts on the new position.
+    // The move-made handler in consideration_paused: the analysis restarts on the new position.
     void ResumeConsideration(int mover);
     // 中断 in consideration: the analysis stops and the window hides.
     void HideConsideration();

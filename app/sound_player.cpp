@@ -74,15 +74,20 @@ SoundPlayer::~SoundPlayer() {
     Stop();
 }
 
-void SoundPlayer::Play(const std::string& path, int mode) {
-    if (mode == 0) {
+void SoundPlayer::Play(const std::string& path, SoundMode mode) {
+    switch (mode) {
+    case SoundMode::queue:
         m_queue.push(path);
         return;
-    }
-    if (mode < 1 || mode > 3)
-        return;
-    if (mode == 3)
+    case SoundMode::replace:
         m_queue.clear();
+        break;
+    case SoundMode::when_idle:
+    case SoundMode::next:
+        break;
+    default:
+        return;
+    }
     std::lock_guard guard(m_queue.mutex());
     m_pending = true;
     m_mode = mode;
@@ -101,7 +106,7 @@ void SoundPlayer::Stop() {
     m_path.clear();
 }
 
-bool SoundPlayer::TakeRequest(int& mode, std::string& path) {
+bool SoundPlayer::TakeRequest(SoundMode& mode, std::string& path) {
     std::lock_guard guard(m_queue.mutex());
     if (!m_pending)
         return false;
@@ -113,7 +118,7 @@ bool SoundPlayer::TakeRequest(int& mode, std::string& path) {
 }
 
 void SoundPlayer::PlayRequest() {
-    int mode;
+    SoundMode mode;
     std::string path;
     if (TakeRequest(mode, path))
         m_sink->play(path, false); // a missing file is skipped silently
@@ -144,9 +149,9 @@ void SoundPlayer::Run() {
                 else
                     m_queue.pop_if_head(name); // played, or a file that can never play: not retried
             }
-            int mode;
+            SoundMode mode;
             std::string path;
-            if (TakeRequest(mode, path) && mode != 1)
+            if (TakeRequest(mode, path) && mode != SoundMode::when_idle)
                 m_sink->play(path, false); // modes 2 and 3 play before the next queued name
             if (stopping())
                 return;

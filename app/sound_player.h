@@ -3,6 +3,7 @@
 // never block the board. Callers hand over a path and a mode and return at once.
 #include "app/audio_sink.h"
 #include "app/function_thread.h"
+#include "play/sound_mode.h"
 
 #include <array>
 #include <atomic>
@@ -48,10 +49,9 @@ public:
     SoundPlayer(const SoundPlayer&) = delete;
     SoundPlayer& operator=(const SoundPlayer&) = delete;
 
-    // Modes: 0 queue (dropped when the ring is full), 1 play only when nothing is queued, 2 play before the next
-    // queued name, 3 drop the queue and play; any other mode does nothing. A new request of modes 1..3 replaces
-    // one still pending. Never waits for a sound.
-    void Play(const std::string& path, int mode);
+    // Plays or queues a sound by the mode; a value outside the modes does nothing. A new request of a mode other
+    // than queue replaces one still pending. Never waits for a sound.
+    void Play(const std::string& path, SoundMode mode);
     // Ends the thread (waiting for the sound being played) and empties the queue and the request; idempotent.
     void Stop();
     // The sink the player plays through.
@@ -61,7 +61,7 @@ public:
 
 private:
     void Run();
-    bool TakeRequest(int& mode, std::string& path);
+    bool TakeRequest(SoundMode& mode, std::string& path);
     void PlayRequest();
 
     std::unique_ptr<AudioSink> m_sink;
@@ -69,7 +69,7 @@ private:
     std::atomic<bool> m_stop{false};
     // The immediate request, guarded by the queue's mutex.
     bool m_pending = false;
-    int m_mode = 0;
+    SoundMode m_mode = SoundMode::queue;
     std::string m_path;
     std::unique_ptr<function_thread> m_thread;
 };

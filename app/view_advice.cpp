@@ -17,8 +17,6 @@
 
 namespace {
 
-constexpr int kHintMode = 7;
-constexpr int kAnalysisMode = 8;
 constexpr int kNoLimitHint = 35;
 
 // Scored and problem modes keep the engine's advice to themselves.
@@ -59,24 +57,24 @@ bool CHayaView::HasRecordEvaluations(int kind) const {
 }
 
 void CHayaView::OnNextMoveHint(int) {
-    if (!m_think || m_mode == 3 || m_mode == 9 || hint_refused(m_flags)) return;
-    if (m_mode == 1) {
+    if (!m_think || m_mode == ViewMode::replay || m_mode == ViewMode::consideration || hint_refused(m_flags)) return;
+    if (m_mode == ViewMode::game_running) {
         if (m_painter.Position().player_kinds[side_index(m_painter.Side())] != GameSetup::kHuman) return;
-    } else if (m_mode == 4) {
+    } else if (m_mode == ViewMode::board_edit) {
         return;
-    } else if (m_mode == 0 && !CheckPosition(m_painter.Position(), false)) {
+    } else if (m_mode == ViewMode::idle && !CheckPosition(m_painter.Position(), false)) {
         message_box("玉が片方しか存在しません", app_title, MB_OK, handle());
         return;
     }
     kill_timer(handle(), TIMER_GAME_CLOCK);
-    if (m_mode == 1) m_think->AbortThink();
-    const int return_mode = m_hint.return_mode == kAnalysisMode ? kAnalysisMode : m_mode;
+    if (m_mode == ViewMode::game_running) m_think->AbortThink();
+    const ViewMode return_mode = m_hint.return_mode == ViewMode::record_analysis ? ViewMode::record_analysis : m_mode;
     TakeHintSnapshot(*m_think, return_mode, m_hint);
 
     const ComputerSettings& computer = Settings().computer;
     const int hint = computer.hint;
-    const int kiryoku = return_mode == kAnalysisMode ? CAnalyzeInitDialog().Kiryoku() : 0;
-    if (return_mode != kAnalysisMode && hint == kNoLimitHint) {
+    const int kiryoku = return_mode == ViewMode::record_analysis ? CAnalyzeInitDialog().Kiryoku() : 0;
+    if (return_mode != ViewMode::record_analysis && hint == kNoLimitHint) {
         if (CDebugDialog* dialog = GetDebugWindow()) dialog->show();
     }
     const GameSetup setup = MakeHintSetup(m_hint.players, side_index(m_think->board().side()),
@@ -84,13 +82,13 @@ void CHayaView::OnNextMoveHint(int) {
                                           computer.search_parallel_num);
     m_think->Reset(GameSetup::kKeepPosition, true);
     m_think->SetPlayers(setup);
-    SetMode(kHintMode);
+    SetMode(ViewMode::next_move_hint);
     m_dragging = false;
-    if (return_mode != kAnalysisMode) SetStatusText("次の一手を思考中です");
+    if (return_mode != ViewMode::record_analysis) SetStatusText("次の一手を思考中です");
     const int max_ms = hint == kNoLimitHint ? 3600000 : computer.GetMaxSearchTimeMs();
     if (!m_think->StartThink(max_ms)) {
         // No think thread (the controller said so): nothing to wait for.
-        if (return_mode == kAnalysisMode) {
+        if (return_mode == ViewMode::record_analysis) {
             RestoreHintRecord(*m_think, m_hint);
             EndAnalysis(false);
         } else {
@@ -98,10 +96,10 @@ void CHayaView::OnNextMoveHint(int) {
         }
         return;
     }
-    if (return_mode == kAnalysisMode) return;
+    if (return_mode == ViewMode::record_analysis) return;
     if (Chudan().ShowMessage("次の一手思考中", "次の一手を思考中です") != 1) {
         m_think->AbortThink();
-        if (return_mode == 5) m_think->ReopenBookWritable();
+        if (return_mode == ViewMode::book_edit) m_think->ReopenBookWritable();
     }
 }
 
@@ -109,23 +107,23 @@ void CHayaView::OnHintDone() {
     m_think->AbortThink();
     std::vector<std::string> line;
     m_think->GetPV(line);
-    if (m_hint.return_mode == kAnalysisMode) {
+    if (m_hint.return_mode == ViewMode::record_analysis) {
         AnalysisStep(line);
         return;
     }
     SetStatusText("");
     ShowHintBox(line);
     RestoreAfterThink(true);
-    if (m_hint.return_mode == 5) m_think->ReopenBookWritable();
+    if (m_hint.return_mode == ViewMode::book_edit) m_think->ReopenBookWritable();
 }
 
 void CHayaView::RestoreAfterThink(bool keep_position) {
-    const int mode = m_hint.return_mode;
+    const ViewMode mode = m_hint.return_mode;
     SetMode(mode);
-    if (mode == 1) m_think->Reset(GameSetup::kKeepPosition, keep_position);
+    if (mode == ViewMode::game_running) m_think->Reset(GameSetup::kKeepPosition, keep_position);
     RestoreHintPlayers(*m_think, m_hint);
     RestoreHintRecord(*m_think, m_hint);
-    if (mode == 1) {
+    if (mode == ViewMode::game_running) {
         // The game goes on: the clock from now, the human's turn started again.
         Game().tick_stamp = 0;
         Game().OnTimer(TIMER_GAME_CLOCK);
@@ -138,7 +136,7 @@ void CHayaView::ShowHintBox(const std::vector<std::string>& line) {
     CChudanDialog& box = Chudan();
     if (box.Cancelled()) return;
     box.CloseDone();
-    if (m_hint.players.teaching && m_hint.return_mode == 1) {
+    if (m_hint.players.teaching && m_hint.return_mode == ViewMode::game_running) {
         SpeakMisc();
         return;
     }
@@ -148,30 +146,30 @@ void CHayaView::ShowHintBox(const std::vector<std::string>& line) {
 }
 
 void CHayaView::OnAnalyzeKifu(int) {
-    if (!m_think || m_mode != 0) return;
+    if (!m_think || m_mode != ViewMode::idle) return;
     if (m_painter.LastPly() == 0) {
         message_box("棋譜が空です", app_title, MB_OK, handle());
         return;
     }
     CAnalyzeInitDialog dialog(this);
     if (dialog.exec() != QDialog::Accepted) return;
-    SetMode(kAnalysisMode);
+    SetMode(ViewMode::record_analysis);
     m_painter.GotoPly(0);
     if (m_kifu_frame) m_kifu_frame->SelectPly(0);
     m_painter.Redraw();
     update();
     if (!CheckPosition(m_painter.Position(), false)) {
         message_box("初期局面に玉が片方しか存在しません", app_title, MB_OK, handle());
-        SetMode(0);
+        SetMode(ViewMode::idle);
         return;
     }
     SetStatusText("棋譜を解析しています");
     m_analysis.clear();
     ShowAnalysisGraph();
-    m_hint.return_mode = kAnalysisMode;
+    m_hint.return_mode = ViewMode::record_analysis;
     OnNextMoveHint(0);
     // The box stands while every step runs through the message loop; it counts the positions done.
-    if (m_mode == kHintMode && Chudan().ShowMessage("棋譜解析中", AnalysisCountText(0, m_painter.LastPly() + 1)) != 1)
+    if (m_mode == ViewMode::next_move_hint && Chudan().ShowMessage("棋譜解析中", AnalysisCountText(0, m_painter.LastPly() + 1)) != 1)
         send_message(handle(), UM_ANALYZE_STOP);
     SetStatusText("");
 }
@@ -217,8 +215,8 @@ void CHayaView::AnalysisStep(const std::vector<std::string>& line) {
 void CHayaView::EndAnalysis(bool complete) {
     if (!Chudan().Cancelled()) Chudan().CloseDone();
     set_ask_to_save();
-    SetMode(0);
-    m_hint.return_mode = 0;
+    SetMode(ViewMode::idle);
+    m_hint.return_mode = ViewMode::idle;
     if (!complete) return;
     const CAnalyzeInitDialog settings;
     if (!settings.Estimation()) return;
@@ -232,8 +230,8 @@ void CHayaView::OnAnalyzeStop() {
     if (!m_think) return;
     m_think->AbortThink();
     RestoreHintRecord(*m_think, m_hint);
-    SetMode(0);
-    m_hint.return_mode = 0;
+    SetMode(ViewMode::idle);
+    m_hint.return_mode = ViewMode::idle;
     m_painter.Redraw();
     update();
     if (m_kifu_frame) m_kifu_frame->SelectPly(m_painter.Ply());
@@ -244,8 +242,8 @@ void CHayaView::OnAnalyzeStop() {
 void CHayaView::OnMateCheckCommand(int id) {
     if (!m_think) return;
     if (id == 40039) {
-        if ((m_mode == 1 && m_painter.Position().player_kinds[side_index(m_painter.Side())] != GameSetup::kHuman) ||
-            m_mode == 3 || m_mode == 4 || m_mode == 9 || hint_refused(m_flags))
+        if ((m_mode == ViewMode::game_running && m_painter.Position().player_kinds[side_index(m_painter.Side())] != GameSetup::kHuman) ||
+            m_mode == ViewMode::replay || m_mode == ViewMode::board_edit || m_mode == ViewMode::consideration || hint_refused(m_flags))
             return;
         const int attacker = m_painter.Side();
         if (!m_painter.HasKing(~attacker)) {
@@ -264,16 +262,16 @@ void CHayaView::OnMateCheckCommand(int id) {
 }
 
 void CHayaView::RunMateCheck(int attacker, bool shortest) {
-    if (menu_mate_refused(m_flags) || m_mode == 4) return;
+    if (menu_mate_refused(m_flags) || m_mode == ViewMode::board_edit) return;
     kill_timer(handle(), TIMER_GAME_CLOCK);
-    if (m_mode == 1) m_think->AbortThink();
+    if (m_mode == ViewMode::game_running) m_think->AbortThink();
     TakeHintSnapshot(*m_think, m_mode, m_hint);
     m_dragging = false;
     SetStatusText("詰みチェックを実行中です");
     m_think->Reset(GameSetup::kKeepPosition, false);
-    SetMode(1);
+    SetMode(ViewMode::game_running);
     m_mate = {attacker, shortest};
-    if (!m_think->StartMateSearch(attacker, shortest ? 1 : 0)) {
+    if (!m_think->StartMateSearch(attacker, shortest)) {
         RestoreAfterThink(false);
         return;
     }
@@ -281,7 +279,7 @@ void CHayaView::RunMateCheck(int attacker, bool shortest) {
 }
 
 void CHayaView::OnMateResult() {
-    if (!m_think || m_mode == 0) return;
+    if (!m_think || m_mode == ViewMode::idle) return;
     std::string sequence;
     std::vector<move_word> moves;
     int attacker = m_mate.attacker;
@@ -299,7 +297,7 @@ void CHayaView::OnMateResult() {
         dialog.exec();
         if (dialog.AnotherRequested() && result.another_allowed) {
             SetStatusText("別解を探索中です");
-            if (m_think->StartMateSearch(m_mate.attacker, m_mate.shortest ? 1 : 0, &moves)) {
+            if (m_think->StartMateSearch(m_mate.attacker, m_mate.shortest, &moves)) {
                 if (Chudan().ShowMessage("別解探索中", "別解を探索中です") != 1) m_think->AbortThink();
                 return;  // the next UM_MATE_RESULT finishes the check
             }
@@ -307,7 +305,7 @@ void CHayaView::OnMateResult() {
         add = dialog.AddRequested() && result.add_allowed;
     }
     RestoreAfterThink(false);
-    if (m_hint.return_mode == 1) return;
+    if (m_hint.return_mode == ViewMode::game_running) return;
     if (!add) return;
 
     wait_cursor wait;

@@ -47,16 +47,16 @@ void CHayaView::OnBoardEditCommand(int id) {
     }
     // A layout restarts editing; outside idle and editing a game, replay or analysis may own the record and
     // the engine, so the layouts (全て駒箱 too, which is never greyed) do nothing there.
-    const int before = m_mode;
-    if (before != 0 && before != VIEW_MODE_EDIT) return;
-    SetMode(0);
+    const ViewMode before = m_mode;
+    if (before != ViewMode::idle && before != ViewMode::board_edit) return;
+    SetMode(ViewMode::idle);
     StartBoardEdit(code);
     // The save question was cancelled: editing goes on as it was.
-    if (m_mode == 0 && before == VIEW_MODE_EDIT) SetMode(VIEW_MODE_EDIT);
+    if (m_mode == ViewMode::idle && before == ViewMode::board_edit) SetMode(ViewMode::board_edit);
 }
 
 void CHayaView::StartBoardEdit(int code) {
-    if (m_mode != 0 || !m_think || code < 0 || code > 12) return;
+    if (m_mode != ViewMode::idle || !m_think || code < 0 || code > 12) return;
     if (m_think->busy()) return;
     if (!AskBeforeDiscard(kifu_text_ask_save)) return;
     EnableMenuSet(false);
@@ -72,8 +72,8 @@ void CHayaView::StartBoardEdit(int code) {
         m_frame->SetPaneText(turn_pane_id, "");
         m_frame->setWindowTitle(QString::fromUtf8(edit_title));
     }
-    SetMode(VIEW_MODE_EDIT);
-    m_painter.SetMode(VIEW_MODE_EDIT);
+    SetMode(ViewMode::board_edit);
+    m_painter.SetMode(ViewMode::board_edit);
     if (m_frame) {
         DismissEvalGraph();
         DismissAnalysisGraph();
@@ -92,14 +92,14 @@ void CHayaView::StartBoardEdit(int code) {
 }
 
 void CHayaView::OnSwapSides(int) {
-    if (m_mode != VIEW_MODE_EDIT) return;
+    if (m_mode != ViewMode::board_edit) return;
     m_painter.SwapSides();
     if (m_painter_ready) m_painter.Redraw();
     update();
 }
 
 void CHayaView::OnBoardEditEnd(int) {
-    if (m_mode != VIEW_MODE_EDIT || !m_think) return;
+    if (m_mode != ViewMode::board_edit || !m_think) return;
     piece_list pieces;
     m_painter.GetPieces(pieces);
     int side = BoardEditSideToMove(m_painter.HasKing(0), m_painter.HasKing(-1));
@@ -136,8 +136,8 @@ void CHayaView::OnBoardEditEnd(int) {
     UpdateTurnPane();
     if (m_frame && !m_frame->IsCommandChecked(cmd::view_kifu_window)) OnCommand(cmd::view_kifu_window);
 
-    SetMode(0);
-    m_painter.SetMode(0);
+    SetMode(ViewMode::idle);
+    m_painter.SetMode(ViewMode::idle);
     if (m_painter_ready) m_painter.Redraw();
     update();
 }

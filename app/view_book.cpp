@@ -66,12 +66,12 @@ void CHayaView::RestoreBookMenus() {
     }
     SetToolbarIndeterminate(false);
     for (int id : idle_indeterminate_buttons) ToolBarSetIndeterminate(id, true);
-    SetMode(0);
-    m_painter.SetMode(0);
+    SetMode(ViewMode::idle);
+    m_painter.SetMode(ViewMode::idle);
 }
 
 void CHayaView::StartBookEdit(int code) {
-    if (m_mode != 0 || !m_think || !m_joseki_dialog || code < 0 || code > 10 || m_think->busy()) return;
+    if (m_mode != ViewMode::idle || !m_think || !m_joseki_dialog || code < 0 || code > 10 || m_think->busy()) return;
     if (!AskBeforeDiscard(kifu_text_ask_save)) return;
     HideAndClearGraphs();
 
@@ -112,14 +112,14 @@ void CHayaView::StartBookEdit(int code) {
     }
     m_joseki_dialog->ShowPosition(m_think->board());
     m_joseki_dialog->show();
-    SetMode(5);
-    m_painter.SetMode(5);
+    SetMode(ViewMode::book_edit);
+    m_painter.SetMode(ViewMode::book_edit);
     if (m_painter_ready) m_painter.Redraw();
     update();
 }
 
 void CHayaView::OnBookEditEnd(int) {
-    if (m_mode != 5 || !m_joseki_dialog) return;
+    if (m_mode != ViewMode::book_edit || !m_joseki_dialog) return;
     m_joseki_dialog->hide();
     m_joseki_dialog->MergeChangeFlags();
     // The edits stay in the journal until the user says whether to keep them.
@@ -128,18 +128,18 @@ void CHayaView::OnBookEditEnd(int) {
 }
 
 void CHayaView::OnBookUndo(int) {
-    if (m_mode != 5 || !m_joseki_dialog) return;
+    if (m_mode != ViewMode::book_edit || !m_joseki_dialog) return;
     m_joseki_dialog->Undo();
     m_joseki_dialog->ShowPosition(m_think->board());
 }
 
 void CHayaView::OnBookListClick(wparam_t wparam, lparam_t lparam) {
-    if (m_mode != 5 || !m_joseki_dialog || !m_think) return;
+    if (m_mode != ViewMode::book_edit || !m_joseki_dialog || !m_think) return;
     PlayListClick(wparam, lparam, m_joseki_dialog->LastChosen(), [this] { m_joseki_dialog->ShowPosition(m_think->board()); });
 }
 
 void CHayaView::RunBookSaveCommand(const book_save_step& step) {
-    if (m_mode != 0 || !m_joseki_dialog) return;
+    if (m_mode != ViewMode::idle || !m_joseki_dialog) return;
     std::string path;
     if (!BookFileDialog(this, true, path)) return;
     book_session session = BookSession();
@@ -160,7 +160,7 @@ void CHayaView::NewBookFile(int id) {
 }
 
 void CHayaView::ResetBookFile(int id) {
-    if (m_mode != 5 || !m_joseki_dialog) return;
+    if (m_mode != ViewMode::book_edit || !m_joseki_dialog) return;
     const int code = id == 40096 ? 0 : 1;
     const char* question = code == 0 ? "定跡がインストール時の状態に戻ります\n本当によろしいですか？" : "定跡が空になります\n本当によろしいですか？";
     if (message_box(question, "棋譜初期化確認", MB_YESNO | MB_ICONQUESTION, handle()) != IDYES) return;
@@ -175,7 +175,7 @@ void CHayaView::ResetBookFile(int id) {
 }
 
 void CHayaView::OnBookOpen(int) {
-    if (m_mode != 0 || !m_joseki_dialog) return;
+    if (m_mode != ViewMode::idle || !m_joseki_dialog) return;
     if (!m_joseki_dialog->AskCommit()) return;
     book_session session = BookSession();
     const hwnd owner = handle();
@@ -197,7 +197,7 @@ void CHayaView::OnBookInfo(int) {
 }
 
 void CHayaView::OnBookMerge(int) {
-    if (m_mode != 0 || !m_joseki_dialog) return;
+    if (m_mode != ViewMode::idle || !m_joseki_dialog) return;
     book_session session = BookSession();
     CJosekiMergeDialog dialog(session.folders, this);
     if (dialog.exec() != QDialog::Accepted) return;

@@ -29,7 +29,7 @@ game_loop_options CHayaView::GameOptions() {
 }
 
 void CHayaView::OnCharacterGame(int) {
-    if (m_mode != 0 || !m_think)
+    if (m_mode != ViewMode::idle || !m_think)
         return;
     ViewModeFlags::character_game_state& state = m_flags.character_game;
     const bool continuing = state.continue_game;
@@ -82,7 +82,7 @@ void CHayaView::ContinueCharacterGame() {
 }
 
 void CHayaView::OnTeachingGame(int) {
-    if (m_mode != 0 || !m_think)
+    if (m_mode != ViewMode::idle || !m_think)
         return;
     CShidouDialog dialog(UserIniPath(), GetProgramFolder(), [this](const std::string& name) { QueueWav(name); },
                          this);
@@ -113,7 +113,7 @@ void CHayaView::OnTeachingGame(int) {
 }
 
 lresult_t CHayaView::OnResignChallenge(wparam_t, lparam_t) {
-    if ((m_mode != 0 && m_mode != 15) || !m_think)
+    if ((m_mode != ViewMode::idle && m_mode != ViewMode::game_viewing) || !m_think)
         return 0;
     const std::optional<toryo_fight_start> where = ToryoFightStart(m_think->record());
     if (!where)
@@ -174,12 +174,12 @@ void CHayaView::InstallTrophyWindow() {
     });
 }
 
-void CHayaView::CharaRunNextGame(const game_mode_flags& ended) {
-    if (ended.character_game) {
+void CHayaView::CharaRunNextGame(const ViewModeFlags& ended) {
+    if (ended.character_game.active) {
         EndCharacterGame();
         OnCharacterGame(40150);
     }
     // The league list comes back after the game's end has finished (posted, not run inside it).
-    if (ended.resignation_challenge && HandlesCommand(kViewingListCommand))
+    if (ended.resign_challenge.active && HandlesCommand(kViewingListCommand))
         post_message(handle(), WM_COMMAND, kViewingListCommand);
 }

@@ -47,7 +47,7 @@ void CHayaView::RestoreKifusyuMenus() {
 }
 
 void CHayaView::OnKifusyuAnalyze(int) {
-    if (m_mode != 0 || !m_think || !m_kifusyu_dialog || m_think->busy()) return;
+    if (m_mode != ViewMode::idle || !m_think || !m_kifusyu_dialog || m_think->busy()) return;
     if (!AskBeforeDiscard(kifu_text_ask_save)) return;
     HideAndClearGraphs();
 
@@ -90,8 +90,8 @@ void CHayaView::OnKifusyuAnalyze(int) {
         [this](const std::string& path, const kifusyu_games& games) { return RunKifusyuStyleLearning(this, path, games); });
     m_kifusyu_dialog->ShowPosition(m_think->board());
     m_kifusyu_dialog->show();
-    SetMode(11);
-    m_painter.SetMode(11);
+    SetMode(ViewMode::collection_analysis);
+    m_painter.SetMode(ViewMode::collection_analysis);
     UpdateTurnPane();
     if (m_painter_ready) m_painter.Redraw();
     update();
@@ -100,16 +100,16 @@ void CHayaView::OnKifusyuAnalyze(int) {
 void CHayaView::OnKifusyuEnd(int) { OnKifusyuClosed(); }
 
 void CHayaView::OnKifusyuClosed() {
-    if (m_mode != 11 || !m_kifusyu_dialog) return;
+    if (m_mode != ViewMode::collection_analysis || !m_kifusyu_dialog) return;
     m_kifusyu_dialog->hide();
     m_kifusyu_dialog->FreeHash();
     RestoreKifusyuMenus();
-    SetMode(0);
-    m_painter.SetMode(0);
+    SetMode(ViewMode::idle);
+    m_painter.SetMode(ViewMode::idle);
 }
 
 void CHayaView::OnKifusyuListClick(wparam_t wparam, lparam_t lparam) {
-    if (m_mode != 11 || !m_kifusyu_dialog || !m_think) return;
+    if (m_mode != ViewMode::collection_analysis || !m_kifusyu_dialog || !m_think) return;
     PlayListClick(wparam, lparam, m_kifusyu_dialog->LastChosen(),
                   [this] { m_kifusyu_dialog->ShowPosition(m_think->board()); });
 }

@@ -6,7 +6,7 @@
 #include "records/kifu_array.h"
 
 void CHayaView::CopyExportText(int kind) {
-    if (m_mode != 0 || !m_think)
+    if (m_mode != ViewMode::idle || !m_think)
         return;
     wait_cursor busy;
     const kifu_array record = ExportArray(m_think->record());

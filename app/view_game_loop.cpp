@@ -28,37 +28,16 @@ public:
 
     game_loop_options Options() override { return GameLoopOptions(v.Settings(), GetProgramFolder(), g_link_enabled); }
 
-    game_mode_flags ModeFlags() override {
-        const ViewModeFlags& f = v.m_flags;
-        game_mode_flags g;
-        g.rated = f.rated.active;
-        g.next_move_battle = f.next_move_battle.active;
-        g.master_dojo_next_move = f.master_dojo_next.active;
-        g.master_dojo_mate = f.master_dojo_mate.active;
-        g.dojo = f.dojo.active;
-        g.dojo_problem = f.dojo.problem;
-        g.dojo_problem_kind = f.dojo.problem_kind;
-        g.dojo_handicap = f.dojo.handicap;
-        g.rokudan = f.rokudan.active;
-        g.hundred_levels = f.hundred_levels.active;
-        g.opening_quiz = f.opening_quiz.active;
-        g.story = f.story.active;
-        g.mate_battle = f.mate_battle.active;
-        g.mate_rating = f.mate_rating.active;
-        g.next_move_machine = f.next_move_machine.active;
-        g.resignation_challenge = f.resign_challenge.active;
-        g.character_game = f.character_game.active;
-        return g;
-    }
+    const ViewModeFlags& ModeFlags() override { return v.m_flags; }
     void ModeGameOver(int loser, int reason) override { v.ModeGameOver(loser, reason); }
     void ClearModeFlags() override {
         v.m_flags.ClearFlags();
         v.SyncThinkViewState();
     }
 
-    int Mode() override { return v.Mode(); }
+    ViewMode Mode() override { return v.Mode(); }
     // The painter shows by the view mode (its clock panels are drawn in modes 0 and 1).
-    void SetMode(int mode) override {
+    void SetMode(ViewMode mode) override {
         v.SetMode(mode);
         v.m_painter.SetMode(mode);
     }
@@ -96,7 +75,7 @@ public:
             v.m_frame->setWindowTitle(QString::fromStdString(title));
     }
     void PaintPump() override { repaint_now(v.handle()); }
-    void PlaySound(const std::string& path, int mode) override { v.Sound().Play(path, mode); }
+    void PlaySound(const std::string& path, SoundMode mode) override { v.Sound().Play(path, mode); }
     void Pause(int ms) override { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
     std::int64_t TickCount() override {
         return std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -118,8 +97,13 @@ public:
     }
     bool Flipped() override { return v.Flipped(); }
     void FlipBoard() override { v.OnFlipBoard(cmd::view_flip); }
-    void ShowMove(move_word move, int mover, bool animate) override {
+    void ShowMoveMade(move_word move, int mover, bool animate, kifu_node* node) override {
         v.m_painter.ShowMove(move, mover, animate, false);
+        if (v.KifuFrame() && node)
+            v.KifuFrame()->AddMoveRow(*node, true);
+        v.UpdateGraph(false);
+        v.UpdateGraph(true);
+        repaint_now(v.handle());
     }
     int MoveSoundKind() override { return v.m_painter.MoveSoundKind(); }
     bool CheckPosition() override { return v.m_painter.HasKing(FIRST) && v.m_painter.HasKing(SECOND); }
@@ -135,7 +119,7 @@ public:
     void DrawClock(int) override { v.update(v.m_painter.DrawClock()); }
     void SetSuspendedGame(bool suspended) override { v.m_painter.SetSuspendedGame(suspended); }
     void ReturnHeldPiece() override { v.m_painter.Position().ReturnHeldPiece(); }
-    void SetPainterMode(int mode) override { v.m_painter.SetMode(mode); }
+    void SetPainterMode(ViewMode mode) override { v.m_painter.SetMode(mode); }
     void ReloadPictures(const std::string&) override { v.ReloadBoardPictures(); }
     void SetBackground(const std::string& name) override {
         const GraphicSettings& graphic = v.Settings().graphic;
@@ -145,10 +129,6 @@ public:
     void ClearDrag() override { v.m_dragging = false; }
 
     // The record window follows the game's line.
-    void AddMoveRow(kifu_node* node) override {
-        if (v.KifuFrame() && node)
-            v.KifuFrame()->AddMoveRow(*node, true);
-    }
     void SelectPly(int ply) override {
         if (v.KifuFrame())
             v.KifuFrame()->SelectPly(ply);
@@ -226,7 +206,7 @@ public:
     void StartGivenMove() override { v.TrainingGivenMove(); }
     // Character games and the resignation challenge (view_chara.cpp).
     void ContinueCharacterGame() override { v.ContinueCharacterGame(); }
-    void RunNextGame(const game_mode_flags& ended) override { v.CharaRunNextGame(ended); }
+    void RunNextGame(const ViewModeFlags& ended) override { v.CharaRunNextGame(ended); }
     void PrepareClose() override {
         if (CDebugDialog* dialog = GetDebugWindow())
             dialog->hide();

@@ -15,17 +15,15 @@
 
 namespace {
 
-constexpr int kConsider = 9;
-constexpr int kConsiderApplying = 10;
 
 } // namespace
 
 void CHayaView::OnKento(int) {
-    if (!m_think || m_mode != 0) return;
+    if (!m_think || m_mode != ViewMode::idle) return;
     if (CHayaApp* app = CHayaApp::Instance()) app->ask_to_save = true;
-    SetMode(kConsider);
-    m_painter.SetMode(kConsider);
-    Game().kokose = 0;
+    SetMode(ViewMode::consideration);
+    m_painter.SetMode(ViewMode::consideration);
+    Game().kokose = KokoseState::idle;
     m_dragging = false;
     m_painter.SetPlayerKinds(GameSetup::kHuman, GameSetup::kHuman);
     m_think->Reset(GameSetup::kKeepPosition, true);
@@ -74,12 +72,12 @@ void CHayaView::RestartConsideration() {
 }
 
 void CHayaView::OnKentoListClick(int row) {
-    if (!m_think || m_mode != kConsider) return;
+    if (!m_think || m_mode != ViewMode::consideration) return;
     kill_timer(handle(), TIMER_GAME_CLOCK);
     const int mover_index = side_index(m_painter.Side());
     // The move-made handler treats the coming move as an engine move.
     m_painter.Position().player_kinds[mover_index] = GameSetup::kComputer;
-    SetMode(kConsiderApplying);
+    SetMode(ViewMode::consideration_paused);
     move_word move = 0;
     {
         kento_table& table = kento_table::instance();
@@ -91,7 +89,7 @@ void CHayaView::OnKentoListClick(int row) {
     if (move == 0 || child != nullptr) {
         // No engine move: the side stays the user's.
         m_painter.Position().player_kinds[mover_index] = GameSetup::kHuman;
-        SetMode(kConsider);
+        SetMode(ViewMode::consideration);
         if (child != nullptr) {
             const int next = m_painter.Ply() + 1;
             if (node->next() != child) {
@@ -108,12 +106,11 @@ void CHayaView::OnKentoListClick(int row) {
 }
 
 void CHayaView::ConsiderationMove(move_word move) {
-    if (m_think->OnOpponentMove(move, false)) return;
-    // Nothing was analysing (the position cannot be analysed): the move is made here and comes back through
-    // UM_MOVE_MADE like any other, which returns the view to consideration.
-    const int mover = m_think->board().side();
+    if (Game().PlayUserMove(move)) return;
+    // Nothing was analysing (the position cannot be analysed): the move is made here and handled like any
+    // other, which returns the view to consideration.
     m_think->ApplyMove({move});
-    post_message(handle(), UM_MOVE_MADE, static_cast<wparam_t>(mover), 0);
+    Game().OnMoveMade(0);
 }
 
 void CHayaView::ResumeConsideration(int mover) {
@@ -122,7 +119,7 @@ void CHayaView::ResumeConsideration(int mover) {
     if (m_kento_frame) m_kento_frame->ClearCandidates();
     RestartConsideration();
     set_timer(handle(), TIMER_GAME_CLOCK, 100);
-    SetMode(kConsider);
+    SetMode(ViewMode::consideration);
 }
 
 void CHayaView::HideConsideration() {

@@ -51,7 +51,7 @@ double CHayaView::LessonDiagramScale() {
 
 bool CHayaView::LessonCommandAllowed() {
     // Lessons replace the shown record: only when idle or in a lesson, and after the save question.
-    return m_think && (m_mode == 0 || m_mode == 14) && AskBeforeDiscard(kifu_text_ask_save);
+    return m_think && (m_mode == ViewMode::idle || m_mode == ViewMode::lesson) && AskBeforeDiscard(kifu_text_ask_save);
 }
 
 void CHayaView::OnLessonContents(int id) {
@@ -112,8 +112,8 @@ void CHayaView::ShowLessonRecord(kifu_tree& record, kifu_node* node, const std::
     if (m_frame)
         for (int id : {40086, 40087, 40089, 40091, 40092, 40093})
             m_frame->SetButtonIndeterminate(id, false);
-    SetMode(14);
-    m_painter.SetMode(14);
+    SetMode(ViewMode::lesson);
+    m_painter.SetMode(ViewMode::lesson);
     m_painter.SetKifu(record, node);
     // The lesson is not the user's record: leaving it asks nothing.
     if (CHayaApp* app = CHayaApp::Instance())
@@ -133,7 +133,7 @@ void CHayaView::ShowLessonRecord(kifu_tree& record, kifu_node* node, const std::
 }
 
 void CHayaView::OnLessonEnd() {
-    if (m_mode != 14)
+    if (m_mode != ViewMode::lesson)
         return;
     if (ReplayRunning())
         OnReplayStop(40090);
@@ -150,12 +150,12 @@ void CHayaView::OnLessonEnd() {
     if (m_frame)
         for (int id : {40036, 40037, 40038, 40090})
             m_frame->SetButtonIndeterminate(id, true);
-    SetMode(0);
-    m_painter.SetMode(0);
+    SetMode(ViewMode::idle);
+    m_painter.SetMode(ViewMode::idle);
 }
 
 void CHayaView::OnLessonListClick(wparam_t wparam, lparam_t lparam) {
-    if (m_mode != 14 || !m_think || !m_kouza_frame)
+    if (m_mode != ViewMode::lesson || !m_think || !m_kouza_frame)
         return;
     if (wparam != 0) {
         const int ply = m_painter.Ply() - 1;
@@ -182,12 +182,12 @@ void CHayaView::OnLessonListClick(wparam_t wparam, lparam_t lparam) {
 }
 
 void CHayaView::RefreshLessonWindow() {
-    if (m_mode == 14 && m_kouza_frame)
+    if (m_mode == ViewMode::lesson && m_kouza_frame)
         m_kouza_frame->RefreshMoveList();
 }
 
 void CHayaView::OnJosekiDojo(int) {
-    if (!m_think || m_mode != 0)
+    if (!m_think || m_mode != ViewMode::idle)
         return;
     CDojoDialog dialog(GetProgramFolder(), GetUserFolder(), UserIniPath(), LessonDiagramScale(), this);
     if (dialog.exec() != QDialog::Accepted)

@@ -15,7 +15,7 @@ class CHayaView::view_link_host final : public link_game_host {
 public:
     explicit view_link_host(CHayaView& view) : view_(view) {}
 
-    int LinkMode() override { return view_.Mode(); }
+    ViewMode LinkMode() override { return view_.Mode(); }
     int LinkSideToMove() override { return view_.m_painter.Side(); }
     void LinkShownPieces(piece_list& out) override { view_.m_painter.GetPieces(out); }
     bool LinkIsLegal(move_word move) override {
@@ -26,8 +26,8 @@ public:
     void LinkMakeMove(move_word move) override {
         // The controller takes a move only during a turn; mode 2 waits for the move it then reports.
         if (view_.m_think->OnOpponentMove(move, false)) {
-            view_.SetMode(2);
-            view_.m_painter.SetMode(2);
+            view_.SetMode(ViewMode::move_being_applied);
+            view_.m_painter.SetMode(ViewMode::move_being_applied);
         } else DebugLog() << "link: no turn was running for the received move" << std::endl;
     }
     void LinkSideLoses(int side) override {
@@ -40,9 +40,9 @@ public:
         // inside the timer would let the timer run on inside it.
         if (view_.m_link_hooks.suspend) view_.m_link_hooks.suspend();
         // A game that may not be suspended stops all the same: the link reads nothing more until a game waits.
-        if (view_.Mode() == 1) {
+        if (view_.Mode() == ViewMode::game_running) {
             view_.m_think->AbortThink();
-            view_.SetMode(0);
+            view_.SetMode(ViewMode::idle);
         }
         CHayaView* view = &view_;
         const std::string shown = text;

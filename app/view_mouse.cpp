@@ -1,6 +1,6 @@
 // CHayaView: the board's mouse and the painter's attachment. The drag states and the meaning of a drop live in
 // display/ban_mouse (Qt-free); the view supplies the host: drawing through the painter, the floating piece, the
-// clocks, the promotion question and the game, consideration and lesson steps.
+// clocks, the promotion question and the consideration and lesson steps; a game's move goes to the game loop.
 #include "app/haya_view.h"
 
 #include "analysis/joseki_dialog.h"
@@ -31,8 +31,8 @@ class ViewMouseHost final : public BanMouseHost {
 public:
     explicit ViewMouseHost(CHayaView& view) : v(view) {}
 
-    int Mode() const override { return v.m_mode; }
-    void SetMode(int mode) override {
+    ViewMode Mode() const override { return v.m_mode; }
+    void SetMode(ViewMode mode) override {
         v.SetMode(mode);
         v.m_painter.SetMode(mode);
     }
@@ -70,7 +70,7 @@ public:
     void StopMoverClock() override { v.m_think->StopClock(v.m_painter.Side()); }
     bool AskPromotion() override { return AskPromotionQuestion(); }
     bool IsChildMove(move_word m) override { return ::IsChildMove(v.m_think->current_node(), m); }
-    void PlayMove(move_word m) override { v.m_think->OnOpponentMove(m, false); }
+    BanGameInput& GameInput() override { return v.Game(); }
     // The book window stores the move and hands it back to be played.
     void AddBookMove(move_word m) override {
         if (v.m_joseki_dialog) v.m_joseki_dialog->AddBookMove(m, v.m_think->board());
@@ -81,10 +81,11 @@ public:
         if (!child) {
             if (v.m_kifu_frame) v.m_kifu_frame->TruncateAfter(v.m_painter.Ply());
             v.ConsiderationMove(m);
+            state.dragging = false;  // the move is made and the analysis goes on from it
             return;
         }
         state.dragging = false;
-        SetMode(9);
+        SetMode(ViewMode::consideration);
         FollowChild(node, child);
         RunClockOnce();
     }

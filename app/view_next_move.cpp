@@ -72,7 +72,7 @@ ItteBattleState& CHayaView::ItteBattleCourses() {
 // ---- the next-move battle ----
 
 void CHayaView::OnItteBattle(int) {
-    if (!m_think || m_mode != 0)
+    if (!m_think || m_mode != ViewMode::idle)
         return;
     ItteBattleState& state = ItteBattleCourses();
     if (state.course == -1) {
@@ -137,7 +137,7 @@ void CHayaView::OnItteBattle(int) {
 // ---- the opening next-move quiz ----
 
 void CHayaView::OnJosekiTsuginoItte(int) {
-    if (!m_think || m_mode != 0)
+    if (!m_think || m_mode != ViewMode::idle)
         return;
     if (m_quiz.retry) {
         m_quiz.retry = false;
@@ -212,7 +212,7 @@ void CHayaView::RestoreQuizUserGame() {
 // ---- the next-move machine ----
 
 void CHayaView::OnTsugiMachine(int) {
-    if (!m_think || m_mode != 0)
+    if (!m_think || m_mode != ViewMode::idle)
         return;
     int level = 1, time = 1;
     {
@@ -267,7 +267,7 @@ void CHayaView::OnTsugiMachine(int) {
 // ---- the master dojo ----
 
 void CHayaView::OnMeijinDojoTsume(int) {
-    if (!m_think || m_mode != 0)
+    if (!m_think || m_mode != ViewMode::idle)
         return;
     const QScreen* screen = this->screen();
     CMeijinDojoTsumeDialog dialog(GetUserFolder(), GetProgramFolder(),
@@ -294,7 +294,7 @@ void CHayaView::OnMeijinDojoTsume(int) {
         update();
         // The commentary starts after a pause in which the problem can be seen.
         QTimer::singleShot(1500, this, [this] {
-            if (m_mode == 0)
+            if (m_mode == ViewMode::idle)
                 OnReplayPlay(40092);
         });
         return;
@@ -311,7 +311,7 @@ void CHayaView::OnMeijinDojoTsume(int) {
 }
 
 void CHayaView::OnMeijinDojoItte(int) {
-    if (!m_think || m_mode != 0)
+    if (!m_think || m_mode != ViewMode::idle)
         return;
     const QScreen* screen = this->screen();
     CMeijinDojoItteDialog dialog(GetUserFolder(), GetProgramFolder(),
@@ -362,7 +362,7 @@ void CHayaView::OnMeijinDojoItte(int) {
     }
     if (CHayaApp* app = CHayaApp::Instance())
         app->ask_to_save = false;
-    Sound().Play(GetProgramFolder() + "wav/" + m_master_voice_key + "/" + kMeijinDojoProblemVoice, 3);
+    Sound().Play(GetProgramFolder() + "wav/" + m_master_voice_key + "/" + kMeijinDojoProblemVoice, SoundMode::replace);
 }
 
 // ---- the game's end ----
@@ -406,12 +406,12 @@ void CHayaView::NextMoveResultText(int loser, int reason, std::string& text, std
         text = won ? m_itte_battle->GetExplanation() : "不正解です";
     }
     if (f.opening_quiz.active) {
-        Sound().Play(GetProgramFolder() + voices + (m_quiz.judgement == 0 ? kRightAnswerVoice : kWrongAnswerVoice), 3);
+        Sound().Play(GetProgramFolder() + voices + (m_quiz.judgement == 0 ? kRightAnswerVoice : kWrongAnswerVoice), SoundMode::replace);
         caption.clear();
     }
     if (f.next_move_machine.active) {
         const bool right = (f.next_move_machine.played & 0x1fffff) == (f.next_move_machine.answer & 0x1fffff);
-        Sound().Play(GetProgramFolder() + voices + (right ? kRightAnswerVoice : kWrongAnswerVoice), 0);
+        Sound().Play(GetProgramFolder() + voices + (right ? kRightAnswerVoice : kWrongAnswerVoice), SoundMode::queue);
         caption = "判定";
         text = right ? "正解です。" : "不正解です。正解は" + m_tsugi_answer_text + "です。";
         tsugi_machine_records(GetUserFolder()).UpdateResult(right);
@@ -421,12 +421,12 @@ void CHayaView::NextMoveResultText(int loser, int reason, std::string& text, std
             app->ask_to_save = false;
         const std::string folder = GetProgramFolder() + "wav/" + m_master_voice_key + "/";
         if (reason == reason_quiz_right) {
-            Sound().Play(folder + kMeijinDojoRightVoice, 0);
+            Sound().Play(folder + kMeijinDojoRightVoice, SoundMode::queue);
             text = f.master_dojo_next.texts[0];
             meijin_dojo_itte_records(GetUserFolder(), GetProgramFolder(), UserIniPath())
                 .UpdateResult(f.master_dojo_next.problem[0], f.master_dojo_next.problem[1], true);
         } else {
-            Sound().Play(folder + kMeijinDojoWrongVoice, 0);
+            Sound().Play(folder + kMeijinDojoWrongVoice, SoundMode::queue);
             text = "不正解です。";
         }
     }

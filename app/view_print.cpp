@@ -31,13 +31,13 @@ void CHayaView::SetPrintFileForTest(const std::string& path, std::function<void(
 }
 
 void CHayaView::OnPrintKifu(int) {
-    if (m_mode != 0 || !m_think)
+    if (m_mode != ViewMode::idle || !m_think)
         return;
-    SetMode(6);
+    SetMode(ViewMode::printing);
     CPrePrintDialog dialog(
         m_painter.LastPly(), [this](int ply) { send_message(handle(), UM_GOTO_PLY, ply, 3); }, this);
     if (dialog.exec() != QDialog::Accepted) {
-        SetMode(0);
+        SetMode(ViewMode::idle);
         return;
     }
     m_print.figure_plies = FigurePlies(dialog.Choices());
@@ -75,7 +75,7 @@ void CHayaView::OnPrintKifu(int) {
 }
 
 void CHayaView::OnEndPrinting() {
-    SetMode(0);
+    SetMode(ViewMode::idle);
 }
 
 void CHayaView::OnEndPrintPreview() {

@@ -23,7 +23,7 @@ int line_winner(ThinkController& controller) {
 }  // namespace
 
 void CHayaView::OnChallengeMatch(int) {
-    if (m_mode != 0 || !m_think) return;
+    if (m_mode != ViewMode::idle || !m_think) return;
     CChallengeDialog dialog(UserIniPath(), GetProgramFolder(), this);
     if (dialog.exec() != QDialog::Accepted) return;
     const ChallengeRecords& records = dialog.Records();
@@ -59,7 +59,7 @@ void CHayaView::OnChallengeMatch(int) {
 }
 
 void CHayaView::OnRatingGame(int) {
-    if (m_mode != 0 || !m_think) return;
+    if (m_mode != ViewMode::idle || !m_think) return;
     // Profiles that are missing get the initial strength; a cancel writes nothing.
     if (!m_rating.Load()) {
         const int value = AskInitialRating(this);

@@ -77,7 +77,7 @@ bool RefuseUnreadableFile(const std::string& path, hwnd owner) {
 
 void CHayaView::OpenKifuFile(const std::string& given_path) {
     if (!given_path.empty()) m_last_opened = given_path;
-    if (m_mode != 0 || !m_painter_ready) return;
+    if (m_mode != ViewMode::idle || !m_painter_ready) return;
     // A named file that cannot be read says why before anything else; the shown record stays.
     if (!given_path.empty() && RefuseUnreadableFile(given_path, handle())) return;
     // A problem-book archive is installed, not read as a record: the shown record stays.
@@ -136,11 +136,11 @@ void CHayaView::ShowLoadedRecord() {
 void CHayaView::OnOpenKifu(int) { OpenKifuFile(""); }
 
 void CHayaView::OnSaveKifuAs(int) {
-    if (m_mode == 0) AskSaveKifu("");
+    if (m_mode == ViewMode::idle) AskSaveKifu("");
 }
 
 void CHayaView::OnSavePosition(int) {
-    if (m_mode != 0 || !m_painter_ready) return;
+    if (m_mode != ViewMode::idle || !m_painter_ready) return;
     record_save_state state{m_kifu_file_name, m_last_kifu_dir, ask_to_save_flag(), ""};
     record_save_ui ui;
     ui.save_dialog = [this](const std::string& name, const std::string& extension, const char* filter,
@@ -153,7 +153,7 @@ void CHayaView::OnSavePosition(int) {
 }
 
 void CHayaView::OnPasteKifu(int) {
-    if (m_mode != 0 || !m_painter_ready) return;
+    if (m_mode != ViewMode::idle || !m_painter_ready) return;
     std::string text;
     {
         wait_cursor busy;
@@ -206,16 +206,16 @@ void CHayaView::OnGotoPly(int ply, int source) {
         if (can_analyse) m_think->StartAnalysis();
     }
     UpdateTurnPane();
-    if (m_mode == 15) {
+    if (m_mode == ViewMode::game_viewing) {
         if (m_kansyo_dialog) m_kansyo_dialog->ShowComment();
         if (m_kansyo_juni_dialog) m_kansyo_juni_dialog->ShowComment();
     }
     if (plan.kifu_window && m_kifu_frame) m_kifu_frame->SelectPly(ply);
     RefreshLessonWindow();
     // Book editing lists the moves of the position now shown.
-    if (m_mode == 5 && m_joseki_dialog) m_joseki_dialog->ShowPosition(m_think->board());
+    if (m_mode == ViewMode::book_edit && m_joseki_dialog) m_joseki_dialog->ShowPosition(m_think->board());
     // So does the collection's result window.
-    if (m_mode == 11 && m_kifusyu_dialog) m_kifusyu_dialog->ShowPosition(m_think->board());
+    if (m_mode == ViewMode::collection_analysis && m_kifusyu_dialog) m_kifusyu_dialog->ShowPosition(m_think->board());
     if (plan.eval_graph && m_eval_graph) m_eval_graph->SetCurrentPly(ply);
     if (plan.analysis_graph && m_analysis_graph) m_analysis_graph->SetCurrentPly(ply);
 }

@@ -79,7 +79,7 @@ void CHayaView::ShowReplayPly(int ply) {
     if (m_painter_ready) m_painter.Redraw();
     update();
     UpdateTurnPane();
-    if (m_mode == 15) {
+    if (m_mode == ViewMode::game_viewing) {
         if (m_kansyo_dialog) m_kansyo_dialog->ShowComment();
         if (m_kansyo_juni_dialog) m_kansyo_juni_dialog->ShowComment();
     }
@@ -92,7 +92,7 @@ void CHayaView::PlayReplayPieceSound() {
     if (!Settings().sound.komaoto) return;
     const std::string_view name = PieceSoundName(m_painter.MoveSoundKind());
     if (name.empty()) return;
-    m_sound.Play(GetProgramFolder() + VoiceFolder() + std::string(name), 1);
+    m_sound.Play(GetProgramFolder() + VoiceFolder() + std::string(name), SoundMode::when_idle);
     // The sound starts before the board moves on.
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
@@ -109,7 +109,7 @@ bool CHayaView::ReplayStepForward() {
     if (Settings().sound.yomiage2) {
         const bool first_moved = m_painter.Side() == -1;
         const char* word = ReplaySideWord(CheckPosition(m_painter.Position(), false), record.handicap, first_moved);
-        m_sound.Play(GetProgramFolder() + VoiceFolder() + word, 0);
+        m_sound.Play(GetProgramFolder() + VoiceFolder() + word, SoundMode::queue);
         QueueMoveVoice(n->notation);
     }
     return true;
@@ -125,9 +125,9 @@ bool CHayaView::ReplayStepBack() {
 
 bool CHayaView::StartReplayRun(bool forward) {
     if (!ReplayRunAllowed(m_mode) || ReplayRunning() || !m_think) return false;
-    if (m_mode != 14 && m_mode != 15) {
-        SetMode(3);
-        m_painter.SetMode(3);
+    if (m_mode != ViewMode::lesson && m_mode != ViewMode::game_viewing) {
+        SetMode(ViewMode::replay);
+        m_painter.SetMode(ViewMode::replay);
     }
     m_replay_stop = false;
     EnableMenuSet(false);
@@ -169,9 +169,9 @@ void CHayaView::OnReplayReverse(int) {
 
 void CHayaView::OnReplayStop(int) {
     if (!ReplayStopAllowed(m_mode)) return;
-    if (m_mode == 3) {
-        SetMode(0);
-        m_painter.SetMode(0);
+    if (m_mode == ViewMode::replay) {
+        SetMode(ViewMode::idle);
+        m_painter.SetMode(ViewMode::idle);
     }
     m_replay_stop = true;
     if (m_replay) m_replay->Stop();

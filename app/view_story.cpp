@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr int kStoryMode = 13;
 // The story program's file name in the program folder.
 constexpr const char* kStoryProgram = "HSS";
 constexpr const char* kStoryGameStartText = "対局を開始します";
@@ -82,7 +81,7 @@ void CHayaView::UpdateStoryCommands() {
         QAction* action = m_frame->MenuAction(e.command);
         if (!action) continue;
         // Outside mode 0 the modes keep the items grey; in mode 0 the program decides (HandlesCommand).
-        if (m_mode == 0) m_frame->EnableCommand(e.command, true);
+        if (m_mode == ViewMode::idle) m_frame->EnableCommand(e.command, true);
         action->setToolTip(installed ? QString() : QString::fromUtf8(kStoryProgramMissingText));
     }
 }
@@ -101,11 +100,11 @@ void CHayaView::ShowStoryWindows(bool shown) {
 }
 
 void CHayaView::LaunchStoryMode(int edition) {
-    if (m_mode != 0 || !m_think || !m_frame || edition < 0 || edition > 2) return;
+    if (m_mode != ViewMode::idle || !m_think || !m_frame || edition < 0 || edition > 2) return;
     const bool from_position = m_think->record().handicap == GameSetup::kKeepPosition;
     if (!AskBeforeDiscard(from_position ? kifu_text_ask_save_rest : kifu_text_ask_save)) return;
 
-    SetMode(kStoryMode);
+    SetMode(ViewMode::story);
     m_story_edition = edition;
     DismissEvalGraph();
     DismissAnalysisGraph();
@@ -144,7 +143,7 @@ void CHayaView::LaunchStoryMode(int edition) {
 }
 
 lresult_t CHayaView::OnStoryGameSetup(const std::string& bytes) {
-    if (m_mode != kStoryMode || !m_think) return 0;
+    if (m_mode != ViewMode::story || !m_think) return 0;
     const std::optional<StoryGameBlock> block = DecodeStoryGameBlock(bytes);
     if (!block) {
         GetDebugDialog() << "story: a game block of " << static_cast<unsigned long>(bytes.size())
@@ -178,16 +177,16 @@ lresult_t CHayaView::OnStoryGameSetup(const std::string& bytes) {
 }
 
 void CHayaView::OnStoryProblem(int number, int attempt) {
-    if (m_mode != kStoryMode || !m_think || !m_frame) return;
+    if (m_mode != ViewMode::story || !m_think || !m_frame) return;
     const bool picture = m_story_edition == 2 && attempt == -1;
     if (picture && !QGuiApplication::clipboard()) {
         message_box("クリップボードのオープンに失敗しました", app_title, MB_OK | MB_ICONWARNING);
         return;
     }
-    SetMode(1);
-    m_painter.SetMode(1);
+    SetMode(ViewMode::game_running);
+    m_painter.SetMode(ViewMode::game_running);
     m_story.attempt = attempt;
-    Game().kokose = 0;
+    Game().kokose = KokoseState::idle;
     m_flags.story.active = true;
     SyncThinkViewState();
     const int saved_size = m_board_size;
@@ -277,7 +276,7 @@ bool CHayaView::CopyStoryPicture() {
 
 void CHayaView::FinishStoryProblem() {
     m_story.failed += 1;
-    SetMode(kStoryMode);
+    SetMode(ViewMode::story);
     const kifu_node* end = m_think ? m_think->record().root().line_end() : nullptr;
     const int winner = end ? end->result_winner() : 0;
     const bool human_second = m_story.type == StoryProblemSet::story_game && m_story.human_second;
@@ -302,9 +301,9 @@ void CHayaView::FinishStoryProblem() {
 }
 
 void CHayaView::OnStoryEnd() {
-    if (m_mode != kStoryMode || !m_frame) return;
-    SetMode(0);
-    m_painter.SetMode(0);
+    if (m_mode != ViewMode::story || !m_frame) return;
+    SetMode(ViewMode::idle);
+    m_painter.SetMode(ViewMode::idle);
     EnableMenuSet(true);
     UpdateStoryCommands();
     for (int id : {40037, 40038, 40032, 40036, 40084}) m_frame->EnableCommand(id, false);
@@ -319,15 +318,15 @@ void CHayaView::OnStoryEnd() {
 }
 
 void CHayaView::OnStoryLost() {
-    if (m_mode == 1 && m_flags.story.active) {
+    if (m_mode == ViewMode::game_running && m_flags.story.active) {
         // The game in progress ends unsolved; there is nobody left to tell.
         kill_timer(handle(), TIMER_GAME_CLOCK);
         if (m_think) m_think->AbortThink();
         m_flags.story.active = false;
         SyncThinkViewState();
-        SetMode(kStoryMode);
+        SetMode(ViewMode::story);
     }
-    if (m_mode == kStoryMode) {
+    if (m_mode == ViewMode::story) {
         m_flags.story.active = false;
         SyncThinkViewState();
         OnStoryEnd();

@@ -34,7 +34,7 @@
 class view_training_host final : public training_host {
 public:
     explicit view_training_host(CHayaView& view) : v(view) {}
-    int ViewMode() override { return v.Mode(); }
+    ViewMode Mode() override { return v.Mode(); }
     bool AskSaveBeforeProblem() override { return v.AskBeforeDiscard(kifu_text_ask_save); }
     void SetRecord(const kifu_tree& record, const kifu_node* node) override {
         v.m_painter.SetKifu(record, node);
@@ -76,14 +76,14 @@ private:
 };
 
 void CHayaView::OnTsumeDojo(int) {
-    if (!m_think || m_mode != 0)
+    if (!m_think || m_mode != ViewMode::idle)
         return;
     view_training_host host(*this);
     RunTsumeDojo(host);
 }
 
 void CHayaView::On100LevelsChallenge(int) {
-    if (!m_think || m_mode != 0)
+    if (!m_think || m_mode != ViewMode::idle)
         return;
     view_training_host host(*this);
     int side = 0;
@@ -91,7 +91,7 @@ void CHayaView::On100LevelsChallenge(int) {
 }
 
 void CHayaView::OnRokudanChallenge(int) {
-    if (!m_think || m_mode != 0)
+    if (!m_think || m_mode != ViewMode::idle)
         return;
     view_training_host host(*this);
     RunRokudan(host);
@@ -133,7 +133,7 @@ book_folders BookFolders() { return {GetProgramFolder(), GetUserFolder()}; }
 } // namespace
 
 void CHayaView::OnTsumeBattle(int) {
-    if (!m_think || m_mode != 0)
+    if (!m_think || m_mode != ViewMode::idle)
         return;
     CTsumeBattleDialog dialog(GetProgramFolder(), UserIniPath(), this);
     if (dialog.exec() == QDialog::Accepted)
@@ -141,7 +141,7 @@ void CHayaView::OnTsumeBattle(int) {
 }
 
 void CHayaView::OnTsumeBookSelect(int) {
-    if (!m_think || m_mode != 0)
+    if (!m_think || m_mode != ViewMode::idle)
         return;
     CBookSelectDialog chooser(BookFolders(), true, this);
     if (chooser.exec() != QDialog::Accepted)
@@ -151,7 +151,7 @@ void CHayaView::OnTsumeBookSelect(int) {
 }
 
 void CHayaView::OnTsumeBookContinue(int) {
-    if (!m_think || m_mode != 0)
+    if (!m_think || m_mode != ViewMode::idle)
         return;
     if (m_flags.problem_book[0].empty()) {
         CBookSelectDialog chooser(BookFolders(), false, this);
@@ -255,7 +255,7 @@ private:
 } // namespace
 
 void CHayaView::OnTsumeMachine(int) {
-    if (!m_think || m_mode != 0)
+    if (!m_think || m_mode != ViewMode::idle)
         return;
     CTsumeMachineDialog dialog(GetUserFolder(), this);
     if (dialog.exec() != QDialog::Accepted)

@@ -97,8 +97,8 @@ void CHayaView::StartKansyoView(const std::string& title, const std::string& fil
     }
     if (m_flipped)
         OnFlipBoard(cmd::view_flip);
-    SetMode(15);
-    m_painter.SetMode(15);
+    SetMode(ViewMode::game_viewing);
+    m_painter.SetMode(ViewMode::game_viewing);
 
     static const char* const folders[] = {"kumoya/", "meijin/", "meijin/meikyoku/"};
     std::string path = GetProgramFolder() + folders[m_viewing_kind];
@@ -156,7 +156,7 @@ void CHayaView::StartKansyoView(const std::string& title, const std::string& fil
 }
 
 void CHayaView::OnViewingEnd() {
-    if (m_mode != 15)
+    if (m_mode != ViewMode::game_viewing)
         return;
     m_kansyo_dialog->hide();
     m_kansyo_juni_dialog->hide();
@@ -178,8 +178,8 @@ void CHayaView::OnViewingEnd() {
         for (int id : {40040, 40039})
             m_frame->SetButtonIndeterminate(id, false);
     }
-    SetMode(0);
-    m_painter.SetMode(0);
+    SetMode(ViewMode::idle);
+    m_painter.SetMode(ViewMode::idle);
 }
 
 void CHayaView::OnViewingNext(int game) {
@@ -193,7 +193,7 @@ void CHayaView::OnViewingNext(int game) {
 
 void CHayaView::OnOpenKansyo(int id) {
     KansyoCommandSeason(id, m_viewing_season, m_viewing_part);
-    if (m_mode != 0 && m_mode != 15)
+    if (m_mode != ViewMode::idle && m_mode != ViewMode::game_viewing)
         return;
     // A season item opens the season it names, and only one that has games (its item is grey otherwise).
     m_kansyo_season_item = id != 40169;
@@ -273,12 +273,12 @@ void CHayaView::RunOpenKansyo(int step, int game) {
 }
 
 void CHayaView::OnJuniKansyo(int) {
-    if (m_mode != 0 && m_mode != 15)
+    if (m_mode != ViewMode::idle && m_mode != ViewMode::game_viewing)
         return;
     m_viewing_kind = 1;
     CJuniKansyoSelectDialog chooser(GetProgramFolder(), GetUserFolder(), this);
     if (chooser.exec() != QDialog::Accepted) {
-        if (m_mode == 15)
+        if (m_mode == ViewMode::game_viewing)
             OnViewingEnd();
         return;
     }
@@ -298,18 +298,18 @@ void CHayaView::OnJuniKansyo(int) {
     }
     m_kansyo.names[0] = r[4];
     m_kansyo.names[1] = r[5];
-    m_kansyo.at_once = chooser.ChoiceMode() == 1;
+    m_kansyo.at_once = chooser.ChoiceMode() == LeagueChoice::challenge;
     StartKansyoView(chooser.Data().GameTitle(row), chooser.GameFileName(), "", "", r[4], r[5], LeagueClassName(r[3]),
                     r[2], 0);
 }
 
 void CHayaView::OnMeijinKansyo(int) {
-    if (m_mode != 0 && m_mode != 15)
+    if (m_mode != ViewMode::idle && m_mode != ViewMode::game_viewing)
         return;
     m_viewing_kind = 2;
     CMeijinKansyoSelectDialog chooser(GetProgramFolder(), this);
     if (chooser.exec() != QDialog::Accepted) {
-        if (m_mode == 15)
+        if (m_mode == ViewMode::game_viewing)
             OnViewingEnd();
         return;
     }

@@ -15,7 +15,7 @@ commentary_context CHayaView::VoiceContext() {
     commentary_context c;
     c.program_folder = GetProgramFolder();
     c.voice_folder = VoiceFolder();
-    c.queue = [this](const std::string& path) { m_sound.Play(path, 0); };
+    c.queue = [this](const std::string& path) { m_sound.Play(path, SoundMode::queue); };
     if (ThinkController* t = Controller()) {
         c.style_key = t->GetStyleKey();
         c.board = &t->board();
@@ -31,7 +31,7 @@ commentary_context CHayaView::VoiceContext() {
 }
 
 void CHayaView::QueueMoveVoice(const std::string& move_text, const std::string& key) {
-    ::QueueMoveVoice([this](const std::string& path) { m_sound.Play(path, 0); }, move_text,
+    ::QueueMoveVoice([this](const std::string& path) { m_sound.Play(path, SoundMode::queue); }, move_text,
                      GetProgramFolder() + MoveVoiceFolder(key, VoiceFolder()));
 }
 

@@ -53,7 +53,7 @@ BanHitCode HitTest(const BanLayout& l, bool flipped, int x, int y) {
 bool CanPick(const BanPosition& pos, const BanLayout& layout, int x, int y, int side) {
     const BanHitCode c = HitTest(layout, pos.flipped, x, y);
     const int s = side_of(pos, side);
-    const bool edit = pos.mode == VIEW_MODE_EDIT;
+    const bool edit = pos.mode == ViewMode::board_edit;
     if (IsBoardCode(c)) {
         const int e = board_entry(pos, c);
         return e != BAN_NONE && (edit || pos.pieces[e].owner == s);

@@ -6,15 +6,15 @@ namespace {
 
 // The modes in which the left button moves pieces.
 bool takes_left_button(const BanMouseHost& host) {
-    const int mode = host.Mode();
-    return (mode == VIEW_MODE_GAME && host.HumanToMove()) || mode == VIEW_MODE_EDIT || mode == VIEW_MODE_BOOK_EDIT ||
-           mode == VIEW_MODE_CONSIDER || mode == VIEW_MODE_LESSON;
+    const ViewMode mode = host.Mode();
+    return (mode == ViewMode::game_running && host.HumanToMove()) || mode == ViewMode::board_edit || mode == ViewMode::book_edit ||
+           mode == ViewMode::consideration || mode == ViewMode::lesson;
 }
 
 bool takes_right_button(const BanMouseHost& host) {
-    const int mode = host.Mode();
-    return (mode == VIEW_MODE_GAME && host.HumanToMove()) || mode == VIEW_MODE_EDIT || mode == VIEW_MODE_BOOK_EDIT ||
-           mode == VIEW_MODE_CONSIDER;
+    const ViewMode mode = host.Mode();
+    return (mode == ViewMode::game_running && host.HumanToMove()) || mode == ViewMode::board_edit || mode == ViewMode::book_edit ||
+           mode == ViewMode::consideration;
 }
 
 // The piece goes home and the board shows it there.
@@ -52,14 +52,14 @@ void BanLButtonUp(BanMouseHost& host, BanPosition& pos, const BanLayout& layout,
         return;
     }
     host.Capture(false);
-    if (host.Mode() == VIEW_MODE_EDIT) {
+    if (host.Mode() == ViewMode::board_edit) {
         state.dragging = false;
         host.ShowEdit(EditDrop(pos, layout, x, y));
         return;
     }
     // Clocks first: a time-out ends the game before the move counts.
     host.RunClockOnce();
-    if (host.Mode() == VIEW_MODE_IDLE) {
+    if (host.Mode() == ViewMode::idle) {
         give_up(host, pos, state);
         return;
     }
@@ -73,27 +73,28 @@ void BanLButtonUp(BanMouseHost& host, BanPosition& pos, const BanLayout& layout,
         return;
     }
     host.KillClockTimer();
-    const int mode = host.Mode();
-    if (mode == VIEW_MODE_GAME) host.StopMoverClock();
+    const ViewMode mode = host.Mode();
+    if (mode == ViewMode::game_running) host.StopMoverClock();
     if (need == 1 && host.AskPromotion()) m = promoted(m);
-    if (mode == VIEW_MODE_LESSON && !host.IsChildMove(m)) {
+    if (mode == ViewMode::lesson && !host.IsChildMove(m)) {
         give_up(host, pos, state);
         return;
     }
     switch (mode) {
-    case VIEW_MODE_GAME:
-        host.SetMode(VIEW_MODE_APPLYING);
-        host.PlayMove(m);
+    case ViewMode::game_running:
+        host.SetMode(ViewMode::move_being_applied);
+        host.GameInput().PlayUserMove(m);
+        state.dragging = false;  // the move is made and the next turn has begun
         break;
-    case VIEW_MODE_BOOK_EDIT:
+    case ViewMode::book_edit:
         state.dragging = false;
         host.AddBookMove(m);
         break;
-    case VIEW_MODE_CONSIDER:
-        host.SetMode(VIEW_MODE_CONSIDER_APPLYING);
+    case ViewMode::consideration:
+        host.SetMode(ViewMode::consideration_paused);
         host.ConsiderMove(m, state);
         break;
-    case VIEW_MODE_LESSON:
+    case ViewMode::lesson:
         state.dragging = false;
         host.LessonMove(m);
         break;
@@ -106,7 +107,7 @@ void BanLButtonUp(BanMouseHost& host, BanPosition& pos, const BanLayout& layout,
 void BanRButtonDown(BanMouseHost& host, BanPosition& pos, const BanLayout& layout, BanMouseState& state, int x,
                     int y) {
     if (!takes_right_button(host)) return;
-    if (state.dragging || host.Mode() != VIEW_MODE_EDIT) {
+    if (state.dragging || host.Mode() != ViewMode::board_edit) {
         host.Capture(false);
         give_up(host, pos, state);
         return;

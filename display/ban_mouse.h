@@ -2,17 +2,10 @@
 // The board view's mouse handlers without the window: which modes take input, the drag states (idle, pressed
 // on a piece, released on its origin so that a second click drops it, dropped), the promotion rule and what a
 // legal drop means in each view mode. The view implements the host: drawing, the mouse grab, the clocks, the
-// promotion question and the game, book, consideration and lesson operations.
+// promotion question and the book, consideration and lesson operations; a game's move goes to its loop.
+#include "display/ban_game_input.h"
 #include "display/ban_input.h"
-
-// View modes that the handlers distinguish.
-constexpr int VIEW_MODE_IDLE = 0;
-constexpr int VIEW_MODE_GAME = 1;
-constexpr int VIEW_MODE_APPLYING = 2;
-constexpr int VIEW_MODE_BOOK_EDIT = 5;
-constexpr int VIEW_MODE_CONSIDER = 9;
-constexpr int VIEW_MODE_CONSIDER_APPLYING = 10;
-constexpr int VIEW_MODE_LESSON = 14;
+#include "game/view_mode.h"
 
 // The view's two flags of a drag.
 struct BanMouseState {
@@ -23,8 +16,8 @@ struct BanMouseState {
 class BanMouseHost {
 public:
     virtual ~BanMouseHost() = default;
-    virtual int Mode() const = 0;
-    virtual void SetMode(int mode) = 0;
+    virtual ViewMode Mode() const = 0;
+    virtual void SetMode(ViewMode mode) = 0;
     // In a game: whether the side to move is played by a person.
     virtual bool HumanToMove() const = 0;
     // Grabs or releases the mouse.
@@ -46,12 +39,12 @@ public:
     virtual bool AskPromotion() = 0;
     // Whether the move is a child of the record's current node (lessons accept only those).
     virtual bool IsChildMove(move_word m) = 0;
-    // Mode 1, after the mode became 2: hands the move to the game (the drag flag stays set until it is made).
-    virtual void PlayMove(move_word m) = 0;
+    // The running game's loop: in a game the drop goes straight to it.
+    virtual BanGameInput& GameInput() = 0;
     // Mode 5: adds the move to the book.
     virtual void AddBookMove(move_word m) = 0;
-    // Mode 9, after the mode became 10: plays the move into the record or follows the existing child; the host
-    // clears the drag flag and sets mode 9 again when the move already existed.
+    // Consideration, after the mode became consideration_paused: plays the move into the record (made at once)
+    // or follows the existing child, setting the consideration mode again; either way the drag flag is cleared.
     virtual void ConsiderMove(move_word m, BanMouseState& state) = 0;
     // Mode 14: follows the lesson's child with this move.
     virtual void LessonMove(move_word m) = 0;

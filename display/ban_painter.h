@@ -77,7 +77,7 @@ public:
     // --- Clocks, moves and the record ---
 
     // Stores the view mode; board edit (4) also clears the last move.
-    void SetMode(int mode) { m_pos.SetMode(mode); }
+    void SetMode(ViewMode mode) { m_pos.SetMode(mode); }
     // Stores the flip; the caller then reloads the board picture and redraws.
     void SetFlip(bool flipped) { m_pos.flipped = flipped; }
     // Redraws both clock panels into the screen copy, copies them to the window and returns their union.

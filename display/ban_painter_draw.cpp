@@ -249,7 +249,7 @@ void CBanPainter::ComposeShadows(int file, int rank, bool strip) {
 }
 
 void CBanPainter::DrawLessonArrows() {
-    if (m_pos.mode != 14 || !m_settings->kouzaarrow || !m_controller || !m_controller->current_node() ||
+    if (m_pos.mode != ViewMode::lesson || !m_settings->kouzaarrow || !m_controller || !m_controller->current_node() ||
         m_tmpBanDC.isNull())
         return;
     const BanLayout& l = *m_layout;
@@ -334,10 +334,10 @@ void CBanPainter::Redraw() {
     {
         QPainter p(&m_tmpBanDC);
         DrawFace(p);
-        if (m_pos.mode != 4)
+        if (m_pos.mode != ViewMode::board_edit)
             DrawNames(p);
     }
-    if (m_pos.mode == 4)
+    if (m_pos.mode == ViewMode::board_edit)
         DrawPieceBox();
     // Every square's shadows; only the bottom row on screen also darkens the band below the board, so that no
     // band is darkened twice (also when flipped).

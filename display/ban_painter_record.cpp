@@ -47,8 +47,8 @@ QRect CBanPainter::DrawClock() {
         ReportFailure("m_tmpBanDC2.BitBlt(invalid_rc.left, ...)");
         return rect;
     }
-    const int mode = m_pos.mode;
-    if ((mode == 0 || mode == 1) && m_controller) {
+    const ViewMode mode = m_pos.mode;
+    if ((mode == ViewMode::idle || mode == ViewMode::game_running) && m_controller) {
         QPainter p(&m_tmpBanDC2);
         p.setClipRect(rect);
         p.setFont(m_font);
@@ -69,7 +69,7 @@ QRect CBanPainter::DrawClock() {
 }
 
 void CBanPainter::ShowMove(move_word move, int side, bool animate, bool no_draw) {
-    const int line_end = m_pos.mode == 9 ? LineEndPly(true) : -1;
+    const int line_end = m_pos.mode == ViewMode::consideration ? LineEndPly(true) : -1;
     const BanMoveResult r = m_pos.ApplyMove(move, side, line_end);
     if (!r.applied)
         return;
@@ -146,11 +146,11 @@ void CBanPainter::GotoPly(int n) {
 
 std::array<std::string, 2> CBanPainter::ClockLines(int position) const {
     std::array<std::string, 2> lines;
-    if (!m_controller || (m_pos.mode != 0 && m_pos.mode != 1))
+    if (!m_controller || (m_pos.mode != ViewMode::idle && m_pos.mode != ViewMode::game_running))
         return lines;
     const int side = SideAt(position);
     const bool wide = m_size >= 1;
-    if (m_pos.mode == 1 || m_suspended_game)
+    if (m_pos.mode == ViewMode::game_running || m_suspended_game)
         lines = BanGameClockLines(m_controller->GetClock(side), wide);
     else
         lines[1] = BanRecordClockLine(m_controller->record(), m_pos.ply, side == m_pos.side, wide);

@@ -112,9 +112,9 @@ int BanPosition::MoveSoundKind() const {
     return behind != BAN_NONE && pieces[behind].owner == p.owner ? kind + 1 : kind;
 }
 
-void BanPosition::SetMode(int view_mode) {
+void BanPosition::SetMode(ViewMode view_mode) {
     mode = view_mode;
-    if (view_mode == 4)
+    if (view_mode == ViewMode::board_edit)
         last_move = 0;
 }
 
@@ -181,9 +181,9 @@ BanMoveResult BanPosition::ApplyMove(move_word m, int mover, int line_end_ply) {
     last_move = m;
     ply += 1;
     side = mover == FIRST ? SECOND : FIRST;
-    if (mode == 9 && line_end_ply >= 0)
+    if (mode == ViewMode::consideration && line_end_ply >= 0)
         last_ply = line_end_ply;
-    else if (mode != 3 && mode != 14 && mode != 15)
+    else if (mode != ViewMode::replay && mode != ViewMode::lesson && mode != ViewMode::game_viewing)
         last_ply += 1;
 
     r.applied = true;

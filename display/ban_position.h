@@ -3,6 +3,7 @@
 // the held piece, the last moves, the trial state of a move under test, the side, the plies and the players.
 // The mouse, the move animation and the legality test change it directly; the painter draws from it.
 #include "core/types.h"
+#include "game/view_mode.h"
 
 #include <array>
 #include <string>
@@ -60,7 +61,7 @@ public:
     // directly behind the destination; 0 when there is no last move.
     int MoveSoundKind() const;
     // Stores the view-mode copy; board edit (4) also clears the last move.
-    void SetMode(int view_mode);
+    void SetMode(ViewMode view_mode);
 
     // Puts the held piece back at the back of its box or hand list or on its square; false when none was held.
     bool ReturnHeldPiece();
@@ -84,7 +85,7 @@ public:
     // Takes entry e out of the place its square names (board index, hand or box list).
     void Unplace(int e);
 
-    int mode = 0;                                // view-mode copy
+    ViewMode mode = ViewMode::idle;              // view-mode copy
     bool flipped = false;                        // the second player is shown at the bottom
     piece_list pieces{};                         // the 40 entries in their fixed order
     std::array<int, 100> board{};                // file * 10 + rank -> entry, BAN_NONE when empty

@@ -93,7 +93,7 @@ bool hand_holds(const piece_list& table, int side, int kind) {
 
 }  // namespace
 
-bool is_reachable(const piece_list& table, int side, int mode, move_word m) {
+bool is_reachable(const piece_list& table, int side, ViewMode mode, move_word m) {
     if (is_null_move(m)) return false;
     const int to = move_to(m);
     if (!is_playing_square(to)) return false;
@@ -105,7 +105,7 @@ bool is_reachable(const piece_list& table, int side, int mode, move_word m) {
     const int kind = move_kind(m) - (move_promotes(m) ? 1 : 0);
     const int from = move_from(m);
     const int mover = entry_at(index, from);
-    const bool edit = mode == VIEW_MODE_EDIT;
+    const bool edit = mode == ViewMode::board_edit;
     if (mover < 0 || (!edit && table[mover].owner != side)) return false;
     // The kind of the word must be the piece's own: a move from outside (the remote link) may lie about it.
     if (table[mover].kind != kind) return false;
@@ -257,7 +257,7 @@ bool apply_to_table(piece_list& table, int side, move_word m) {
     return true;
 }
 
-bool is_well_formed_move(const piece_list& table, int side, int mode, move_word m) {
+bool is_well_formed_move(const piece_list& table, int side, ViewMode mode, move_word m) {
     if (!is_reachable(table, side, mode, m)) return false;
     if (!move_promotes(m)) return true;
     // A move from outside (the remote link) may carry a promotion the rules do not allow.
@@ -265,7 +265,7 @@ bool is_well_formed_move(const piece_list& table, int side, int mode, move_word 
     return can_promote_kind(move_kind(plain)) && promotion_need(plain, side) > 0;
 }
 
-bool is_legal_on_table(const piece_list& table, int side, int mode, move_word m) {
+bool is_legal_on_table(const piece_list& table, int side, ViewMode mode, move_word m) {
     if (!is_well_formed_move(table, side, mode, m)) return false;
     piece_list trial = table;
     if (!apply_to_table(trial, side, m)) return false;
@@ -298,6 +298,6 @@ std::vector<move_word> board_input_candidates(const piece_list& table, int side)
 std::vector<move_word> board_input_moves(const piece_list& table, int side) {
     std::vector<move_word> out;
     for (const move_word m : board_input_candidates(table, side))
-        if (is_legal_on_table(table, side, 0, m)) out.push_back(m);
+        if (is_legal_on_table(table, side, ViewMode::idle, m)) out.push_back(m);
     return out;
 }

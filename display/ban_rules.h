@@ -6,9 +6,7 @@
 #include <vector>
 
 #include "core/types.h"
-
-// The view mode of board editing: any piece may move anywhere (the owner tests are dropped).
-constexpr int VIEW_MODE_EDIT = 4;
+#include "game/view_mode.h"
 
 // One movement entry: file step, rank step (-1 is forward for the first player) and whether it slides. An
 // all-zero entry ends a kind's list.
@@ -42,7 +40,7 @@ int entry_at(const ban_index& index, int square);
 // The geometry test of a move of `side` on the table: a drop needs the kind in hand and an empty square; a
 // board move needs the side's piece of that kind (any piece in board edit), a destination without one of its
 // own pieces (without any piece in board edit), a step or slide of the kind and empty squares between.
-bool is_reachable(const piece_list& table, int side, int mode, move_word m);
+bool is_reachable(const piece_list& table, int side, ViewMode mode, move_word m);
 
 // Whether a table is a position the game allows with `side` to move: no king in hand, no piece where it can
 // never move, no two unpromoted pawns of one owner on a file, at most one king each, no piece of `side`
@@ -59,11 +57,11 @@ bool is_pawn_drop_mate_free(const piece_list& after, move_word m);
 bool apply_to_table(piece_list& table, int side, move_word m);
 
 // The move's form on the table: reachable, and a promotion bit only on a promotable kind whose move allows it.
-bool is_well_formed_move(const piece_list& table, int side, int mode, move_word m);
+bool is_well_formed_move(const piece_list& table, int side, ViewMode mode, move_word m);
 
 // Full legality of a move of `side` on the table: reachable, a promotion bit only where promotion is allowed,
 // then on a trial copy a legal setup for the opponent and no pawn-drop mate.
-bool is_legal_on_table(const piece_list& table, int side, int mode, move_word m);
+bool is_legal_on_table(const piece_list& table, int side, ViewMode mode, move_word m);
 
 // Every move word the mouse can form on the table with `side` to move, legal or not: each destination square
 // of each piece and each drop, promoted where the promotion need is 2, in both forms where it is 1.

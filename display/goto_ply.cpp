@@ -1,29 +1,29 @@
 #include "display/goto_ply.h"
 
-goto_ply_plan plan_goto_ply(int mode, int ply, int source, int shown_ply, int last_ply) {
+goto_ply_plan plan_goto_ply(ViewMode mode, int ply, int source, int shown_ply, int last_ply) {
     goto_ply_plan plan;
     switch (mode) {
-    case 1:
-    case 2:
+    case ViewMode::game_running:
+    case ViewMode::move_being_applied:
         plan.select_last_row = true;
         return plan;
-    case 3:
-    case 7:
+    case ViewMode::replay:
+    case ViewMode::next_move_hint:
         if (source != 3) return plan;
         break;
-    case 0:
-    case 5:
-    case 6:
-    case 9:
-    case 11:
-    case 14:
-    case 15:
+    case ViewMode::idle:
+    case ViewMode::book_edit:
+    case ViewMode::printing:
+    case ViewMode::consideration:
+    case ViewMode::collection_analysis:
+    case ViewMode::lesson:
+    case ViewMode::game_viewing:
         break;
     default:
         return plan;
     }
     if (ply > last_ply) return plan;
-    if (mode == 9) {
+    if (mode == ViewMode::consideration) {
         // Consideration restarts its analysis only for a new position.
         if (ply == shown_ply) return plan;
         plan.restart_analysis = true;

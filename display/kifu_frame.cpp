@@ -69,7 +69,7 @@ CKifuFrame::CKifuFrame(QWidget* owner, hwnd view) : side_window(owner, view, "æ£
     connect(remove, &QAction::triggered, this, [this] { OnDeleteMoves(); });
     connect(m_list, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         // Only while the view is idle, on a move row.
-        if (m_hooks.view_mode && m_hooks.view_mode() != 0) return;
+        if (m_hooks.view_mode && m_hooks.view_mode() != ViewMode::idle) return;
         QTreeWidgetItem* item = m_list->itemAt(at);
         const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
         if (row <= 0) return;

@@ -5,6 +5,7 @@
 // beside the main window, follows it when it moves and is only ever shown or hidden; its close box sends
 // command 40013 to the view.
 #include "display/kifu_rows.h"
+#include "game/view_mode.h"
 #include "platform/gui/side_window.h"
 
 #include <functional>
@@ -24,7 +25,7 @@ public:
     struct Hooks {
         std::function<kifu_tree*()> record;                 // the controller's record (null: only row 0)
         std::function<kifu_node*()> current_node;           // the controller's current node
-        std::function<int()> view_mode;                     // the view mode (deleting only when idle)
+        std::function<ViewMode()> view_mode;                    // the view mode (deleting only when idle)
         std::function<bool(int ply)> delete_from_ply;       // removes the node at the ply with what follows
         std::function<bool(int ply, int child)> select_variation;  // chooses the child of the node before ply
         std::function<void()> update_graphs;                // refills both graphs from the record

@@ -2,16 +2,16 @@
 
 #include <utility>
 
-bool ReplayStepAllowed(int mode) {
-    return mode != 1 && mode != 3 && mode != 4 && mode != 11;
+bool ReplayStepAllowed(ViewMode mode) {
+    return mode != ViewMode::game_running && mode != ViewMode::replay && mode != ViewMode::board_edit && mode != ViewMode::collection_analysis;
 }
 
-bool ReplayRunAllowed(int mode) {
-    return mode == 0 || mode == 14 || mode == 15;
+bool ReplayRunAllowed(ViewMode mode) {
+    return mode == ViewMode::idle || mode == ViewMode::lesson || mode == ViewMode::game_viewing;
 }
 
-bool ReplayStopAllowed(int mode) {
-    return mode == 3 || mode == 14 || mode == 15;
+bool ReplayStopAllowed(ViewMode mode) {
+    return mode == ViewMode::replay || mode == ViewMode::lesson || mode == ViewMode::game_viewing;
 }
 
 int ReplayPace(int speed, bool forward) {

@@ -4,12 +4,14 @@
 // the pause between moves is a timer on the GUI thread and never a nested message loop.
 #include <functional>
 
+#include "game/view_mode.h"
+
 // The single steps (first, back, forward, last) act in every mode but game (1), replay (3), edit (4) and 11.
-bool ReplayStepAllowed(int mode);
+bool ReplayStepAllowed(ViewMode mode);
 // A continuous run starts only from idle (0), a lesson (14) or game viewing (15); a run never nests.
-bool ReplayRunAllowed(int mode);
+bool ReplayRunAllowed(ViewMode mode);
 // The stop command acts in replay (3), a lesson (14) and game viewing (15).
-bool ReplayStopAllowed(int mode);
+bool ReplayStopAllowed(ViewMode mode);
 
 // The pause after a move, in milliseconds: 50 * speed + 100 forwards, 20 * speed + 500 backwards.
 int ReplayPace(int speed, bool forward);

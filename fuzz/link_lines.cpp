@@ -28,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         for (int to_move : {FIRST, SECOND})
             for (int link : {FIRST, SECOND, kNoLinkSide}) {
                 const bool legal = event == link_move && LinkMoveIsLegal(shown, to_move, move);
-                const LinkAction action = JudgeLinkEvent(1, to_move, link, event, sign, legal);
+                const LinkAction action = JudgeLinkEvent(ViewMode::game_running, to_move, link, event, sign, legal);
                 if (action == LinkAction::make_move)
                     FUZZ_CHECK(event == link_move && to_move == link && sign == link && legal);
                 if (action == LinkAction::link_side_resigns) FUZZ_CHECK(event == link_toryo && link != kNoLinkSide);

@@ -16,7 +16,7 @@ std::string ThinkBookPath(const ThinkViewState& view, const TurnContext& turn, c
 }
 
 std::array<int, 4> TurnStyleWeights(const ThinkViewState& view, const TurnContext& turn, const PlayStyle& style) {
-    if (view.view_mode == 1 && !turn.teaching && !view.dojo && !view.rated) return style.StyleWeights();
+    if (view.view_mode == ViewMode::game_running && !turn.teaching && !view.dojo && !view.rated) return style.StyleWeights();
     return {64, 64, 64, 64};
 }
 

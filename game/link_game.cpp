@@ -31,20 +31,20 @@ bool HeadlessLinkHost::LinkIsLegal(move_word move) {
 }
 
 void HeadlessLinkHost::LinkMakeMove(move_word move) {
-    if (controller_.OnOpponentMove(move, false)) mode = 2;
+    if (controller_.OnOpponentMove(move, false)) mode = ViewMode::move_being_applied;
 }
 
 void HeadlessLinkHost::LinkSideLoses(int side) {
     controller_.AbortThink();
     over = true;
     loser = side;
-    mode = 0;
+    mode = ViewMode::idle;
 }
 
 void HeadlessLinkHost::LinkRefuse(const char* text) {
     controller_.AbortThink();
     refusals.emplace_back(text);
-    mode = 0;
+    mode = ViewMode::idle;
 }
 
 SelfPlayResult PlayLinkGame(ThinkController& controller, HeadlessView& view, LinkSession& link,
@@ -85,7 +85,7 @@ SelfPlayResult PlayLinkGame(ThinkController& controller, HeadlessView& view, Lin
             if (m.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc();
             if (m.wparam != kClockTimer) break;
             if (options.pump) options.pump();
-            if (host.mode != 1) break;
+            if (host.mode != ViewMode::game_running) break;
             const int lines = link.counts().lines;
             const LinkAction action = link.Poll(host);
             if (link.counts().lines != lines) last_event = std::chrono::steady_clock::now();
@@ -103,7 +103,7 @@ SelfPlayResult PlayLinkGame(ThinkController& controller, HeadlessView& view, Lin
             break;
         }
         case UM_THINK_DONE: {
-            host.mode = 2;
+            host.mode = ViewMode::move_being_applied;
             const int mover = controller.board().side();
             controller.OnThinkDone();
             if (!controller.resign_flag()) link.SendEngineMove(mover, controller.LastMove(), true);
@@ -114,7 +114,7 @@ SelfPlayResult PlayLinkGame(ThinkController& controller, HeadlessView& view, Lin
             if (EndGameAfterMove(controller, view, m.lparam)) break;
             if (result.moves >= options.max_moves) running = false;
             else {
-                host.mode = 1;
+                host.mode = ViewMode::game_running;
                 running = controller.StartThink(options.move_ms);
             }
             break;

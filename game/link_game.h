@@ -10,6 +10,7 @@
 
 #include "game/link_referee.h"
 #include "game/self_play.h"
+#include "game/view_mode.h"
 
 class HeadlessView;
 class ThinkController;
@@ -20,18 +21,18 @@ public:
     explicit HeadlessLinkHost(ThinkController& controller);
     ~HeadlessLinkHost() override;
 
-    int LinkMode() override { return mode; }
+    ViewMode LinkMode() override { return mode; }
     int LinkSideToMove() override;
     void LinkShownPieces(piece_list& out) override;
     bool LinkIsLegal(move_word move) override;
-    // The opponent's move to the controller; mode 2 until UM_MOVE_MADE is handled.
+    // The opponent's move to the controller; the move is being applied until UM_MOVE_MADE is handled.
     void LinkMakeMove(move_word move) override;
     // Stops the turn; the game is over with that side losing (loser, reason 0).
     void LinkSideLoses(int side) override;
-    // Stops the turn; the game is suspended (mode 0) and the text kept.
+    // Stops the turn; the game is suspended (idle) and the text kept.
     void LinkRefuse(const char* text) override;
 
-    int mode = 1;
+    ViewMode mode = ViewMode::game_running;
     bool over = false;      // the link side resigned
     int loser = 0;
     std::vector<std::string> refusals;

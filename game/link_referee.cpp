@@ -24,8 +24,8 @@ int LinkSide(const std::array<int, 2>& play_kinds, bool flipped) {
     return kNoLinkSide;
 }
 
-LinkAction JudgeLinkEvent(int mode, int side_to_move, int link_side, LinkEvent event, int sign_side, bool legal) {
-    const bool game_waits = mode == 1 && is_side(link_side);
+LinkAction JudgeLinkEvent(ViewMode mode, int side_to_move, int link_side, LinkEvent event, int sign_side, bool legal) {
+    const bool game_waits = mode == ViewMode::game_running && is_side(link_side);
     switch (event) {
     case link_move:
         if (!game_waits || side_to_move != link_side || sign_side != link_side) return LinkAction::refuse_out_of_turn;
@@ -90,7 +90,7 @@ void LinkSession::StartGame(const std::array<int, 2>& play_kinds, bool flipped) 
 LinkAction LinkSession::Poll(link_game_host& host) {
     // Lines are read only while a game waits for a move: a refusal suspends the game, so the bad lines that
     // follow wait with the channel instead of bringing a refusal each.
-    if (host.LinkMode() != 1) return LinkAction::none;
+    if (host.LinkMode() != ViewMode::game_running) return LinkAction::none;
     for (int taken = 0; taken < kLinesPerPoll; ++taken) {
         const std::optional<LinkAction> action = TakeLine(host);
         if (!action) break;
@@ -107,7 +107,8 @@ std::optional<LinkAction> LinkSession::TakeLine(link_game_host& host) {
     const LinkEvent event = ReceiveLinkMessage(shown, *channel_, move, sign);
     if (event == link_nothing) return std::nullopt;
     ++counts_.lines;
-    const int mode = host.LinkMode(), side = host.LinkSideToMove();
+    const ViewMode mode = host.LinkMode();
+    const int side = host.LinkSideToMove();
     // Legality is asked only of a move that may be made.
     const bool may_make = JudgeLinkEvent(mode, side, link_side_, event, sign, true) == LinkAction::make_move;
     const LinkAction action = JudgeLinkEvent(mode, side, link_side_, event, sign, may_make && host.LinkIsLegal(move));

@@ -9,6 +9,7 @@
 
 #include "core/types.h"
 #include "game/link_lines.h"
+#include "game/view_mode.h"
 
 class HayaSio;
 
@@ -35,10 +36,10 @@ enum class LinkAction {
     link_side_resigns,   // "%TORYO": the link side loses, whoever is to move
 };
 
-// What a received event does. mode is the view's mode (1: a game waits for a move); a move is made only in
-// mode 1, on the link side's turn, with the link side's sign, and when `legal` (legal on the shown position).
+// What a received event does. mode is the view's mode (a game waits for a move while it runs); a move is made
+// only while the game runs, on the link side's turn, with the link side's sign, and when `legal` (legal on the shown position).
 // "%TORYO" ends a running game with the link side losing; every other event changes nothing.
-LinkAction JudgeLinkEvent(int mode, int side_to_move, int link_side, LinkEvent event, int sign_side, bool legal);
+LinkAction JudgeLinkEvent(ViewMode mode, int side_to_move, int link_side, LinkEvent event, int sign_side, bool legal);
 
 // Whether the move that the mover (side word) just made goes out as the user's move: a link is configured, both
 // kinds are human, the mover is shown at the top (the first player when flipped) and is not the link side.
@@ -64,7 +65,7 @@ class link_game_host {
 public:
     virtual ~link_game_host() = default;
     // The view's mode (1 a game waits for a move, 2 a move is being applied, 0 idle).
-    virtual int LinkMode() = 0;
+    virtual ViewMode LinkMode() = 0;
     // The side word to move and the pieces of the shown position.
     virtual int LinkSideToMove() = 0;
     virtual void LinkShownPieces(piece_list& out) = 0;

@@ -12,8 +12,8 @@ namespace {
 constexpr long long kDfpnNodeLimit = 99'999'999;
 
 // The mate table reads a record as "no mate": df-pn's disproof, or the depth-limited solvers' result 0.
-void store_no_mate(mate_table& table, const position_key& key, int attacker, int mode) {
-    if (mode == 0)
+void store_no_mate(mate_table& table, const position_key& key, int attacker, bool shortest) {
+    if (!shortest)
         table.store(key, attacker, mate_table::PROOF_INFINITY, 0, 0, 0, 0xffffffffu);
     else
         table.store(key, attacker, 0, 99, 99, 0, 0xffffffffu);
@@ -27,7 +27,7 @@ std::vector<move_word> to_vector(const move_list& list) {
 
 }  // namespace
 
-bool ThinkController::StartMateSearch(int attacker, int mode, const std::vector<move_word>* previous_line) {
+bool ThinkController::StartMateSearch(int attacker, bool shortest, const std::vector<move_word>* previous_line) {
     if (busy_) return false;
     busy_ = true;
     stop_flag.clear();
@@ -68,11 +68,11 @@ bool ThinkController::StartMateSearch(int attacker, int mode, const std::vector<
         }
         for (const position_key& k : avoided_) {
             if (stop_flag.is_raised()) break;
-            store_no_mate(table, k, attacker, mode);
+            store_no_mate(table, k, attacker, shortest);
         }
     }
     mate_attacker_ = attacker;
-    mate_mode_ = mode;
+    mate_shortest_ = shortest;
     if (!StartWorker(true, &ThinkController::MateMain)) {
         busy_ = false;
         return false;
@@ -83,7 +83,7 @@ bool ThinkController::StartMateSearch(int attacker, int mode, const std::vector<
 void ThinkController::MateMain() {
     move_list line;
     int n = 0;
-    if (mate_mode_ == 1) {
+    if (mate_shortest_) {
         n = solve_mate(Searcher::mate_table(), 0, board_, mate_attacker_, line);
     } else {
         long long nodes = 0;

@@ -134,8 +134,8 @@ void ThinkController::Reset(int handicap, bool keep_position) {
         current_->key = {key.low, key.high, key.hand};
     } else if (keep_position) {
         if (current_->kind == node_result && current_->prev() != nullptr) current_ = current_->prev();
-        const bool keep_following = view.view_mode != 5 && !current_->children().empty() &&
-                                    (view.branching || view.view_mode == 9);
+        const bool keep_following = view.view_mode != ViewMode::book_edit && !current_->children().empty() &&
+                                    (view.branching || view.view_mode == ViewMode::consideration);
         if (!keep_following) record_.cut_after(current_);
     }
     if (board_.in_check()) current_->check = 1;
@@ -357,7 +357,7 @@ void ThinkController::ThinkMain() {
         } else {
             if (pondering) DebugLog() << "予想はずれ" << std::endl;
             searcher_.new_search();
-            if (learning && view.view_mode != 7) learn_.to_trans_table(board_.key(), Searcher::trans_table(), NearestLevel(strength_[s]));
+            if (learning && view.view_mode != ViewMode::next_move_hint) learn_.to_trans_table(board_.key(), Searcher::trans_table(), NearestLevel(strength_[s]));
         }
 
         // 5. Repetition guard: the engine's own move that led into a repetition in which it lost material.
@@ -440,8 +440,7 @@ bool ThinkController::OnThinkDone() {
     return true;
 }
 
-bool ThinkController::OnOpponentMove(move_word move, bool resign) {
-    if (!busy_) return false;
+void ThinkController::EndTurnWith(move_word move, bool resign) {
     clocks_[turn_].Stop();
     if (ponder_) {
         if (result_known_) result_known_ = false;
@@ -449,9 +448,22 @@ bool ThinkController::OnOpponentMove(move_word move, bool resign) {
     }
     line_.assign(1, move);
     resign_ = resign;
+}
+
+bool ThinkController::OnOpponentMove(move_word move, bool resign) {
+    if (!busy_) return false;
+    EndTurnWith(move, resign);
     PostResult();
     busy_ = false;
     return true;
+}
+
+std::optional<bool> ThinkController::MakeUserMove(move_word move) {
+    if (!busy_) return std::nullopt;
+    EndTurnWith(move, false);
+    const bool mate = MakeResultMove();
+    busy_ = false;
+    return mate;
 }
 
 void ThinkController::AbortThink() {
@@ -473,6 +485,12 @@ void ThinkController::PostResult() {
         post_message(env_.view, UM_GAME_OVER, w, 0);
         return;
     }
+    const int mover = side_index(w);
+    const bool mate = MakeResultMove();
+    post_message(env_.view, UM_MOVE_MADE, mover, mate ? 1 : 0);
+}
+
+bool ThinkController::MakeResultMove() {
     // The best book move of the position before the move, for the mover's book comment.
     move_word best = 0;
     int best_weight = 0;
@@ -486,7 +504,7 @@ void ThinkController::PostResult() {
             }
         }
     }
-    const int mover = side_index(w);
+    const int mover = side_index(board_.side());
     book_comments_[mover].push_back(move_to_ki2_text(move_body(best), board_, current_->engine_move()));
     ApplyMove(line_);
     history_[mover].push_back(record_of(position_key::from_board(board_)));
@@ -495,8 +513,7 @@ void ThinkController::PostResult() {
     // The mover's kind is kept beside the move as the record's carried word (1 human, 0 engine).
     current_->carried_word = static_cast<std::uint32_t>(player_kind_[mover]);
     const move_word made = line_.front();
-    const bool mate = board_.in_check() && is_checkmate(0, board_, made);
-    post_message(env_.view, UM_MOVE_MADE, mover, mate ? 1 : 0);
+    return board_.in_check() && is_checkmate(0, board_, made);
 }
 
 void ThinkController::ApplyMove(const std::vector<move_word>& line) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +16,7 @@
 #include "game/game_clock.h"
 #include "game/game_setup.h"
 #include "game/play_style.h"
+#include "game/view_mode.h"
 #include "platform/gui/window_messages.h"
 #include "records/kifu_tree.h"
 #include "search/analysis_cache.h"
@@ -33,7 +35,7 @@ void ThinkLimitTimerProc();
 
 // What the controller reads of the view that owns it. The view changes these only while no worker runs.
 struct ThinkViewState {
-    int view_mode = 1;             // 0 idle, 1 game running, 5 book edit, 7 hint, 9 consideration
+    ViewMode view_mode = ViewMode::game_running;
     bool dojo = false;             // seven-game challenge, opening dojo, mate-problem dojo
     int dojo_opponent = 0;         // the professional index of the dojo state
     bool rated = false;            // rated games and the next-move battle
@@ -109,8 +111,13 @@ public:
     bool PlayGivenMove(kifu_tree* answer);
     // Ends the engine's turn after UM_THINK_DONE: joins the worker, makes the move. False when not busy.
     bool OnThinkDone();
-    // Ends the turn with the opponent's move (or resignation). False when not busy.
+    // Ends the turn with the opponent's move (or resignation); UM_MOVE_MADE (or UM_GAME_OVER) follows. False when
+    // not busy. For the remote link's moves, which arrive on the clock timer.
     bool OnOpponentMove(move_word move, bool resign);
+    // Ends the turn with the user's move made on the GUI thread and makes it at once, posting nothing: the caller
+    // goes on with the next turn. Returns whether the side now to move is mated; nothing (no change) when not
+    // busy.
+    std::optional<bool> MakeUserMove(move_word move);
     // Ends the turn without a move.
     void AbortThink();
     // Makes a node of the record the current node and the board its position (the view's navigation before a
@@ -183,11 +190,11 @@ public:
     // second player to move may declare, 0 otherwise (see judge_jishogi).
     int JudgeJishogi() const;
 
-    // Starts a mate search of the game board for `attacker` (side value) on the worker thread: mode 1 the
-    // shortest mate, 0 df-pn. With the previous solution line, one more position of it (the latest not yet
+    // Starts a mate search of the game board for `attacker` (side value) on the worker thread: the
+    // shortest mate, or else df-pn. With the previous solution line, one more position of it (the latest not yet
     // avoided) is stored as holding no mate, so another solution is found; without it the avoided positions
     // are forgotten. False when busy or the thread could not be started.
-    bool StartMateSearch(int attacker, int mode, const std::vector<move_word>* previous_line = nullptr);
+    bool StartMateSearch(int attacker, bool shortest, const std::vector<move_word>* previous_line = nullptr);
     // The mate thread's body (public for the thread entry); posts UM_MATE_RESULT when done.
     void MateMain();
     // Ends the mate search (joining the thread): -1 when none runs, 0 when no mate was proved, else the mate
@@ -245,6 +252,10 @@ private:
     bool StartWorker(bool below_normal, void (ThinkController::*body)() = &ThinkController::ThinkMain);
     void JoinWorker();
     void PostResult();
+    // The turn's result move (line_'s first) into the record; returns whether it mates.
+    bool MakeResultMove();
+    // Stops the mover's clock and the pondering thread and takes `move` as the turn's result.
+    void EndTurnWith(move_word move, bool resign);
     void OpenBook(const std::string& path);
     // Adds the current position's result to the learning store at a level.
     void Learn(int level, int value, move_word move);
@@ -295,7 +306,7 @@ private:
     joseki_archive archive_;
     move_word last_forbidden_ = 0;
     int mate_attacker_ = 0;
-    int mate_mode_ = 0;
+    bool mate_shortest_ = false;
     std::vector<position_key> avoided_;
     std::unique_ptr<analysis_cache> analyses_ = std::make_unique<analysis_cache>();
 };

@@ -52,7 +52,7 @@ void GameLoop::SetIndeterminate(int id, bool on) {
     host_.SetButtonIndeterminate(id, on || (id == game_cmd::take_back && !host_.LinkAllowsTakeBack()));
 }
 
-void GameLoop::PlayFile(const std::string& relative, int mode) {
+void GameLoop::PlayFile(const std::string& relative, SoundMode mode) {
     host_.PlaySound(host_.Options().program_folder + relative, mode);
 }
 
@@ -97,9 +97,9 @@ bool GameLoop::StartGame(const game_start& start) {
     suspended_ = false;
     host_.SetSuspendedGame(false);
 
-    host_.SetMode(1);
-    host_.SetPainterMode(1);
-    kokose = 0;
+    host_.SetMode(ViewMode::game_running);
+    host_.SetPainterMode(ViewMode::game_running);
+    kokose = KokoseState::idle;
     host_.ClearDrag();
     if (!from_current) {
         controller_.Reset(start.teai, true);
@@ -155,8 +155,8 @@ bool GameLoop::StartGame(const game_start& start) {
     }
 
     if (start.greet && options.greeting && kinds[0] != kinds[1])
-        PlayFile(host_.CharacterVoiceFolder(setup.style_key) + kGreetingVoice, 3);
-    if (!start.greeting_after.empty()) PlayFile(start.greeting_after, 0);
+        PlayFile(host_.CharacterVoiceFolder(setup.style_key) + kGreetingVoice, SoundMode::replace);
+    if (!start.greeting_after.empty()) PlayFile(start.greeting_after, SoundMode::queue);
     if (start.title.empty())
         host_.SetTitleForGame(from_current);
     else
@@ -175,8 +175,8 @@ bool GameLoop::StartGame(const game_start& start) {
 }
 
 void GameLoop::SetMenusForTurn(bool human_to_move) {
-    const game_mode_flags flags = host_.ModeFlags();
-    if (host_.Mode() == 10 || !human_to_move) {
+    const ViewModeFlags flags = host_.ModeFlags();
+    if (host_.Mode() == ViewMode::consideration_paused || !human_to_move) {
         for (int id : {game_cmd::resign, game_cmd::take_back}) {
             Enable(id, false);
             SetIndeterminate(id, true);
@@ -192,11 +192,11 @@ void GameLoop::SetMenusForTurn(bool human_to_move) {
     }
     Enable(game_cmd::resign, true);
     SetIndeterminate(game_cmd::resign, false);
-    if (!flags.mate_battle) Enable(game_cmd::jishogi, true);
+    if (!flags.mate_battle.active) Enable(game_cmd::jishogi, true);
     if (flags.restricts_help()) return;
     Enable(game_cmd::hint, true);
     for (int id : game_cmd::mate_checks) Enable(id, true);
-    if (kokose == 0) {
+    if (kokose == KokoseState::idle) {
         for (int id : {game_cmd::take_back, game_cmd::kokose}) {
             Enable(id, true);
             SetIndeterminate(id, false);
@@ -206,36 +206,39 @@ void GameLoop::SetMenusForTurn(bool human_to_move) {
     }
 }
 
+bool GameLoop::PlayUserMove(move_word move) {
+    const std::optional<bool> mate = controller_.MakeUserMove(move);
+    if (!mate) return false;
+    OnMoveMade(*mate ? 1 : 0);
+    return true;
+}
+
 void GameLoop::OnMoveMade(int mate) {
-    const game_mode_flags flags = host_.ModeFlags();
+    const ViewModeFlags flags = host_.ModeFlags();
     const game_loop_options options = host_.Options();
     const int mover = host_.PainterSide();
     if (options.link_configured) host_.LinkSendUserMove(play_kinds, mover, controller_.LastMove());
     const bool animate = options.animation && host_.PainterPlayerKind(side_index(mover)) != kHuman;
-    host_.ShowMove(controller_.LastMove(), mover, animate);
-    host_.AddMoveRow(controller_.current_node());
-    host_.UpdateGraph(false);
-    host_.UpdateGraph(true);
-    host_.PaintPump();
+    host_.ShowMoveMade(controller_.LastMove(), mover, animate, controller_.current_node());
 
-    const int to_move = host_.PainterSide();
+    const int to_move = ~mover;
     const bool human_to_move = host_.PainterPlayerKind(side_index(to_move)) == kHuman;
     if (options.piece_sound) {
         const std::string_view name = PieceSoundName(host_.MoveSoundKind());
-        if (!name.empty()) PlayFile(options.voice_folder + std::string(name), 1);
+        if (!name.empty()) PlayFile(options.voice_folder + std::string(name), SoundMode::when_idle);
         // The pauses let the sound be heard before the engine's next move is shown.
         host_.Pause(60);
         if (!human_to_move) host_.Pause(options.animation ? 300 : 550);
     }
-    if (options.read_aloud && !flags.story && !controller_.teaching()) {
+    if (options.read_aloud && !flags.story.active && !controller_.teaching()) {
         const std::string_view side_word =
             ReadAloudSideVoice(host_.CheckPosition(), controller_.record().handicap, mover == FIRST);
-        PlayFile(options.voice_folder + std::string(side_word), 0);
+        PlayFile(options.voice_folder + std::string(side_word), SoundMode::queue);
         host_.QueueMoveVoice(controller_.current_node()->notation);
     }
-    if (flags.dojo && style_key.find("hagi") != std::string::npos && human_to_move && host_.PainterPly() >= 61 &&
+    if (flags.dojo.active && style_key.find("hagi") != std::string::npos && human_to_move && host_.PainterPly() >= 61 &&
         program_rand() % 20 == 0)
-        PlayFile(kDojoRemarkVoice, 0);
+        PlayFile(kDojoRemarkVoice, SoundMode::queue);
     host_.ClearDrag();
     SetMenusForTurn(human_to_move && host_.LinkAllowsLocalMove());
 
@@ -249,8 +252,8 @@ void GameLoop::OnMoveMade(int mate) {
         return;
     }
     // Mate problems: every move of the attacking first player must check.
-    const bool mate_problem = (flags.dojo && flags.dojo_problem >= 0 && flags.dojo_problem_kind == 1) ||
-                              flags.mate_battle || flags.mate_rating;
+    const bool mate_problem = (flags.dojo.active && flags.dojo.problem >= 0 && flags.dojo.problem_kind == 1) ||
+                              flags.mate_battle.active || flags.mate_rating.active;
     kifu_node* last = controller_.record().root().line_end();
     if (mate_problem && to_move == SECOND && last->check == 0) {
         EndGame(FIRST, reason_resign);
@@ -261,52 +264,52 @@ void GameLoop::OnMoveMade(int mate) {
         return;
     }
     if (controller_.teaching() && human_to_move) host_.SpeakAfterMove();
-    if (kokose == 2) {
+    if (kokose == KokoseState::own_move_made) {
         host_.SetPainterPlayerKind(side_index(mover), GameSetup::kComputer);
         controller_.SetPlayerKind(side_index(mover), GameSetup::kComputer);
         Enable(game_cmd::take_back, true);
         SetIndeterminate(game_cmd::take_back, false);
         Enable(game_cmd::kokose, true);
-        kokose = 0;
-    } else if (kokose == 1) {
-        kokose = 2;
+        kokose = KokoseState::idle;
+    } else if (kokose == KokoseState::armed) {
+        kokose = KokoseState::own_move_made;
     }
     host_.UpdateTurnPane();
-    const int mode = host_.Mode();
-    if (mode != 10) host_.SetStatusText(human_to_move ? kYourTurnText : kEngineThinkingText);
-    if (mode == 2) {
+    const ViewMode mode = host_.Mode();
+    if (mode != ViewMode::consideration_paused) host_.SetStatusText(human_to_move ? kYourTurnText : kEngineThinkingText);
+    if (mode == ViewMode::move_being_applied) {
         if (mate != 0) {
             EndGame(to_move, reason_mate);
             return;
         }
         tick_stamp = 0;
-        if (flags.mate_battle || flags.mate_rating)
+        if (flags.mate_battle.active || flags.mate_rating.active)
             host_.StartGivenMove();
         else
             controller_.StartThink(options.max_search_ms, host_.BookContext());
-        host_.SetMode(1);
+        host_.SetMode(ViewMode::game_running);
         OnTimer(TIMER_GAME_CLOCK);
-    } else if (mode == 10) {
+    } else if (mode == ViewMode::consideration_paused) {
         host_.ResumeConsideration(mover);
     }
 }
 
 void GameLoop::OnThinkDone() {
-    const game_mode_flags flags = host_.ModeFlags();
-    const int mode = host_.Mode();
-    if (mode == 0) return;
-    if (mode == 7) {
+    const ViewModeFlags flags = host_.ModeFlags();
+    const ViewMode mode = host_.Mode();
+    if (mode == ViewMode::idle) return;
+    if (mode == ViewMode::next_move_hint) {
         host_.OnHintDone();
         return;
     }
     const std::string key = controller_.GetStyleKey();
     if (!key.empty()) {
-        const int v = FaceValue(controller_.value(), host_.PainterSide() == FIRST, flags.dojo, flags.dojo_handicap);
-        host_.SetBackground(key + "/" + FaceDigit(key, v, flags.character_game));
+        const int v = FaceValue(controller_.value(), host_.PainterSide() == FIRST, flags.dojo.active, flags.dojo.handicap);
+        host_.SetBackground(key + "/" + FaceDigit(key, v, flags.character_game.active));
     }
     if (controller_.teaching()) host_.SpeakAfterEngineMove();
     kill_timer(view_, TIMER_GAME_CLOCK);
-    host_.SetMode(2);
+    host_.SetMode(ViewMode::move_being_applied);
     const int mover = host_.PainterSide();
     controller_.OnThinkDone();
     if (host_.Options().link_configured && !controller_.resign_flag())
@@ -318,9 +321,9 @@ void GameLoop::OnTimer(unsigned id) {
         ThinkLimitTimerProc();
         return;
     }
-    const int mode = host_.Mode();
-    if (mode == 2 || mode == 7 || mode == 10 || mode == 14) return;
-    if (mode == 9) {
+    const ViewMode mode = host_.Mode();
+    if (mode == ViewMode::move_being_applied || mode == ViewMode::next_move_hint || mode == ViewMode::consideration_paused || mode == ViewMode::lesson) return;
+    if (mode == ViewMode::consideration) {
         // Consideration: the window follows the analysis thread's table when it changed.
         kill_timer(view_, TIMER_GAME_CLOCK);
         kento_table& table = kento_table::instance();
@@ -368,7 +371,7 @@ void GameLoop::OnTimer(unsigned id) {
             ScheduleByoyomiVoices(before, after, list);
             const std::vector<std::string> paths =
                 ByoyomiVoicePaths(list, options.program_folder, options.byoyomi_folder, options.voice_folder);
-            for (std::size_t i = 0; i < paths.size(); ++i) host_.PlaySound(paths[i], i == 0 ? 3 : 0);
+            for (std::size_t i = 0; i < paths.size(); ++i) host_.PlaySound(paths[i], i == 0 ? SoundMode::replace : SoundMode::queue);
         }
         set_timer(view_, TIMER_GAME_CLOCK, 100);
     }
@@ -400,9 +403,9 @@ void GameLoop::OnGameOver(int loser, int reason) {
     sound.reason = reason;
     sound.byoyomi_voices = options.byoyomi_voices;
     sound.loser_byoyomi = has_loser ? controller_.GetClock(loser).ByoyomiSeconds() : 0;
-    const game_mode_flags flags = host_.ModeFlags();
-    sound.story = flags.story;
-    sound.master_dojo_next_move = flags.master_dojo_next_move;
+    const ViewModeFlags flags = host_.ModeFlags();
+    sound.story = flags.story.active;
+    sound.master_dojo_next_move = flags.master_dojo_next.active;
     sound.exactly_one_human = human[0] != human[1];
     sound.greeting = options.greeting;
     sound.loser_is_human = has_loser && human[side_index(loser)];
@@ -421,8 +424,8 @@ void GameLoop::OnGameOver(int loser, int reason) {
 
     host_.UpdateGraph(false);
     host_.UpdateGraph(true);
-    host_.SetMode(0);
-    host_.SetPainterMode(0);
+    host_.SetMode(ViewMode::idle);
+    host_.SetPainterMode(ViewMode::idle);
     host_.Redraw();
     ended = true;
     suspended_ = false;
@@ -430,24 +433,24 @@ void GameLoop::OnGameOver(int loser, int reason) {
 
     host_.ModeGameOver(loser, reason);
     // A story game or problem has reported its result (or started its retry) and ends here.
-    if (flags.story) return;
+    if (flags.story.active) return;
     // "%TORYO" goes out once, only when a local side lost; a late word from the peer waits for the next start,
     // which drops it.
     if (options.link_configured) host_.LinkGameOver(loser);
     const bool teaching = controller_.teaching();
-    const game_mode_flags ending = host_.ModeFlags();
+    const ViewModeFlags ending = host_.ModeFlags();  // as they were, for the next game
     if (OfferReview(ending, teaching)) return;
     if (teaching) host_.SpeakGameEnd();
     host_.ClearModeFlags();
     host_.RunNextGame(ending);
 }
 
-bool GameLoop::OfferReview(const game_mode_flags& f, bool teaching) {
+bool GameLoop::OfferReview(const ViewModeFlags& f, bool teaching) {
     if (human[0] && human[1]) return false;
     if (host_.PainterPly() <= 0) return false;
-    if ((f.dojo && f.dojo_problem >= 0) || f.next_move_battle_answering || f.mate_battle || f.rokudan ||
-        f.hundred_levels || f.opening_quiz || f.master_dojo_next_move || f.master_dojo_mate || f.mate_rating ||
-        f.next_move_machine || f.resignation_challenge)
+    if ((f.dojo.active && f.dojo.problem >= 0) || f.mate_battle.active || f.rokudan.active ||
+        f.hundred_levels.active || f.opening_quiz.active || f.master_dojo_next.active || f.master_dojo_mate.active || f.mate_rating.active ||
+        f.next_move_machine.active || f.resign_challenge.active)
         return false;
     // One row per move of the line: the engine's values only (a human's move has none).
     std::vector<GraphRow> rows;
@@ -461,8 +464,8 @@ bool GameLoop::OfferReview(const game_mode_flags& f, bool teaching) {
     }
     host_.ShowEvalGraph(rows, host_.Flipped() ? -1 : 1);
     const int n = LosingMovePly(ComputeGraphMarks(graph_evaluation, GraphRowsWithStart(graph_evaluation, rows, 0)));
-    if (n <= 0 || n >= static_cast<int>(nodes.size()) || !host_.Options().review || f.rated || teaching || f.dojo ||
-        f.rokudan)
+    if (n <= 0 || n >= static_cast<int>(nodes.size()) || !host_.Options().review || f.rated.active || teaching || f.dojo.active ||
+        f.rokudan.active)
         return false;
     host_.GotoPly(n - 1);
     const std::vector<std::string>& line = nodes[n - 1]->evals[0].pv;
@@ -473,7 +476,7 @@ bool GameLoop::OfferReview(const game_mode_flags& f, bool teaching) {
         return false;
     }
     host_.GotoPly(n - 1);
-    if (f.character_game) {
+    if (f.character_game.active) {
         host_.ContinueCharacterGame();
         return true;
     }
@@ -483,19 +486,19 @@ bool GameLoop::OfferReview(const game_mode_flags& f, bool teaching) {
 
 void GameLoop::OnResign() {
     // A refused resignation leaves the clock timer running: it keeps the clocks and the link's poll going.
-    if (host_.Mode() != 1 || !UserToMove()) return;
+    if (host_.Mode() != ViewMode::game_running || !UserToMove()) return;
     // One click on the toolbar would otherwise end the game. The clocks run on while the box is open.
     if (message_box(kResignQuestion, kResignCaption, MB_YESNO | MB_ICONQUESTION) != IDYES) return;
-    if (host_.Mode() != 1 || !UserToMove()) return;
+    if (host_.Mode() != ViewMode::game_running || !UserToMove()) return;
     kill_timer(view_, TIMER_GAME_CLOCK);
-    host_.SetMode(0);
+    host_.SetMode(ViewMode::idle);
     // The controller reports the resignation with UM_GAME_OVER; without a turn to end it is ended here.
     if (!controller_.OnOpponentMove(0, true)) EndGame(host_.PainterSide(), reason_resign);
 }
 
 void GameLoop::OnJishogi() {
-    const game_mode_flags flags = host_.ModeFlags();
-    if (host_.Mode() != 1 || flags.mate_battle || flags.mate_rating) return;
+    const ViewModeFlags flags = host_.ModeFlags();
+    if (host_.Mode() != ViewMode::game_running || flags.mate_battle.active || flags.mate_rating.active) return;
     kill_timer(view_, TIMER_GAME_CLOCK);
     host_.ClearDrag();
     controller_.AbortThink();
@@ -510,13 +513,13 @@ void GameLoop::OnJishogi() {
 }
 
 void GameLoop::OnSuspend() {
-    const game_mode_flags flags = host_.ModeFlags();
-    const int mode = host_.Mode();
-    if ((mode != 1 && mode != 9) || flags.forbids_suspend()) return;
+    const ViewModeFlags flags = host_.ModeFlags();
+    const ViewMode mode = host_.Mode();
+    if ((mode != ViewMode::game_running && mode != ViewMode::consideration) || flags.forbids_suspend()) return;
     host_.BeginWaitCursor();
     kill_timer(view_, TIMER_GAME_CLOCK);
     controller_.AbortThink();
-    PlayFile(host_.Options().voice_folder + "blank.wav", 3);
+    PlayFile(host_.Options().voice_folder + "blank.wav", SoundMode::replace);
     host_.EnableMenuSet(true);
     for (int id : {game_cmd::resign, game_cmd::take_back, game_cmd::kokose, game_cmd::suspend, game_cmd::jishogi})
         Enable(id, false);
@@ -528,13 +531,13 @@ void GameLoop::OnSuspend() {
     SetIndeterminate(game_cmd::hint, false);
     SetIndeterminate(game_cmd::hint_button, false);
     host_.SetStatusText("");
-    if (mode == 9) {
+    if (mode == ViewMode::consideration) {
         Enable(game_cmd::resume, false);
         host_.HideConsideration();
     }
-    host_.SetMode(0);
+    host_.SetMode(ViewMode::idle);
     host_.ClearDrag();
-    suspended_ = mode == 1;
+    suspended_ = mode == ViewMode::game_running;
     // The paused clocks show the time left, as they will when the game resumes.
     host_.SetSuspendedGame(suspended_);
     host_.DrawClock(host_.PainterSide());
@@ -543,11 +546,11 @@ void GameLoop::OnSuspend() {
 
 void GameLoop::OnResume() {
     // Only a suspended game resumes: a finished one has its result recorded.
-    if (host_.Mode() != 0 || !suspended_) return;
+    if (host_.Mode() != ViewMode::idle || !suspended_) return;
     suspended_ = false;
     host_.SetSuspendedGame(false);
-    host_.SetMode(1);
-    host_.SetPainterMode(1);
+    host_.SetMode(ViewMode::game_running);
+    host_.SetPainterMode(ViewMode::game_running);
     host_.EnableMenuSet(false);
     Enable(game_cmd::suspend, true);
     Enable(game_cmd::resume, false);
@@ -555,7 +558,7 @@ void GameLoop::OnResume() {
     if (UserToMove()) {
         Enable(game_cmd::resign, true);
         Enable(game_cmd::jishogi, true);
-        if (kokose == 0) {
+        if (kokose == KokoseState::idle) {
             for (int id : {game_cmd::hint, game_cmd::take_back, game_cmd::kokose}) Enable(id, true);
             SetIndeterminate(game_cmd::resign, false);
             SetIndeterminate(game_cmd::take_back, false);
@@ -577,9 +580,9 @@ void GameLoop::OnResume() {
 }
 
 void GameLoop::OnTakeBack() {
-    const game_mode_flags flags = host_.ModeFlags();
+    const ViewModeFlags flags = host_.ModeFlags();
     // No peer takes moves back: refused while a link is open.
-    if (host_.Mode() != 1 || flags.forbids_suspend() || kokose != 0 || !HumanToMove() || !host_.LinkAllowsTakeBack())
+    if (host_.Mode() != ViewMode::game_running || flags.forbids_suspend() || kokose != KokoseState::idle || !HumanToMove() || !host_.LinkAllowsTakeBack())
         return;
     kill_timer(view_, TIMER_GAME_CLOCK);
     controller_.AbortThink();
@@ -599,7 +602,7 @@ void GameLoop::OnKokose() {
     const int opponent = side_index(~host_.PainterSide());
     if (host_.PainterPlayerKind(opponent) == kHuman) return;
     message_box("自分の手を指した後に\n相手の手を一手指すことができます");
-    kokose = 1;
+    kokose = KokoseState::armed;
     host_.SetPainterPlayerKind(opponent, kHuman);
     controller_.SetPlayerKind(opponent, kHuman);
     Enable(game_cmd::kokose, false);
@@ -608,26 +611,26 @@ void GameLoop::OnKokose() {
 }
 
 bool GameLoop::CanClose() {
-    const game_mode_flags flags = host_.ModeFlags();
-    const int mode = host_.Mode();
-    if (mode == 1 && flags.story) {
+    const ViewModeFlags flags = host_.ModeFlags();
+    const ViewMode mode = host_.Mode();
+    if (mode == ViewMode::game_running && flags.story.active) {
         if (message_box("問題解答中です\n投了しますか？", "注意", MB_YESNO | MB_ICONWARNING) != IDNO)
             EndGame(FIRST, reason_resign);
         return false;
     }
-    if (mode == 4) {
+    if (mode == ViewMode::board_edit) {
         if (message_box("盤面編集中ですが終了してもよろしいですか？", "注意", MB_YESNO | MB_ICONWARNING) == IDNO)
             return false;
-    } else if (mode == 6) {
+    } else if (mode == ViewMode::printing) {
         host_.ClosePrintPreview();
         return false;
-    } else if (mode != 0 && mode != 13) {
+    } else if (mode != ViewMode::idle && mode != ViewMode::story) {
         message_box(CloseRefusalText(mode), "注意", MB_OK | MB_ICONWARNING);
         return false;
     }
     if (!host_.AskSaveKifu(4)) return false;
     if (!host_.AskCommitBook()) return false;
-    host_.SetMode(12);
+    host_.SetMode(ViewMode::closing);
     host_.PrepareClose();
     return true;
 }

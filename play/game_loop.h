@@ -12,7 +12,11 @@
 
 #include "analysis/graph_marks.h"
 #include "core/types.h"
+#include "display/ban_game_input.h"
+#include "game/view_mode.h"
 #include "play/game_loop_rules.h"
+#include "play/mode_flags.h"
+#include "play/sound_mode.h"
 #include "play/play_settings.h"
 #include "platform/gui/window_messages.h"
 
@@ -66,39 +70,6 @@ struct SetteiSettings;
 game_loop_options GameLoopOptions(const SetteiSettings& settings, const std::string& program_folder,
                                   bool link_configured);
 
-// The view's mode flags: set by the command that starts a mode, all cleared at the game's end.
-struct game_mode_flags {
-    bool rated = false;
-    bool next_move_battle = false;
-    bool next_move_battle_answering = false;
-    bool master_dojo_next_move = false;
-    bool master_dojo_mate = false;
-    bool dojo = false;
-    int dojo_problem = -1;
-    int dojo_problem_kind = 0;
-    int dojo_handicap = 0;
-    bool rokudan = false;
-    bool hundred_levels = false;
-    bool opening_quiz = false;
-    bool story = false;
-    bool mate_battle = false;
-    bool mate_rating = false;
-    bool next_move_machine = false;
-    bool resignation_challenge = false;
-    bool character_game = false;
-
-    // A mode whose rules bar the hint, 待った and ココセ.
-    bool restricts_help() const {
-        return rated || next_move_battle || dojo || story || mate_battle || rokudan || hundred_levels ||
-               mate_rating || next_move_machine || resignation_challenge || master_dojo_mate;
-    }
-    // A mode that may not be suspended (and whose moves may not be taken back).
-    bool forbids_suspend() const {
-        return rated || dojo || story || mate_battle || mate_rating || rokudan || hundred_levels ||
-               resignation_challenge || master_dojo_mate || master_dojo_next_move;
-    }
-};
-
 // What the board window provides. The defaults do nothing, so a host implements what it has.
 class game_loop_host {
 public:
@@ -106,12 +77,12 @@ public:
 
     virtual game_loop_options Options() { return {}; }
     // The view's mode flags as the loop reads them, and their clearing at a game's end.
-    virtual game_mode_flags ModeFlags() { return {}; }
+    virtual const ViewModeFlags& ModeFlags() = 0;
     virtual void ClearModeFlags() {}
-    // The view: its mode (0 idle, 1 game running, 2 move being applied ...), the ask-to-save flag, menus,
+    // The view: its mode, the ask-to-save flag, menus,
     // toolbar, panes, the paint pump, sounds and the tick count in milliseconds.
-    virtual int Mode() = 0;
-    virtual void SetMode(int mode) = 0;
+    virtual ViewMode Mode() = 0;
+    virtual void SetMode(ViewMode mode) = 0;
     virtual void SetAskToSave(bool) {}
     virtual void EnableCommand(int, bool) {}
     virtual void SetButtonIndeterminate(int, bool) {}
@@ -125,7 +96,7 @@ public:
     virtual void SetTitleForGame(bool /*from_current*/) {}
     virtual void SetTitle(const std::string& /*title*/) {}
     virtual void PaintPump() {}
-    virtual void PlaySound(const std::string& /*path*/, int /*mode*/) {}
+    virtual void PlaySound(const std::string& /*path*/, SoundMode /*mode*/) {}
     virtual void Pause(int /*ms*/) {}
     virtual std::int64_t TickCount() = 0;
     virtual void BeginWaitCursor() {}
@@ -140,7 +111,9 @@ public:
     virtual void SetPainterPlayers(const std::array<std::string, 2>&, const std::array<int, 2>&) {}
     virtual bool Flipped() { return false; }
     virtual void FlipBoard() {}
-    virtual void ShowMove(move_word move, int mover, bool animate) = 0;
+    // A move was made: the board shows it (animated when asked), the record window adds the node's row, both
+    // graphs follow and the window is painted at once.
+    virtual void ShowMoveMade(move_word move, int mover, bool animate, kifu_node* node) = 0;
     virtual int MoveSoundKind() { return 0; }
     virtual bool CheckPosition() { return true; }
     // Shows a ply of the record's line and makes its node the controller's current node.
@@ -151,13 +124,12 @@ public:
     // Whether the idle board shows a suspended game's clocks (time left) rather than the record's times.
     virtual void SetSuspendedGame(bool) {}
     virtual void ReturnHeldPiece() {}
-    virtual void SetPainterMode(int) {}
+    virtual void SetPainterMode(ViewMode) {}
     virtual void ReloadPictures(const std::string& /*background*/) {}
     virtual void SetBackground(const std::string& /*name*/) {}
     virtual void ClearDrag() {}
 
     // The record window, the graphs and the thinking log.
-    virtual void AddMoveRow(kifu_node*) {}
     virtual void SelectPly(int) {}
     virtual void TruncateAfter(int) {}
     virtual void UpdateGraph(bool /*analysis*/) {}
@@ -222,7 +194,7 @@ public:
     // the character's state kept.
     virtual void ContinueCharacterGame() {}
     // After the mode flags were cleared: the next game of the mode that ended (the flags as they were).
-    virtual void RunNextGame(const game_mode_flags& /*ended*/) {}
+    virtual void RunNextGame(const ViewModeFlags& /*ended*/) {}
 };
 
 // One game's start as a starter describes it after its dialog; StartGame carries out the steps every mode
@@ -248,7 +220,7 @@ struct game_start {
     const joban_hash* book_context = nullptr;
 };
 
-class GameLoop {
+class GameLoop final : public BanGameInput {
 public:
     GameLoop(game_loop_host& host, ThinkController& controller, hwnd view);
 
@@ -260,7 +232,11 @@ public:
     // The handicap of the record now shown (the game's handicap when it starts from the shown position).
     int RecordHandicap() const;
 
-    // UM_MOVE_MADE: lparam is nonzero when the side now to move is mated.
+    // The board's input in a game or in consideration: the user's move is made at once and the next turn starts
+    // here, as UM_MOVE_MADE would start it. False when no turn was running (nothing changed).
+    bool PlayUserMove(move_word move) override;
+    // UM_MOVE_MADE (an engine's or the remote link's move), and the user's move once made: mate is nonzero when
+    // the side now to move is mated.
     void OnMoveMade(int mate);
     // UM_THINK_DONE of a game (the hint and record analysis are the host's).
     void OnThinkDone();
@@ -286,7 +262,7 @@ public:
     std::string style_key;
     // The play settings' player kinds of the running game (the link sends by them).
     std::array<int, 2> play_kinds{1, 0};
-    int kokose = 0;                 // 0 idle, 1 armed, 2 own move made
+    KokoseState kokose = KokoseState::idle;
     std::int64_t tick_stamp = 0;    // the earliest tick of the next clock update
     bool ended = false;             // a game has ended since the last start
 
@@ -297,13 +273,13 @@ private:
     // The host's command and button states, with 待った kept grey while the link refuses it.
     void Enable(int id, bool on);
     void SetIndeterminate(int id, bool on);
-    void PlayFile(const std::string& relative, int mode);
+    void PlayFile(const std::string& relative, SoundMode mode);
     bool HumanToMove();
     // A human is to move and the side is not the link's: the user's turn.
     bool UserToMove();
     // The post-game review: the evaluation graph, and the question about the losing move it marks.
     // Returns true when a character game went on from before the losing move (its state stays as it is).
-    bool OfferReview(const game_mode_flags& ended_flags, bool teaching);
+    bool OfferReview(const ViewModeFlags& ended_flags, bool teaching);
 
     game_loop_host& host_;
     ThinkController& controller_;

@@ -79,31 +79,31 @@ std::vector<end_sound> GameEndSounds(const end_sound_context& c) {
     if (!c.story) {
         switch (c.reason) {
             case reason_mate:
-                sounds = {{f::voice_folder, "tsumi.wav", 3}, {f::voice_folder, "blank.wav", 0}};
+                sounds = {{f::voice_folder, "tsumi.wav", SoundMode::replace}, {f::voice_folder, "blank.wav", SoundMode::queue}};
                 break;
             case reason_time:
                 if (c.byoyomi_voices && c.loser_byoyomi >= 1) {
-                    sounds = {{f::byoyomi_folder, "10.wav", 3}, {f::voice_folder, "jikangire.wav", 0}};
+                    sounds = {{f::byoyomi_folder, "10.wav", SoundMode::replace}, {f::voice_folder, "jikangire.wav", SoundMode::queue}};
                 } else {
-                    sounds = {{f::voice_folder, "jikangire.wav", 3}};
+                    sounds = {{f::voice_folder, "jikangire.wav", SoundMode::replace}};
                 }
-                sounds.push_back({f::voice_folder, "blank.wav", 0});
+                sounds.push_back({f::voice_folder, "blank.wav", SoundMode::queue});
                 break;
             case reason_repetition:
-                sounds = {{f::voice_folder, "sennichi.wav", 3}, {f::voice_folder, "blank.wav", 0}};
+                sounds = {{f::voice_folder, "sennichi.wav", SoundMode::replace}, {f::voice_folder, "blank.wav", SoundMode::queue}};
                 break;
             case reason_jishogi:
-                sounds = {{f::voice_folder, "jishogi.wav", 3}, {f::voice_folder, "blank.wav", 0},
-                          {f::voice_folder, "blank.wav", 3}};
+                sounds = {{f::voice_folder, "jishogi.wav", SoundMode::replace}, {f::voice_folder, "blank.wav", SoundMode::queue},
+                          {f::voice_folder, "blank.wav", SoundMode::replace}};
                 break;
             default:
-                sounds = {{f::voice_folder, "blank.wav", 3}};
+                sounds = {{f::voice_folder, "blank.wav", SoundMode::replace}};
                 break;
         }
     }
     if (!c.master_dojo_next_move && c.exactly_one_human && c.greeting) {
         const bool engine_won = c.loser_is_human || c.loser == kNoLoser;
-        sounds.push_back({f::character_folder, engine_won ? "haya_win.wav" : "haya_lose.wav", 0});
+        sounds.push_back({f::character_folder, engine_won ? "haya_win.wav" : "haya_lose.wav", SoundMode::queue});
     }
     return sounds;
 }
@@ -159,13 +159,13 @@ std::string ReviewQuestionText(int n, const std::string& notation, const std::st
     return text;
 }
 
-std::string CloseRefusalText(int mode) {
+std::string CloseRefusalText(ViewMode mode) {
     switch (mode) {
-        case 0: case 4: case 6: case 13: return {};
-        case 14: return "定跡講座中は疾風を終了できません\n講座ウィンドウを閉じてください";
-        case 5: return "定跡編集中は疾風を終了できません\n定跡編集を終了させてください";
-        case 9: return "検討モード中は疾風を終了できません\n検討ウィンドウを閉じてください";
-        case 15: return "棋譜鑑賞中は疾風を終了できません\n棋譜鑑賞ウィンドウを閉じ、鑑賞終了を選択してください";
+        case ViewMode::idle: case ViewMode::board_edit: case ViewMode::printing: case ViewMode::story: return {};
+        case ViewMode::lesson: return "定跡講座中は疾風を終了できません\n講座ウィンドウを閉じてください";
+        case ViewMode::book_edit: return "定跡編集中は疾風を終了できません\n定跡編集を終了させてください";
+        case ViewMode::consideration: return "検討モード中は疾風を終了できません\n検討ウィンドウを閉じてください";
+        case ViewMode::game_viewing: return "棋譜鑑賞中は疾風を終了できません\n棋譜鑑賞ウィンドウを閉じ、鑑賞終了を選択してください";
         default: return "対局中は疾風を終了できません";
     }
 }

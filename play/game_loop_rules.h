@@ -9,6 +9,8 @@
 
 #include "game/game_clock.h"
 #include "game/repetition.h"
+#include "game/view_mode.h"
+#include "play/sound_mode.h"
 #include "records/kifu_tree.h"
 
 // UM_GAME_OVER: the losing side word, or kNoLoser for a draw; and the reason.
@@ -60,7 +62,7 @@ struct end_sound {
     enum folder_kind { voice_folder, byoyomi_folder, character_folder };
     folder_kind folder;
     std::string name;
-    int mode;
+    SoundMode mode;
     friend bool operator==(const end_sound&, const end_sound&) = default;
 };
 
@@ -124,4 +126,4 @@ inline constexpr const char* kResignCaption = "確認";
 // Why the program may not close in a view mode (caption "注意"); empty for the modes that may close after
 // their checks (0, 13) or decide otherwise (4 board edit asks, 6 print preview closes the preview). A story
 // problem in mode 1 asks before this text applies.
-std::string CloseRefusalText(int mode);
+std::string CloseRefusalText(ViewMode mode);

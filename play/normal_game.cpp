@@ -4,9 +4,9 @@
 #include "play/game_loop.h"
 #include "play/play_dialog.h"
 
-bool RunNormalGameCommand(GameLoop& loop, PlaySettings& settings, const std::string& ini_path, int mode,
+bool RunNormalGameCommand(GameLoop& loop, PlaySettings& settings, const std::string& ini_path, ViewMode mode,
                           int from_current, QWidget* parent) {
-    if (mode != 0) return false;
+    if (mode != ViewMode::idle) return false;
     if (from_current == 0 || from_current == 1) settings.from_current = from_current;
     CPlayDialog dialog(&settings, ini_path, parent);
     dialog.LoadSettings();

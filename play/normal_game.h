@@ -4,13 +4,15 @@
 #include <array>
 #include <string>
 
+#include "game/view_mode.h"
+
 class GameLoop;
 class QWidget;
 struct PlaySettings;
 
-// Runs the command in view mode `mode` (nothing unless 0). from_current: 0 or 1 sets the start position first
+// Runs the command in view mode `mode` (nothing unless idle). from_current: 0 or 1 sets the start position first
 // (the two toolbar commands), -1 keeps the one last used. Returns whether a game started.
-bool RunNormalGameCommand(GameLoop& loop, PlaySettings& settings, const std::string& ini_path, int mode,
+bool RunNormalGameCommand(GameLoop& loop, PlaySettings& settings, const std::string& ini_path, ViewMode mode,
                           int from_current, QWidget* parent);
 
 // The style texts of the two stored play styles ([kifuu1], [kifuu2]) for the start message.

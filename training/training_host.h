@@ -2,6 +2,7 @@
 // What the training modes need of the board view: the view mode, the save question, a record on the board, a
 // game started from a GameSetup, the board turned, and the parent of their dialogs. The view implements it.
 #include "game/game_setup.h"
+#include "game/view_mode.h"
 
 #include <string>
 
@@ -16,7 +17,7 @@ class training_host {
 public:
     virtual ~training_host() = default;
 
-    virtual int ViewMode() = 0;
+    virtual ViewMode Mode() = 0;
     // The save question before a problem replaces the shown record; false when the user cancelled.
     virtual bool AskSaveBeforeProblem() = 0;
     // Shows a copy of `record` with the copy's node matching `node` as the current one.

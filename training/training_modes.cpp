@@ -16,7 +16,7 @@ std::string TrainingStartText(const std::string& first, const std::string& secon
 }
 
 int RunTsumeDojo(training_host& host) {
-    if (host.ViewMode() != 0)
+    if (host.Mode() != ViewMode::idle)
         return -1;
     CTsumeDojoDialog dialog(host.UserFolder(), host.ProgramFolder(), host.DisplayScale(), host.DialogParent());
     if (dialog.exec() != QDialog::Accepted)
@@ -46,7 +46,7 @@ int RunTsumeDojo(training_host& host) {
 }
 
 int RunHundredLevels(training_host& host, int* human_side) {
-    if (host.ViewMode() != 0)
+    if (host.Mode() != ViewMode::idle)
         return 0;
     C100LevelsDialog dialog(host.UserFolder(), host.DialogParent());
     if (dialog.exec() != QDialog::Accepted)
@@ -73,7 +73,7 @@ int RunHundredLevels(training_host& host, int* human_side) {
 }
 
 int RunRokudan(training_host& host) {
-    if (host.ViewMode() != 0)
+    if (host.Mode() != ViewMode::idle)
         return -1;
     CRokudanDialog dialog(host.UserFolder(), host.ProgramFolder(), host.DisplayScale(), host.DialogParent());
     if (dialog.exec() != QDialog::Accepted)

@@ -115,8 +115,8 @@ CJuniKansyoSelectDialog::CJuniKansyoSelectDialog(const std::string& program_fold
     layout->addLayout(rate);
     layout->addLayout(buttons);
     resize(680, 460);
-    connect(watch, &QPushButton::clicked, this, [this] { Choose(0); });
-    connect(challenge, &QPushButton::clicked, this, [this] { Choose(1); });
+    connect(watch, &QPushButton::clicked, this, [this] { Choose(LeagueChoice::watch); });
+    connect(challenge, &QPushButton::clicked, this, [this] { Choose(LeagueChoice::challenge); });
     connect(clear, &QPushButton::clicked, this, [this] { ClearResults(); });
     connect(back, &QPushButton::clicked, this, &QDialog::reject);
     auto players_changed = [this] { SetPlayerFilters(m_first_box->currentIndex(), m_second_box->currentIndex()); };
@@ -184,12 +184,12 @@ void CJuniKansyoSelectDialog::SetOpeningFilter(int opening) {
     FillList();
 }
 
-void CJuniKansyoSelectDialog::Choose(int mode) {
+void CJuniKansyoSelectDialog::Choose(LeagueChoice mode) {
     const int line = SingleSelectedRow(m_list);
     if (line < 0)
         return;
     const int row = m_visible[line];
-    if (mode == 1 && !IsDecisiveGame(m_data.games[row])) {
+    if (mode == LeagueChoice::challenge && !IsDecisiveGame(m_data.games[row])) {
         message_box("千日手・持将棋などの棋譜はチャレンジ対象になりません");
         return;
     }

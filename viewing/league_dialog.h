@@ -13,6 +13,9 @@ class QComboBox;
 class QLabel;
 class QTreeWidget;
 
+// What the user chose to do with the chosen game: watch it, or take up its resignation challenge.
+enum class LeagueChoice { watch, challenge };
+
 class CJuniKansyoSelectDialog final : public CInitDialog {
 public:
     // Reads the lists from the program folder and the challenge results from the user's "toryofight.dat"
@@ -31,7 +34,7 @@ public:
     const std::vector<int>& Visible() const { return m_visible; }
     const std::vector<int>& Results() const { return m_results.Entries(); }
     int ChosenRow() const { return m_chosen; }
-    int ChoiceMode() const { return m_mode; }  // 0 watch, 1 challenge
+    LeagueChoice ChoiceMode() const { return m_mode; }
     std::string GameFileName() const { return m_data.GameFileName(m_chosen); }
     QTreeWidget* List() const { return m_list; }
     std::string RateText() const;
@@ -40,7 +43,7 @@ protected:
     void OnInitDialog() override;
 
 private:
-    void Choose(int mode);
+    void Choose(LeagueChoice mode);
     void ClearResults();
 
     LeagueData m_data;
@@ -48,7 +51,7 @@ private:
     std::vector<int> m_visible;
     int m_first = 0, m_second = 0, m_opening = 0;
     int m_chosen = -1;
-    int m_mode = 0;
+    LeagueChoice m_mode = LeagueChoice::watch;
     QComboBox* m_first_box;
     QComboBox* m_second_box;
     QComboBox* m_opening_box;

@@ -1,5 +1,6 @@
 #include "analysis/analysis_stats.h"
 #include "analysis/engine_advice.h"
+#include "analysis/graph_marks.h"
 #include "analysis/graph_math.h"
 #include "analysis/kento_texts.h"
 #include "records/kifu_filter.h"
@@ -84,7 +85,7 @@ TEST(GraphMath, TheAnalysisListShowsEachValueOnTheNextRow) {
         {"△３二金", {"△３四歩", "▲同　歩"}, 900, true},
     };
     const std::vector<move_quality> marks = {{2, 2, false}};
-    const std::vector<GraphListRow> list = GraphListTexts(1, rows, marks);
+    const std::vector<GraphListRow> list = GraphListTexts(graph_analysis, rows, marks);
     ASSERT_EQ(list.size(), 3u);
     EXPECT_EQ(list[0], (GraphListRow{"初期盤面", "", "", ""}));
     EXPECT_EQ(list[1], (GraphListRow{"1: ▲７六歩", "", "▲２六歩", "互角　　 (    30)"}));
@@ -92,7 +93,7 @@ TEST(GraphMath, TheAnalysisListShowsEachValueOnTheNextRow) {
 
     const std::vector<GraphRow> eval_rows = {{"初期局面", {}, 0, true}, {"▲７六歩", {}, 0, false},
                                              {"△３四歩", {"▲２六歩"}, -350, true}};
-    const std::vector<GraphListRow> eval_list = GraphListTexts(0, eval_rows, {{1, 1, true}});
+    const std::vector<GraphListRow> eval_list = GraphListTexts(graph_evaluation, eval_rows, {{1, 1, true}});
     EXPECT_EQ(eval_list[1], (GraphListRow{"1: ▲７六歩", "", "<敗着?>", "----"}));
     EXPECT_EQ(eval_list[2].judgement, "後手有利 (  -350)") << "the evaluation list keeps the value on its row";
 }
@@ -174,9 +175,9 @@ TEST(EngineAdvice, HintBoxTexts) {
 }
 
 TEST(EngineAdvice, HintLevelsAndSetup) {
-    EXPECT_EQ(HintLevel(8, 35, 12), 28) << "an analysis step thinks at the analysis level";
-    EXPECT_EQ(HintLevel(0, 35, 12), 38);
-    EXPECT_EQ(HintLevel(1, 9, 12), 11);
+    EXPECT_EQ(HintLevel(ViewMode::record_analysis, 35, 12), 28) << "an analysis step thinks at the analysis level";
+    EXPECT_EQ(HintLevel(ViewMode::idle, 35, 12), 38);
+    EXPECT_EQ(HintLevel(ViewMode::game_running, 9, 12), 11);
 
     GameSetup players;
     players.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
@@ -225,12 +226,12 @@ TEST(EngineAdvice, AnAnalysisRunLandsInTheSecondEvaluations) {
 }
 
 TEST(EngineAdvice, MateResultTexts) {
-    const MateResultText mate = BuildMateResult(3, 3, false, "▲２二金　 \n", true, 0);
+    const MateResultText mate = BuildMateResult(3, 3, false, "▲２二金　 \n", true, ViewMode::idle);
     EXPECT_EQ(mate.text, "3手詰みです\r\n\r\n▲２二金　 \r\n");
     EXPECT_TRUE(mate.add_allowed);
     EXPECT_TRUE(mate.another_allowed);
-    EXPECT_FALSE(BuildMateResult(1, 1, false, "", true, 1).add_allowed) << "not during a game";
-    EXPECT_FALSE(BuildMateResult(1, 1, false, "", false, 0).add_allowed) << "a mate of the side to move's own king";
+    EXPECT_FALSE(BuildMateResult(1, 1, false, "", true, ViewMode::game_running).add_allowed) << "not during a game";
+    EXPECT_FALSE(BuildMateResult(1, 1, false, "", false, ViewMode::idle).add_allowed) << "a mate of the side to move's own king";
 
     struct {
         int value;
@@ -238,7 +239,7 @@ TEST(EngineAdvice, MateResultTexts) {
         const char* text;
     } none[] = {{-2, false, "詰みません"}, {-1, false, "不明です"}, {0, false, "不明です"}, {-2, true, "別解は見つかりませんでした"}};
     for (const auto& c : none) {
-        const MateResultText r = BuildMateResult(0, c.value, c.avoided, "", true, 0);
+        const MateResultText r = BuildMateResult(0, c.value, c.avoided, "", true, ViewMode::idle);
         EXPECT_EQ(r.text, c.text);
         EXPECT_FALSE(r.add_allowed || r.another_allowed);
     }

@@ -143,7 +143,7 @@ struct engine_at_end {
     std::unique_ptr<ThinkController> controller;
 
     explicit engine_at_end(const long_record& r) {
-        view_state.view_mode = 7;
+        view_state.view_mode = ViewMode::next_move_hint;
         controller = make_test_controller(view, &view_state);
         kifu_tree tree;
         kifu_node* shown = nullptr;
@@ -220,7 +220,7 @@ std::string consideration(const long_record& r) {
 std::string mate_check(const long_record& r) {
     engine_at_end e(r);
     if (!e.at_end(r)) return "the record did not load";
-    if (!e.controller->StartMateSearch(e.controller->board().side(), 0, nullptr)) return "the search did not start";
+    if (!e.controller->StartMateSearch(e.controller->board().side(), false, nullptr)) return "the search did not start";
     view_message msg;
     if (!e.view.WaitMessage(msg, 60s) || msg.msg != UM_MATE_RESULT) return "no result";
     std::string text;

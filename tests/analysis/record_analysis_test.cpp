@@ -18,7 +18,7 @@ struct AnalysisFixture : ::testing::Test {
     ThinkViewState view_state;
     std::unique_ptr<ThinkController> controller;
     void SetUp() override {
-        view_state.view_mode = 7;
+        view_state.view_mode = ViewMode::next_move_hint;
         ThinkEnvironment env;
         env.view = view.handle();
         env.view_state = &view_state;

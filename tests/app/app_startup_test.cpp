@@ -82,10 +82,10 @@ TEST_F(startup_fixture, FirstCopyStartsAndTakesAHandedOverFile) {
     // Answered first, opened from a queued call.
     EXPECT_TRUE(pump_until([&] { return GetView()->LastOpenedFile() == kif; }, 10000)) << GetView()->LastOpenedFile();
 
-    GetView()->SetMode(1); // a game runs
+    GetView()->SetMode(ViewMode::game_running); // a game runs
     hand_over_result busy = second_copy(kif);
     EXPECT_EQ(busy.message, first_copy_busy_text);
-    GetView()->SetMode(0);
+    GetView()->SetMode(ViewMode::idle);
 
     EXPECT_EQ(second_copy("").message, second_copy_text);
 

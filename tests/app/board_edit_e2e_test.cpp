@@ -24,7 +24,7 @@ TEST_F(board_fixture, APositionSetUpByMouseSavesAndReadsBack) {
     CHayaView* view = start();
     ASSERT_TRUE(view->OnCommand(40227));  // 全て駒箱
     settle();
-    ASSERT_EQ(view->Mode(), 4);
+    ASSERT_EQ(view->Mode(), ViewMode::board_edit);
     const BanLayout& l = view->Painter().Layout();
 
     // Box cells: 0 king, 1 rook, 3 gold, 7 pawn.
@@ -63,7 +63,7 @@ TEST_F(board_fixture, APositionSetUpByMouseSavesAndReadsBack) {
     ASSERT_TRUE(view->OnCommand(40015));
     answer.stop();
     settle();
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_NE(std::find(choices.begin(), choices.end(), "下手番"), choices.end());
     EXPECT_EQ(view->Painter().Side(), -1);
     EXPECT_TRUE(frame->IsCommandChecked(40013));

@@ -35,7 +35,7 @@ TEST_F(book_board_fixture, MovesDraggedOnTheBoardAreStoredAndListed) {
     CHayaView* view = start();
     ASSERT_TRUE(view->OnCommand(40018));
     settle();
-    ASSERT_EQ(view->Mode(), 5);
+    ASSERT_EQ(view->Mode(), ViewMode::book_edit);
     CJosekiDialog* dialog = view->JosekiDialog();
     ASSERT_TRUE(dialog->isVisible());
 
@@ -56,7 +56,7 @@ TEST_F(book_board_fixture, MovesDraggedOnTheBoardAreStoredAndListed) {
 
     ASSERT_TRUE(view->OnCommand(40017));
     settle();
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_FALSE(dialog->isVisible());
     joseki_file work;
     ASSERT_TRUE(work.open(env.user.folder() + "user.hjs", 0));

@@ -34,7 +34,7 @@ struct chara_walk : game_window_fixture {
     // The user's move, the engine's reply, then 投了 from the menu.
     void play_a_move_and_resign(int reply_plies) {
         ASSERT_FALSE(user_plays(*view, {"7g7f", "2g2f", "3c3d", "8c8d"}).empty());
-        ASSERT_TRUE(pump_until([&] { return line_moves() == reply_plies && view->Mode() == 1; }, 60000));
+        ASSERT_TRUE(pump_until([&] { return line_moves() == reply_plies && view->Mode() == ViewMode::game_running; }, 60000));
         g_boxes.clear();
         frame->MenuAction(40036)->trigger();
         ASSERT_TRUE(pump_until([&] { return g_boxes.size() >= 2; }, 10000)) << "the question, then the result";
@@ -53,22 +53,22 @@ TEST_F(chara_walk, ACharacterGameThenATeachingGameFromTheMenu) {
     when_shown<CCharaPlayDialog>([&](CCharaPlayDialog& d) { grab_then_start(d, "chara_walk_dialog.png"); });
     frame->MenuAction(40150)->trigger();
     settle();
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     shot("chara_walk_start.png");
     int again = 0;
     press_in<CCharaPlayDialog>(2, &again);
     play_a_move_and_resign(2);
-    ASSERT_TRUE(pump_until([&] { return again == 1 && view->Mode() == 0; }, 10000)) << "the dialog came back";
+    ASSERT_TRUE(pump_until([&] { return again == 1 && view->Mode() == ViewMode::idle; }, 10000)) << "the dialog came back";
 
     app->ask_to_save = false;  // the finished game is not to be saved first
     when_shown<CShidouDialog>([&](CShidouDialog& d) { grab_then_start(d, "teaching_walk_dialog.png"); });
     frame->MenuAction(40104)->trigger();
     settle();
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(view->Controller()->teaching());
     shot("teaching_walk_start.png");
     play_a_move_and_resign(2);
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     shot("teaching_walk_end.png");
 }
 

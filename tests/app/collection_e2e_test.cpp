@@ -55,7 +55,7 @@ TEST_F(collection_board_fixture, AnalyseBrowseSaveAndOpenTheBook) {
     });
     ASSERT_TRUE(view->OnCommand(40110));
     settle();
-    ASSERT_EQ(view->Mode(), 11);
+    ASSERT_EQ(view->Mode(), ViewMode::collection_analysis);
     CKifusyuDispDialog* window = view->KifusyuDispDialog();
     ASSERT_TRUE(window->isVisible());
     ASSERT_GT(window->SummaryList()->topLevelItemCount(), 2);
@@ -77,7 +77,7 @@ TEST_F(collection_board_fixture, AnalyseBrowseSaveAndOpenTheBook) {
     window->OnSaveBook();
     ASSERT_TRUE(view->OnCommand(40112));
     settle();
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_FALSE(window->isVisible());
 
     // 定跡を開く: the saved book becomes the book in use and its editing starts on the shown position.
@@ -90,7 +90,7 @@ TEST_F(collection_board_fixture, AnalyseBrowseSaveAndOpenTheBook) {
     ASSERT_TRUE(view->OnCommand(40106));
     settle();
     EXPECT_EQ(view->BookFileName(), path);
-    ASSERT_EQ(view->Mode(), 5);
+    ASSERT_EQ(view->Mode(), ViewMode::book_edit);
     EXPECT_GE(view->JosekiDialog()->List()->topLevelItemCount(), 2);
     QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(output_path("collection-book-opened.png")));
 }

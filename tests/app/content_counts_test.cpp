@@ -186,7 +186,7 @@ TEST_F(content_on_screen, ABookOfMatesInFiveAndItsFirstProblem) {
     ASSERT_TRUE(view->OnCommand(40217));
     settle();
     ASSERT_EQ(shown, 1);
-    ASSERT_EQ(view->Mode(), 1) << "the problem is played";
+    ASSERT_EQ(view->Mode(), ViewMode::game_running) << "the problem is played";
     EXPECT_TRUE(box_said("開始", "詰将棋を始めます"));
     save(*frame, "book_problem.png");
 }
@@ -203,7 +203,7 @@ TEST_F(content_on_screen, ALeagueGameAtItsTurningPoint) {
     });
     frame->MenuAction(40186)->trigger();
     settle();
-    ASSERT_EQ(view->Mode(), 15);
+    ASSERT_EQ(view->Mode(), ViewMode::game_viewing);
     for (int i = 0; i < 62; ++i)
         frame->MenuAction(40091)->trigger();
     settle();

@@ -83,7 +83,7 @@ TEST_F(picture_fixture, EachModesWindowFromTheMenu) {
         settle();
         delete poll;
         EXPECT_TRUE(saved) << mode.picture << ": no window came up";
-        EXPECT_EQ(view->Mode(), 0) << mode.picture << ": the mode was left";
+        EXPECT_EQ(view->Mode(), ViewMode::idle) << mode.picture << ": the mode was left";
     }
 }
 

@@ -67,7 +67,7 @@ TEST_F(lesson_walk, ALessonOfEachCourseIsPlayedFromItsList) {
         });
         frame->MenuAction(c.command)->trigger();
         settle();
-        ASSERT_EQ(view->Mode(), 14) << c.path[0];
+        ASSERT_EQ(view->Mode(), ViewMode::lesson) << c.path[0];
         ASSERT_TRUE(view->KouzaFrame()->isVisible());
         ASSERT_EQ(view->Painter().Ply(), c.ply);
         // The first continuation, then one step back.
@@ -84,7 +84,7 @@ TEST_F(lesson_walk, ALessonOfEachCourseIsPlayedFromItsList) {
     EXPECT_EQ(view->Controller()->record().root().child_at(0)->notation.rfind("△", 0), 0u);
     view->KouzaFrame()->close();
     settle();
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
 }
 
 TEST_F(lesson_walk, ADojoGameAsTheSecondPlayerAndTheJumpToItsLesson) {
@@ -98,7 +98,7 @@ TEST_F(lesson_walk, ADojoGameAsTheSecondPlayerAndTheJumpToItsLesson) {
     });
     frame->MenuAction(40131)->trigger();
     settle();
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(view->Flipped());
     ASSERT_TRUE(pump_until([&] { return line_moves() == 13 && view->Controller()->busy(); }, 60000));
     shot(*frame, "dojo_walk_game.png");
@@ -106,7 +106,7 @@ TEST_F(lesson_walk, ADojoGameAsTheSecondPlayerAndTheJumpToItsLesson) {
     press_in<CDojoDialog>(2, &again);
     g_boxes.clear();
     frame->MenuAction(40036)->trigger();
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && again == 1; }, 20000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && again == 1; }, 20000));
     const std::string line = "ya010101 " + ProgressDate() + " 1 0 2\r\n";
     std::string bytes;
     ASSERT_TRUE(read_whole_file(env.user.folder() + "dojo.dat", bytes));
@@ -117,7 +117,7 @@ TEST_F(lesson_walk, ADojoGameAsTheSecondPlayerAndTheJumpToItsLesson) {
     when_shown<CDojoDialog>([](CDojoDialog& d) { static_cast<QPushButton*>(d.Item(1206))->click(); });
     frame->MenuAction(40131)->trigger();
     settle();
-    ASSERT_EQ(view->Mode(), 14);
+    ASSERT_EQ(view->Mode(), ViewMode::lesson);
     EXPECT_EQ(frame->windowTitle().toStdString(), "定跡講座: 居飛車編/第1章 矢倉/第1講 矢倉の駒組み - 疾風16");
     EXPECT_NE(view->KouzaFrame()->CommentText().find("［"), std::string::npos);
     shot(*frame, "dojo_walk_lesson.png");

@@ -104,10 +104,10 @@ struct link_walk_fixture : game_window_fixture {
         QElapsedTimer clock;
         clock.start();
         start_game_from_menu();
-        ASSERT_EQ(view->Mode(), 1);
+        ASSERT_EQ(view->Mode(), ViewMode::game_running);
         EXPECT_EQ(view->Link()->link_side(), SECOND);
         EXPECT_FALSE(frame->MenuAction(40038)->isEnabled()) << "待った is grey while the link is open";
-        ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && view->Controller()->record().root().line_end()->kind == node_result; },
+        ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && view->Controller()->record().root().line_end()->kind == node_result; },
                                240000))
             << "the game ends; the peer said: " << peer.readAll().toStdString();
         const int moves = line_moves();

@@ -128,20 +128,20 @@ TEST_F(frame_fixture, SecondCopyRequestsAreAnsweredByTheView) {
     EXPECT_EQ(frame.View()->LastOpenedFile(), missing) << "handed to the opening, which says why it cannot";
     set_message_box_handler(nullptr);
     EXPECT_EQ(ask(1, ""), 0) << "no data";
-    frame.View()->SetMode(1);
+    frame.View()->SetMode(ViewMode::game_running);
     EXPECT_EQ(ask(0, ""), 0) << "in a game";
     EXPECT_EQ(ask(1, kif + '\0'), 0);
     EXPECT_EQ(ask(2, std::string(232, '\0')), 0) << "a story block is taken only in story mode";
-    frame.View()->SetMode(0);
+    frame.View()->SetMode(ViewMode::idle);
 }
 
 TEST_F(frame_fixture, CloseIsRefusedWhileTheViewIsBusy) {
     frame.show();
-    frame.View()->SetMode(1);
+    frame.View()->SetMode(ViewMode::game_running);
     QCloseEvent refused;
     QApplication::sendEvent(&frame, &refused);
     EXPECT_FALSE(refused.isAccepted());
-    frame.View()->SetMode(0);
+    frame.View()->SetMode(ViewMode::idle);
     QCloseEvent accepted;
     QApplication::sendEvent(&frame, &accepted);
     EXPECT_TRUE(accepted.isAccepted());

@@ -72,7 +72,7 @@ TEST_F(walk_fixture, ANewUsersFirstGameFromTheMenu) {
     QElapsedTimer clock;
     clock.start();
     start_game_from_menu();
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     shot("normal_game_walk_start.png");
 
     const std::vector<std::vector<std::string>> plan = {
@@ -82,10 +82,10 @@ TEST_F(walk_fixture, ANewUsersFirstGameFromTheMenu) {
         const int before = line_moves();
         const std::string move = click_first_legal(plan[i]);
         ASSERT_FALSE(move.empty()) << "move " << i;
-        ASSERT_TRUE(pump_until([&] { return line_moves() == before + 2 && view->Mode() == 1; }, 60000))
+        ASSERT_TRUE(pump_until([&] { return line_moves() == before + 2 && view->Mode() == ViewMode::game_running; }, 60000))
             << "the user's " << move << " and the engine's reply";
         if (i == 2) {
-            EXPECT_EQ(view->Painter().Position().mode, 1) << "the clock panels are drawn in a running game";
+            EXPECT_EQ(view->Painter().Position().mode, ViewMode::game_running) << "the clock panels are drawn in a running game";
             shot("normal_game_walk_middle.png");
         }
     }
@@ -95,7 +95,7 @@ TEST_F(walk_fixture, ANewUsersFirstGameFromTheMenu) {
 
     g_boxes.clear();
     frame->MenuAction(40036)->trigger();
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && g_boxes.size() >= 2; }, 10000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && g_boxes.size() >= 2; }, 10000));
     EXPECT_EQ(g_boxes[0].caption, "確認") << "投了 asks first";
     EXPECT_EQ(g_boxes[0].text, "投了しますか？");
     EXPECT_EQ(g_boxes[1].caption, "対局終了");
@@ -119,16 +119,16 @@ TEST_F(walk_fixture, TwoUsersClickTwoMovesAndSaveTheRecordAs) {
     for (const char* key : {"player0", "player1"})
         ASSERT_TRUE(WriteIniInt("normal", key, 1, env.ini()));
     start_game_from_menu();
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     ASSERT_FALSE(view->Flipped());
     for (const char* move : {"7g7f", "3c3d"}) {
         const int before = line_moves();
         ASSERT_EQ(click_first_legal({move}), move);
-        ASSERT_TRUE(pump_until([&] { return line_moves() == before + 1 && view->Mode() == 1; }, 10000)) << move;
+        ASSERT_TRUE(pump_until([&] { return line_moves() == before + 1 && view->Mode() == ViewMode::game_running; }, 10000)) << move;
     }
     shot("two_users_walk.png");
     frame->MenuAction(40037)->trigger();  // 中断: the record can be saved
-    ASSERT_EQ(view->Mode(), 0);
+    ASSERT_EQ(view->Mode(), ViewMode::idle);
 
     // 名前を付けて保存: the name typed into the file dialog.
     const std::string path = (out / "two_users_walk.kif").string();

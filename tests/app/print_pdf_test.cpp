@@ -95,7 +95,7 @@ TEST_F(print_fixture, LongRecordPrintsTwoPagesToPdf) {
         auto* dialog = dynamic_cast<CPrePrintDialog*>(QApplication::activeModalWidget());
         if (!dialog) return;
         dialog_seen = true;
-        EXPECT_EQ(view->Mode(), 6);
+        EXPECT_EQ(view->Mode(), ViewMode::printing);
         EXPECT_EQ(dialog->Choices(), (std::array<int, 3>{1, 154, 306}));  // the start, ply 153, the end
         EXPECT_EQ(dialog->Box(0)->count(), 307);
         // Box 2 chooses move 40 instead; the board is asked to show it.
@@ -106,7 +106,7 @@ TEST_F(print_fixture, LongRecordPrintsTwoPagesToPdf) {
     });
     CHayaView::SetPrintFileForTest(pdf, [&](QPrintPreviewDialog& preview) {
         preview_seen = true;
-        EXPECT_EQ(view->Mode(), 6);
+        EXPECT_EQ(view->Mode(), ViewMode::printing);
         EXPECT_FALSE(view->KifuFrame()->isVisible());
         EXPECT_FALSE(view->EvalGraph()->isVisible());
         preview.resize(900, 1000);
@@ -120,7 +120,7 @@ TEST_F(print_fixture, LongRecordPrintsTwoPagesToPdf) {
     view->OnCommand(cmd::print_kifu);
     EXPECT_TRUE(dialog_seen);
     EXPECT_TRUE(preview_seen);
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_TRUE(frame->IsCommandChecked(cmd::view_kifu_window));
     EXPECT_TRUE(frame->IsCommandChecked(cmd::view_eval_graph));
     EXPECT_TRUE(view->EvalGraph()->isVisible());
@@ -179,7 +179,7 @@ TEST_F(print_fixture, CancelGoesBackToModeZeroAndHidesNothing) {
         if (auto* dialog = dynamic_cast<CPrePrintDialog*>(QApplication::activeModalWidget())) dialog->reject();
     });
     view->OnCommand(cmd::print_kifu);
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_TRUE(view->KifuFrame()->isVisible());
     EXPECT_EQ(view->PrintJob().page_count, -1);
 }
@@ -195,10 +195,10 @@ TEST_F(print_fixture, ExportCommandsPutTheTextsOnTheClipboard) {
     EXPECT_EQ(clipboard_text().rfind("<<棋譜解析結果>>\r\n", 0), 0u);
     // Only in mode 0.
     set_clipboard_text("");
-    view->SetMode(1);
+    view->SetMode(ViewMode::game_running);
     view->OnCommand(cmd::copy_kifu_text);
     EXPECT_EQ(clipboard_text(), "");
-    view->SetMode(0);
+    view->SetMode(ViewMode::idle);
 }
 
 } // namespace

@@ -73,12 +73,12 @@ TEST(SoundPlayer, The1024thWaitingNameIsDropped) {
     std::string first = p.wav("first");
     std::string other = p.wav("other");
     std::string last = p.wav("last");
-    p.player->Play(first, 0);
+    p.player->Play(first, SoundMode::queue);
     ASSERT_TRUE(p.wait_playing(first));
     // The name being played still holds its slot: 1022 more fit.
     for (int i = 0; i < 1022; ++i)
-        p.player->Play(other, 0);
-    p.player->Play(last, 0);
+        p.player->Play(other, SoundMode::queue);
+    p.player->Play(last, SoundMode::queue);
     EXPECT_EQ(p.player->queue().size(), 1023);
     p.sink->release();
     ASSERT_TRUE(p.wait_played(1023));
@@ -89,23 +89,23 @@ TEST(SoundPlayer, The1024thWaitingNameIsDropped) {
 
 TEST(SoundPlayer, ImmediateModesAgainstAQueue) {
     struct {
-        int mode;
+        SoundMode mode;
         std::vector<std::string> expected;
         const char* why;
     } cases[] = {
-        {1, {"a", "b", "c"}, "mode 1 meets a non-empty queue and is dropped"},
-        {2, {"a", "x", "b", "c"}, "mode 2 plays before the next queued name"},
-        {3, {"a", "x"}, "mode 3 drops the queue; the sound playing ends first"},
-        {4, {"a", "b", "c"}, "other modes do nothing"},
-        {-1, {"a", "b", "c"}, "negative modes do nothing"},
+        {SoundMode::when_idle, {"a", "b", "c"}, "when_idle meets a non-empty queue and is dropped"},
+        {SoundMode::next, {"a", "x", "b", "c"}, "next plays before the next queued name"},
+        {SoundMode::replace, {"a", "x"}, "replace drops the queue; the sound playing ends first"},
+        {static_cast<SoundMode>(4), {"a", "b", "c"}, "other values do nothing"},
+        {static_cast<SoundMode>(-1), {"a", "b", "c"}, "negative values do nothing"},
     };
     for (const auto& c : cases) {
         held_player p;
         std::string a = p.wav("a"), b = p.wav("b"), cc = p.wav("c"), x = p.wav("x");
-        p.player->Play(a, 0);
+        p.player->Play(a, SoundMode::queue);
         ASSERT_TRUE(p.wait_playing(a));
-        p.player->Play(b, 0);
-        p.player->Play(cc, 0);
+        p.player->Play(b, SoundMode::queue);
+        p.player->Play(cc, SoundMode::queue);
         p.player->Play(x, c.mode);
         p.sink->release();
         ASSERT_TRUE(p.wait_played(c.expected.size())) << c.why;
@@ -115,12 +115,12 @@ TEST(SoundPlayer, ImmediateModesAgainstAQueue) {
 }
 
 TEST(SoundPlayer, ImmediateRequestOnAnEmptyQueuePlays) {
-    for (int mode : {1, 2, 3}) {
+    for (SoundMode mode : {SoundMode::when_idle, SoundMode::next, SoundMode::replace}) {
         held_player p;
         p.sink->release();
         std::string x = p.wav("x");
         p.player->Play(x, mode);
-        ASSERT_TRUE(p.wait_played(1)) << "mode " << mode;
+        ASSERT_TRUE(p.wait_played(1)) << "mode " << static_cast<int>(mode);
         EXPECT_EQ(p.names(), std::vector<std::string>{"x"});
     }
 }
@@ -130,8 +130,8 @@ TEST(SoundPlayer, AMissingQueuedFileIsDroppedNotRetried) {
     p.sink->release();
     std::string missing = p.files.folder() + "missing.wav";
     std::string a = p.wav("a");
-    p.player->Play(missing, 0);
-    p.player->Play(a, 0);
+    p.player->Play(missing, SoundMode::queue);
+    p.player->Play(a, SoundMode::queue);
     ASSERT_TRUE(p.wait_played(1));
     EXPECT_EQ(p.names(), std::vector<std::string>{"a"});
 }
@@ -139,9 +139,9 @@ TEST(SoundPlayer, AMissingQueuedFileIsDroppedNotRetried) {
 TEST(SoundPlayer, StopWaitsForTheSoundPlayingAndEmptiesTheQueue) {
     held_player p;
     std::string a = p.wav("a"), b = p.wav("b");
-    p.player->Play(a, 0);
+    p.player->Play(a, SoundMode::queue);
     ASSERT_TRUE(p.wait_playing(a));
-    p.player->Play(b, 0);
+    p.player->Play(b, SoundMode::queue);
     std::thread releaser([&] {
         std::this_thread::sleep_for(50ms);
         p.sink->release();

@@ -61,7 +61,7 @@ struct view_advice_fixture : game_window_fixture {
 TEST_F(view_advice_fixture, AHintOnTheHumansTurnLeavesTheGameAsItWas) {
     press_when_shown(1);
     ASSERT_TRUE(view->OnCommand(40005));
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     ThinkController& c = *view->Controller();
     const int before_moves = line_moves();
     const int remaining = c.GetClock(FIRST).RemainingSeconds();
@@ -72,7 +72,7 @@ TEST_F(view_advice_fixture, AHintOnTheHumansTurnLeavesTheGameAsItWas) {
     ASSERT_FALSE(g_boxes.empty());
     EXPECT_EQ(g_boxes.back().caption, "次の一手");
     EXPECT_EQ(g_boxes.back().text.rfind("最善手は ▲", 0), 0u) << g_boxes.back().text;
-    EXPECT_EQ(view->Mode(), 1) << "the game goes on";
+    EXPECT_EQ(view->Mode(), ViewMode::game_running) << "the game goes on";
     EXPECT_EQ(line_moves(), before_moves) << "the hint made no move";
     EXPECT_EQ(c.side_index_of_turn(), 0) << "the human is still to move";
     EXPECT_EQ((std::array<int, 2>{c.player_kind(0), c.player_kind(1)}), kinds);
@@ -81,7 +81,7 @@ TEST_F(view_advice_fixture, AHintOnTheHumansTurnLeavesTheGameAsItWas) {
 
     g_boxes.clear();
     ASSERT_TRUE(view->OnCommand(40036));  // 投了 ends the game for the teardown
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }, 10000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }, 10000));
 }
 
 TEST_F(view_advice_fixture, AStoppedHintShowsNothingAndReturnsThroughTheThinksEnd) {
@@ -89,8 +89,8 @@ TEST_F(view_advice_fixture, AStoppedHintShowsNothingAndReturnsThroughTheThinksEn
     when_shown<CChudanDialog>([](CChudanDialog& box) { box.AbortButton()->click(); });
     g_boxes.clear();
     ASSERT_TRUE(view->OnCommand(40040));
-    EXPECT_EQ(view->Mode(), 7) << "the return waits for the UM_THINK_DONE the stopped think still posts";
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }, 10000));
+    EXPECT_EQ(view->Mode(), ViewMode::next_move_hint) << "the return waits for the UM_THINK_DONE the stopped think still posts";
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }, 10000));
     EXPECT_TRUE(g_boxes.empty()) << "no hint box after a stop";
     EXPECT_EQ(line_moves(), 0);
     EXPECT_FALSE(view->Controller()->busy());
@@ -99,15 +99,15 @@ TEST_F(view_advice_fixture, AStoppedHintShowsNothingAndReturnsThroughTheThinksEn
 TEST_F(view_advice_fixture, RefusedModesAndFlagsDoNothing) {
     struct refusal {
         const char* name;
-        int mode;
+        ViewMode mode;
         std::function<void(ViewModeFlags&, bool)> flag;
     } cases[] = {
-        {"replay", 3, nullptr},
-        {"board edit", 4, nullptr},
-        {"consideration", 9, nullptr},
-        {"rated game", 0, [](ViewModeFlags& f, bool on) { f.rated.active = on; }},
-        {"rokudan challenge", 0, [](ViewModeFlags& f, bool on) { f.rokudan.active = on; }},
-        {"master dojo mate", 0, [](ViewModeFlags& f, bool on) { f.master_dojo_mate.active = on; }},
+        {"replay", ViewMode::replay, nullptr},
+        {"board edit", ViewMode::board_edit, nullptr},
+        {"consideration", ViewMode::consideration, nullptr},
+        {"rated game", ViewMode::idle, [](ViewModeFlags& f, bool on) { f.rated.active = on; }},
+        {"rokudan challenge", ViewMode::idle, [](ViewModeFlags& f, bool on) { f.rokudan.active = on; }},
+        {"master dojo mate", ViewMode::idle, [](ViewModeFlags& f, bool on) { f.master_dojo_mate.active = on; }},
     };
     for (const refusal& c : cases) {
         SCOPED_TRACE(c.name);
@@ -120,7 +120,7 @@ TEST_F(view_advice_fixture, RefusedModesAndFlagsDoNothing) {
         EXPECT_FALSE(view->Controller()->busy());
         EXPECT_TRUE(g_boxes.empty());
         if (c.flag) c.flag(view->ModeFlags(), false);
-        view->SetMode(0);
+        view->SetMode(ViewMode::idle);
     }
     load("P1 *  *  *  *  *  *  *  * -OU\nP2 *  *  *  *  *  *  *  *  * \nP3 *  *  *  *  *  *  *  *  * \n"
          "P4 *  *  *  *  *  *  *  *  * \nP5 *  *  *  *  *  *  *  *  * \nP6 *  *  *  *  *  *  *  *  * \n"
@@ -130,7 +130,7 @@ TEST_F(view_advice_fixture, RefusedModesAndFlagsDoNothing) {
     EXPECT_TRUE(box_said("疾風", "玉が片方しか存在しません"));
     view->OnCommand(40058);
     EXPECT_TRUE(box_said("疾風", "先手玉が盤上にありません"));
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
 }
 
 TEST_F(view_advice_fixture, AOneMoveRecordIsAnalysedInTwoStepsAndEndsWithTheEstimate) {
@@ -144,7 +144,7 @@ TEST_F(view_advice_fixture, AOneMoveRecordIsAnalysedInTwoStepsAndEndsWithTheEsti
     });
     app->ask_to_save = false;
     ASSERT_TRUE(view->OnCommand(40074));
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_TRUE(app->ask_to_save);
     const std::vector<GraphRow>& rows = view->AnalysisGraph()->Rows();
     ASSERT_EQ(rows.size(), 2u);
@@ -172,7 +172,7 @@ TEST_F(view_advice_fixture, StoppingTheThirdStepKeepsTheFirstTwoResultsUnmarked)
     std::size_t done_at_stop = 0;
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [this, poll, &done_at_stop] {
-        if (view->AnalysisGraph()->Rows().size() < 2 || view->Mode() != 7) return;
+        if (view->AnalysisGraph()->Rows().size() < 2 || view->Mode() != ViewMode::next_move_hint) return;
         poll->stop();
         poll->deleteLater();
         done_at_stop = view->AnalysisGraph()->Rows().size();
@@ -181,9 +181,9 @@ TEST_F(view_advice_fixture, StoppingTheThirdStepKeepsTheFirstTwoResultsUnmarked)
     poll->start(0);
     app->ask_to_save = false;
     ASSERT_TRUE(view->OnCommand(40074));
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     settle();
-    EXPECT_EQ(view->Mode(), 0) << "the stopped think's UM_THINK_DONE is ignored";
+    EXPECT_EQ(view->Mode(), ViewMode::idle) << "the stopped think's UM_THINK_DONE is ignored";
     ASSERT_GE(done_at_stop, 2u);
     ASSERT_LT(done_at_stop, 5u) << "the stop came before the last step";
     const std::vector<kifu_eval> evals = second_evaluations(*view);
@@ -233,7 +233,7 @@ TEST_F(view_advice_fixture, MateChecksShowTheirResults) {
         ASSERT_TRUE(view->OnCommand(c.command));
         EXPECT_EQ(text.rfind(c.text_start, 0), 0u) << text;
         EXPECT_EQ(another, c.another);
-        EXPECT_EQ(view->Mode(), 0);
+        EXPECT_EQ(view->Mode(), ViewMode::idle);
         EXPECT_FALSE(view->Controller()->busy());
     }
 }
@@ -255,7 +255,7 @@ TEST_F(view_advice_fixture, AnotherSolutionOfAThreeMoveMateIsNotFoundAndASolutio
     };
     when_shown<CTsumiDispDialog>(answer);
     ASSERT_TRUE(view->OnCommand(40061));
-    ASSERT_TRUE(pump_until([&] { return texts.size() == 2 && view->Mode() == 0; }, 30000));
+    ASSERT_TRUE(pump_until([&] { return texts.size() == 2 && view->Mode() == ViewMode::idle; }, 30000));
     EXPECT_EQ(texts[1], "別解は見つかりませんでした");
 
     load(kMateInOne);
@@ -273,7 +273,7 @@ TEST_F(view_advice_fixture, AMateCheckDuringAGameOffersNoAddingAndTheGameGoesOn)
     load(kMateInOne);
     press_when_shown(1);
     ASSERT_TRUE(view->OnCommand(40035));
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     bool add_enabled = true;
     std::string text;
     when_shown<CTsumiDispDialog>([&](CTsumiDispDialog& d) {
@@ -284,12 +284,12 @@ TEST_F(view_advice_fixture, AMateCheckDuringAGameOffersNoAddingAndTheGameGoesOn)
     ASSERT_TRUE(view->OnCommand(40039));
     EXPECT_EQ(text.rfind("1手詰みです", 0), 0u) << text;
     EXPECT_FALSE(add_enabled) << "a game's record takes no solution";
-    EXPECT_EQ(view->Mode(), 1);
+    EXPECT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_EQ(line_moves(), 0);
     EXPECT_TRUE(view->Controller()->busy()) << "the human's turn runs again";
     g_boxes.clear();
     ASSERT_TRUE(view->OnCommand(40036));
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }, 10000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }, 10000));
 }
 
 } // namespace
@@ -300,7 +300,7 @@ using namespace view_game_support;
 
 struct view_kento_fixture : view_advice_fixture {
     void TearDown() override {
-        if (view && view->Mode() == 9) view->OnCommand(40037);
+        if (view && view->Mode() == ViewMode::consideration) view->OnCommand(40037);
         view_advice_fixture::TearDown();
     }
     int rows() { return view->KentoFrame()->CandidateList()->topLevelItemCount(); }
@@ -308,7 +308,7 @@ struct view_kento_fixture : view_advice_fixture {
 
 TEST_F(view_kento_fixture, ConsiderationListsCandidatesAndTakesTheCountChoice) {
     ASSERT_TRUE(view->OnCommand(40097));
-    EXPECT_EQ(view->Mode(), 9);
+    EXPECT_EQ(view->Mode(), ViewMode::consideration);
     EXPECT_TRUE(view->KentoFrame()->isVisible());
     EXPECT_TRUE(app->ask_to_save);
     ASSERT_TRUE(pump_until([&] { return rows() >= 2; }, 60000)) << "the analysis fills the list";
@@ -322,7 +322,7 @@ TEST_F(view_kento_fixture, ConsiderationListsCandidatesAndTakesTheCountChoice) {
     save_window(*view->KentoFrame(), "view_advice_kento.png");
 
     view->OnCommand(40037);
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_FALSE(view->KentoFrame()->isVisible());
     EXPECT_FALSE(view->Controller()->busy()) << "the analysis stopped";
 }
@@ -340,7 +340,7 @@ TEST_F(view_kento_fixture, AClickOnTheRecordsOwnContinuationMovesWithoutTheEngin
         table.record.lines[0].move = next;
     }
     view->OnKentoListClick(0);
-    EXPECT_EQ(view->Mode(), 9);
+    EXPECT_EQ(view->Mode(), ViewMode::consideration);
     EXPECT_EQ(view->Painter().Ply(), 1);
     EXPECT_EQ(line_moves(), 2) << "the record keeps its line";
     EXPECT_EQ(view->Painter().Position().player_kinds[0], GameSetup::kHuman);
@@ -354,7 +354,7 @@ TEST_F(view_kento_fixture, AMoveOnAnUnanalysablePositionReturnsToConsideration) 
          "P7 *  *  *  *  *  *  *  *  * \nP8 *  *  *  *  *  *  *  *  * \nP9 *  *  *  *  *  *  *  *  * \n"
          "P+00KI\nP-00AL\n+\n");
     ASSERT_TRUE(view->OnCommand(40097));
-    ASSERT_EQ(view->Mode(), 9);
+    ASSERT_EQ(view->Mode(), ViewMode::consideration);
     settle();
     EXPECT_EQ(rows(), 0);
     EXPECT_FALSE(kento_table::instance().analysable);
@@ -362,9 +362,9 @@ TEST_F(view_kento_fixture, AMoveOnAnUnanalysablePositionReturnsToConsideration) 
     move_list moves;
     generate_legal_moves(copy, moves);
     ASSERT_NE(moves.first(), moves.sentinel());
-    view->SetMode(10);  // as the board input does before it hands the move over
+    view->SetMode(ViewMode::consideration_paused);  // as the board input does before it hands the move over
     view->ConsiderationMove(moves.first()->move);
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 9; }, 10000)) << "not stuck in mode 10";
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::consideration; }, 10000)) << "not stuck in mode 10";
     EXPECT_EQ(line_moves(), 1);
     EXPECT_EQ(view->Painter().Ply(), 1);
 }

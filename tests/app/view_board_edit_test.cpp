@@ -57,7 +57,7 @@ struct edit_fixture : offscreen_view_fixture {
 
 TEST_F(edit_fixture, AllInTheBoxStartsEditingAndCannotEndWithoutAKing) {
     view->OnCommand(cmd_all_in_box);
-    EXPECT_EQ(view->Mode(), 4);
+    EXPECT_EQ(view->Mode(), ViewMode::board_edit);
     EXPECT_TRUE(frame->IsCommandEnabled(cmd_edit_end));
     EXPECT_TRUE(frame->IsCommandEnabled(cmd_swap));
     EXPECT_FALSE(frame->IsCommandEnabled(57601));  // the common set is grey
@@ -71,7 +71,7 @@ TEST_F(edit_fixture, AllInTheBoxStartsEditingAndCannotEndWithoutAKing) {
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].text, "盤面が不正です");
     EXPECT_EQ(g_boxes[0].caption, "盤面編集エラー");
-    EXPECT_EQ(view->Mode(), 4);
+    EXPECT_EQ(view->Mode(), ViewMode::board_edit);
     EXPECT_TRUE(questions.empty());
 }
 
@@ -81,7 +81,7 @@ TEST_F(edit_fixture, WhoMovesAfterTheEditByTheKingsOnTheBoard) {
     view->OnCommand(cmd_edit_end);
     EXPECT_TRUE(g_boxes.empty());
     EXPECT_TRUE(questions.empty());
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_EQ(record().start().side(), 0);
     EXPECT_EQ(view->Controller()->board().side(), FIRST);
     EXPECT_EQ(view->Controller()->current_node(), &record().root());
@@ -94,7 +94,7 @@ TEST_F(edit_fixture, WhoMovesAfterTheEditByTheKingsOnTheBoard) {
     place(0, make_square(5, 9), 0);
     view->OnCommand(cmd_edit_end);
     EXPECT_TRUE(questions.empty());
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_EQ(record().start().side(), -1);
 
     // Both kings and pieces in the box: the question names 下手/上手; its answer moves.
@@ -115,10 +115,10 @@ TEST_F(edit_fixture, WhoMovesAfterTheEditByTheKingsOnTheBoard) {
     view->OnCommand(cmd_edit_end);
     ASSERT_EQ(questions.size(), 2u);
     EXPECT_FALSE(questions[1]);
-    EXPECT_EQ(view->Mode(), 4);
+    EXPECT_EQ(view->Mode(), ViewMode::board_edit);
     side_answer = 0;
     view->OnCommand(cmd_edit_end);
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_EQ(record().handicap, 0);
 }
 
@@ -142,7 +142,7 @@ TEST_F(edit_fixture, TwoSwapsRestoreThePlacementAndKingsAreNormalised) {
     const int first_king_square = after[1].square;
     side_answer = 0;
     view->OnCommand(cmd_edit_end);
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     const piece_list& setup = record().start().pieces();
     EXPECT_EQ(setup[0].owner, 0);
     EXPECT_EQ(setup[0].square, first_king_square);
@@ -161,7 +161,7 @@ TEST_F(edit_fixture, ALayoutAsksToSaveOnlyWithTheFlagAndMoves) {
     app->ask_to_save = false;
     view->OnCommand(cmd_even);
     EXPECT_TRUE(g_boxes.empty());
-    EXPECT_EQ(view->Mode(), 4);
+    EXPECT_EQ(view->Mode(), ViewMode::board_edit);
     EXPECT_TRUE(record().root().children().empty());
     view->OnCommand(cmd_edit_end);
 
@@ -172,34 +172,34 @@ TEST_F(edit_fixture, ALayoutAsksToSaveOnlyWithTheFlagAndMoves) {
     view->OnCommand(cmd_even);
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].text, "現在の棋譜は失われてしまいます\n棋譜を保存しますか？");
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_FALSE(record().root().children().empty());
 
     // Answered No: editing starts; a second layout while editing has no moves to lose and asks nothing.
     g_box_answer = IDNO;
     view->OnCommand(cmd_even);
-    EXPECT_EQ(view->Mode(), 4);
+    EXPECT_EQ(view->Mode(), ViewMode::board_edit);
     view->OnCommand(40067);
     EXPECT_EQ(g_boxes.size(), 2u);
-    EXPECT_EQ(view->Mode(), 4);
+    EXPECT_EQ(view->Mode(), ViewMode::board_edit);
     EXPECT_EQ(record().handicap, 3);
 }
 
 TEST_F(edit_fixture, EditingStartsOnlyWhenIdleAndTheBoxLayoutNeverInAGame) {
-    view->SetMode(1);
+    view->SetMode(ViewMode::game_running);
     view->OnCommand(cmd_all_in_box);
     view->OnCommand(cmd_edit_start);
     view->OnCommand(cmd_mate);
-    EXPECT_EQ(view->Mode(), 1);
+    EXPECT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_EQ(record().handicap, 0);
     piece_list pieces;
     view->Painter().GetPieces(pieces);
     EXPECT_NE(pieces[0].square, 0);
-    view->SetMode(0);
+    view->SetMode(ViewMode::idle);
 
     // 編集開始 keeps the shown position.
     view->OnCommand(cmd_edit_start);
-    EXPECT_EQ(view->Mode(), 4);
+    EXPECT_EQ(view->Mode(), ViewMode::board_edit);
     piece_list shown;
     view->Painter().GetPieces(shown);
     EXPECT_EQ(shown, pieces);
@@ -211,7 +211,7 @@ TEST_F(edit_fixture, TheEditedPositionSavesAsCsaAndKifAndReadsBackEqual) {
     place(6, make_square(1, 7), 0);
     place(10, make_square(2, 7), 0);
     view->OnCommand(cmd_edit_end);
-    ASSERT_EQ(view->Mode(), 0);
+    ASSERT_EQ(view->Mode(), ViewMode::idle);
     const position_signature edited(record().start().pieces(), record().start().side());
 
     csa_filter csa;

@@ -107,7 +107,7 @@ TEST_F(book_view_fixture, EditingStoresPlaysStepsBackAndEndsByTheCloseBox) {
     const std::string standard = file_bytes(standard_book());
     view->OnCommand(40018);  // 編集開始: 平手
     ASSERT_TRUE(asked("定跡編集確認"));
-    ASSERT_EQ(view->Mode(), 5);
+    ASSERT_EQ(view->Mode(), ViewMode::book_edit);
     EXPECT_TRUE(dialog().isVisible());
     EXPECT_EQ(view->BookFileName(), user_book());
     EXPECT_TRUE(frame->IsCommandEnabled(40017));
@@ -134,7 +134,7 @@ TEST_F(book_view_fixture, EditingStoresPlaysStepsBackAndEndsByTheCloseBox) {
     EXPECT_EQ(row_text(2, 2), " 50 %");
     click(0, 0);
     EXPECT_EQ(view->Painter().Ply(), 0);
-    EXPECT_EQ(view->Mode(), 5);
+    EXPECT_EQ(view->Mode(), ViewMode::book_edit);
 
     // The popup: on row 0 the kinds and delete are grey; on a good move only 良手 is checked and grey.
     std::map<int, std::pair<bool, bool>> states;  // enabled, checked
@@ -176,7 +176,7 @@ TEST_F(book_view_fixture, EditingStoresPlaysStepsBackAndEndsByTheCloseBox) {
     // The close box ends editing; the edits wait for the question.
     dialog().close();
     settle();
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_FALSE(dialog().isVisible());
     EXPECT_FALSE(view->Controller()->IsBookWritable());
     EXPECT_TRUE(dialog().Editor().BookChanged());
@@ -187,7 +187,7 @@ TEST_F(book_view_fixture, EditingStoresPlaysStepsBackAndEndsByTheCloseBox) {
 
 TEST_F(book_view_fixture, ClosingWithNoRestoresTheWorkBookAndYesKeepsTheMovesForTheNextStart) {
     view->OnCommand(40018);
-    ASSERT_EQ(view->Mode(), 5);
+    ASSERT_EQ(view->Mode(), ViewMode::book_edit);
     const std::string copied = file_bytes(user_book());
     play_on_board("+2726FU");
     view->OnCommand(40017);
@@ -214,7 +214,7 @@ TEST_F(book_view_fixture, ClosingWithNoRestoresTheWorkBookAndYesKeepsTheMovesFor
     view->StartInitialGame();
     view->OnCommand(40018);
     EXPECT_FALSE(asked("定跡編集確認"));  // the work book is there
-    ASSERT_EQ(view->Mode(), 5);
+    ASSERT_EQ(view->Mode(), ViewMode::book_edit);
     ASSERT_EQ(list().topLevelItemCount(), 3);
     EXPECT_NE(row_text(2, 0).find("２六歩"), std::string::npos) << row_text(2, 0);
     click(2, 0);
@@ -331,7 +331,7 @@ TEST_F(book_view_fixture, MergeCommandRunsTheDialogsAndTakesTheNewBookIntoUse) {
     ASSERT_TRUE(asked("定跡ファイル読み込み完了"));
     EXPECT_EQ(view->BookFileName(), out);
     EXPECT_EQ(view->Controller()->CurrentBookName(), out);
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_FALSE(std::filesystem::exists(out + ".tmp"));
     std::vector<joseki_move_pair> moves;
     ASSERT_TRUE(view->Controller()->GetBook().find_moves(board().key(), moves));

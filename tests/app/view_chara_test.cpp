@@ -59,15 +59,15 @@ TEST_F(view_chara, ACharacterPlaysFirstWithItsStyleInMemoryAndTheDialogComesBack
 
     press_in<CCharaPlayDialog>(1);
     ASSERT_TRUE(view->OnCommand(40150));
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(box_said("対局開始", "先手 白石\n\n           vs \n\n後手 あなた\n\nの対局を始めます"));
     EXPECT_EQ(view->Controller()->player_kind(0), GameSetup::kComputer);
     EXPECT_EQ(view->Controller()->GetStyleKey(), "shira");
-    const ThinkViewState state = MakeThinkViewState(1, view->ModeFlags(), false, "");
+    const ThinkViewState state = MakeThinkViewState(ViewMode::game_running, view->ModeFlags(), false, "");
     ASSERT_TRUE(state.character_game);
     EXPECT_EQ(TurnPlayStyle(state, FIRST, env.ini()).hataraki, 85) << "the first side plays the character's style";
     EXPECT_EQ(TurnPlayStyle(state, FIRST, env.ini()).GetBookFileName(""), env.program.folder() + "kifuu/shira.hjs");
-    ASSERT_TRUE(pump_until([&] { return line_moves() == 1 && view->Mode() == 1; }, 60000)) << "the character moved";
+    ASSERT_TRUE(pump_until([&] { return line_moves() == 1 && view->Mode() == ViewMode::game_running; }, 60000)) << "the character moved";
     EXPECT_EQ(section_bytes(env.ini(), "kifuu1"), kifuu1) << "the user's stored style is untouched";
 
     frame->show();
@@ -83,7 +83,7 @@ TEST_F(view_chara, ACharacterPlaysFirstWithItsStyleInMemoryAndTheDialogComesBack
     ASSERT_TRUE(pump_until([&] { return shown_again == 1; }, 10000)) << "the dialog came back for the next game";
     EXPECT_TRUE(box_said("対局終了", "あなた が投了しました\n\n1 手をもちまして 白石 の勝ちです"));
     settle();
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_FALSE(view->ModeFlags().character_game.active);
     EXPECT_EQ(view->BookFileName(), book);
     EXPECT_EQ(view->Controller()->CurrentBookName(), book) << "the view's book is open again";
@@ -102,7 +102,7 @@ TEST_F(view_chara, GoingOnKeepsTheSavedStateAndStartsFromTheShownPosition) {
     });
     ASSERT_TRUE(view->OnCommand(40150));
     EXPECT_TRUE(preselected) << "現在局面 is chosen for the continued game";
-    EXPECT_EQ(view->Mode(), 1);
+    EXPECT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(state.active);
     EXPECT_FALSE(state.continue_game);
     EXPECT_EQ(state.saved_book, "/books/before.hjs") << "the state saved at the first start stays";
@@ -116,7 +116,7 @@ TEST_F(view_chara, CancelAfterAChangeStillStoresTheCharacter) {
         static_cast<QPushButton*>(d.Item(2))->click();
     });
     ASSERT_TRUE(view->OnCommand(40150));
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_FALSE(view->ModeFlags().character_game.active);
     EXPECT_EQ(ReadIniInt("chara", "chara", -1, env.ini()), 5);
 }
@@ -131,7 +131,7 @@ TEST_F(view_chara, ATeachingGameAtTheUsersStrengthWithTheNormalGamesHandicap) {
         static_cast<QPushButton*>(d.Item(1))->click();
     });
     ASSERT_TRUE(view->OnCommand(40104));
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     ThinkController& c = *view->Controller();
     EXPECT_TRUE(c.teaching());
     EXPECT_EQ(c.record().handicap, 2);
@@ -158,7 +158,7 @@ TEST_F(view_chara, CancellingTheTeachingDialogLeavesItsSection) {
         static_cast<QPushButton*>(d.Item(2))->click();
     });
     ASSERT_TRUE(view->OnCommand(40104));
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_EQ(section_bytes(env.ini(), "shidou"), before);
 }
 
@@ -186,7 +186,7 @@ TEST_F(view_chara, PlayOnFromAResignationWinsOrDrawsAndIsRecorded) {
         int lists = 0;
         press_in<CJuniKansyoSelectDialog>(IDCANCEL, &lists);
         send_message(view->handle(), UM_RESIGN_CHALLENGE, 0, 0);
-        ASSERT_EQ(view->Mode(), 1) << c.game;
+        ASSERT_EQ(view->Mode(), ViewMode::game_running) << c.game;
         ThinkController& ctl = *view->Controller();
         EXPECT_EQ(ctl.player_kind(0), GameSetup::kHuman) << "the user takes the side that moved last";
         EXPECT_EQ(ctl.strength(1), LevelRating(28));
@@ -198,7 +198,7 @@ TEST_F(view_chara, PlayOnFromAResignationWinsOrDrawsAndIsRecorded) {
             ctl.AbortThink();
             view->OnGameOver(kNoLoser, reason_repetition);
         }
-        ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && lists == 1; }, 60000)) << c.game;
+        ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && lists == 1; }, 60000)) << c.game;
         std::string bytes;
         ASSERT_TRUE(read_whole_file(env.user.folder() + "toryofight.dat", bytes));
         EXPECT_EQ(bytes, c.stored) << c.game;

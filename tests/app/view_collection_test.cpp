@@ -126,7 +126,7 @@ TEST_F(collection_view_fixture, AnalysisShowsTheResultWindowFollowsClicksAndEnds
     EXPECT_TRUE(frame->IsCommandEnabled(40110));
     EXPECT_FALSE(frame->IsCommandEnabled(40112));
     analyse({kCollection, "山田太郎\n山本"});
-    ASSERT_EQ(view->Mode(), 11);
+    ASSERT_EQ(view->Mode(), ViewMode::collection_analysis);
     EXPECT_TRUE(window().isVisible());
     EXPECT_FALSE(frame->IsCommandEnabled(40110));
     EXPECT_TRUE(frame->IsCommandEnabled(40112));
@@ -195,11 +195,11 @@ TEST_F(collection_view_fixture, AnalysisShowsTheResultWindowFollowsClicksAndEnds
     g_answers["棋譜集解析終了確認"] = IDNO;
     window().close();
     settle();
-    EXPECT_EQ(view->Mode(), 11);
+    EXPECT_EQ(view->Mode(), ViewMode::collection_analysis);
     g_answers["棋譜集解析終了確認"] = IDYES;
     window().close();
     settle();
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_FALSE(window().isVisible());
     EXPECT_EQ(window().Hash(), nullptr);
     EXPECT_TRUE(frame->IsCommandEnabled(40110));
@@ -208,7 +208,7 @@ TEST_F(collection_view_fixture, AnalysisShowsTheResultWindowFollowsClicksAndEnds
 
 TEST_F(collection_view_fixture, SavedBookOpensWithTheBookCode) {
     analyse({kCollection, "山", true, true});
-    ASSERT_EQ(view->Mode(), 11);
+    ASSERT_EQ(view->Mode(), ViewMode::collection_analysis);
     const std::string path = env.user.folder() + "collection.hjs";
     CKifusyuDispDialog::SetSaveDialogForTest([&](CKifusyuDispDialog::save_answer& answer) {
         answer = {path, false, false, true};
@@ -254,13 +254,13 @@ TEST_F(collection_view_fixture, SavedBookOpensWithTheBookCode) {
     g_boxes.clear();
     view->OnCommand(40112);
     settle();
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_TRUE(g_boxes.empty());
 }
 
 TEST_F(collection_view_fixture, TheDialogRefusesMissingInputAndCancelLeavesTheModeAlone) {
     analyse({kCollection, "", true, false, false, true});
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
 
     CAnalyzeKifusyuDialog dialog;
     dialog.accept();
@@ -303,7 +303,7 @@ TEST_F(collection_view_fixture, UnreadableFilesAreReportedBeforeTheResults) {
         std::ofstream(dir + "/bad" + std::to_string(10 + i) + ".csa") << "N+A\r\nN-B\r\nPI\r\n+\r\n+5554FU\r\n";
     std::ofstream(dir + "/good.csa") << "N+A\r\nN-B\r\nPI\r\n+\r\n+7776FU\r\n-3334FU\r\n";
     analyse({dir, "A"});
-    ASSERT_EQ(view->Mode(), 11);
+    ASSERT_EQ(view->Mode(), ViewMode::collection_analysis);
     ASSERT_EQ(g_dialogs.size(), 1u);
     EXPECT_EQ(g_dialogs[0].first, "読み込み失敗");
     EXPECT_EQ(g_dialogs[0].second.rfind("一部読み込めない棋譜がありました\r\n\r\n" + dir + "/bad10.csa\r\n", 0), 0u);

@@ -110,7 +110,7 @@ inline std::string user_plays(CHayaView& view, const std::vector<std::string>& c
             if (move_to_usi(p->move) != text)
                 continue;
             kill_timer(view.handle(), TIMER_GAME_CLOCK);
-            view.SetMode(2);
+            view.SetMode(ViewMode::move_being_applied);
             if (!c.OnOpponentMove(p->move, false))
                 return {};
             return text;

@@ -27,7 +27,7 @@ TEST_F(view_game_fixture, ANormalGameFromTheMenuToTheResignation) {
     ASSERT_TRUE(frame->IsCommandEnabled(40005));
     press_when_shown(1);
     ASSERT_TRUE(view->OnCommand(40005));
-    EXPECT_EQ(view->Mode(), 1);
+    EXPECT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(box_said("対局開始", "先手 あなた\n\n           vs \n\n後手 疾風<全戦型> 14級\n\nの対局を始めます"));
     EXPECT_TRUE(app->ask_to_save);
     EXPECT_EQ(frame->MessageText(), "あなたの手番です");
@@ -39,7 +39,7 @@ TEST_F(view_game_fixture, ANormalGameFromTheMenuToTheResignation) {
     EXPECT_EQ(g_boxes.size(), 1u);
 
     user_plays("7g7f");
-    ASSERT_TRUE(pump_until([&] { return line_moves() == 2 && view->Mode() == 1; }, 60000)) << "the engine replied";
+    ASSERT_TRUE(pump_until([&] { return line_moves() == 2 && view->Mode() == ViewMode::game_running; }, 60000)) << "the engine replied";
     EXPECT_EQ(frame->MessageText(), "あなたの手番です");
     EXPECT_EQ(view->Painter().Ply(), 2) << "the board shows both moves";
     const std::filesystem::path out = HAYATEBAN_TEST_OUTPUT;
@@ -50,7 +50,7 @@ TEST_F(view_game_fixture, ANormalGameFromTheMenuToTheResignation) {
     g_boxes.clear();
     ASSERT_TRUE(view->OnCommand(40036));
     ASSERT_TRUE(pump_until([&] { return box_said("対局終了", "あなた が投了しました\n\n2 手をもちまして 疾風<全戦型> 14級 の勝ちです"); }, 10000));
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     const kifu_node* end = view->Controller()->record().root().line_end();
     EXPECT_EQ(end->kind, node_result);
     EXPECT_EQ(end->result_winner(), 2);
@@ -73,7 +73,7 @@ TEST_F(view_game_fixture, APickedPieceMarksItsSquareAndASuspendedGameKeepsItsClo
     frame->show();
     press_when_shown(1);
     ASSERT_TRUE(view->OnCommand(40005));
-    ASSERT_TRUE(pump_until([&] { return view->Controller()->busy() && view->Mode() == 1; }, 20000));
+    ASSERT_TRUE(pump_until([&] { return view->Controller()->busy() && view->Mode() == ViewMode::game_running; }, 20000));
 
     // A click on the pawn of 7七 picks it up: its square is marked while it floats at the pointer (pressed near
     // the square's lower right, so the floating piece leaves the upper left of the square in view).
@@ -96,7 +96,7 @@ TEST_F(view_game_fixture, APickedPieceMarksItsSquareAndASuspendedGameKeepsItsClo
 
     // 中断: the idle board shows the game's paused clocks (the time left), not the record's times.
     ASSERT_TRUE(view->OnCommand(40037));
-    ASSERT_EQ(view->Mode(), 0);
+    ASSERT_EQ(view->Mode(), ViewMode::idle);
     frame->grab().save(QString::fromStdString((out / "view_game_suspended.png").string()));
     const bool wide = view->Painter().SizeIndex() >= 1;
     for (int position = 0; position < 2; ++position) {
@@ -132,10 +132,10 @@ TEST_F(view_game_fixture, AMateInOneFromTheShownPositionEndsWithMate) {
     ASSERT_TRUE(view->Painter().LoadKifuText(position));
     press_when_shown(1);
     ASSERT_TRUE(view->OnCommand(40035));
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     g_boxes.clear();
     user_plays("G*1b");
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }, 10000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }, 10000));
     EXPECT_TRUE(box_said("対局終了", "詰みです\n\n1 手をもちまして あなた の勝ちです"));
     EXPECT_EQ(view->Controller()->record().root().line_end()->result_winner(), 1);
 }
@@ -144,7 +144,7 @@ TEST_F(view_game_fixture, TheToolbarsStartFromTheInitialOrTheShownPosition) {
     press_when_shown(2);
     ASSERT_TRUE(view->OnCommand(40035));
     EXPECT_EQ(view->Play().from_current, 1);
-    EXPECT_EQ(view->Mode(), 0) << "cancelled";
+    EXPECT_EQ(view->Mode(), ViewMode::idle) << "cancelled";
     press_when_shown(2);
     ASSERT_TRUE(view->OnCommand(40034));
     EXPECT_EQ(view->Play().from_current, 0);

@@ -90,12 +90,12 @@ TEST_F(view_link_fixture, AGameAgainstAPeerOn127001) {
     const kifu_node* first = view->Controller()->record().root().next();
     ASSERT_NE(first, nullptr);
     EXPECT_NE(first->notation.find("７六歩"), std::string::npos) << first->notation;
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 1; }));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::game_running; }));
 
     // "%TORYO": the link's side loses; the local side did not lose, so nothing goes back.
     peer->write("%TORYO\n");
     ASSERT_TRUE(pump_until([&] { return view->Controller()->record().root().line_end()->kind == node_result; }));
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_EQ(view->Controller()->record().root().line_end()->result_winner(), 2);
     view->LinkGameOver(FIRST);
     view->LinkGameOver(999);
@@ -133,7 +133,7 @@ TEST_F(view_link_fixture, AMoveOutOfTurnSuspendsTheViewsGameAndAFloodBringsOneBo
     std::string lines = "-3334FU\n";
     for (int i = 0; i < 999; ++i) lines += "+7775FU\n";  // two squares at once
     peer->write(lines.data(), static_cast<qint64>(lines.size()));
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && !boxes.empty() && boxes.back().caption == "通信"; }));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && !boxes.empty() && boxes.back().caption == "通信"; }));
     pump_until([] { return false; }, 1500);
     set_message_box_handler(nullptr);
     // The offscreen board brings boxes of its own (the game's start and others): the link's are counted.

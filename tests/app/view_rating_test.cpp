@@ -45,7 +45,7 @@ TEST_F(view_rating_fixture, FirstUseAsksTheStrengthAndItsCancelWritesNothing) {
     press_in<CRatingInitDialog>(2, {}, &asked);
     ASSERT_TRUE(view->OnCommand(40052));
     EXPECT_TRUE(asked);
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     for (const char* name : {"rating.txt", "rating0.txt", "rating1.txt", "rating2.txt"})
         EXPECT_EQ(user_file(name), "<missing>") << name;
 }
@@ -59,7 +59,7 @@ TEST_F(view_rating_fixture, ASuddenDeathRatedGameIsRatedOnProfileTwo) {
         emit time->activated(2);
     });
     ASSERT_TRUE(view->OnCommand(40052));
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(box_said("対局開始", "“あなた（200点）（先手） vs 疾風<全戦型>　14級（後手）” \n\nの対局を始めます"));
     const GameClock clock = view->Controller()->GetClock(0);
     EXPECT_EQ(clock.main_time(), 1500);
@@ -70,7 +70,7 @@ TEST_F(view_rating_fixture, ASuddenDeathRatedGameIsRatedOnProfileTwo) {
     g_boxes.clear();
     ASSERT_TRUE(view->OnCommand(40036));
     ASSERT_TRUE(pump_until([&] { return box_said("疾風", "レーティング点が184(-16)点に下がりました"); }, 10000));
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_EQ(user_file("rating.txt"), "2\n");
     const std::string profile = user_file("rating2.txt");
     EXPECT_NE(profile.find("\n184 "), std::string::npos) << profile;
@@ -85,7 +85,7 @@ TEST_F(view_rating_fixture, AChallengeGameCountsItsResultAndTheDialogComesBack) 
     ASSERT_TRUE(WriteIniString("challenge", "results01", "1 1 0 -", env.ini()));
     press_in<CChallengeDialog>(1);
     ASSERT_TRUE(view->OnCommand(40120));
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(box_said("対局開始", "“あなた（先手） vs 清瀬沙耶（後手）” \n\nの対局を始めます"));
     EXPECT_EQ(view->Controller()->GetClock(-1).main_time(), 900);
     EXPECT_EQ(view->Controller()->GetClock(-1).byoyomi(), 30);
@@ -104,7 +104,7 @@ TEST_F(view_rating_fixture, AChallengeGameCountsItsResultAndTheDialogComesBack) 
     EXPECT_EQ(shown.pixelColor(100, 100), picture.pixelColor(100, 100));
     std::filesystem::create_directories(HAYATEBAN_TEST_OUTPUT);
     shown.save(HAYATEBAN_TEST_OUTPUT "challenge_dialog_after_game.png");
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
 }
 
 }  // namespace

@@ -76,15 +76,18 @@ TEST(ReplayRules, PaceAndWords) {
     EXPECT_EQ(ReplayPace(100, true), 5100);
     EXPECT_EQ(ReplayPace(0, false), 500);
     EXPECT_EQ(ReplayPace(100, false), 2500);
-    for (int mode : {0, 14, 15}) EXPECT_TRUE(ReplayRunAllowed(mode));
-    for (int mode : {1, 2, 3, 4, 5, 9, 12, 13}) EXPECT_FALSE(ReplayRunAllowed(mode)) << mode;
+    using M = ViewMode;
+    for (M mode : {M::idle, M::lesson, M::game_viewing}) EXPECT_TRUE(ReplayRunAllowed(mode));
+    for (M mode : {M::game_running, M::move_being_applied, M::replay, M::board_edit, M::book_edit, M::consideration,
+                   M::closing, M::story})
+        EXPECT_FALSE(ReplayRunAllowed(mode)) << static_cast<int>(mode);
 }
 
 TEST_F(replay_fixture, AForwardRunPacesReadsTheSidesAndStopsAtTheResult) {
     load("PI\n+\n+7776FU\n-3334FU\n+2726FU\n%TORYO\n");
     view->Settings().saigen.speed = 0;
     view->OnCommand(40092);
-    EXPECT_EQ(view->Mode(), 3);
+    EXPECT_EQ(view->Mode(), ViewMode::replay);
     EXPECT_TRUE(view->ReplayRunning());
     EXPECT_FALSE(view->CanClose());  // a close during the run is ignored
     view->OnCommand(40087);           // a second run is refused
@@ -92,7 +95,7 @@ TEST_F(replay_fixture, AForwardRunPacesReadsTheSidesAndStopsAtTheResult) {
     EXPECT_EQ(view->Painter().Ply(), 1);
     ticks.run_out();
     EXPECT_FALSE(view->ReplayRunning());
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_EQ(view->Painter().Ply(), 3);
     EXPECT_EQ(ticks.waits, (std::vector<int>{100, 100, 100}));
     EXPECT_TRUE(frame->IsCommandEnabled(40092));
@@ -142,22 +145,22 @@ TEST_F(replay_fixture, StopEndsTheRunAndALessonRunKeepsItsMode) {
     ASSERT_TRUE(view->ReplayRunning());
     view->OnCommand(40090);
     EXPECT_FALSE(view->ReplayRunning());
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_TRUE(view->CanClose());
     const int ply = view->Painter().Ply();
     ticks.run_out();  // the dropped pause does nothing
     EXPECT_EQ(view->Painter().Ply(), ply);
 
-    view->SetMode(14);
+    view->SetMode(ViewMode::lesson);
     view->OnCommand(40092);
     EXPECT_TRUE(view->ReplayRunning());
-    EXPECT_EQ(view->Mode(), 14);
+    EXPECT_EQ(view->Mode(), ViewMode::lesson);
     view->OnCommand(40092);  // refused: one run at a time
     ticks.run_out();
     EXPECT_EQ(view->Painter().Ply(), 3);
-    EXPECT_EQ(view->Mode(), 14);
+    EXPECT_EQ(view->Mode(), ViewMode::lesson);
 
-    view->SetMode(1);  // a game: no run, no step
+    view->SetMode(ViewMode::game_running);  // a game: no run, no step
     view->OnCommand(40092);
     view->OnCommand(40086);
     EXPECT_FALSE(view->ReplayRunning());

@@ -13,8 +13,8 @@ TEST(ViewState, TheControllerSeesTheModeFlagsAndTheGameEndClearsThem) {
     flags.master_dojo_mate.active = true;
     flags.story.active = true;
     flags.character_game.active = true;
-    ThinkViewState seen = MakeThinkViewState(1, flags, true, "/home/u/user.hjs");
-    EXPECT_EQ(seen.view_mode, 1);
+    ThinkViewState seen = MakeThinkViewState(ViewMode::game_running, flags, true, "/home/u/user.hjs");
+    EXPECT_EQ(seen.view_mode, ViewMode::game_running);
     EXPECT_TRUE(seen.dojo);
     EXPECT_EQ(seen.dojo_opponent, 3);
     EXPECT_TRUE(seen.rated);
@@ -31,7 +31,7 @@ TEST(ViewState, TheControllerSeesTheModeFlagsAndTheGameEndClearsThem) {
                       flags.resign_challenge.active, flags.character_game.active})
         EXPECT_FALSE(flag);
     EXPECT_EQ(flags.dojo.opponent, 3) << "a mode's numbers stay for its next game";
-    seen = MakeThinkViewState(0, flags, false, "");
+    seen = MakeThinkViewState(ViewMode::idle, flags, false, "");
     EXPECT_FALSE(seen.dojo || seen.rated || seen.next_move_battle || seen.master_dojo_mate || seen.branching);
 }
 

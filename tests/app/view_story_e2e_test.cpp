@@ -76,7 +76,7 @@ struct view_story_fixture : game_window_fixture {
     }
     // The user's turn of a story game or problem: mode 1 and the controller waiting for the user's move.
     bool wait_user_turn() {
-        return pump_until([&] { return view->Mode() == 1 && view->Controller()->busy() && frame->isVisible(); },
+        return pump_until([&] { return view->Mode() == ViewMode::game_running && view->Controller()->busy() && frame->isVisible(); },
                           60000);
     }
     void screenshot(const std::string& name) {
@@ -89,7 +89,7 @@ struct view_story_fixture : game_window_fixture {
 TEST_F(view_story_fixture, StoryGameSetUpAndResigned) {
     install_driver("hello\nblock -1 0 10 第一章 あなた 香車の精\nresult\nend\n");
     ASSERT_TRUE(view->OnCommand(40163));
-    EXPECT_EQ(view->Mode(), 13);
+    EXPECT_EQ(view->Mode(), ViewMode::story);
     ASSERT_TRUE(wait_user_turn());
     EXPECT_TRUE(logged("switch -SAZANAMI"));
     EXPECT_TRUE(box_said("対局", "対局を開始します"));
@@ -108,7 +108,7 @@ TEST_F(view_story_fixture, StoryGameSetUpAndResigned) {
     ASSERT_TRUE(view->OnCommand(40036));
     ASSERT_TRUE(wait_logged("result 0 1"));
     EXPECT_FALSE(box_said("不正解", "問題をクリアできませんでした\nもう一度挑戦しますか？")) << "a story game is not retried";
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }));
     EXPECT_TRUE(frame->isVisible());
     EXPECT_TRUE(frame->IsCommandEnabled(40163));
     EXPECT_FALSE(view->ModeFlags().story.active);
@@ -173,7 +173,7 @@ TEST_F(view_story_fixture, MissingProblemIsReportedUnsolved) {
     ASSERT_TRUE(view->OnCommand(40163));
     ASSERT_TRUE(wait_logged("result 0 1"));
     EXPECT_TRUE(box_said("問題エラー", "問題の読み込みに失敗しました"));
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }));
 }
 
 TEST_F(view_story_fixture, PictureRequestPutsTheBoardOnTheClipboard) {
@@ -191,7 +191,7 @@ TEST_F(view_story_fixture, PictureRequestPutsTheBoardOnTheClipboard) {
     EXPECT_TRUE(logged("switch -TAPESTRY"));
     EXPECT_TRUE(logged("picture 750x568"));
     EXPECT_TRUE(logged("result 0 1"));
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }));
     EXPECT_EQ(view->BoardSize(), size) << "the size comes back";
     EXPECT_EQ(view->Flipped(), flipped) << "and the flip";
     const std::filesystem::path out = HAYATEBAN_TEST_OUTPUT;
@@ -208,7 +208,7 @@ TEST_F(view_story_fixture, DriverKilledMidGameBringsTheWindowBack) {
     const std::size_t at = log.find("pid ");
     ASSERT_NE(at, std::string::npos);
     ASSERT_EQ(kill(std::stoi(log.substr(at + 4)), SIGKILL), 0);
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }));
     EXPECT_TRUE(frame->isVisible());
     EXPECT_FALSE(view->ModeFlags().story.active);
     EXPECT_TRUE(frame->IsCommandEnabled(40005));
@@ -219,8 +219,8 @@ TEST_F(view_story_fixture, StrangerWithAWrongTokenIsRefused) {
     install_driver("hello\nintruder\nsleep 200\nend\n");
     ASSERT_TRUE(view->OnCommand(40163));
     ASSERT_TRUE(wait_logged("intruder refused"));
-    EXPECT_EQ(view->Mode(), 13) << "the stranger's UM_STORY_END was not heard";
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }));
+    EXPECT_EQ(view->Mode(), ViewMode::story) << "the stranger's UM_STORY_END was not heard";
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }));
 }
 
 // Without the story program in the program folder the three items are grey and say why; with it they open.
@@ -234,7 +234,7 @@ TEST_F(view_story_fixture, TheItemsAreGreyWithoutTheStoryProgram) {
         EXPECT_EQ(item->toolTip().toStdString(), "ストーリーモードのプログラムがインストールされていません");
         item->trigger();
         settle();
-        EXPECT_EQ(view->Mode(), 0) << "a grey item starts nothing";
+        EXPECT_EQ(view->Mode(), ViewMode::idle) << "a grey item starts nothing";
         EXPECT_TRUE(g_boxes.empty()) << g_boxes.front().text;
     }
     // Installed while the program runs, the items come on when their menu opens.
@@ -272,7 +272,7 @@ TEST_F(view_story_fixture, LaunchFailuresEndStoryMode) {
         ASSERT_TRUE(view->OnCommand(40163));
         ASSERT_TRUE(pump_until([&] { return !g_boxes.empty(); }, 120000));
         EXPECT_TRUE(box_said(c.caption, c.text)) << g_boxes.front().caption << ": " << g_boxes.front().text;
-        EXPECT_EQ(view->Mode(), 0);
+        EXPECT_EQ(view->Mode(), ViewMode::idle);
         EXPECT_TRUE(frame->isVisible());
         EXPECT_TRUE(frame->IsCommandEnabled(40014));
     }
@@ -300,7 +300,7 @@ TEST_F(view_story_fixture, TheStoryProgramLeavingWhileABoxIsUpEndsStoryModeClean
         return default_answer(request.flags);
     });
     ASSERT_TRUE(view->OnCommand(40163));
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }, 60000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }, 60000));
     EXPECT_TRUE(box_said("問題", "次の一手問題です\nあきらめるときは投了してください"));
     EXPECT_TRUE(frame->isVisible());
     EXPECT_FALSE(view->ModeFlags().story.active);

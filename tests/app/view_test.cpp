@@ -54,7 +54,7 @@ TEST_F(view_fixture, FirstStartUsesTheStandardBookAndTheLargestBoardThatFits) {
     EXPECT_EQ(view->KifuFrame()->Placement().rect.top, KifuFrameRect(size).top);
     EXPECT_EQ(view->KentoFrame()->Placement().rect.top, KentoFrameRect(size).top);
     EXPECT_EQ(view->BackBuffer().size(), QSize(1024, 768)) << "the back buffer has the screen's size";
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_FALSE(view->Flipped());
     view->SaveLayout();
     EXPECT_EQ(ini("graphic", "size"), std::to_string(size)) << "kept when the window closes";

@@ -46,7 +46,7 @@ TEST_F(view_voices, AMoveIsReadAloudAfterItsSideWord) {
     ASSERT_TRUE(view->Settings().sound.yomiage1 != 0) << "reading moves aloud is on by default";
     EXPECT_EQ(view->VoiceFolder(), "wav/suzuran/");
     // What a move made in a game queues: the mover's side word, then the move.
-    view->Sound().Play(env.program.folder() + view->VoiceFolder() + "sente.wav", 0);
+    view->Sound().Play(env.program.folder() + view->VoiceFolder() + "sente.wav", SoundMode::queue);
     view->QueueMoveVoice("▲７六歩");
     EXPECT_EQ(played(3), (std::vector<std::string>{"wav/suzuran/sente.wav", "wav/suzuran/76.wav",
                                                    "wav/suzuran/kind14.wav"}));

@@ -83,7 +83,7 @@ TEST_F(viewing_walk, TournamentFromTheSeasonToABracketGameAndBack) {
     settle();
     EXPECT_EQ(intro, "本戦シードの実力者。\n中盤のねじり合いに強く、終盤は粘り強い。\n") << "the season file's introduction";
     EXPECT_EQ(chosen_title, "本戦左ブロック");
-    ASSERT_EQ(view->Mode(), 15);
+    ASSERT_EQ(view->Mode(), ViewMode::game_viewing);
     EXPECT_EQ(view->ViewingSeason(), 1);
     EXPECT_EQ(view->ViewingPart(), 1);
     CKifuKansyoDialog* viewer = view->KansyoDialog();
@@ -114,7 +114,7 @@ TEST_F(viewing_walk, TournamentFromTheSeasonToABracketGameAndBack) {
     viewer->close();
     settle();
     EXPECT_EQ(reopened_selection, (1 << 16) + 2);
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_FALSE(viewer->isVisible());
     EXPECT_TRUE(frame->IsCommandEnabled(57601));
     EXPECT_EQ(ReadIniInt("kumoyajo", "round", -1, env.ini()), 1) << "the part confirmed is kept";
@@ -136,7 +136,7 @@ TEST_F(viewing_walk, LeagueFilterWatchChallengeAndResult) {
     });
     frame->MenuAction(40186)->trigger();
     settle();
-    ASSERT_EQ(view->Mode(), 15);
+    ASSERT_EQ(view->Mode(), ViewMode::game_viewing);
     ThinkController& ctl = *view->Controller();
     EXPECT_EQ(ctl.record().first_name, "久我山 朔") << "the record's ＠ takes the list's name";
     CKifuKansyoJuniDialog* viewer = view->KansyoJuniDialog();
@@ -158,7 +158,7 @@ TEST_F(viewing_walk, LeagueFilterWatchChallengeAndResult) {
         button(d, IDCANCEL)->click();
     });
     button(*viewer, 1206)->click();
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_FALSE(viewer->isVisible());
     EXPECT_EQ(ctl.player_kind(1), GameSetup::kHuman) << "the side that made the last move";
     EXPECT_EQ(frame->windowTitle().toStdString(), "投了局面からチャレンジ - 疾風16");
@@ -173,7 +173,7 @@ TEST_F(viewing_walk, LeagueFilterWatchChallengeAndResult) {
         lines.push_back(bytes.substr(at, end - at));
     ASSERT_GT(static_cast<int>(lines.size()), row);
     EXPECT_EQ(lines[row], "0");
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
 }
 
 TEST_F(viewing_walk, FamousGameWithPictures) {
@@ -185,7 +185,7 @@ TEST_F(viewing_walk, FamousGameWithPictures) {
     });
     frame->MenuAction(40188)->trigger();
     settle();
-    ASSERT_EQ(view->Mode(), 15);
+    ASSERT_EQ(view->Mode(), ViewMode::game_viewing);
     EXPECT_FALSE(view->Flipped()) << "viewing turns the board back";
     CKifuKansyoDialog* viewer = view->KansyoDialog();
     EXPECT_TRUE(viewer->HasPicture(0));
@@ -201,7 +201,7 @@ TEST_F(viewing_walk, FamousGameWithPictures) {
     viewer->close();
     settle();
     EXPECT_TRUE(reopened);
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
 }
 
 }  // namespace

@@ -246,7 +246,7 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
     ASSERT_EQ(view->BoardSize(), GetParam());
     // A game against the engine: two of the user's moves by the pointer, each answered.
     start_game_from_menu();
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(frame->IsCommandEnabled(40036)) << "投了 in a game";
     drag_move(7, 7, 7, 6);
     ASSERT_TRUE(pump_until([&] { return line_moves() >= 2; }, 60000));
@@ -259,7 +259,7 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
     shoot(shot_name("game"));
     frame->MenuAction(40014)->trigger();
     frame->MenuAction(40036)->trigger();
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }, 20000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }, 20000));
     EXPECT_TRUE(pump_until([&] { return !frame->IsCommandEnabled(40036); }, 5000)) << "投了 after the game";
     view->DismissEvalGraph();
 
@@ -300,7 +300,7 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
         static_cast<QPushButton*>(d.findChild<QWidget*>("1"))->click();
     });
     frame->MenuAction(40127)->trigger();
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 14 && view->KouzaFrame()->isVisible(); }, 10000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::lesson && view->KouzaFrame()->isVisible(); }, 10000));
     pump_for(500);
     expect_beside_board("lesson");
     ASSERT_TRUE(view->KifuFrame()->isVisible());

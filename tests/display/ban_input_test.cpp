@@ -20,7 +20,7 @@ BanPoint square_centre(const BanLayout& l, bool flipped, int file, int rank) {
     return {c.x + l.square_width / 2, c.y + l.square_height / 2};
 }
 
-BanPosition position_of(const char* sfen, int mode = 0) {
+BanPosition position_of(const char* sfen, ViewMode mode = ViewMode::idle) {
     piece_list list;
     int side = FIRST;
     EXPECT_TRUE(parse_sfen(sfen, list, side)) << sfen;
@@ -178,7 +178,7 @@ TEST(BanInput, PromotionNeedAndPositionCheck) {
 
 TEST(BanEdit, DropOnTheOpponentsKingSendsItToTheBox) {
     const BanLayout& l = g_ban_layouts[2];
-    BanPosition pos = position_of("4k4/9/9/9/9/9/9/9/4K3R b - 1", VIEW_MODE_EDIT);
+    BanPosition pos = position_of("4k4/9/9/9/9/9/9/9/4K3R b - 1", ViewMode::board_edit);
     const BanPoint rook = square_centre(l, false, 1, 9), king = square_centre(l, false, 5, 1);
     ASSERT_EQ(PickUp(pos, l, rook.x, rook.y), 9 * 16 + 1);
     const BanEditResult r = EditDrop(pos, l, king.x, king.y);
@@ -194,7 +194,7 @@ TEST(BanEdit, DropOnTheOpponentsKingSendsItToTheBox) {
 
 TEST(BanEdit, AKingDroppedOnAHandStaysWhereItWas) {
     const BanLayout& l = g_ban_layouts[0];
-    BanPosition pos = position_of("4k4/9/9/9/9/9/9/9/4K4 b - 1", VIEW_MODE_EDIT);
+    BanPosition pos = position_of("4k4/9/9/9/9/9/9/9/4K4 b - 1", ViewMode::board_edit);
     const BanPoint king = square_centre(l, false, 5, 9), hand = centre(l.hand_slots[0][H_GOLD]);
     ASSERT_EQ(PickUp(pos, l, king.x, king.y), 9 * 16 + 5);
     EXPECT_FALSE(EditDrop(pos, l, hand.x, hand.y).changed);
@@ -202,7 +202,7 @@ TEST(BanEdit, AKingDroppedOnAHandStaysWhereItWas) {
 }
 
 TEST(BanEdit, CapturedPiecesGoUnpromotedToTheMoversHandAndPiecesReachHandsAndBox) {
-    BanPosition pos = position_of("4k4/9/9/9/4+r4/9/9/4G4/4K4 b - 1", VIEW_MODE_EDIT);
+    BanPosition pos = position_of("4k4/9/9/9/4+r4/9/9/4G4/4K4 b - 1", ViewMode::board_edit);
     // The gold lands on the dragon: the dragon becomes a rook in the first player's hand.
     EditMovePiece(pos, 8 * 16 + 5, 5 * 16 + 5);
     EXPECT_EQ(pos.HandCount(FIRST, H_ROOK), 1);
@@ -222,7 +222,7 @@ TEST(BanEdit, CapturedPiecesGoUnpromotedToTheMoversHandAndPiecesReachHandsAndBox
 
 TEST(BanEdit, RightClicksCycleARook) {
     const BanLayout& l = g_ban_layouts[3];
-    BanPosition pos = position_of("4k4/9/9/9/4R4/9/9/9/4K4 b - 1", VIEW_MODE_EDIT);
+    BanPosition pos = position_of("4k4/9/9/9/4R4/9/9/9/4K4 b - 1", ViewMode::board_edit);
     const BanPoint c = square_centre(l, false, 5, 5);
     const piece_entry cycle[] = {{DRAGON, sq(5, 5), FIRST}, {ROOK, sq(5, 5), SECOND}, {DRAGON, sq(5, 5), SECOND},
                                  {ROOK, sq(5, 5), FIRST}};

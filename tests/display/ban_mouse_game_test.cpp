@@ -14,12 +14,9 @@
 #include <QTest>
 #include <QWidget>
 
-#include <chrono>
 #include <deque>
 
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int sq(int file, int rank) { return make_square(file, rank); }
 
@@ -38,7 +35,7 @@ struct promotion_answers {
 
 // The board as the view runs a game with two people: the mouse's moves go to the controller, and the game
 // loop's part (the move made, the drag flag lowered, the next turn) follows at once.
-class game_board final : public QWidget, public BanMouseHost {
+class game_board final : public QWidget, public BanMouseHost, public BanGameInput {
 public:
     game_board() {
         ThinkEnvironment env;
@@ -56,7 +53,7 @@ public:
         for (piece_entry& e : list)
             if (e.square == 0) e.owner = 0;
         pos.SetPosition(controller->board().side(), list);
-        pos.SetMode(VIEW_MODE_GAME);
+        pos.SetMode(ViewMode::game_running);
         setMouseTracking(true);  // a held piece follows the pointer between two clicks
         resize(layout.window.right, layout.window.bottom);
         EXPECT_TRUE(controller->StartThink(0));
@@ -78,12 +75,12 @@ public:
     BanPosition pos;
     BanMouseState state;
     const BanLayout& layout = g_ban_layouts[1];
-    int mode = VIEW_MODE_GAME;
+    ViewMode mode = ViewMode::game_running;
     int redraws = 0;
     bool grabbed = false;
 
-    int Mode() const override { return mode; }
-    void SetMode(int m) override { mode = m; }
+    ViewMode Mode() const override { return mode; }
+    void SetMode(ViewMode m) override { mode = m; }
     bool HumanToMove() const override { return true; }
     void Capture(bool on) override { grabbed = on; }
     void ShowPicked(BanHitCode) override { update(); }
@@ -95,15 +92,14 @@ public:
     void StopMoverClock() override { controller->StopClock(controller->board().side()); }
     bool AskPromotion() override { return AskPromotionQuestion(); }
     bool IsChildMove(move_word) override { return false; }
-    void PlayMove(move_word m) override {
-        ASSERT_TRUE(controller->OnOpponentMove(m, false));
-        view_message msg;
-        ASSERT_TRUE(view.WaitMessage(msg, 5000ms));
-        ASSERT_EQ(msg.msg, UM_MOVE_MADE);
+    BanGameInput& GameInput() override { return *this; }
+    // The game loop's part: the move made at once, then the next turn.
+    bool PlayUserMove(move_word m) override {
+        EXPECT_TRUE(controller->MakeUserMove(m).has_value());
         pos.ApplyMove(controller->current_node()->engine_move(), pos.side);
-        state.dragging = false;
-        mode = VIEW_MODE_GAME;
+        mode = ViewMode::game_running;
         EXPECT_TRUE(controller->StartThink(0));
+        return true;
     }
     void AddBookMove(move_word) override {}
     void ConsiderMove(move_word, BanMouseState&) override {}

@@ -14,10 +14,10 @@ namespace {
 constexpr int sq(int file, int rank) { return make_square(file, rank); }
 
 // A two-person game: the "game loop" makes each played move at once and lowers the drag flag.
-struct game_host final : BanMouseHost {
+struct game_host final : BanMouseHost, BanGameInput {
     BanPosition& pos;
     BanMouseState* state = nullptr;
-    int mode = VIEW_MODE_GAME;
+    ViewMode mode = ViewMode::game_running;
     bool promote_answer = true;
     int questions = 0;
     bool captured = false;
@@ -27,8 +27,8 @@ struct game_host final : BanMouseHost {
     std::vector<move_word> played, book, lesson_children;
     explicit game_host(BanPosition& p) : pos(p) {}
 
-    int Mode() const override { return mode; }
-    void SetMode(int m) override { mode = m; }
+    ViewMode Mode() const override { return mode; }
+    void SetMode(ViewMode m) override { mode = m; }
     bool HumanToMove() const override { return true; }
     void Capture(bool on) override { captured = on; }
     void ShowPicked(BanHitCode) override {}
@@ -37,7 +37,7 @@ struct game_host final : BanMouseHost {
     void ShowEdit(const BanEditResult&) override { ++redraws; }
     void RunClockOnce() override {
         ++clock_runs;
-        if (time_out) mode = VIEW_MODE_IDLE;
+        if (time_out) mode = ViewMode::idle;
     }
     void KillClockTimer() override {}
     void StopMoverClock() override {}
@@ -50,12 +50,13 @@ struct game_host final : BanMouseHost {
             if (move_body(c) == move_body(m)) return true;
         return false;
     }
-    void PlayMove(move_word m) override {
-        EXPECT_EQ(mode, VIEW_MODE_APPLYING);
+    BanGameInput& GameInput() override { return *this; }
+    bool PlayUserMove(move_word m) override {
+        EXPECT_EQ(mode, ViewMode::move_being_applied);
         played.push_back(m);
         pos.ApplyMove(m, pos.side);
-        mode = VIEW_MODE_GAME;
-        state->dragging = false;  // the game loop's work once the move is made
+        mode = ViewMode::game_running;
+        return true;
     }
     void AddBookMove(move_word m) override { book.push_back(m); }
     void ConsiderMove(move_word, BanMouseState&) override {}
@@ -68,7 +69,7 @@ struct fixture {
     game_host host{pos};
     const BanLayout& layout = g_ban_layouts[1];
     explicit fixture(const char* sfen = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1",
-                     int mode = VIEW_MODE_GAME) {
+                     ViewMode mode = ViewMode::game_running) {
         piece_list list;
         int side = FIRST;
         EXPECT_TRUE(parse_sfen(sfen, list, side));
@@ -175,7 +176,7 @@ TEST(BanMouse, ATimeOutAtTheReleaseEndsTheDrag) {
 }
 
 TEST(BanMouse, ALessonTakesOnlyItsOwnMoves) {
-    fixture f("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", VIEW_MODE_LESSON);
+    fixture f("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", ViewMode::lesson);
     f.host.lesson_children = {make_move(sq(2, 7), sq(2, 6), PAWN, false)};
     f.drag(f.at(7, 7), f.at(7, 6));
     EXPECT_TRUE(f.host.played.empty());
@@ -185,7 +186,7 @@ TEST(BanMouse, ALessonTakesOnlyItsOwnMoves) {
 }
 
 TEST(BanMouse, BoardEditMovesAnyPieceAndTheRightButtonTogglesIt) {
-    fixture f("4k4/9/9/9/9/9/9/9/4K3R b - 1", VIEW_MODE_EDIT);
+    fixture f("4k4/9/9/9/9/9/9/9/4K3R b - 1", ViewMode::board_edit);
     f.drag(f.at(5, 1), f.at(5, 5));  // the second player's king, moved by the first player's hand
     EXPECT_TRUE(f.piece(5, 5, KING, SECOND));
     f.right(f.at(1, 9));

@@ -170,11 +170,11 @@ TEST_F(BanPainterTest, BoxInBoardEditNamesOtherwiseCutAtTwentyOneColumns) {
         painter.SetNames(long_name, "後手");
         const QRect box(l.box_origin.x + 4, l.box_origin.y + 4, 20, 10);
         const QRect names(l.name_points[0].x, l.name_points[0].y, 400, 12);
-        painter.SetMode(4);
+        painter.SetMode(ViewMode::board_edit);
         painter.Redraw();
         EXPECT_GT(Changed(box), 0);
         EXPECT_EQ(Changed(names.intersected(QRect(0, 0, l.window.right, l.window.bottom))), 0);
-        painter.SetMode(0);
+        painter.SetMode(ViewMode::idle);
         painter.Redraw();
         EXPECT_EQ(Changed(box), 0);
         // The name ends where "▲" and ten "あ" (21 columns) end.
@@ -460,17 +460,17 @@ TEST_F(BanPainterRecordTest, SplicingAndDeletingKeepTheLastPlyAtTheLineEnd) {
 TEST_F(BanPainterRecordTest, ConsiderationKeepsTheLineEndReplayKeepsTheLastPly) {
     painter.GotoPly(2);
     const move_word third = controller->record().step(&controller->record().root(), 3)->engine_move();
-    painter.SetMode(9);
+    painter.SetMode(ViewMode::consideration);
     painter.ShowMove(third, FIRST, false, false);
     EXPECT_EQ(painter.Ply(), 3);
     EXPECT_EQ(painter.LastPly(), 8);
     painter.GotoPly(2);
-    painter.SetMode(3);
+    painter.SetMode(ViewMode::replay);
     painter.ShowMove(third, FIRST, false, false);
     EXPECT_EQ(painter.LastPly(), 8);
     // Any other mode extends the line by the move.
     painter.GotoPly(2);
-    painter.SetMode(0);
+    painter.SetMode(ViewMode::idle);
     painter.ShowMove(third, FIRST, false, false);
     EXPECT_EQ(painter.LastPly(), 9);
 }

@@ -202,12 +202,13 @@ TEST(BanPosition, TheHeldPieceGoesBackBeforeAMove) {
 
 TEST(BanPosition, LastPlyFollowsTheViewMode) {
     struct Case {
-        int mode;
+        ViewMode mode;
         int line_end;
         int expected_last_ply;
-    } cases[] = {{0, -1, 4}, {1, -1, 4}, {3, -1, 3}, {14, -1, 3}, {15, -1, 3}, {9, 7, 7}};
+    } cases[] = {{ViewMode::idle, -1, 4},   {ViewMode::game_running, -1, 4}, {ViewMode::replay, -1, 3},
+                 {ViewMode::lesson, -1, 3}, {ViewMode::game_viewing, -1, 3}, {ViewMode::consideration, 7, 7}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.mode);
+        SCOPED_TRACE(static_cast<int>(c.mode));
         BanPosition b;
         b.SetPosition(FIRST, start_position());
         b.mode = c.mode;
@@ -223,9 +224,9 @@ TEST(BanPosition, BoardEditClearsTheLastMoveAndResetEndsTheLineHere) {
     BanPosition b;
     b.SetPosition(FIRST, start_position());
     b.last_move = make_move(sq(7, 7), sq(7, 6), PAWN, false);
-    b.SetMode(1);
+    b.SetMode(ViewMode::game_running);
     EXPECT_NE(b.last_move, 0u);
-    b.SetMode(4);
+    b.SetMode(ViewMode::board_edit);
     EXPECT_EQ(b.last_move, 0u);
     b.ply = 3;
     b.last_ply = 9;

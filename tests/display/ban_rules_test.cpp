@@ -153,7 +153,7 @@ TEST(BoardInputRules, EdgeCases) {
     for (const rule_case& c : cases) {
         const sfen_position p = from_sfen(c.sfen);
         const piece_list before = p.table;
-        EXPECT_EQ(is_legal_on_table(p.table, p.side, 0, c.move), c.legal) << c.what;
+        EXPECT_EQ(is_legal_on_table(p.table, p.side, ViewMode::idle, c.move), c.legal) << c.what;
         EXPECT_EQ(p.table, before) << c.what;
         if (c.need >= 0) {
             EXPECT_EQ(promotion_need(c.move, p.side), c.need) << c.what;

@@ -49,7 +49,7 @@ struct record_fixture : ::testing::Test {
         CKifuFrame::Hooks hooks;
         hooks.record = [this] { return &tree; };
         hooks.current_node = [this] { return current; };
-        hooks.view_mode = [] { return 0; };
+        hooks.view_mode = [] { return ViewMode::idle; };
         hooks.delete_from_ply = [this](int ply) {
             kifu_node* node = kifu_node_at_ply(tree, ply);
             if (!node) return false;

@@ -49,15 +49,15 @@ TEST(EngineTurn, StyleWeightsOnlyInAnOrdinaryRunningGame) {
     ASSERT_NE(own, (std::array<int, 4>{64, 64, 64, 64}));
     struct {
         const char* name;
-        int view_mode;
+        ViewMode view_mode;
         bool teaching, dojo, rated;
         bool own_weights;
     } const cases[] = {
-        {"running game", 1, false, false, false, true},
-        {"teaching game", 1, true, false, false, false},
-        {"dojo", 1, false, true, false, false},
-        {"rated", 1, false, false, true, false},
-        {"hint mode", 7, false, false, false, false},
+        {"running game", ViewMode::game_running, false, false, false, true},
+        {"teaching game", ViewMode::game_running, true, false, false, false},
+        {"dojo", ViewMode::game_running, false, true, false, false},
+        {"rated", ViewMode::game_running, false, false, true, false},
+        {"hint mode", ViewMode::next_move_hint, false, false, false, false},
     };
     for (const auto& c : cases) {
         ThinkViewState view;

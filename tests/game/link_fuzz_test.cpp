@@ -118,7 +118,7 @@ TEST(LinkFuzz, DamagedLinesNeverMakeAMoveOutOfTurnOrIllegal) {
             ASSERT_EQ(h->host.loser, link);
             continue;
         }
-        if (h->host.mode != 1) h->Resume();
+        if (h->host.mode != ViewMode::game_running) h->Resume();
         // A valid line afterwards is still made.
         if (h->side() != link) {
             std::vector<move_word> local = h->LegalMoves();

@@ -36,7 +36,7 @@ public:
         controller->Reset(0, false);
         session.StartGame(setup.player_kind, flipped);
         host.over = false;
-        host.mode = 1;
+        host.mode = ViewMode::game_running;
         controller->StartThink(1000);
     }
 
@@ -55,7 +55,7 @@ public:
         view_message m;
         while (view.WaitMessage(m, std::chrono::milliseconds(0)))
             if (m.msg == UM_MOVE_MADE) {
-                host.mode = 1;
+                host.mode = ViewMode::game_running;
                 controller->StartThink(1000);
             }
     }
@@ -74,7 +74,7 @@ public:
     }
     // A suspended game goes on (中断 then 再開).
     void Resume() {
-        host.mode = 1;
+        host.mode = ViewMode::game_running;
         controller->StartThink(1000);
     }
     // The legal moves of the side to move.
@@ -90,7 +90,7 @@ public:
     }
     // The local side's move (the mouse's).
     void LocalMove(move_word move) {
-        host.mode = 2;
+        host.mode = ViewMode::move_being_applied;
         controller->OnOpponentMove(move, false);
         Settle();
     }

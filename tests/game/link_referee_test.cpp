@@ -36,28 +36,30 @@ TEST(LinkReferee, TheLinkPlaysTheHumanKindFacingAnEngineElseTheBottomSide) {
 
 TEST(LinkReferee, StateAndEventToAction) {
     using A = LinkAction;
+    using M = ViewMode;
     const struct {
         const char* what;
-        int mode, to_move, link, sign;
+        ViewMode mode;
+        int to_move, link, sign;
         LinkEvent event;
         bool legal;
         A action;
     } cases[] = {
-        {"the link's legal move on its turn", 1, SECOND, SECOND, SECOND, link_move, true, A::make_move},
-        {"an illegal one", 1, SECOND, SECOND, SECOND, link_move, false, A::refuse_illegal},
-        {"a move on the local side's turn", 1, FIRST, SECOND, SECOND, link_move, true, A::refuse_out_of_turn},
-        {"a move with the local side's sign", 1, SECOND, SECOND, FIRST, link_move, true, A::refuse_out_of_turn},
-        {"a move while the engine's move is applied", 2, SECOND, SECOND, SECOND, link_move, true, A::refuse_out_of_turn},
-        {"a move with no game", 0, SECOND, SECOND, SECOND, link_move, true, A::refuse_out_of_turn},
-        {"a move with no link side", 1, SECOND, kNoLinkSide, SECOND, link_move, true, A::refuse_out_of_turn},
-        {"%TORYO on the link's turn", 1, SECOND, SECOND, 0, link_toryo, false, A::link_side_resigns},
-        {"%TORYO on the local side's turn", 1, FIRST, SECOND, 0, link_toryo, false, A::link_side_resigns},
-        {"%TORYO with no game", 0, FIRST, SECOND, 0, link_toryo, false, A::none},
-        {"%MATTA", 1, SECOND, SECOND, 0, link_matta, false, A::none},
-        {"%CHUDAN", 1, SECOND, SECOND, 0, link_chudan, false, A::none},
-        {"%KACHI", 1, SECOND, SECOND, 0, link_kachi, false, A::none},
-        {"an unreadable move", 1, SECOND, SECOND, 0, link_unreadable, false, A::none},
-        {"a plain line", 1, SECOND, SECOND, 0, link_other_line, false, A::none},
+        {"the link's legal move on its turn", M::game_running, SECOND, SECOND, SECOND, link_move, true, A::make_move},
+        {"an illegal one", M::game_running, SECOND, SECOND, SECOND, link_move, false, A::refuse_illegal},
+        {"a move on the local side's turn", M::game_running, FIRST, SECOND, SECOND, link_move, true, A::refuse_out_of_turn},
+        {"a move with the local side's sign", M::game_running, SECOND, SECOND, FIRST, link_move, true, A::refuse_out_of_turn},
+        {"a move while the engine's move is applied", M::move_being_applied, SECOND, SECOND, SECOND, link_move, true, A::refuse_out_of_turn},
+        {"a move with no game", M::idle, SECOND, SECOND, SECOND, link_move, true, A::refuse_out_of_turn},
+        {"a move with no link side", M::game_running, SECOND, kNoLinkSide, SECOND, link_move, true, A::refuse_out_of_turn},
+        {"%TORYO on the link's turn", M::game_running, SECOND, SECOND, 0, link_toryo, false, A::link_side_resigns},
+        {"%TORYO on the local side's turn", M::game_running, FIRST, SECOND, 0, link_toryo, false, A::link_side_resigns},
+        {"%TORYO with no game", M::idle, FIRST, SECOND, 0, link_toryo, false, A::none},
+        {"%MATTA", M::game_running, SECOND, SECOND, 0, link_matta, false, A::none},
+        {"%CHUDAN", M::game_running, SECOND, SECOND, 0, link_chudan, false, A::none},
+        {"%KACHI", M::game_running, SECOND, SECOND, 0, link_kachi, false, A::none},
+        {"an unreadable move", M::game_running, SECOND, SECOND, 0, link_unreadable, false, A::none},
+        {"a plain line", M::game_running, SECOND, SECOND, 0, link_other_line, false, A::none},
     };
     for (const auto& c : cases)
         EXPECT_EQ(JudgeLinkEvent(c.mode, c.to_move, c.link, c.event, c.sign, c.legal), c.action) << c.what;
@@ -169,7 +171,7 @@ TEST(LinkSession, FloodsOfJunkAndOfBadMoves) {
     h.sio.Deliver(bad);
     for (int tick = 0; tick < 100; ++tick) h.session.Poll(h.host);
     EXPECT_EQ(h.host.refusals, std::vector<std::string>{kLinkIllegalText});
-    EXPECT_EQ(h.host.mode, 0) << "suspended";
+    EXPECT_EQ(h.host.mode, ViewMode::idle) << "suspended";
     EXPECT_EQ(h.session.counts().lines, 400 + 1 + 1);
     EXPECT_LE(h.sio.Held(), 64u * 8 + HayaSio::kReadBlock) << "the waiting lines are bounded, the rest stays with the peer";
     // 再開: the next bad line brings the next refusal, one at a time.

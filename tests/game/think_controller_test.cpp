@@ -207,14 +207,14 @@ TEST_F(ThinkControllerTest, ResetToTheEditingLayoutsAndAnEditedPosition) {
 TEST_F(ThinkControllerTest, RestartFromTheShownPositionKeepsOrCutsTheFollowingMoves) {
     const struct {
         const char* name;
-        int view_mode;
+        ViewMode view_mode;
         bool branching;
         bool keeps;
     } cases[] = {
-        {"branching on", 1, true, true},
-        {"branching off", 1, false, false},
-        {"consideration mode keeps", 9, false, true},
-        {"book edit always cuts", 5, true, false},
+        {"branching on", ViewMode::game_running, true, true},
+        {"branching off", ViewMode::game_running, false, false},
+        {"consideration mode keeps", ViewMode::consideration, false, true},
+        {"book edit always cuts", ViewMode::book_edit, true, false},
     };
     for (const auto& c : cases) {
         view_state = {};

@@ -46,7 +46,7 @@ public:
     ThinkController* controller = nullptr;
     ThinkViewState* view_state = nullptr;
     game_loop_options options;
-    int mode = 0;
+    ViewMode mode = ViewMode::idle;
     int side = FIRST;
     int ply = 0;
     std::array<int, 2> kinds{1, 0};
@@ -64,23 +64,23 @@ public:
     bool kings = true;
     std::vector<int> questions;  // the save questions asked
     bool answer_save = true;
-    game_mode_flags flags;
+    ViewModeFlags flags;
     std::string title;
     int eval_graph_windows = 0;
     int character_continued = 0;
-    std::vector<game_mode_flags> next_games;  // the flags of each game whose mode's next game was asked for
+    std::vector<ViewModeFlags> next_games;  // the flags of each game whose mode's next game was asked for
     std::string result_suffix;                // what the mode's bookkeeping adds to the result box
 
     game_loop_options Options() override { return options; }
-    game_mode_flags ModeFlags() override { return flags; }
-    void ClearModeFlags() override { flags = {}; }
+    const ViewModeFlags& ModeFlags() override { return flags; }
+    void ClearModeFlags() override { flags = ViewModeFlags(); }
     bool CheckPosition() override { return kings; }
     bool AskSaveKifu(int string) override {
         questions.push_back(string);
         return answer_save;
     }
-    int Mode() override { return mode; }
-    void SetMode(int m) override {
+    ViewMode Mode() override { return mode; }
+    void SetMode(ViewMode m) override {
         mode = m;
         view_state->view_mode = m;
     }
@@ -88,8 +88,8 @@ public:
     void EnableCommand(int id, bool on) override { enabled[id] = on; }
     void SetButtonIndeterminate(int id, bool on) override { indeterminate[id] = on; }
     void SetStatusText(const std::string& text) override { status = text; }
-    void PlaySound(const std::string& path, int m) override {
-        sounds.push_back(path.substr(options.program_folder.size()) + ":" + std::to_string(m));
+    void PlaySound(const std::string& path, SoundMode m) override {
+        sounds.push_back(path.substr(options.program_folder.size()) + ":" + std::to_string(static_cast<int>(m)));
     }
     std::int64_t TickCount() override { return tick; }
 
@@ -100,7 +100,7 @@ public:
     void SetPainterPlayerKind(int index, int kind) override { kinds[index] = kind; }
     void SetPainterPlayers(const std::array<std::string, 2>&, const std::array<int, 2>& k) override { kinds = k; }
     int MoveSoundKind() override { return 1; }
-    void ShowMove(move_word, int mover, bool) override {
+    void ShowMoveMade(move_word, int mover, bool, kifu_node*) override {
         side = ~mover;
         ++ply;
         ++shown_moves;
@@ -123,7 +123,7 @@ public:
     void ShowEvalGraphWindow() override { ++eval_graph_windows; }
     void ModeResultText(int, int, std::string& text) override { text += result_suffix; }
     void ContinueCharacterGame() override { ++character_continued; }
-    void RunNextGame(const game_mode_flags& ended) override { next_games.push_back(ended); }
+    void RunNextGame(const ViewModeFlags& ended) override { next_games.push_back(ended); }
 
     // The remote link as the view runs it, when a test gives one: legality on the position shown, a refusal
     // shown captioned "通信" and the game suspended, the link side's resignation the game's end.
@@ -149,12 +149,12 @@ public:
     bool LinkAllowsLocalMove() override { return !link || LocalMayMove(side, link->link_side()); }
 
 private:
-    int LinkMode() override { return mode; }
+    ViewMode LinkMode() override { return mode; }
     int LinkSideToMove() override { return side; }
     void LinkShownPieces(piece_list& out) override { out = shown; }
     bool LinkIsLegal(move_word move) override { return LinkMoveIsLegal(shown, side, move); }
     void LinkMakeMove(move_word move) override {
-        if (controller->OnOpponentMove(move, false)) SetMode(2);
+        if (controller->OnOpponentMove(move, false)) SetMode(ViewMode::move_being_applied);
     }
     void LinkSideLoses(int loser) override {
         controller->AbortThink();
@@ -249,7 +249,7 @@ protected:
     }
     // Waits until a human is to move in a running game.
     bool UntilHumansTurn() {
-        return RunUntil([&] { return host.mode == 1 && host.kinds[side_index(host.side)] == 1 && controller->busy(); });
+        return RunUntil([&] { return host.mode == ViewMode::game_running && host.kinds[side_index(host.side)] == 1 && controller->busy(); });
     }
 
     // The user plays a move written in USI, as the board input does.
@@ -262,9 +262,9 @@ protected:
             if (move_to_usi(p->move) == text) move = p->move;
         ASSERT_NE(move, 0u) << text;
         kill_timer(view.handle(), TIMER_GAME_CLOCK);
-        host.SetMode(2);
+        host.SetMode(ViewMode::move_being_applied);
         ASSERT_TRUE(controller->OnOpponentMove(move, false));
-        ASSERT_TRUE(RunUntil([&] { return host.mode != 2; }));
+        ASSERT_TRUE(RunUntil([&] { return host.mode != ViewMode::move_being_applied; }));
     }
 
     // Plays two moves each, then gives the engine's records the values of a lost third move: the engine expected

@@ -26,7 +26,7 @@ protected:
         host.tick += 100;
         loop->OnTimer(TIMER_GAME_CLOCK);
     }
-    bool UntilPly(int ply) { return RunUntil([&] { return host.ply == ply && host.mode == 1; }); }
+    bool UntilPly(int ply) { return RunUntil([&] { return host.ply == ply && host.mode == ViewMode::game_running; }); }
     // The lines sent since the last look.
     std::vector<std::string> Sent() {
         std::vector<std::string> out(sio.sent.begin() + static_cast<long>(seen), sio.sent.end());
@@ -53,7 +53,7 @@ TEST_F(GameLoopLinkTest, TheEngineAgainstTheLink) {
     // The user may not resign for the link side; the clock timer keeps running for the poll.
     EXPECT_FALSE(host.enabled[game_cmd::resign]) << "the link side's turn is no turn of the user's";
     loop->OnResign();
-    EXPECT_EQ(host.mode, 1);
+    EXPECT_EQ(host.mode, ViewMode::game_running);
     EXPECT_TRUE(view.timer_armed(TIMER_GAME_CLOCK));
 
     Receive("-3334FU");
@@ -69,7 +69,7 @@ TEST_F(GameLoopLinkTest, TheEngineAgainstTheLink) {
     ASSERT_TRUE(RunUntil([&] { return host.ply == 4; }));
     Receive("%TORYO");
     EXPECT_TRUE(loop->ended);
-    EXPECT_EQ(host.mode, 0);
+    EXPECT_EQ(host.mode, ViewMode::idle);
     RunUntil([] { return false; }, 300ms);
     EXPECT_EQ(host.ply, 4);
     const kifu_node* end = controller->record().root().line_end();
@@ -84,7 +84,7 @@ TEST_F(GameLoopLinkTest, TwoUsersOneOfThemOverTheLink) {
     EXPECT_EQ(session.link_side(), FIRST);
     loop->OnTakeBack();
     loop->OnResign();
-    EXPECT_EQ(host.mode, 1) << "neither 待った nor 投了 on the link side's turn";
+    EXPECT_EQ(host.mode, ViewMode::game_running) << "neither 待った nor 投了 on the link side's turn";
 
     EXPECT_FALSE(host.enabled[game_cmd::resign]);
     Receive("+7776FU");
@@ -104,7 +104,7 @@ TEST_F(GameLoopLinkTest, TwoUsersOneOfThemOverTheLink) {
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].caption, "通信");
     EXPECT_EQ(g_boxes[0].text, "手番ではない指し手を受信しました");
-    EXPECT_EQ(host.mode, 0);
+    EXPECT_EQ(host.mode, ViewMode::idle);
     EXPECT_EQ(host.ply, 2);
     loop->OnResume();
     Receive("+2726FU");

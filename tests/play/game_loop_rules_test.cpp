@@ -68,6 +68,7 @@ TEST(GameLoopTables, GameOverTexts) {
 
 TEST(GameLoopTables, EndSoundsByReason) {
     using e = end_sound;
+    using S = SoundMode;
     const auto sounds = [](int loser, int reason, bool byoyomi_voices = false, int loser_byoyomi = 0) {
         end_sound_context c;
         c.loser = loser;
@@ -76,22 +77,22 @@ TEST(GameLoopTables, EndSoundsByReason) {
         c.loser_byoyomi = loser_byoyomi;
         return GameEndSounds(c);
     };
-    EXPECT_EQ(sounds(0, reason_mate), (std::vector<e>{{e::voice_folder, "tsumi.wav", 3}, {e::voice_folder, "blank.wav", 0}}));
+    EXPECT_EQ(sounds(0, reason_mate), (std::vector<e>{{e::voice_folder, "tsumi.wav", S::replace}, {e::voice_folder, "blank.wav", S::queue}}));
     EXPECT_EQ(sounds(0, reason_time, true, 30),
-              (std::vector<e>{{e::byoyomi_folder, "10.wav", 3}, {e::voice_folder, "jikangire.wav", 0},
-                              {e::voice_folder, "blank.wav", 0}}));
+              (std::vector<e>{{e::byoyomi_folder, "10.wav", S::replace}, {e::voice_folder, "jikangire.wav", S::queue},
+                              {e::voice_folder, "blank.wav", S::queue}}));
     EXPECT_EQ(sounds(0, reason_time, true, 0),
-              (std::vector<e>{{e::voice_folder, "jikangire.wav", 3}, {e::voice_folder, "blank.wav", 0}}))
+              (std::vector<e>{{e::voice_folder, "jikangire.wav", S::replace}, {e::voice_folder, "blank.wav", S::queue}}))
         << "no byo-yomi, no count";
     EXPECT_EQ(sounds(0, reason_time, false, 30),
-              (std::vector<e>{{e::voice_folder, "jikangire.wav", 3}, {e::voice_folder, "blank.wav", 0}}));
+              (std::vector<e>{{e::voice_folder, "jikangire.wav", S::replace}, {e::voice_folder, "blank.wav", S::queue}}));
     EXPECT_EQ(sounds(kNoLoser, reason_repetition),
-              (std::vector<e>{{e::voice_folder, "sennichi.wav", 3}, {e::voice_folder, "blank.wav", 0}}));
+              (std::vector<e>{{e::voice_folder, "sennichi.wav", S::replace}, {e::voice_folder, "blank.wav", S::queue}}));
     EXPECT_EQ(sounds(kNoLoser, reason_jishogi),
-              (std::vector<e>{{e::voice_folder, "jishogi.wav", 3}, {e::voice_folder, "blank.wav", 0},
-                              {e::voice_folder, "blank.wav", 3}}));
-    EXPECT_EQ(sounds(0, reason_resign), (std::vector<e>{{e::voice_folder, "blank.wav", 3}}));
-    EXPECT_EQ(sounds(0, reason_perpetual_check), (std::vector<e>{{e::voice_folder, "blank.wav", 3}}));
+              (std::vector<e>{{e::voice_folder, "jishogi.wav", S::replace}, {e::voice_folder, "blank.wav", S::queue},
+                              {e::voice_folder, "blank.wav", S::replace}}));
+    EXPECT_EQ(sounds(0, reason_resign), (std::vector<e>{{e::voice_folder, "blank.wav", S::replace}}));
+    EXPECT_EQ(sounds(0, reason_perpetual_check), (std::vector<e>{{e::voice_folder, "blank.wav", S::replace}}));
 }
 
 TEST(GameLoopTables, EndGreetingOfTheCharacter) {
@@ -101,11 +102,11 @@ TEST(GameLoopTables, EndGreetingOfTheCharacter) {
     c.exactly_one_human = true;
     c.greeting = true;
     c.loser_is_human = true;
-    EXPECT_EQ(GameEndSounds(c).back(), (end_sound{end_sound::character_folder, "haya_win.wav", 0}));
+    EXPECT_EQ(GameEndSounds(c).back(), (end_sound{end_sound::character_folder, "haya_win.wav", SoundMode::queue}));
     c.loser_is_human = false;
-    EXPECT_EQ(GameEndSounds(c).back(), (end_sound{end_sound::character_folder, "haya_lose.wav", 0}));
+    EXPECT_EQ(GameEndSounds(c).back(), (end_sound{end_sound::character_folder, "haya_lose.wav", SoundMode::queue}));
     c.loser = kNoLoser;
-    EXPECT_EQ(GameEndSounds(c).back(), (end_sound{end_sound::character_folder, "haya_win.wav", 0})) << "a draw";
+    EXPECT_EQ(GameEndSounds(c).back(), (end_sound{end_sound::character_folder, "haya_win.wav", SoundMode::queue})) << "a draw";
     c.exactly_one_human = false;
     EXPECT_EQ(GameEndSounds(c).size(), 1u) << "no greeting between two humans";
     c.exactly_one_human = true;
@@ -203,11 +204,13 @@ TEST(GameLoopRules, ReviewQuestion) {
 }
 
 TEST(GameLoopRules, CloseRefusals) {
-    for (int mode : {0, 4, 6, 13}) EXPECT_EQ(CloseRefusalText(mode), "") << mode;
-    EXPECT_EQ(CloseRefusalText(9), "検討モード中は疾風を終了できません\n検討ウィンドウを閉じてください");
-    EXPECT_EQ(CloseRefusalText(5), "定跡編集中は疾風を終了できません\n定跡編集を終了させてください");
-    EXPECT_NE(CloseRefusalText(1), "");
-    EXPECT_NE(CloseRefusalText(2), "");
+    using M = ViewMode;
+    for (M mode : {M::idle, M::board_edit, M::printing, M::story})
+        EXPECT_EQ(CloseRefusalText(mode), "") << static_cast<int>(mode);
+    EXPECT_EQ(CloseRefusalText(M::consideration), "検討モード中は疾風を終了できません\n検討ウィンドウを閉じてください");
+    EXPECT_EQ(CloseRefusalText(M::book_edit), "定跡編集中は疾風を終了できません\n定跡編集を終了させてください");
+    EXPECT_NE(CloseRefusalText(M::game_running), "");
+    EXPECT_NE(CloseRefusalText(M::move_being_applied), "");
 }
 
 }  // namespace

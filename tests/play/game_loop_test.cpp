@@ -16,6 +16,36 @@ namespace {
 
 using namespace game_loop_testing;
 
+// The board's input hands the user's move to the loop, which makes it and starts the engine's turn in the same
+// call: nothing goes round the view's message queue.
+TEST_F(GameLoopTest, TheUsersMoveIsMadeAtOnceAndTheEnginesTurnStarts) {
+    const auto move_of = [&](const std::string& text) {
+        shogiban copy(controller->board());
+        move_list moves;
+        generate_legal_moves(copy, moves);
+        for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
+            if (move_to_usi(p->move) == text) return p->move;
+        return move_word(0);
+    };
+    const move_word move = move_of("7g7f");
+    ASSERT_NE(move, 0u);
+    EXPECT_FALSE(loop->PlayUserMove(move)) << "no turn runs before the game";
+    EXPECT_EQ(host.LineMoves(), 0);
+
+    ASSERT_TRUE(loop->StartNormalGame(Players(1, 0)));
+    ASSERT_TRUE(UntilHumansTurn());
+    host.SetMode(ViewMode::move_being_applied);  // as the board's input does before it hands the move over
+    ASSERT_TRUE(loop->PlayUserMove(move));
+    EXPECT_EQ(host.LineMoves(), 1);
+    EXPECT_EQ(host.shown_moves, 1);
+    EXPECT_EQ(host.side, SECOND);
+    EXPECT_EQ(host.mode, ViewMode::game_running);
+    EXPECT_EQ(host.status, "疾風が思考中です");
+    EXPECT_TRUE(controller->busy()) << "the engine is thinking";
+    view_message msg;
+    while (view.WaitMessage(msg, 0ms)) EXPECT_NE(msg.msg, UM_MOVE_MADE) << "the user's move posts nothing";
+}
+
 TEST_F(GameLoopTest, AGameAgainstTheEngineToTheUsersResignation) {
     // The engine searches every move (the shipped standard book would answer the opening without values, and
     // the review offer reads the values).
@@ -27,7 +57,7 @@ TEST_F(GameLoopTest, AGameAgainstTheEngineToTheUsersResignation) {
     ASSERT_FALSE(g_boxes.empty());
     EXPECT_EQ(g_boxes[0].caption, "対局開始");
     EXPECT_EQ(g_boxes[0].text, "先手 あなた\n\n           vs \n\n後手 疾風B\n\nの対局を始めます");
-    EXPECT_EQ(host.mode, 1);
+    EXPECT_EQ(host.mode, ViewMode::game_running);
     EXPECT_TRUE(host.ask_to_save);
     EXPECT_EQ(host.status, "あなたの手番です");
     EXPECT_TRUE(host.enabled[game_cmd::resign]);
@@ -51,14 +81,14 @@ TEST_F(GameLoopTest, AGameAgainstTheEngineToTheUsersResignation) {
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].text, "投了しますか？");
     EXPECT_EQ(g_boxes[0].caption, "確認");
-    EXPECT_EQ(host.mode, 1);
+    EXPECT_EQ(host.mode, ViewMode::game_running);
     EXPECT_FALSE(loop->ended);
     EXPECT_TRUE(view.timer_armed(TIMER_GAME_CLOCK));
 
     g_boxes.clear();
     loop->OnResign();
     ASSERT_TRUE(RunUntil([&] { return loop->ended; }));
-    EXPECT_EQ(host.mode, 0);
+    EXPECT_EQ(host.mode, ViewMode::idle);
     EXPECT_FALSE(view.timer_armed(TIMER_GAME_CLOCK));
     EXPECT_TRUE(BoxSaid("あなた が投了しました\n\n6 手をもちまして 疾風B の勝ちです"));
     const kifu_node* end = controller->record().root().line_end();
@@ -80,7 +110,7 @@ TEST_F(GameLoopTest, StartingFromAPositionWithOneKingStartsNothing) {
     EXPECT_FALSE(loop->StartNormalGame(s));
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].text, "玉が片方しか存在しません");
-    EXPECT_EQ(host.mode, 0);
+    EXPECT_EQ(host.mode, ViewMode::idle);
     EXPECT_FALSE(controller->busy());
 }
 
@@ -134,7 +164,7 @@ TEST_F(GameLoopTest, EndsByReason) {
         host.sounds.clear();
         g_boxes.clear();
         loop->OnGameOver(c.loser, c.reason);
-        EXPECT_EQ(host.mode, 0);
+        EXPECT_EQ(host.mode, ViewMode::idle);
         ASSERT_FALSE(g_boxes.empty());
         EXPECT_EQ(g_boxes[0].text, c.text) << c.reason;
         EXPECT_EQ(g_boxes[0].caption, "対局終了");
@@ -159,13 +189,13 @@ TEST_F(GameLoopTest, AHumansTimeOutLosesTheGame) {
         host.tick += 1000;
         loop->OnTimer(TIMER_GAME_CLOCK);
     }
-    EXPECT_EQ(host.mode, 1);
+    EXPECT_EQ(host.mode, ViewMode::game_running);
     EXPECT_TRUE(host.Played("wav/voice_byou/5.wav:3")) << "the seconds of the last ten are called";
     clock.advance_ms(1100);
     host.tick += 1000;
     g_boxes.clear();
     loop->OnTimer(TIMER_GAME_CLOCK);
-    EXPECT_EQ(host.mode, 0);
+    EXPECT_EQ(host.mode, ViewMode::idle);
     ASSERT_FALSE(g_boxes.empty());
     EXPECT_EQ(g_boxes[0].text, "時間切れです\n\n0 手をもちまして 疾風B の勝ちです");
     EXPECT_TRUE(host.Played("wav/voice_byou/10.wav:3"));
@@ -180,10 +210,10 @@ TEST_F(GameLoopTest, AClockUpdateWithinTheTickStampDoesNothing) {
     clock.advance_ms(20000);
     host.tick += 50;
     loop->OnTimer(TIMER_GAME_CLOCK);
-    EXPECT_EQ(host.mode, 1) << "the update waits for the stamp";
+    EXPECT_EQ(host.mode, ViewMode::game_running) << "the update waits for the stamp";
     host.tick += 50;
     loop->OnTimer(TIMER_GAME_CLOCK);
-    EXPECT_EQ(host.mode, 0);
+    EXPECT_EQ(host.mode, ViewMode::idle);
 }
 
 TEST_F(GameLoopTest, AnEngineLimitedToASecondLosesOnTime) {
@@ -194,7 +224,7 @@ TEST_F(GameLoopTest, AnEngineLimitedToASecondLosesOnTime) {
     clock.advance_ms(10500);
     host.tick += 1000;
     loop->OnTimer(TIMER_GAME_CLOCK);
-    EXPECT_EQ(host.mode, 0);
+    EXPECT_EQ(host.mode, ViewMode::idle);
     EXPECT_EQ(controller->record().root().line_end()->result_side, FIRST);
     EXPECT_FALSE(controller->busy());
     RunUntil([] { return false; }, 300ms);  // a late answer of the engine changes nothing
@@ -208,7 +238,7 @@ TEST_F(GameLoopTest, AnEngineWithALongerLimitIsMadeToMove) {
     clock.advance_ms(10500);
     host.tick += 1000;
     loop->OnTimer(TIMER_GAME_CLOCK);
-    EXPECT_NE(host.mode, 0) << "the game goes on";
+    EXPECT_NE(host.mode, ViewMode::idle) << "the game goes on";
     EXPECT_GE(controller->GetClock(FIRST).units_left(), 0);
     ASSERT_TRUE(UntilHumansTurn());
     EXPECT_EQ(host.LineMoves(), 1) << "the engine moved";
@@ -235,7 +265,7 @@ TEST_F(GameLoopTest, AFalseJishogiClaimPlaysOn) {
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].text, "持将棋ではありません");
     EXPECT_EQ(g_boxes[0].caption, "持将棋判定");
-    EXPECT_EQ(host.mode, 1);
+    EXPECT_EQ(host.mode, ViewMode::game_running);
     EXPECT_TRUE(controller->busy()) << "the user's turn runs again";
     EXPECT_TRUE(view.timer_armed(TIMER_GAME_CLOCK));
     HumanPlays("7g7f");
@@ -245,14 +275,14 @@ TEST_F(GameLoopTest, AFalseJishogiClaimPlaysOn) {
 TEST_F(GameLoopTest, FourfoldRepetitionBetweenTwoUsersIsADraw) {
     ASSERT_TRUE(loop->StartNormalGame(Players(1, 1)));
     const char* cycle[] = {"5i4h", "5a4b", "4h5i", "4b5a"};
-    for (int round = 0; round < 4 && host.mode != 0; ++round) {
+    for (int round = 0; round < 4 && host.mode != ViewMode::idle; ++round) {
         for (const char* move : cycle) {
-            if (host.mode == 0) break;
+            if (host.mode == ViewMode::idle) break;
             HumanPlays(move);
         }
     }
     EXPECT_EQ(host.LineMoves(), 13) << "the position after the first move is the first to occur four times";
-    EXPECT_EQ(host.mode, 0);
+    EXPECT_EQ(host.mode, ViewMode::idle);
     EXPECT_TRUE(BoxSaid("千日手です"));
     EXPECT_EQ(controller->record().root().line_end()->result_code, result_repetition);
     EXPECT_EQ(host.review_graphs, 0) << "no review between two users";
@@ -292,14 +322,14 @@ TEST_F(GameLoopTest, SuspendAndResume) {
     HumanPlays("7g7f");
     ASSERT_TRUE(UntilHumansTurn());
     loop->OnSuspend();
-    EXPECT_EQ(host.mode, 0);
+    EXPECT_EQ(host.mode, ViewMode::idle);
     EXPECT_FALSE(controller->busy());
     EXPECT_TRUE(host.enabled[game_cmd::resume]);
     EXPECT_FALSE(view.timer_armed(TIMER_GAME_CLOCK));
     EXPECT_TRUE(loop->CanClose()) << "a suspended game may be closed";
-    host.SetMode(0);
+    host.SetMode(ViewMode::idle);
     loop->OnResume();
-    EXPECT_EQ(host.mode, 1);
+    EXPECT_EQ(host.mode, ViewMode::game_running);
     EXPECT_TRUE(controller->busy());
     EXPECT_EQ(host.ply, 2);
     HumanPlays("2g2f");
@@ -307,7 +337,7 @@ TEST_F(GameLoopTest, SuspendAndResume) {
 }
 
 TEST_F(GameLoopTest, ConsiderationModeRefreshesTheCandidatesWhenTheTableChanged) {
-    host.SetMode(9);
+    host.SetMode(ViewMode::consideration);
     kento_table& table = kento_table::instance();
     table.changed = true;
     loop->OnTimer(TIMER_GAME_CLOCK);
@@ -325,7 +355,7 @@ TEST_F(GameLoopTest, CloseIsRefusedDuringAGame) {
     EXPECT_FALSE(loop->CanClose());
     ASSERT_EQ(g_boxes.size(), 1u);
     EXPECT_EQ(g_boxes[0].caption, "注意");
-    host.SetMode(9);
+    host.SetMode(ViewMode::consideration);
     EXPECT_FALSE(loop->CanClose());
     EXPECT_EQ(g_boxes.back().text, "検討モード中は疾風を終了できません\n検討ウィンドウを閉じてください");
 }
@@ -399,7 +429,7 @@ TEST_F(GameLoopTest, StartsTheWayEachModeDescribes) {
         start.title = c.title;
         start.show_eval_graph = c.eval_graph;
         ASSERT_TRUE(loop->StartGame(start)) << c.what;
-        EXPECT_EQ(host.mode, 1) << c.what;
+        EXPECT_EQ(host.mode, ViewMode::game_running) << c.what;
         EXPECT_EQ(host.sounds, c.sounds) << c.what;
         EXPECT_EQ(host.title, c.title) << c.what;
         EXPECT_EQ(host.eval_graph_windows, c.eval_graph ? 1 : 0) << c.what;
@@ -414,7 +444,7 @@ TEST_F(GameLoopTest, StartsTheWayEachModeDescribes) {
         else
             EXPECT_FALSE(host.enabled[game_cmd::resign]);
         controller->AbortThink();
-        host.SetMode(0);
+        host.SetMode(ViewMode::idle);
     }
 }
 
@@ -434,31 +464,31 @@ TEST_F(GameLoopTest, TheChallengeAsksNothingBeforeItStarts) {
 
 TEST_F(GameLoopTest, TheModesBookkeepingAddsToTheResultAndItsNextGameFollows) {
     ASSERT_TRUE(loop->StartNormalGame(Players(1, 0)));
-    host.flags.resignation_challenge = true;
+    host.flags.resign_challenge.active = true;
     host.result_suffix = "\n\nwon";
     g_boxes.clear();
     loop->OnGameOver(SECOND, reason_resign);
     ASSERT_FALSE(g_boxes.empty());
     EXPECT_EQ(g_boxes[0].text, "疾風B が投了しました\n\n0 手をもちまして あなた の勝ちです\n\nwon");
     ASSERT_EQ(host.next_games.size(), 1u);
-    EXPECT_TRUE(host.next_games[0].resignation_challenge);
-    EXPECT_FALSE(host.flags.resignation_challenge) << "cleared before the next game";
+    EXPECT_TRUE(host.next_games[0].resign_challenge.active);
+    EXPECT_FALSE(host.flags.resign_challenge.active) << "cleared before the next game";
 }
 
 TEST_F(GameLoopTest, ACharacterGameGoesOnFromBeforeItsLosingMoveWithItsStateKept) {
-    host.flags.character_game = true;
+    host.flags.character_game.active = true;
     LoseWithAMarkedMove(IDYES);
     EXPECT_EQ(host.character_continued, 1);
     EXPECT_FALSE(host.continued) << "not as a normal game";
-    EXPECT_TRUE(host.flags.character_game) << "the flag stays for the continued game";
+    EXPECT_TRUE(host.flags.character_game.active) << "the flag stays for the continued game";
     EXPECT_TRUE(host.next_games.empty());
 }
 
 TEST_F(GameLoopTest, ACharacterGameDeclinedAtTheReviewRunsItsNextGame) {
-    host.flags.character_game = true;
+    host.flags.character_game.active = true;
     LoseWithAMarkedMove(IDNO);
     EXPECT_EQ(host.character_continued, 0);
     ASSERT_EQ(host.next_games.size(), 1u);
-    EXPECT_TRUE(host.next_games[0].character_game);
-    EXPECT_FALSE(host.flags.character_game);
+    EXPECT_TRUE(host.next_games[0].character_game.active);
+    EXPECT_FALSE(host.flags.character_game.active);
 }

@@ -46,8 +46,8 @@ TEST_F(NormalGameCommandTest, StartPlaysTheGameOfTheDialog) {
     ASSERT_TRUE(WriteIniInt("normal", "level1", 0, ini));
     ASSERT_TRUE(WriteIniInt("normal", "teai", 2, ini));
     PressWhenShown(1);
-    EXPECT_TRUE(RunNormalGameCommand(*loop, settings, ini, 0, 0, nullptr));
-    EXPECT_EQ(host.mode, 1);
+    EXPECT_TRUE(RunNormalGameCommand(*loop, settings, ini, ViewMode::idle, 0, nullptr));
+    EXPECT_EQ(host.mode, ViewMode::game_running);
     EXPECT_EQ(settings.level[1], 0) << "the stored settings were loaded into the dialog";
     EXPECT_EQ(controller->record().handicap, 2);
     EXPECT_EQ(controller->player_kind(1), GameSetup::kComputer);
@@ -59,16 +59,16 @@ TEST_F(NormalGameCommandTest, StartPlaysTheGameOfTheDialog) {
 
 TEST_F(NormalGameCommandTest, CancelStartsNothingButWritesTheSettings) {
     PressWhenShown(2);
-    EXPECT_FALSE(RunNormalGameCommand(*loop, settings, ini, 0, 1, nullptr));
-    EXPECT_EQ(host.mode, 0);
+    EXPECT_FALSE(RunNormalGameCommand(*loop, settings, ini, ViewMode::idle, 1, nullptr));
+    EXPECT_EQ(host.mode, ViewMode::idle);
     EXPECT_FALSE(controller->busy());
     EXPECT_EQ(settings.from_current, 1) << "the toolbar's start position is kept for the next time";
     EXPECT_EQ(ReadIniString("normal", "name0", "", ini), "あなた");
 }
 
 TEST_F(NormalGameCommandTest, NothingOutsideTheIdleMode) {
-    host.SetMode(1);
-    EXPECT_FALSE(RunNormalGameCommand(*loop, settings, ini, 1, 0, nullptr));
+    host.SetMode(ViewMode::game_running);
+    EXPECT_FALSE(RunNormalGameCommand(*loop, settings, ini, ViewMode::game_running, 0, nullptr));
     EXPECT_EQ(ReadIniString("normal", "name0", "", ini), "") << "no dialog was shown";
 }
 

@@ -89,7 +89,7 @@ TEST_F(lesson_view_fixture, ALessonIsPlayedFromItsWindowAndClosingItEndsLessonMo
         d.PressOk();
     });
     ASSERT_TRUE(view->OnCommand(40127));
-    ASSERT_EQ(view->Mode(), 14);
+    ASSERT_EQ(view->Mode(), ViewMode::lesson);
     CKouzaFrame& lesson = *view->KouzaFrame();
     EXPECT_TRUE(lesson.isVisible());
     EXPECT_EQ(lesson.windowTitle().toStdString(), "第2節：△同　飛に▲３四飛");
@@ -118,12 +118,12 @@ TEST_F(lesson_view_fixture, ALessonIsPlayedFromItsWindowAndClosingItEndsLessonMo
     EXPECT_FALSE(view->CanClose());
     lesson.close();
     settle();
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_FALSE(lesson.isVisible());
     EXPECT_EQ(view->Painter().Ply(), 15) << "the lesson stays on the board";
     // UM_LESSON_END outside lesson mode changes nothing.
     view->OnLessonEnd();
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
 }
 
 TEST_F(lesson_view_fixture, TheSearchFindsTheLessonsOfTheShownPosition) {
@@ -132,7 +132,7 @@ TEST_F(lesson_view_fixture, TheSearchFindsTheLessonsOfTheShownPosition) {
                                              "   2 ３四歩(33)\n   3 ２六歩(27)\n   4 ５四歩(53)\n"));
     when_shown<CKouzaSearchDialog>([](CKouzaSearchDialog& d) { static_cast<QPushButton*>(d.findChild<QPushButton*>("1"))->click(); });
     ASSERT_TRUE(view->OnCommand(40130));
-    ASSERT_EQ(view->Mode(), 14);
+    ASSERT_EQ(view->Mode(), ViewMode::lesson);
     EXPECT_EQ(frame->windowTitle().toStdString(), "定跡講座: 振り飛車編/第3章 中飛車/第2講 ゴキゲン中飛車 - 疾風16");
     EXPECT_EQ(view->Painter().Ply(), 4);
     view->KouzaFrame()->close();
@@ -155,7 +155,7 @@ TEST_F(lesson_view_fixture, TheSearchFindsTheLessonsOfTheShownPosition) {
     ASSERT_TRUE(view->OnCommand(40130));
     EXPECT_EQ(offered, (std::vector<std::string>{"居飛車編/第4章 横歩取り/第1講 横歩取りの基本",
                                                  "居飛車編/第4章 横歩取り/第2講 横歩取り 中住まい"}));
-    ASSERT_EQ(view->Mode(), 14);
+    ASSERT_EQ(view->Mode(), ViewMode::lesson);
     EXPECT_EQ(frame->windowTitle().toStdString(), "定跡講座: 居飛車編/第4章 横歩取り/第2講 横歩取り 中住まい - 疾風16");
     EXPECT_EQ(view->Painter().Ply(), 8);
     view->KouzaFrame()->close();
@@ -166,7 +166,7 @@ TEST_F(lesson_view_fixture, TheSearchFindsTheLessonsOfTheShownPosition) {
     g_boxes.clear();
     when_shown<CKouzaSearchDialog>([](CKouzaSearchDialog& d) { static_cast<QPushButton*>(d.findChild<QPushButton*>("1"))->click(); });
     ASSERT_TRUE(view->OnCommand(40130));
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_TRUE(box_said("疾風", "対応する講座は見つかりませんでした"));
 }
 
@@ -176,7 +176,7 @@ TEST_F(lesson_view_fixture, TheDojoJumpOpensTheLessonWhoseNodeIsBracketed) {
     ASSERT_TRUE(WriteIniInt("dojo", "kyokumen", 2, env.ini()));
     when_shown<CDojoDialog>([](CDojoDialog& d) { d.PressJump(); });
     ASSERT_TRUE(view->OnCommand(40131));
-    ASSERT_EQ(view->Mode(), 14);
+    ASSERT_EQ(view->Mode(), ViewMode::lesson);
     // Two lessons hold the position; the first hit (i4-2) has no bracket there, the second does.
     EXPECT_EQ(frame->windowTitle().toStdString(), "定跡講座: 居飛車編/第4章 横歩取り/第1講 横歩取りの基本 - 疾風16");
     EXPECT_EQ(view->Painter().Ply(), 22);
@@ -210,7 +210,7 @@ TEST_F(lesson_view_fixture, ADojoGameAsTheSecondPlayerIsRecordedAndTheDialogRetu
         static_cast<QPushButton*>(d.Item(IDOK))->click();
     });
     ASSERT_TRUE(view->OnCommand(40131));
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(view->Flipped()) << "the second player at the bottom";
     EXPECT_EQ(view->Settings().saigen.replayskip, 1);
     EXPECT_EQ(ReadIniInt("dojo", "replayskip", 0, env.ini()), 1);
@@ -224,7 +224,7 @@ TEST_F(lesson_view_fixture, ADojoGameAsTheSecondPlayerIsRecordedAndTheDialogRetu
         static_cast<QPushButton*>(d.Item(IDCANCEL))->click();
     });
     ASSERT_TRUE(view->OnCommand(40036));
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && dialogs == 2; }, 20000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && dialogs == 2; }, 20000));
     std::string bytes;
     ASSERT_TRUE(read_whole_file(env.user.folder() + "dojo.dat", bytes));
     EXPECT_EQ(bytes, "ya010101 03/14 1 0 2\r\n");
@@ -245,14 +245,14 @@ TEST_F(lesson_view_fixture, ADojoGameStartsAfterItsMovesAreReplayedUnderTheRepla
     watch->stop();
     delete watch;
     EXPECT_GE(plies_seen_with_window, 1) << "the moves were replayed while the window showed";
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_EQ(view->Painter().Ply(), 12);
     EXPECT_EQ(ReadIniInt("dojo", "replayskip", 0, env.ini()), 0) << "nothing ticked, nothing kept";
     ASSERT_TRUE(pump_until([&] { return view->Controller()->busy(); }, 20000));
     int again = 0;
     press_in<CDojoDialog>(IDCANCEL, &again);
     ASSERT_TRUE(view->OnCommand(40036));
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && again == 1; }, 20000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && again == 1; }, 20000));
 }
 
 TEST_F(lesson_view_fixture, TheDojoDialogShowsPositionsPointsAndRank) {

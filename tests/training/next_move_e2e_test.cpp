@@ -79,7 +79,7 @@ struct next_move_fixture : game_window_fixture {
         game_window_fixture::TearDown();
     }
     bool game_over() {
-        return pump_until([&] { return view->Mode() == 0; }, 30000);
+        return pump_until([&] { return view->Mode() == ViewMode::idle; }, 30000);
     }
     // Starts a battle in course 0 from the menu; returns the answer of its problem (USI).
     std::string start_battle() {
@@ -94,7 +94,7 @@ struct next_move_fixture : game_window_fixture {
         frame->MenuAction(40155)->trigger();
         settle();
         ItteBattleState& state = view->ItteBattleCourses();
-        EXPECT_EQ(view->Mode(), 1);
+        EXPECT_EQ(view->Mode(), ViewMode::game_running);
         return move_to_usi(state.Table().Load(state.Chosen().current.problem));
     }
 };
@@ -148,7 +148,7 @@ TEST_F(next_move_fixture, AMissingCourseStartsAfreshAndAnAnswerCanBeShown) {
     });
     frame->MenuAction(40155)->trigger();
     settle();
-    EXPECT_EQ(view->Mode(), 0);
+    EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_EQ(view->LastOpenedFile(), view->ItteBattleCourses().Table().FilePath(problem));
     EXPECT_EQ(line_moves(), 1) << "the answer move is in the opened record";
     save(*frame, "itte_battle_answer.png");
@@ -164,11 +164,11 @@ TEST_F(next_move_fixture, AWrongQuizAnswerOffersTheRetry) {
     frame->MenuAction(40184)->trigger();
     settle();
     ASSERT_EQ(dialogs, 1);
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(box_said("対局開始", "定跡次の一手の対局を始めます\nあなたは後手です"));
     // The first strategy's first problem: after ▲７六歩 △８四歩 ▲６八銀 △３四歩 ▲２二角成 the answer is △同銀.
     ASSERT_EQ(user_plays(*view, {"8b2b"}), "8b2b");
-    ASSERT_TRUE(pump_until([&] { return box_said("判定", "不正解です。再挑戦しますか？") && view->Mode() == 1; }, 30000));
+    ASSERT_TRUE(pump_until([&] { return box_said("判定", "不正解です。再挑戦しますか？") && view->Mode() == ViewMode::game_running; }, 30000));
     EXPECT_EQ(dialogs, 1) << "the retry asks the same question without the dialog";
     EXPECT_EQ(file_text(env.user.folder() + "josekitsugi.dat").substr(0, 16), "1/01/01 0 2 12\r\n");
     save(*frame, "joseki_tsugi_retry.png");
@@ -227,12 +227,12 @@ struct opening_quiz_fixture : next_move_fixture {
             [](CJosekiTsuginoItteDialog& d) { static_cast<QPushButton*>(d.Item(1))->click(); });
         frame->MenuAction(40184)->trigger();
         settle();
-        ASSERT_EQ(view->Mode(), 1);
+        ASSERT_EQ(view->Mode(), ViewMode::game_running);
         EXPECT_EQ(record_sfen(), question_sfen) << "the quiz's record starts at the question";
         EXPECT_EQ(line_moves(), 0);
         EXPECT_EQ(view->Painter().Ply(), 0);
         ASSERT_EQ(user_plays(*view, {"8b2b"}), "8b2b");
-        ASSERT_TRUE(pump_until([&] { return box_said("判定", "不正解です。再挑戦しますか？") && view->Mode() == 1; }, 30000));
+        ASSERT_TRUE(pump_until([&] { return box_said("判定", "不正解です。再挑戦しますか？") && view->Mode() == ViewMode::game_running; }, 30000));
         settle();
         EXPECT_EQ(record_sfen(), question_sfen) << "the retry starts from the question again";
         EXPECT_EQ(line_moves(), 0) << "the wrong answer is not kept before the retry";
@@ -267,7 +267,7 @@ TEST_F(next_move_fixture, AMateHalfMoveWithoutCheckLosesAtOnce) {
     });
     frame->MenuAction(40189)->trigger();
     settle();
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     // Any move that does not check.
     shogiban board;
     const kifu_tree& record = view->Controller()->record();
@@ -299,7 +299,7 @@ TEST_F(next_move_fixture, ASolvedMateProblemsCommentaryReplaysAfterAPause) {
         static_cast<QPushButton*>(d.Item(1264))->click();
     });
     frame->MenuAction(40189)->trigger();
-    EXPECT_EQ(view->Mode(), 0) << "no game";
+    EXPECT_EQ(view->Mode(), ViewMode::idle) << "no game";
     EXPECT_FALSE(view->ReplayRunning()) << "the commentary waits on a timer, the window stays live";
     ASSERT_TRUE(pump_until([&] { return view->ReplayRunning(); }, 10000));
     EXPECT_NE(view->Controller()->record().root().next()->comment.find("手で詰みがあります"), std::string::npos);
@@ -317,7 +317,7 @@ TEST_F(next_move_fixture, ARightNextMoveHalfAnswerRecordsTheDate) {
     });
     frame->MenuAction(40191)->trigger();
     settle();
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     ASSERT_EQ(user_plays(*view, {answer}), answer);
     ASSERT_TRUE(game_over());
     const std::string progress = file_text(env.user.folder() + "meijindojo_itte.dat");
@@ -355,7 +355,7 @@ TEST_F(next_move_fixture, TheMovesUpToANextMoveProblemAreReplayedFirst) {
     delete poll;
     CHayaView::SetReplayTicksForTest(nullptr);
     EXPECT_TRUE(notice_seen);
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     ASSERT_GT(plies, 0);
     EXPECT_EQ(view->Painter().Ply(), plies) << "the game starts at the problem";
     EXPECT_EQ(line_moves(), plies);
@@ -374,7 +374,7 @@ TEST_F(next_move_fixture, TheMachineCancelledChangesNothingAndAQuestionIsCounted
     frame->MenuAction(40214)->trigger();
     settle();
     EXPECT_EQ(progress_shown, 1);
-    EXPECT_EQ(view->Mode(), 0) << "中断: no game";
+    EXPECT_EQ(view->Mode(), ViewMode::idle) << "中断: no game";
     EXPECT_EQ(file_text(env.user.folder() + "tsugimachine.dat"), "0\r\n0\r\n1\r\n1\r\n");
 
     // A short generation so the question comes quickly.
@@ -385,7 +385,7 @@ TEST_F(next_move_fixture, TheMachineCancelledChangesNothingAndAQuestionIsCounted
         s.max_games = 4;
     });
     // Its games start from random plies, so now and then none of the four gives a position: try again.
-    for (int attempt = 0; attempt < 5 && view->Mode() != 1; ++attempt) {
+    for (int attempt = 0; attempt < 5 && view->Mode() != ViewMode::game_running; ++attempt) {
         const auto failed = [&, boxes = g_boxes.size()] {
             return std::any_of(g_boxes.begin() + boxes, g_boxes.end(), [](const message_box_request& b) {
                 return b.text.rfind("問題を作成できませんでした。", 0) == 0;
@@ -393,11 +393,11 @@ TEST_F(next_move_fixture, TheMachineCancelledChangesNothingAndAQuestionIsCounted
         };
         when_shown<CTsugiMachineDialog>([](CTsugiMachineDialog& d) { static_cast<QPushButton*>(d.Item(1))->click(); });
         frame->MenuAction(40214)->trigger();
-        ASSERT_TRUE(pump_until([&] { return view->Mode() == 1 || failed(); }, 120000));
-        if (view->Mode() != 1)
+        ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::game_running || failed(); }, 120000));
+        if (view->Mode() != ViewMode::game_running)
             settle();
     }
-    ASSERT_EQ(view->Mode(), 1) << "a question was made";
+    ASSERT_EQ(view->Mode(), ViewMode::game_running) << "a question was made";
     EXPECT_TRUE(box_said("対局開始", "勝負所の局面です。次の一手を考えてください。"));
     save(*frame, "tsugi_machine_game.png");
     ASSERT_FALSE(user_plays(*view, legal_moves_but(*view, "")).empty());

@@ -83,7 +83,7 @@ TEST_F(dojo_view_fixture, AOneMoveProblemSolvedFromTheMenu) {
     press_in_dojo_dialog(IDOK);
     ASSERT_TRUE(view->OnCommand(40140));
     ASSERT_EQ(g_dialogs, 1);
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(box_said("対局開始", "“あなた（先手） vs 対戦相手（後手）” \n\nの対局を始めます"));
     EXPECT_EQ(frame->MessageText(), "あなたの手番です");
     EXPECT_FALSE(frame->IsCommandEnabled(40098)) << "the graphs stay away during a problem";
@@ -91,7 +91,7 @@ TEST_F(dojo_view_fixture, AOneMoveProblemSolvedFromTheMenu) {
     g_boxes.clear();
     press_in_dojo_dialog(IDCANCEL);  // the dialog that comes back for the next problem
     ASSERT_EQ(view_game_support::user_plays(*view, {"1c2b+"}), "1c2b+");
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && g_dialogs == 2; }, 20000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && g_dialogs == 2; }, 20000));
     EXPECT_TRUE(box_said("対局終了", "正解です！（+10点）"));
     std::string bytes;
     ASSERT_TRUE(read_whole_file(env.user.folder() + "tsumedojo.dat", bytes));
@@ -108,7 +108,7 @@ TEST_F(dojo_view_fixture, AMoveWithoutCheckFailsTheProblem) {
     g_boxes.clear();
     press_in_dojo_dialog(IDCANCEL);
     ASSERT_FALSE(view_game_support::user_plays(*view, {"5i4i", "5i6i", "5i4h"}).empty());
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && g_dialogs == 2; }, 20000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && g_dialogs == 2; }, 20000));
     EXPECT_TRUE(box_said("対局終了", "不正解です"));
     std::string bytes;
     ASSERT_TRUE(read_whole_file(env.user.folder() + "tsumedojo.dat", bytes));
@@ -132,17 +132,17 @@ TEST_F(dojo_view_fixture, AHundredLevelsGameLostByResignationCountsALoss) {
     g_level_dialogs = 0;
     press_in_levels_dialog(IDOK, 0);
     ASSERT_TRUE(view->OnCommand(40203));
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     const std::array<std::string, 2>& names = view->Game().names;
     const int human = names[0] == "あなた" ? 0 : 1;
     EXPECT_EQ(names[1 - human], "疾風<レベル1>");
     EXPECT_EQ(view->Flipped(), human == 1) << "the human's side at the bottom";
     // The engine moves first when the human plays second.
-    ASSERT_TRUE(pump_until([&] { return view->Controller()->side_index_of_turn() == human && view->Mode() == 1; }, 60000));
+    ASSERT_TRUE(pump_until([&] { return view->Controller()->side_index_of_turn() == human && view->Mode() == ViewMode::game_running; }, 60000));
     g_boxes.clear();
     press_in_levels_dialog(IDCANCEL, 0);
     ASSERT_TRUE(view->OnCommand(40036));
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && g_level_dialogs == 2; }, 20000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && g_level_dialogs == 2; }, 20000));
     hundred_levels_records records(env.user.folder());
     EXPECT_EQ(HundredLevelsScore(records.entries()[0]), "0勝 1敗 0分");
     EXPECT_EQ(ReadIniInt("100levels", "problem", -1, env.ini()), 0);
@@ -177,13 +177,13 @@ TEST_F(dojo_view_fixture, ARokudanGameFromTheMenuIsDatedAndOffersTheDialogAgain)
         dialog.grab().save(QString::fromStdString((out / "rokudan_dialog.png").string()));
     });
     ASSERT_TRUE(view->OnCommand(40175));
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_EQ(view->Game().names[1], "疾風<全戦型> 七段");
     EXPECT_TRUE(box_said("対局開始", "“あなた（先手） vs 疾風<全戦型> 七段（後手）” \n\nの対局を始めます"));
     g_boxes.clear();
     press_in_dialog<CRokudanDialog>(IDCANCEL, &seen);
     ASSERT_TRUE(view->OnCommand(40036));
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && seen == 2; }, 20000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && seen == 2; }, 20000));
     rokudan_records records(env.user.folder());
     EXPECT_EQ(records.entries()[0].date, "03/14");
     EXPECT_EQ(records.entries()[0].score, 0);
@@ -205,7 +205,7 @@ TEST_F(dojo_view_fixture, ABattleProblemSolvedFromTheMenuRevealsItsCell) {
     int seen = 0;
     press_in_dialog<CTsumeBattleDialog>(IDOK, &seen, [](CTsumeBattleDialog& dialog) { dialog.ClickPanel(10, 10); });
     ASSERT_TRUE(view->OnCommand(40154));
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(box_said("対局開始", "詰棋バトルの対局を始めます"));
     EXPECT_EQ(view->Game().names[1], "対戦相手 (1手詰)");
     g_boxes.clear();
@@ -213,7 +213,7 @@ TEST_F(dojo_view_fixture, ABattleProblemSolvedFromTheMenuRevealsItsCell) {
         dialog.grab().save(QString::fromStdString((out / "tsume_battle_solved.png").string()));
     });
     ASSERT_EQ(view_game_support::user_plays(*view, {answer}), answer);
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && seen == 2; }, 20000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && seen == 2; }, 20000));
     EXPECT_TRUE(box_said("対局終了", "正解です！"));
     EXPECT_EQ(ReadIniString("tsumebattle", "solved", "", env.ini()), "100000000");
     EXPECT_EQ(ReadIniString("tsumebattle", "touched", "", env.ini()).substr(0, 2), "10");
@@ -249,14 +249,14 @@ TEST_F(dojo_view_fixture, AnInstalledBookIsChosenAndItsProblemSolved) {
     g_boxes.clear();
     ASSERT_TRUE(view->OnCommand(40217));
     ASSERT_EQ(shown, 1);
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(box_said("開始", "詰将棋を始めます"));
     g_boxes.clear();
     press_in_dialog<CTsumeBookDialog>(IDCANCEL, &shown, [&](CTsumeBookDialog& d) {
         d.grab().save(QString::fromStdString((out / "book_solved.png").string()));
     });
     ASSERT_EQ(view_game_support::user_plays(*view, {answer}), answer);
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && shown == 2; }, 20000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && shown == 2; }, 20000));
     EXPECT_TRUE(box_said("対局終了", "正解です！"));
     EXPECT_EQ(ReadIniString("tsumebook", "touched", "", where.SaveIniPath("mine")).substr(0, 1), "1");
     EXPECT_EQ(ReadIniString("tsumebattle", "touched", "", env.ini()), "") << "the battle is untouched";
@@ -302,13 +302,13 @@ TEST_F(dojo_view_fixture, ARatingProblemResignedLowersTheRating) {
         dialog.grab().save(QString::fromStdString((out / "tsume_machine_dialog.png").string()));
     });
     ASSERT_TRUE(view->OnCommand(40196));
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     const std::string opponent = view->Game().names[1];
     EXPECT_EQ(opponent.rfind("詰将棋（", 0), 0u) << opponent;
     g_boxes.clear();
     press_in_dialog<CTsumeMachineDialog>(IDCANCEL, &seen);
     ASSERT_TRUE(view->OnCommand(40036));
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0 && seen == 2; }, 20000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && seen == 2; }, 20000));
     EXPECT_TRUE(box_said("対局終了", "不正解です"));
     const tsume_machine_records records(env.user.folder());
     EXPECT_EQ(records.stats.attempts, 1);
@@ -346,7 +346,7 @@ TEST_F(dojo_view_fixture, ASolvedBattleProblemShowsItsSolutionAndCommentary) {
     EXPECT_EQ(commentary.rfind("正解手順は ", 0), 0u) << commentary;
     EXPECT_NE(commentary.find("1手詰です。"), std::string::npos) << commentary;
     EXPECT_NE(commentary.find("最後は▲"), std::string::npos) << "the mate's picture is explained: " << commentary;
-    EXPECT_EQ(view->Mode(), 0) << "the solution is shown, not played";
+    EXPECT_EQ(view->Mode(), ViewMode::idle) << "the solution is shown, not played";
     EXPECT_EQ(line_moves(), 1) << "the record holds the solution";
 }
 
@@ -361,11 +361,11 @@ TEST_F(dojo_view_fixture, TheBattleAsksAboutTheMovesAfterThePositionWhenTheLastG
     WriteIniStrings("tsumebattle", {{"solved", "100000000"}, {"touched", "1"}}, env.ini());
     press_when_shown(1);
     ASSERT_TRUE(view->OnCommand(40035));  // 途中対局
-    ASSERT_EQ(view->Mode(), 1);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
     ASSERT_FALSE(view_game_support::user_plays(*view, {"7g7f", "2g2f"}).empty());
     ASSERT_TRUE(pump_until([&] { return line_moves() >= 2 && view->Controller()->busy(); }, 20000));
     ASSERT_TRUE(view->OnCommand(40036));
-    ASSERT_TRUE(pump_until([&] { return view->Mode() == 0; }, 20000));
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }, 20000));
 
     set_message_box_handler(&answer_no_to_saving);
     g_boxes.clear();

@@ -308,7 +308,7 @@ TEST_F(league_dialog, ListFiltersAndChoices) {
     static_cast<QPushButton*>(dialog.Item(1277))->click();
     EXPECT_EQ(dialog.result(), QDialog::Accepted);
     EXPECT_EQ(dialog.ChosenRow(), 2);
-    EXPECT_EQ(dialog.ChoiceMode(), 0);
+    EXPECT_EQ(dialog.ChoiceMode(), LeagueChoice::watch);
     EXPECT_EQ(dialog.GameFileName(), "2019/a2.dat");
 }
 

@@ -69,7 +69,7 @@ int main(int argc, char** argv) {
     try {
         HeadlessView view;
         ThinkViewState view_state;
-        view_state.view_mode = 7;
+        view_state.view_mode = ViewMode::next_move_hint;
         ComputerSettings settings;
         settings.learn = 0;  // analysing a record does not feed the user's learning store
         ThinkEnvironment env;
