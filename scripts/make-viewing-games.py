@@ -3,9 +3,10 @@
 (scripts/make-viewing-pool); see scripts/make-viewing-games.
 
 make-viewing-games.py judge POOL ANALYSE [K N [backward]] judges (as worker K of N; from the end) the turning points of every finished pool game (cached)
-make-viewing-games.py write POOL DATA OPENINGS_TOOL
-                                              picks the games for each set and writes data/viewing and the master
-                                              dojo's game list
+make-viewing-games.py write POOL DATA OPENINGS_TOOL [SET ...]
+                                              picks the games for each set (the named ones, in that order: kumoya
+                                              league famous; all unless named) and writes data/viewing and the
+                                              master dojo's game list
 """
 import glob
 import json
@@ -104,4 +105,4 @@ if __name__ == '__main__':
     if sys.argv[1] == 'judge':
         judge(sys.argv[2], sys.argv[3], *[int(a) for a in sys.argv[4:6]], backward=sys.argv[6:] == ['backward'])
     elif sys.argv[1] == 'write':
-        write(sys.argv[2], sys.argv[3], sys.argv[4], pool_games(sys.argv[2]))
+        write(sys.argv[2], sys.argv[3], sys.argv[4], pool_games(sys.argv[2]), tuple(sys.argv[5:]) or None)

@@ -18,8 +18,8 @@ RUN_ENGINES = {
     'gps': 'hayateban level 41 1000ms against gpsusi Thread=1 LimitDepth=10 BookDepth=30 byoyomi 1000',
     'gpsf': 'hayateban level 41 1000ms (振飛車 style) against gpsusi Thread=1 LimitDepth=10 BookDepth=30 byoyomi 1000',
 }
-RUN_ENGINES['own2'] = RUN_ENGINES['own']
-RUN_ENGINES['furi2'] = RUN_ENGINES['furi']
+# A later pool's runs (own2, gps3 ...) play as the run of their name without the number.
+RUN_ENGINES.update({run + n: RUN_ENGINES[run] for run in list(RUN_ENGINES) for n in '23'})
 MAKING = "'made by scripts/make-viewing-games: "
 OUR_LOSS, GPS_LOSS = 150, 100  # a turning point: the move loses this much by our analysis and by gpsusi's
 
@@ -331,12 +331,19 @@ def list_opening(types):
     return '居飛車' if '居飛車' in (a, b) else 'その他'
 
 
-def write(pool, data, tool, games):
+def write(pool, data, tool, games, sets=None):
+    """Remakes the named sets, in that order, from the pool; the other sets keep their games, and a set waiting
+    to be remade stays marked so."""
     from viewing_board import usi_move
+    sets = sets or SETS_ORDER
     judged_dir = os.path.join(pool, 'judged')
     unjudged = [g for g in games if not os.path.exists(os.path.join(judged_dir, g['key'] + '.json'))]
     games = [g for g in games if g not in unjudged]
     records = read_tab(os.path.join(data, 'records.txt'))
+    waiting = set()
+    for f in records:
+        if f and f[0].startswith('# not yet remade at full strength:'):
+            waiting = set(f[0].split(':', 1)[1].split('(')[0].split())
     old_comments = {}
     for f in read_tab(os.path.join(data, 'comments.txt')):
         if len(f) == 3 and f[1] == '0':
@@ -351,7 +358,7 @@ def write(pool, data, tool, games):
     kind = lambda dest: 'kumoya' if dest.startswith('kumoya/') else 'famous' if '/meikyoku/' in dest else 'league'
     free = list(games)
     chosen = {}
-    for want in SETS_ORDER:
+    for want in sets:
         for dest, number, first, second, result in slots:
             if kind(dest) != want:
                 continue
@@ -369,8 +376,8 @@ def write(pool, data, tool, games):
             chosen[number] = pick
     # A set is remade whole or not at all: a set with a slot left over keeps its old games (the tournament's
     # repetition draw excepted: without a real one its bracket game is played once).
-    kept_sets = set()
-    for want in SETS_ORDER:
+    kept_sets = set(SETS_ORDER) - set(sets)
+    for want in sets:
         short = [f for f in slots if kind(f[0]) == want and f[1] not in chosen and
                  not (want == 'kumoya' and f[4] == '千日手')]
         if short:
@@ -402,8 +409,9 @@ def write(pool, data, tool, games):
     types = {f[0]: rook_types(chosen[f[0]]['moves'], (f[1], f[2]))
              for f in (l.split('\t') for l in out.splitlines()) if len(f) == 3 and f[0] in chosen}
     # records.txt: the results of the league and famous games follow their new games; missing slots go.
-    new_records = ['# not yet remade at full strength: %s (scripts/make-viewing-games)' % ' '.join(sorted(kept_sets))] \
-        if kept_sets else []
+    not_remade = sorted((kept_sets & set(sets)) | (kept_sets & waiting))
+    new_records = ['# not yet remade at full strength: %s (scripts/make-viewing-games)' % ' '.join(not_remade)] \
+        if not_remade else []
     comments = ['# Our commentary: game (games/NN.csa), ply (0 the start position), text. Lines of '
                                  'one ply are joined. Made by scripts/make-viewing-games.']
     results = {}
@@ -478,5 +486,6 @@ def write(pool, data, tool, games):
                 usi.append(usi_move(m, b))
                 b.play(m)
             w.write('%s\t%s\t%s\n' % (g['key'], RUN_ENGINES[g['run']], ' '.join(usi)))
-    print('%d games written, sets kept as they were: %s, slots gone: %s; %d pool games unused' % (
-        len(chosen), ' '.join(sorted(kept_sets)) or 'none', ' '.join(missing) or 'none', len(free)))
+    print('%d games written, sets kept as they were: %s (not yet remade: %s), slots gone: %s; %d pool games unused'
+          % (len(chosen), ' '.join(sorted(kept_sets)) or 'none', ' '.join(not_remade) or 'none',
+             ' '.join(missing) or 'none', len(free)))
