@@ -19,6 +19,21 @@ from viewing_judge import Gps, game_values, judge_batch  # noqa: E402
 from viewing_write import write  # noqa: E402
 
 MIN_MOVES = 60
+# An opening a player would play: the game's first plies are the start of a game of the book corpus in which
+# gpsusi played both sides from its own book. Our book also holds fairy-stockfish's openings, sound to an
+# engine but odd to a player (▲６八金 or ▲４八飛 first), which a viewed game should not show.
+OPENING_PLIES = 8
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'data', 'book', 'corpus.txt')
+
+
+def book_openings(path=CORPUS, plies=OPENING_PLIES):
+    """The first plies (CSA moves run together) of the corpus games gpsusi played from its book."""
+    out = set()
+    for line in open(path, encoding='utf-8'):
+        f = line.split()
+        if len(f) == 3 and f[1] == 'gpsb-gpsb':
+            out.add(f[2][:7 * plies])
+    return out
 
 
 def real_resignation(kif, result):
@@ -43,6 +58,7 @@ def pool_games(pool):
     """Finished pool games in a fixed order that takes the runs in turn: dicts of key, run, moves, result
     ('先手' / '後手' winner or '千日手'), ending, the KIF path and who played first."""
     by_run = {}
+    openings = book_openings()
     # A chunk still playing (.part) lists the games it finished.
     for out in sorted(glob.glob(os.path.join(pool, '*.out')) + glob.glob(os.path.join(pool, '*.part'))):
         chunk = os.path.basename(out)[:-4] if out.endswith('.out') else os.path.basename(out)[:-5]
@@ -56,6 +72,8 @@ def pool_games(pool):
                 continue
             text = open(base + '.csa', 'rb').read().decode('cp932')
             moves = [l for l in text.splitlines() if len(l) == 7 and l[0] in '+-' and l[1:5].isdigit()]
+            if ''.join(moves[:OPENING_PLIES]) not in openings:
+                continue
             ending, loser = m.group(4), m.group(5) or ''
             if ending in ('投了', '詰み'):
                 result = '後手' if loser.startswith('先手') else '先手'
