@@ -363,11 +363,12 @@ def write(pool, data, tool, games, sets=None):
             if kind(dest) != want:
                 continue
             # The tournament's brackets fix its results; a repetition draw needs a real one, and a list slot
-            # without one in the pool takes a decisive game.
+            # without one in the pool takes a decisive game, one with the slot's winner where the pool has it
+            # (the lists keep their balance of results).
             need = result if want == 'kumoya' else None
             pick = None
-            if result == '千日手':
-                pick = next((g for g in free if g['result'] == '千日手'), None)
+            if result == '千日手' or want != 'kumoya':
+                pick = next((g for g in free if g['result'] == result), None)
             if pick is None and (want != 'kumoya' or result != '千日手'):
                 pick = next((g for g in free if (g['result'] == need if need else g['result'] != '千日手')), None)
             if pick is None:
