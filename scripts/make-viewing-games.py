@@ -19,21 +19,30 @@ from viewing_judge import Gps, game_values, judge_batch  # noqa: E402
 from viewing_write import write  # noqa: E402
 
 MIN_MOVES = 60
-# An opening a player would play: the game's first plies are the start of a game of the book corpus in which
-# gpsusi played both sides from its own book. Our book also holds fairy-stockfish's openings, sound to an
-# engine but odd to a player (▲６八金 or ▲４八飛 first), which a viewed game should not show.
-OPENING_PLIES = 8
+# An opening a player would play: the game's first 4 plies are the start of a game of the book corpus in which
+# gpsusi played both sides from its own book, and each of the next 8 is a move such games play in their first 16
+# plies. Our book also holds fairy-stockfish's openings, sound to an engine but odd to a player (▲６八金 or
+# ▲４八飛 first), which a viewed game should not show.
+OPENING_START, OPENING_PLIES, OPENING_MOVES = 4, 12, 16
 CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'data', 'book', 'corpus.txt')
 
 
-def book_openings(path=CORPUS, plies=OPENING_PLIES):
-    """The first plies (CSA moves run together) of the corpus games gpsusi played from its book."""
-    out = set()
+def book_openings(path=CORPUS):
+    """What the corpus games gpsusi played from its book start with: the set of their first OPENING_START plies
+    (CSA moves run together) and the set of moves of their first OPENING_MOVES plies."""
+    starts, moves = set(), set()
     for line in open(path, encoding='utf-8'):
         f = line.split()
         if len(f) == 3 and f[1] == 'gpsb-gpsb':
-            out.add(f[2][:7 * plies])
-    return out
+            starts.add(f[2][:7 * OPENING_START])
+            moves.update(f[2][i:i + 7] for i in range(0, min(len(f[2]), 7 * OPENING_MOVES), 7))
+    return starts, moves
+
+
+def sound_opening(moves, openings):
+    starts, book_moves = openings
+    return ''.join(moves[:OPENING_START]) in starts and all(
+        m in book_moves for m in moves[OPENING_START:OPENING_PLIES])
 
 
 def real_resignation(kif, result):
@@ -72,7 +81,7 @@ def pool_games(pool):
                 continue
             text = open(base + '.csa', 'rb').read().decode('cp932')
             moves = [l for l in text.splitlines() if len(l) == 7 and l[0] in '+-' and l[1:5].isdigit()]
-            if ''.join(moves[:OPENING_PLIES]) not in openings:
+            if not sound_opening(moves, openings):
                 continue
             ending, loser = m.group(4), m.group(5) or ''
             if ending in ('投了', '詰み'):
