@@ -114,7 +114,9 @@ def describe(f):
 
 
 def kif_to_plain(t):
-    return t.replace('\u3000', '')
+    """A KIF move text as a comment writes it: no blank, and the dragon as the game's record writes it (竜; our
+    analysis' lines write 龍)."""
+    return t.replace('\u3000', '').replace('龍', '竜')
 
 
 def plain(t):
@@ -139,14 +141,19 @@ def turning_comment(replay, j, next_judged, game_no):
         text += 'これが敗着につながる疑問手で、' if abs(after) >= 1200 else 'ここが疑問手で、'
     elif loss >= OUR_LOSS:
         text += 'この手はやや緩く、'
+    elif abs(after) >= 500:
+        text += '小さな緩みで、'
     else:
         text += '小さな差だが形勢はここから傾き始め、'
-    if before * after > 0 and min(abs(before), abs(after)) >= 150:
-        text += '疾風の解析では%sの差が%+dから%+dに%s（gpsusiの判定でも%+dから%+dへ）。' % (
+    # gpsusi agrees on the move's loss; where it sees the other side ahead, its figures are given as its own.
+    also = 'でも' if ga * after > 0 else 'では'
+    if before * after > 0 and min(abs(before), abs(after)) >= 150 and max(abs(before), abs(after)) < 30000:
+        text += '疾風の解析では%sの差が%+dから%+dに%s（gpsusiの判定%s%+dから%+dへ）。' % (
             side_name('+' if after > 0 else '-'), before, after, '広がった' if abs(after) > abs(before) else '縮まった',
-            gb, ga)
+            also, gb, ga)
     else:
-        text += '疾風の解析では%sから%sへ傾いた（gpsusiの判定でも%+dから%+dへ）。' % (standing(before), standing(after), gb, ga)
+        text += '疾風の解析では%sから%sへ傾いた（gpsusiの判定%s%+dから%+dへ）。' % (
+            standing(before), standing(after), also, gb, ga)
     best = [kif_to_plain(w) for w in j['line']]
     if best and plain(best[0]) != plain(f['text']) and not best[0].endswith('同'):
         follow = '、'.join(best[1:3])
