@@ -3,9 +3,10 @@
 (scripts/make-viewing-pool); see scripts/make-viewing-games.
 
 make-viewing-games.py judge POOL ANALYSE [K N [backward]] judges (as worker K of N; from the end) the turning points of every finished pool game (cached)
-make-viewing-games.py write POOL DATA OPENINGS_TOOL
-                                              picks the games for each set and writes data/viewing and the master
-                                              dojo's game list
+make-viewing-games.py write POOL DATA OPENINGS_TOOL [SET ...]
+                                              picks the games for each set (the named ones, in that order: kumoya
+                                              league famous; all unless named) and writes data/viewing and the
+                                              master dojo's game list
 """
 import glob
 import json
@@ -18,6 +19,30 @@ from viewing_judge import Gps, game_values, judge_batch  # noqa: E402
 from viewing_write import write  # noqa: E402
 
 MIN_MOVES = 60
+# An opening a player would play: the game's first 4 plies are the start of a game of the book corpus in which
+# gpsusi played both sides from its own book, and each of the next 8 is a move such games play in their first 16
+# plies. Our book also holds fairy-stockfish's openings, sound to an engine but odd to a player (▲６八金 or
+# ▲４八飛 first), which a viewed game should not show.
+OPENING_START, OPENING_PLIES, OPENING_MOVES = 4, 12, 16
+CORPUS = os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', 'data', 'book', 'corpus.txt')
+
+
+def book_openings(path=CORPUS):
+    """What the corpus games gpsusi played from its book start with: the set of their first OPENING_START plies
+    (CSA moves run together) and the set of moves of their first OPENING_MOVES plies."""
+    starts, moves = set(), set()
+    for line in open(path, encoding='utf-8'):
+        f = line.split()
+        if len(f) == 3 and f[1] == 'gpsb-gpsb':
+            starts.add(f[2][:7 * OPENING_START])
+            moves.update(f[2][i:i + 7] for i in range(0, min(len(f[2]), 7 * OPENING_MOVES), 7))
+    return starts, moves
+
+
+def sound_opening(moves, openings):
+    starts, book_moves = openings
+    return ''.join(moves[:OPENING_START]) in starts and all(
+        m in book_moves for m in moves[OPENING_START:OPENING_PLIES])
 
 
 def real_resignation(kif, result):
@@ -42,6 +67,7 @@ def pool_games(pool):
     """Finished pool games in a fixed order that takes the runs in turn: dicts of key, run, moves, result
     ('先手' / '後手' winner or '千日手'), ending, the KIF path and who played first."""
     by_run = {}
+    openings = book_openings()
     # A chunk still playing (.part) lists the games it finished.
     for out in sorted(glob.glob(os.path.join(pool, '*.out')) + glob.glob(os.path.join(pool, '*.part'))):
         chunk = os.path.basename(out)[:-4] if out.endswith('.out') else os.path.basename(out)[:-5]
@@ -55,6 +81,8 @@ def pool_games(pool):
                 continue
             text = open(base + '.csa', 'rb').read().decode('cp932')
             moves = [l for l in text.splitlines() if len(l) == 7 and l[0] in '+-' and l[1:5].isdigit()]
+            if not sound_opening(moves, openings):
+                continue
             ending, loser = m.group(4), m.group(5) or ''
             if ending in ('投了', '詰み'):
                 result = '後手' if loser.startswith('先手') else '先手'
@@ -104,4 +132,4 @@ if __name__ == '__main__':
     if sys.argv[1] == 'judge':
         judge(sys.argv[2], sys.argv[3], *[int(a) for a in sys.argv[4:6]], backward=sys.argv[6:] == ['backward'])
     elif sys.argv[1] == 'write':
-        write(sys.argv[2], sys.argv[3], sys.argv[4], pool_games(sys.argv[2]))
+        write(sys.argv[2], sys.argv[3], sys.argv[4], pool_games(sys.argv[2]), tuple(sys.argv[5:]) or None)

@@ -187,9 +187,10 @@ def castle(board, side):
         return '左美濃'
     if (kf, kr) in ((8, 8), (7, 9), (8, 9)) and has(silver, 7, 7) and has(gold, 7, 8) and has(gold, 6, 7):
         return '矢倉囲い'
-    if (kf, kr) == (7, 8) and (has(gold, 5, 8) or has(gold, 6, 9)) and has(gold, 4, 9):
+    if (kf, kr) == (7, 8) and ((has(gold, 5, 8) or has(gold, 6, 9)) and has(gold, 4, 9) or
+                               has(gold, 6, 9) and has(gold, 5, 8)):
         return '舟囲い'
-    if (kf, kr) in ((7, 8), (6, 8)) and has(gold, 5, 8) and has(silver, 5, 7):
+    if (kf, kr) == (5, 8) and (has(gold, 4, 8) and has(gold, 6, 8) or has(gold, 3, 8) and has(gold, 7, 8)):
         return '中住まい'
     return None
 

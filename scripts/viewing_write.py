@@ -18,8 +18,8 @@ RUN_ENGINES = {
     'gps': 'hayateban level 41 1000ms against gpsusi Thread=1 LimitDepth=10 BookDepth=30 byoyomi 1000',
     'gpsf': 'hayateban level 41 1000ms (振飛車 style) against gpsusi Thread=1 LimitDepth=10 BookDepth=30 byoyomi 1000',
 }
-RUN_ENGINES['own2'] = RUN_ENGINES['own']
-RUN_ENGINES['furi2'] = RUN_ENGINES['furi']
+# A later pool's runs (own2, gps3 ...) play as the run of their name without the number.
+RUN_ENGINES.update({run + n: RUN_ENGINES[run] for run in list(RUN_ENGINES) for n in '23'})
 MAKING = "'made by scripts/make-viewing-games: "
 OUR_LOSS, GPS_LOSS = 150, 100  # a turning point: the move loses this much by our analysis and by gpsusi's
 
@@ -114,7 +114,9 @@ def describe(f):
 
 
 def kif_to_plain(t):
-    return t.replace('\u3000', '')
+    """A KIF move text as a comment writes it: no blank, and the dragon as the game's record writes it (竜; our
+    analysis' lines write 龍)."""
+    return t.replace('\u3000', '').replace('龍', '竜')
 
 
 def plain(t):
@@ -139,14 +141,19 @@ def turning_comment(replay, j, next_judged, game_no):
         text += 'これが敗着につながる疑問手で、' if abs(after) >= 1200 else 'ここが疑問手で、'
     elif loss >= OUR_LOSS:
         text += 'この手はやや緩く、'
+    elif abs(after) >= 500:
+        text += '小さな緩みで、'
     else:
         text += '小さな差だが形勢はここから傾き始め、'
-    if before * after > 0 and min(abs(before), abs(after)) >= 150:
-        text += '疾風の解析では%sの差が%+dから%+dに%s（gpsusiの判定でも%+dから%+dへ）。' % (
+    # gpsusi agrees on the move's loss; where it sees the other side ahead, its figures are given as its own.
+    also = 'でも' if ga * after > 0 else 'では'
+    if before * after > 0 and min(abs(before), abs(after)) >= 150 and max(abs(before), abs(after)) < 30000:
+        text += '疾風の解析では%sの差が%+dから%+dに%s（gpsusiの判定%s%+dから%+dへ）。' % (
             side_name('+' if after > 0 else '-'), before, after, '広がった' if abs(after) > abs(before) else '縮まった',
-            gb, ga)
+            also, gb, ga)
     else:
-        text += '疾風の解析では%sから%sへ傾いた（gpsusiの判定でも%+dから%+dへ）。' % (standing(before), standing(after), gb, ga)
+        text += '疾風の解析では%sから%sへ傾いた（gpsusiの判定%s%+dから%+dへ）。' % (
+            standing(before), standing(after), also, gb, ga)
     best = [kif_to_plain(w) for w in j['line']]
     if best and plain(best[0]) != plain(f['text']) and not best[0].endswith('同'):
         follow = '、'.join(best[1:3])
@@ -331,12 +338,19 @@ def list_opening(types):
     return '居飛車' if '居飛車' in (a, b) else 'その他'
 
 
-def write(pool, data, tool, games):
+def write(pool, data, tool, games, sets=None):
+    """Remakes the named sets, in that order, from the pool; the other sets keep their games, and a set waiting
+    to be remade stays marked so."""
     from viewing_board import usi_move
+    sets = sets or SETS_ORDER
     judged_dir = os.path.join(pool, 'judged')
     unjudged = [g for g in games if not os.path.exists(os.path.join(judged_dir, g['key'] + '.json'))]
     games = [g for g in games if g not in unjudged]
     records = read_tab(os.path.join(data, 'records.txt'))
+    waiting = set()
+    for f in records:
+        if f and f[0].startswith('# not yet remade at full strength:'):
+            waiting = set(f[0].split(':', 1)[1].split('(')[0].split())
     old_comments = {}
     for f in read_tab(os.path.join(data, 'comments.txt')):
         if len(f) == 3 and f[1] == '0':
@@ -351,16 +365,17 @@ def write(pool, data, tool, games):
     kind = lambda dest: 'kumoya' if dest.startswith('kumoya/') else 'famous' if '/meikyoku/' in dest else 'league'
     free = list(games)
     chosen = {}
-    for want in SETS_ORDER:
+    for want in sets:
         for dest, number, first, second, result in slots:
             if kind(dest) != want:
                 continue
             # The tournament's brackets fix its results; a repetition draw needs a real one, and a list slot
-            # without one in the pool takes a decisive game.
+            # without one in the pool takes a decisive game, one with the slot's winner where the pool has it
+            # (the lists keep their balance of results).
             need = result if want == 'kumoya' else None
             pick = None
-            if result == '千日手':
-                pick = next((g for g in free if g['result'] == '千日手'), None)
+            if result == '千日手' or want != 'kumoya':
+                pick = next((g for g in free if g['result'] == result), None)
             if pick is None and (want != 'kumoya' or result != '千日手'):
                 pick = next((g for g in free if (g['result'] == need if need else g['result'] != '千日手')), None)
             if pick is None:
@@ -369,8 +384,8 @@ def write(pool, data, tool, games):
             chosen[number] = pick
     # A set is remade whole or not at all: a set with a slot left over keeps its old games (the tournament's
     # repetition draw excepted: without a real one its bracket game is played once).
-    kept_sets = set()
-    for want in SETS_ORDER:
+    kept_sets = set(SETS_ORDER) - set(sets)
+    for want in sets:
         short = [f for f in slots if kind(f[0]) == want and f[1] not in chosen and
                  not (want == 'kumoya' and f[4] == '千日手')]
         if short:
@@ -402,8 +417,9 @@ def write(pool, data, tool, games):
     types = {f[0]: rook_types(chosen[f[0]]['moves'], (f[1], f[2]))
              for f in (l.split('\t') for l in out.splitlines()) if len(f) == 3 and f[0] in chosen}
     # records.txt: the results of the league and famous games follow their new games; missing slots go.
-    new_records = ['# not yet remade at full strength: %s (scripts/make-viewing-games)' % ' '.join(sorted(kept_sets))] \
-        if kept_sets else []
+    not_remade = sorted((kept_sets & set(sets)) | (kept_sets & waiting))
+    new_records = ['# not yet remade at full strength: %s (scripts/make-viewing-games)' % ' '.join(not_remade)] \
+        if not_remade else []
     comments = ['# Our commentary: game (games/NN.csa), ply (0 the start position), text. Lines of '
                                  'one ply are joined. Made by scripts/make-viewing-games.']
     results = {}
@@ -478,5 +494,6 @@ def write(pool, data, tool, games):
                 usi.append(usi_move(m, b))
                 b.play(m)
             w.write('%s\t%s\t%s\n' % (g['key'], RUN_ENGINES[g['run']], ' '.join(usi)))
-    print('%d games written, sets kept as they were: %s, slots gone: %s; %d pool games unused' % (
-        len(chosen), ' '.join(sorted(kept_sets)) or 'none', ' '.join(missing) or 'none', len(free)))
+    print('%d games written, sets kept as they were: %s (not yet remade: %s), slots gone: %s; %d pool games unused'
+          % (len(chosen), ' '.join(sorted(kept_sets)) or 'none', ' '.join(not_remade) or 'none',
+             ' '.join(missing) or 'none', len(free)))

@@ -192,7 +192,7 @@ TEST_F(content_on_screen, ABookOfMatesInFiveAndItsFirstProblem) {
 }
 
 TEST_F(content_on_screen, ALeagueGameAtItsTurningPoint) {
-    // Game 45, the first of the games with the engine's commentary: 2020/4/3, a comment on move 62.
+    // Game 45 (2020/4/3), stepped to its first judged turning point, whose comment names both engines' values.
     when_shown<CJuniKansyoSelectDialog>([&](CJuniKansyoSelectDialog& d) {
         QTreeWidget* list = d.List();
         for (int i = 0; i < list->topLevelItemCount(); ++i)
@@ -204,13 +204,14 @@ TEST_F(content_on_screen, ALeagueGameAtItsTurningPoint) {
     frame->MenuAction(40186)->trigger();
     settle();
     ASSERT_EQ(view->Mode(), ViewMode::game_viewing);
-    for (int i = 0; i < 62; ++i)
-        frame->MenuAction(40091)->trigger();
-    settle();
     CKifuKansyoJuniDialog* viewer = view->KansyoJuniDialog();
-    const std::string comment =
-        viewer->findChild<QPlainTextEdit*>("1271")->toPlainText().toStdString();
-    EXPECT_NE(comment.find("疾風の評価値"), std::string::npos) << comment;
+    const auto comment = [&] { return viewer->findChild<QPlainTextEdit*>("1271")->toPlainText().toStdString(); };
+    for (int steps = 0; comment().find("疾風の解析では") == std::string::npos && steps < 300; ++steps) {
+        frame->MenuAction(40091)->trigger();
+        QApplication::processEvents();
+    }
+    settle();
+    EXPECT_NE(comment().find("gpsusiの判定"), std::string::npos) << comment();
     save(*frame, "league_board.png");
     save(*viewer, "league_comment.png");
 }
