@@ -3,6 +3,7 @@
 #include "app/app_globals.h"
 #include "app/haya_app.h"
 #include "app/haya_view.h"
+#include "app/pane_dock.h"
 #include "display/board_edit.h"
 #include "res/command_table.h"
 #include "res/toolbar_icons.h"
@@ -15,6 +16,7 @@
 #include "app/window_layout.h"
 
 #include <QAction>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -28,6 +30,7 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
 #include <vector>
 
 namespace {
@@ -50,9 +53,26 @@ CMainFrame::CMainFrame()
     setWindowTitle(QString::fromUtf8("疾風16"));
     setWindowIcon(program_icon());
     setAcceptDrops(true);
+    // The panes stand beside the board in columns that reach from the toolbar to the status bar; tabs on top.
+    setDockNestingEnabled(true);
+    setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
+
+    // The panes the view hands over are fitted a moment after each change.
+    m_fit_timer = new QTimer(this);
+    m_fit_timer->setSingleShot(true);
+    m_fit_timer->setInterval(50);
+    connect(m_fit_timer, &QTimer::timeout, this, &CMainFrame::FitPanes);
 
     m_view = new CHayaView(this);
     setCentralWidget(m_view);
+    // The frame shrinks the view when it is dragged smaller (and snaps to the size that fits), and a pane that
+    // comes takes room from it: the smallest board stays whole meanwhile, and FitPanes gives the board back its
+    // size.
+    m_view->setMinimumSize(BoardWindowSize(0).width, BoardViewHeight(0));
     SetView(m_view);
 
     BuildMenus();
@@ -99,6 +119,9 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame() {
     // The view goes with the frame; nobody may reach it through the accessors any more.
     SetView(nullptr);
+    // The panes go after this part of the frame: their last changes are no longer fitted.
+    for (CPaneDock* pane : m_pane_docks)
+        pane->disconnect(this);
 }
 
 void CMainFrame::BuildMenus() {
@@ -193,6 +216,8 @@ bool CMainFrame::HandlesCommand(int id) const {
         return true;
     if (id == cmd::view_toolbar || id == cmd::view_status_bar)
         return true;
+    if (id >= cmd::view_board_size && id < cmd::view_board_size + kBoardSizes)
+        return m_view != nullptr;
     return CHayaApp::Instance() && CHayaApp::Instance()->HandlesCommand(id);
 }
 
@@ -210,6 +235,10 @@ bool CMainFrame::OnCommand(int id) {
         return true;
     default:
         break;
+    }
+    if (id >= cmd::view_board_size && id < cmd::view_board_size + kBoardSizes && m_view) {
+        m_view->ApplyBoardSize(id - cmd::view_board_size);
+        return true;
     }
     return CHayaApp::Instance() && CHayaApp::Instance()->OnCommand(id);
 }
@@ -369,8 +398,13 @@ void CMainFrame::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     // A move alone (the size as settled) is no resize: the settled rectangle moves along.
     const layout_rect now = BoardRect();
-    if (now.width() == m_settled.width() && now.height() == m_settled.height())
+    if (now.width() == m_settled.width() && now.height() == m_settled.height()) {
         m_settled = now;
+        // A frame moved partly off the screen comes back once it is let go, with the panes it holds.
+        const layout_rect frame = window_rect_of(this);
+        if (isVisible() && ::KeepOnScreen(frame, ScreenArea()) != frame && m_snap_timer)
+            m_snap_timer->start();
+    }
     // The side windows that follow the main window keep their place relative to it.
     if (m_view) {
         QPoint at = ClientOrigin();
@@ -390,7 +424,10 @@ void CMainFrame::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // The window manager's decorations are known only once it has framed the window: then the frame is
     // checked against the screen again.
-    QTimer::singleShot(300, this, [this] { KeepOnScreen(); });
+    QTimer::singleShot(300, this, [this] {
+        KeepOnScreen();
+        FitPanes();
+    });
 }
 
 QPoint CMainFrame::ClientOrigin() const {
@@ -440,6 +477,8 @@ void CMainFrame::SetBoardRect(const layout_rect& r) {
     for (int k = 0; k < kBoardSizes; ++k)
         if (BoardWindowSize(k).width == r.width())
             size = k;
+    for (int k = 0; k < kBoardSizes; ++k)
+        CheckCommand(cmd::view_board_size + k, k == size);
     // The smallest board's frame is narrower than the toolbar at full size: every button stays in view.
     if (m_toolbar)
         m_toolbar->setIconSize(size == 0 ? QSize(16, 16) : QSize(20, 20));
@@ -476,15 +515,23 @@ void CMainFrame::KeepOnScreen() {
 void CMainFrame::SnapToBoardSize() {
     // A window manager overrides a resize made while the user still holds the frame's edge: wait for the
     // button to be let go.
-    if (pointer_button_held()) {
+    // Nor while the panes are being fitted: the view's size is the fitting's, not the user's.
+    if (pointer_button_held() || m_fitting) {
         m_snap_timer->start();
         return;
     }
     layout_rect now = BoardRect();
     // A window manager that refused the last snap (a tiling one) put the window back where it was snapped
-    // from: it keeps that size, or the two would resize each other for ever.
+    // from: it keeps that size, or the two would resize each other for ever. The snap is asked once more
+    // first: the last step of a drag may reach the window manager after the snap.
     const QRect actual = geometry();
     if (actual == m_snapped_from) {
+        if (!m_snap_retried) {
+            m_snap_retried = true;
+            SetBoardRect(m_snapped_to);
+            RefitPanes();
+            return;
+        }
         m_settled = now;
         return;
     }
@@ -493,7 +540,18 @@ void CMainFrame::SnapToBoardSize() {
         layout_rect snapped = m_view->OnFrameSizing(*edge, now, LargestSizeOnScreen());
         if (snapped != now) {
             m_snapped_from = actual;
+            m_snapped_to = snapped;
+            m_snap_retried = false;
             SetBoardRect(snapped);
+            // A window manager may apply the drag's last step after the snap: the snap is asked again once the
+            // pointer is let go, unless the frame already has it.
+            QTimer::singleShot(500, this, [this, snapped] {
+                if (m_snapped_to == snapped && !pointer_button_held() && BoardRect() != snapped) {
+                    SetBoardRect(snapped);
+                    m_settled = snapped;
+                    RefitPanes();
+                }
+            });
         }
         now = snapped;
     }
@@ -501,4 +559,90 @@ void CMainFrame::SnapToBoardSize() {
     KeepOnScreen();
     if (m_view)
         m_view->AfterFrameSized();
+}
+
+QMenu* CMainFrame::createPopupMenu() {
+    // Qt's own menu of panes and bars would show a pane without its window and leave the 表示 marks behind:
+    // the 表示 menu and the panes' close boxes do this.
+    return nullptr;
+}
+
+CPaneDock* CMainFrame::AddPane(QWidget* content, const char* name, Qt::DockWidgetArea area, bool closable) {
+    auto* pane = new CPaneDock(content, name, this, closable);
+    addDockWidget(area, pane);
+    m_pane_docks.push_back(pane);
+    const auto refit = [this] { RefitPanes(); };
+    connect(pane, &QDockWidget::visibilityChanged, this, refit);
+    connect(pane, &QDockWidget::topLevelChanged, this, refit);
+    connect(pane, &QDockWidget::dockLocationChanged, this, refit);
+    return pane;
+}
+
+std::string CMainFrame::PaneState() const {
+    return saveState(kPaneStateVersion).toBase64().toStdString();
+}
+
+bool CMainFrame::RestorePaneState(const std::string& text) {
+    const QByteArray state = QByteArray::fromBase64(QByteArray::fromStdString(text));
+    const bool restored = !state.isEmpty() && restoreState(state, kPaneStateVersion);
+    // The arrangement says where the panes stand; whether each is shown is its window's.
+    for (CPaneDock* pane : m_pane_docks)
+        pane->Sync();
+    return restored;
+}
+
+void CMainFrame::RefitPanes() {
+    m_fit_timer->start();
+}
+
+void CMainFrame::FitPanes() {
+    if (!m_view || !isVisible())
+        return;
+    // Not while the user drags a pane or the frame's edge, nor during the last fitting.
+    if (pointer_button_held() || m_fitting) {
+        m_fit_timer->start();
+        return;
+    }
+    const int board_size = m_view->BoardSize();
+    const QSize board(BoardWindowSize(board_size).width, BoardViewHeight(board_size));
+    // The width each shown docked pane is given, and how much wider its column must grow for it.
+    const int width = PaneWidth(board_size);
+    QList<QDockWidget*> docks;
+    QList<int> widths;
+    std::map<Qt::DockWidgetArea, int> short_by;
+    for (CPaneDock* pane : m_pane_docks) {
+        if (pane->isFloating() || !pane->isVisible())
+            continue;
+        const Qt::DockWidgetArea area = dockWidgetArea(pane);
+        if (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea)
+            continue;
+        docks.append(pane);
+        widths.append(width);
+        short_by[area] = std::max(short_by[area], width - pane->width());
+    }
+    int grow = 0;
+    for (const auto& [area, by] : short_by)
+        grow += by;
+    // The board keeps its own size: what the view has beyond it goes.
+    const QSize beyond = m_view->size() - board;
+    QSize target = size() + QSize(grow - beyond.width(), -beyond.height());
+    // Within the screen: the panes give up what the frame cannot have.
+    const QSize decorations = frameGeometry().size() - geometry().size();
+    const layout_rect area = ScreenArea();
+    target.setWidth(std::min(target.width(), area.width() - decorations.width()));
+    if (target == size() && grow <= 0)
+        return;
+    m_fitting = true;
+    resize(target);
+    // The columns take their width once the window manager has given the frame its new size.
+    QTimer::singleShot(150, this, [this, docks, widths] {
+        if (!docks.isEmpty())
+            resizeDocks(docks, widths, Qt::Horizontal);
+        // The frame as fitted is the one the next resize starts from.
+        QTimer::singleShot(100, this, [this] {
+            m_fitting = false;
+            m_settled = BoardRect();
+            KeepOnScreen();
+        });
+    });
 }
