@@ -616,9 +616,11 @@ void CMainFrame::FitPanes() {
         const Qt::DockWidgetArea area = dockWidgetArea(pane);
         if (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea)
             continue;
+        // No narrower than the pane's own least width: the frame makes room for it, not the board.
+        const int wanted = std::max(width, pane->minimumSizeHint().width());
         docks.append(pane);
-        widths.append(width);
-        short_by[area] = std::max(short_by[area], width - pane->width());
+        widths.append(wanted);
+        short_by[area] = std::max(short_by[area], wanted - pane->width());
     }
     int grow = 0;
     for (const auto& [area, by] : short_by)
@@ -630,8 +632,10 @@ void CMainFrame::FitPanes() {
     const QSize decorations = frameGeometry().size() - geometry().size();
     const layout_rect area = ScreenArea();
     target.setWidth(std::min(target.width(), area.width() - decorations.width()));
-    if (target == size() && grow <= 0)
+    if (target == size() && grow <= 0) {
+        m_fit_passes = 0;
         return;
+    }
     m_fitting = true;
     resize(target);
     // The columns take their width once the window manager has given the frame its new size.
@@ -643,6 +647,9 @@ void CMainFrame::FitPanes() {
             m_fitting = false;
             m_settled = BoardRect();
             KeepOnScreen();
+            // A column that could not take its width leaves the view off the board's size: once more, at most.
+            if (m_fit_passes++ < 2)
+                RefitPanes();
         });
     });
 }

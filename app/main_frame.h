@@ -142,6 +142,7 @@ private:
     std::vector<CPaneDock*> m_pane_docks;
     QTimer* m_fit_timer = nullptr;
     bool m_fitting = false;
+    int m_fit_passes = 0; // fittings in a row that did not settle
     QToolBar* m_toolbar = nullptr;
     QLabel* m_message_pane = nullptr;
     std::map<int, QLabel*> m_panes;
