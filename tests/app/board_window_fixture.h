@@ -73,7 +73,12 @@ struct board_fixture : ::testing::Test {
         frame->View()->StartInitialGame();
         frame->View()->ShowKifuWindow();
         settle();
-        return frame->View();
+        // The frame fits its panes around the board a moment after it is shown.
+        CHayaView* view = frame->View();
+        const int size = view->BoardSize();
+        for (int i = 0; i < 50 && view->size() != QSize(BoardWindowSize(size).width, BoardViewHeight(size)); ++i)
+            settle();
+        return view;
     }
 };
 
