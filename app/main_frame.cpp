@@ -31,6 +31,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -414,9 +415,12 @@ void CMainFrame::moveEvent(QMoveEvent* event) {
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    // The size a fitting asked for has come (the layout has already given the view the change).
+    if (m_fit_waiting)
+        GivePanesTheirWidths();
     // There is no hook while the user drags an edge: the frame snaps once the resize pauses and the pointer
-    // is let go.
-    if (BoardRect() != m_settled && m_snap_timer)
+    // is let go. A resize of the panes' fitting, or one that comes with a pane shown or hidden, is none.
+    if (BoardRect() != m_settled && m_snap_timer && !m_fitting && !m_fit_due)
         m_snap_timer->start();
 }
 
@@ -592,64 +596,122 @@ bool CMainFrame::RestorePaneState(const std::string& text) {
 }
 
 void CMainFrame::RefitPanes() {
+    // Until then the view's size is the panes' doing, not the user's: no snap reads it.
+    m_fit_due = true;
     m_fit_timer->start();
 }
 
 void CMainFrame::FitPanes() {
     if (!m_view || !isVisible())
         return;
-    // Not while the user drags a pane or the frame's edge, nor during the last fitting.
-    if (pointer_button_held() || m_fitting) {
+    // Not while the user drags a pane or the frame's edge, nor during the last fitting; a resize of the user's
+    // snaps first (and fits the panes then).
+    if (pointer_button_held() || m_fitting || m_snap_timer->isActive()) {
         m_fit_timer->start();
         return;
     }
+    m_fit_due = false;
     const int board_size = m_view->BoardSize();
     const QSize board(BoardWindowSize(board_size).width, BoardViewHeight(board_size));
-    // The width each shown docked pane is given, and how much wider its column must grow for it.
+    // The width each shown docked pane is given (no narrower than its own least width: the frame makes room
+    // for it, not the board), and how much wider each column must grow for it (less than nothing when a pane
+    // is to narrow).
+    struct column {
+        std::vector<CPaneDock*> panes;
+        int grow = INT_MIN;
+    };
+    std::map<Qt::DockWidgetArea, column> columns;
     const int width = PaneWidth(board_size);
-    QList<QDockWidget*> docks;
-    QList<int> widths;
-    std::map<Qt::DockWidgetArea, int> short_by;
     for (CPaneDock* pane : m_pane_docks) {
         if (pane->isFloating() || !pane->isVisible())
             continue;
         const Qt::DockWidgetArea area = dockWidgetArea(pane);
         if (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea)
             continue;
-        // No narrower than the pane's own least width: the frame makes room for it, not the board.
-        const int wanted = std::max(width, pane->minimumSizeHint().width());
-        docks.append(pane);
-        widths.append(wanted);
-        short_by[area] = std::max(short_by[area], wanted - pane->width());
+        column& c = columns[area];
+        c.panes.push_back(pane);
+        c.grow = std::max(c.grow, std::max(width, pane->minimumSizeHint().width()) - pane->width());
     }
+    // The frame that gives the board its own size and each column its width.
     int grow = 0;
-    for (const auto& [area, by] : short_by)
-        grow += by;
-    // The board keeps its own size: what the view has beyond it goes.
-    const QSize beyond = m_view->size() - board;
-    QSize target = size() + QSize(grow - beyond.width(), -beyond.height());
-    // Within the screen: the panes give up what the frame cannot have.
+    for (const auto& [area, c] : columns)
+        grow += c.grow;
+    QSize target = size() + QSize(grow, 0) - (m_view->size() - board);
+    // Within the screen: the columns give up what the frame cannot have, each an equal share, no narrower
+    // than their panes allow.
     const QSize decorations = frameGeometry().size() - geometry().size();
     const layout_rect area = ScreenArea();
-    target.setWidth(std::min(target.width(), area.width() - decorations.width()));
-    if (target == size() && grow <= 0) {
+    const QSize room(area.width() - decorations.width(), area.height() - decorations.height());
+    if (target.width() > room.width() && !columns.empty()) {
+        int excess = target.width() - room.width();
+        int share = (excess + static_cast<int>(columns.size()) - 1) / static_cast<int>(columns.size());
+        for (auto& [where, c] : columns) {
+            int spare = INT_MAX;
+            for (CPaneDock* pane : c.panes)
+                spare = std::min(spare, pane->width() + c.grow - pane->minimumSizeHint().width());
+            const int cut = std::clamp(std::min(share, excess), 0, std::max(spare, 0));
+            c.grow -= cut;
+            excess -= cut;
+        }
+    }
+    target = target.boundedTo(room);
+    QList<QDockWidget*> docks;
+    QList<int> widths;
+    bool docks_fit = true;
+    for (const auto& [where, c] : columns)
+        for (CPaneDock* pane : c.panes) {
+            docks.append(pane);
+            widths.append(pane->width() + c.grow);
+            docks_fit = docks_fit && c.grow == 0;
+        }
+    if (target == size() && docks_fit) {
         m_fit_passes = 0;
+        m_settled = BoardRect();
         return;
     }
     m_fitting = true;
+    m_fit_docks.clear();
+    for (QDockWidget* dock : docks)
+        m_fit_docks.append(dock);
+    m_fit_widths = widths;
+    if (target == size()) {
+        GivePanesTheirWidths();
+        return;
+    }
+    // The columns take their widths once the frame has its new size (a window manager answers later), or
+    // after a while when it does not.
+    m_fit_waiting = true;
     resize(target);
-    // The columns take their width once the window manager has given the frame its new size.
-    QTimer::singleShot(150, this, [this, docks, widths] {
-        if (!docks.isEmpty())
-            resizeDocks(docks, widths, Qt::Horizontal);
-        // The frame as fitted is the one the next resize starts from.
-        QTimer::singleShot(100, this, [this] {
-            m_fitting = false;
-            m_settled = BoardRect();
-            KeepOnScreen();
-            // A column that could not take its width leaves the view off the board's size: once more, at most.
-            if (m_fit_passes++ < 2)
-                RefitPanes();
-        });
+    QTimer::singleShot(500, this, [this] {
+        if (m_fit_waiting)
+            GivePanesTheirWidths();
+    });
+}
+
+void CMainFrame::GivePanesTheirWidths() {
+    m_fit_waiting = false;
+    QList<QDockWidget*> docks;
+    QList<int> widths;
+    for (qsizetype i = 0; i < m_fit_docks.size(); ++i)
+        if (m_fit_docks[i]) {
+            docks.append(m_fit_docks[i]);
+            widths.append(m_fit_widths[i]);
+        }
+    m_fit_docks.clear();
+    if (!docks.isEmpty())
+        resizeDocks(docks, widths, Qt::Horizontal);
+    // The layout takes the widths a moment later; the frame as fitted is the one the next resize starts from.
+    QTimer::singleShot(50, this, [this] {
+        m_fitting = false;
+        m_settled = BoardRect();
+        KeepOnScreen();
+        // Where the window manager or a pane's least size left the board off its size: again, a few times at
+        // most (the screen may have no room for more).
+        const int size = m_view ? m_view->BoardSize() : 0;
+        if (m_view && m_view->size() != QSize(BoardWindowSize(size).width, BoardViewHeight(size)) &&
+            ++m_fit_passes < 3)
+            RefitPanes();
+        else
+            m_fit_passes = 0;
     });
 }

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QUrl>
 
@@ -18,6 +19,7 @@
 class CHayaView;
 class CPaneDock;
 class QAction;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -121,6 +123,8 @@ private:
     void BuildToolBar();
     void BuildStatusBar();
     void UpdateAction(int id);
+    // The fitting's second half: the panes get their widths in the frame's new size.
+    void GivePanesTheirWidths();
     lresult_t OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam);
 
     struct command_state {
@@ -142,7 +146,12 @@ private:
     std::vector<CPaneDock*> m_pane_docks;
     QTimer* m_fit_timer = nullptr;
     bool m_fitting = false;
+    bool m_fit_due = false; // a fitting is asked for and has not begun
     int m_fit_passes = 0; // fittings in a row that did not settle
+    // The fitting under way: the widths its panes get once the frame has the size it asked for.
+    QList<QPointer<QDockWidget>> m_fit_docks;
+    QList<int> m_fit_widths;
+    bool m_fit_waiting = false;
     QToolBar* m_toolbar = nullptr;
     QLabel* m_message_pane = nullptr;
     std::map<int, QLabel*> m_panes;

@@ -164,7 +164,9 @@ void CHayaView::SaveLayout() {
             window.emplace_back(key, FormatPlacement(window_rect_of(w)));
     };
     if (m_frame) {
-        window.emplace_back("main", FormatPlacement(m_frame->BoardRect()));
+        // The board size's rectangle at the frame's corner: a pane just shown or hidden may not be fitted yet.
+        const layout_rect at = m_frame->BoardRect();
+        window.emplace_back("main", FormatPlacement(BoardWindowRect(m_board_size).moved(at.left, at.top)));
         window.emplace_back("panes", m_frame->PaneState());
     }
     placement("kento", m_kento_frame);

@@ -52,14 +52,13 @@ using window_fixture = board_fixture;
 TEST_F(window_fixture, EachBoardSizeGivesTheFrameItsSizeAndTheSideWindowsTheirPlaces) {
     for (int size = 0; size < 4; ++size) {
         const window_size s = BoardWindowSize(size);
-        if (s.width > g_screen_size.width || BoardViewHeight(size) + 100 > g_screen_size.height)
+        // The board with the record pane's column beside it (a screen as wide as the largest board has no room
+        // for one: window_manager_e2e shows that size on a wider screen).
+        if (s.width + PaneWidth(0) > g_screen_size.width || BoardViewHeight(size) + 100 > g_screen_size.height)
             continue;
         ASSERT_TRUE(WriteIniInt("graphic", "size", size, env.ini()));
         CHayaView* view = start();
-        // The frame fits its panes around the board a moment after it is shown.
         const QSize board_view(s.width, BoardViewHeight(size));
-        for (int i = 0; i < 50 && view->size() != board_view; ++i)
-            settle();
         layout_rect at = frame->BoardRect();
         EXPECT_EQ(at.width(), s.width) << size;
         EXPECT_EQ(at.height(), s.height) << size;
@@ -72,13 +71,12 @@ TEST_F(window_fixture, EachBoardSizeGivesTheFrameItsSizeAndTheSideWindowsTheirPl
                 << " outside " << view->width() << " x " << view->height();
         // The record window stands in its pane left of the board view, the consideration window in its pane
         // right of it.
-        const QPoint view_left = view->mapToGlobal(QPoint(0, 0));
-        const QPoint view_right = view->mapToGlobal(QPoint(view->width(), 0));
-        EXPECT_LE(view->KifuFrame()->mapToGlobal(QPoint(view->KifuFrame()->width(), 0)).x(), view_left.x()) << size;
+        const auto view_left = [&] { return view->mapToGlobal(QPoint(0, 0)).x(); };
+        EXPECT_LE(view->KifuFrame()->mapToGlobal(QPoint(view->KifuFrame()->width(), 0)).x(), view_left()) << size;
         view->KentoFrame()->show();
-        for (int i = 0; i < 50 && view->size() != board_view; ++i)
-            settle();
-        EXPECT_GE(view->KentoFrame()->mapToGlobal(QPoint(0, 0)).x(), view_right.x()) << size;
+        EXPECT_TRUE(board_fitted(view)) << size;
+        EXPECT_GE(view->KentoFrame()->mapToGlobal(QPoint(0, 0)).x(), view_left() + view->width()) << size;
+        EXPECT_LE(view->KifuFrame()->mapToGlobal(QPoint(view->KifuFrame()->width(), 0)).x(), view_left()) << size;
         EXPECT_EQ(view->size(), board_view) << size;
         EXPECT_TRUE(view->KifuFrame()->isVisible());
         frame->grab().save(QString::fromStdString(output_path("board-window-size" + std::to_string(size) + ".png")));

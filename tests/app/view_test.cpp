@@ -120,9 +120,11 @@ TEST_F(view_fixture, EveryCommandHasAVisibleItemAndUnhandledOnesAreGrey) {
             EXPECT_TRUE(item->isEnabled()) << id;
         }
     }
-    for (int id : KansyoCommandIds())
-        if (id != 40169)
+    for (int id : KansyoCommandIds()) {
+        if (id != 40169) {
             EXPECT_FALSE(frame->IsCommandEnabled(id)) << id << ": a season without games is grey";
+        }
+    }
     for (int id : {40004, 40008, 40031, 40122, 40133})
         EXPECT_EQ(frame->MenuAction(id), nullptr) << id << " is handled nowhere";
     for (int id : {40006, 40013, 40014, 40098, 40099})
