@@ -36,6 +36,18 @@ void CChudanDialog::OnInitDialog() {
     // Over the main window's middle (not the board view's), on the screen.
     adjustSize();
     centre_on_owner(this, parentWidget());
+    // The main window may still grow round a pane the work shows (the analysis graph): the box follows its
+    // middle meanwhile.
+    if (parentWidget() && !m_owner_watched) {
+        parentWidget()->window()->installEventFilter(this);
+        m_owner_watched = true;
+    }
+}
+
+bool CChudanDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && isVisible() && parentWidget() && watched == parentWidget()->window())
+        centre_on_owner(this, parentWidget());
+    return QDialog::eventFilter(watched, event);
 }
 
 bool CChudanDialog::CloseDone() {
