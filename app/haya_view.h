@@ -180,6 +180,8 @@ private:
     void OpenBook();
     void CreateSideWindows();
     void PlaceWindows();
+    // Takes the side windows into the main window's panes and restores the stored arrangement.
+    void HostPanes();
     void PlaceSideWindows();
     // Lays the chosen side windows out for the board size with the record font in force.
     enum side_window_bits { side_kifu = 1, side_kento = 2, side_kouza = 4 };

@@ -1,5 +1,7 @@
 #include "app/help_window.h"
 
+#include "platform/gui/side_window.h"
+
 #include <QAction>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -59,8 +61,10 @@ bool HelpWindow::Open(const std::string& path) {
 
 bool ShowHelpWindow(const std::string& path, QWidget* owner) {
     QPointer<HelpWindow>& window = help_window();
-    if (!window) window = new HelpWindow(owner);
+    const bool first = !window;
+    if (first) window = new HelpWindow(owner);
     if (!window->Open(path)) return false;
+    if (first) centre_on_owner(window, owner);
     window->show();
     window->raise();
     window->activateWindow();

@@ -3,6 +3,7 @@
 #include "app/app_globals.h"
 #include "app/haya_app.h"
 #include "app/haya_view.h"
+#include "app/pane_dock.h"
 #include "display/board_edit.h"
 #include "res/command_table.h"
 #include "res/toolbar_icons.h"
@@ -15,6 +16,7 @@
 #include "app/window_layout.h"
 
 #include <QAction>
+#include <QByteArray>
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QDragEnterEvent>
@@ -28,6 +30,8 @@
 #include <QToolBar>
 #include <QUrl>
 
+#include <algorithm>
+#include <climits>
 #include <vector>
 
 namespace {
@@ -50,9 +54,26 @@ CMainFrame::CMainFrame()
     setWindowTitle(QString::fromUtf8("疾風16"));
     setWindowIcon(program_icon());
     setAcceptDrops(true);
+    // The panes stand beside the board in columns that reach from the toolbar to the status bar; tabs on top.
+    setDockNestingEnabled(true);
+    setCorner(Qt::TopLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::BottomLeftCorner, Qt::LeftDockWidgetArea);
+    setCorner(Qt::TopRightCorner, Qt::RightDockWidgetArea);
+    setCorner(Qt::BottomRightCorner, Qt::RightDockWidgetArea);
+    setTabPosition(Qt::AllDockWidgetAreas, QTabWidget::North);
+
+    // The panes the view hands over are fitted a moment after each change.
+    m_fit_timer = new QTimer(this);
+    m_fit_timer->setSingleShot(true);
+    m_fit_timer->setInterval(50);
+    connect(m_fit_timer, &QTimer::timeout, this, &CMainFrame::FitPanes);
 
     m_view = new CHayaView(this);
     setCentralWidget(m_view);
+    // The frame shrinks the view when it is dragged smaller (and snaps to the size that fits), and a pane that
+    // comes takes room from it: the smallest board stays whole meanwhile, and FitPanes gives the board back its
+    // size.
+    m_view->setMinimumSize(BoardWindowSize(0).width, BoardViewHeight(0));
     SetView(m_view);
 
     BuildMenus();
@@ -99,6 +120,9 @@ CMainFrame::CMainFrame()
 CMainFrame::~CMainFrame() {
     // The view goes with the frame; nobody may reach it through the accessors any more.
     SetView(nullptr);
+    // The panes go after this part of the frame: their last changes are no longer fitted.
+    for (CPaneDock* pane : m_pane_docks)
+        pane->disconnect(this);
 }
 
 void CMainFrame::BuildMenus() {
@@ -193,6 +217,8 @@ bool CMainFrame::HandlesCommand(int id) const {
         return true;
     if (id == cmd::view_toolbar || id == cmd::view_status_bar)
         return true;
+    if (id >= cmd::view_board_size && id < cmd::view_board_size + kBoardSizes)
+        return m_view != nullptr;
     return CHayaApp::Instance() && CHayaApp::Instance()->HandlesCommand(id);
 }
 
@@ -210,6 +236,10 @@ bool CMainFrame::OnCommand(int id) {
         return true;
     default:
         break;
+    }
+    if (id >= cmd::view_board_size && id < cmd::view_board_size + kBoardSizes && m_view) {
+        m_view->ApplyBoardSize(id - cmd::view_board_size);
+        return true;
     }
     return CHayaApp::Instance() && CHayaApp::Instance()->OnCommand(id);
 }
@@ -369,8 +399,13 @@ void CMainFrame::moveEvent(QMoveEvent* event) {
     QMainWindow::moveEvent(event);
     // A move alone (the size as settled) is no resize: the settled rectangle moves along.
     const layout_rect now = BoardRect();
-    if (now.width() == m_settled.width() && now.height() == m_settled.height())
+    if (now.width() == m_settled.width() && now.height() == m_settled.height()) {
         m_settled = now;
+        // A frame moved partly off the screen comes back once it is let go, with the panes it holds.
+        const layout_rect frame = window_rect_of(this);
+        if (isVisible() && ::KeepOnScreen(frame, ScreenArea()) != frame && m_snap_timer)
+            m_snap_timer->start();
+    }
     // The side windows that follow the main window keep their place relative to it.
     if (m_view) {
         QPoint at = ClientOrigin();
@@ -380,9 +415,12 @@ void CMainFrame::moveEvent(QMoveEvent* event) {
 
 void CMainFrame::resizeEvent(QResizeEvent* event) {
     QMainWindow::resizeEvent(event);
+    // The size a fitting asked for has come (the layout has already given the view the change).
+    if (m_fit_waiting)
+        GivePanesTheirWidths();
     // There is no hook while the user drags an edge: the frame snaps once the resize pauses and the pointer
-    // is let go.
-    if (BoardRect() != m_settled && m_snap_timer)
+    // is let go. A resize of the panes' fitting, or one that comes with a pane shown or hidden, is none.
+    if (BoardRect() != m_settled && m_snap_timer && !m_fitting && !m_fit_due)
         m_snap_timer->start();
 }
 
@@ -390,7 +428,10 @@ void CMainFrame::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     // The window manager's decorations are known only once it has framed the window: then the frame is
     // checked against the screen again.
-    QTimer::singleShot(300, this, [this] { KeepOnScreen(); });
+    QTimer::singleShot(300, this, [this] {
+        KeepOnScreen();
+        FitPanes();
+    });
 }
 
 QPoint CMainFrame::ClientOrigin() const {
@@ -440,6 +481,8 @@ void CMainFrame::SetBoardRect(const layout_rect& r) {
     for (int k = 0; k < kBoardSizes; ++k)
         if (BoardWindowSize(k).width == r.width())
             size = k;
+    for (int k = 0; k < kBoardSizes; ++k)
+        CheckCommand(cmd::view_board_size + k, k == size);
     // The smallest board's frame is narrower than the toolbar at full size: every button stays in view.
     if (m_toolbar)
         m_toolbar->setIconSize(size == 0 ? QSize(16, 16) : QSize(20, 20));
@@ -476,15 +519,23 @@ void CMainFrame::KeepOnScreen() {
 void CMainFrame::SnapToBoardSize() {
     // A window manager overrides a resize made while the user still holds the frame's edge: wait for the
     // button to be let go.
-    if (pointer_button_held()) {
+    // Nor while the panes are being fitted: the view's size is the fitting's, not the user's.
+    if (pointer_button_held() || m_fitting) {
         m_snap_timer->start();
         return;
     }
     layout_rect now = BoardRect();
     // A window manager that refused the last snap (a tiling one) put the window back where it was snapped
-    // from: it keeps that size, or the two would resize each other for ever.
+    // from: it keeps that size, or the two would resize each other for ever. The snap is asked once more
+    // first: the last step of a drag may reach the window manager after the snap.
     const QRect actual = geometry();
     if (actual == m_snapped_from) {
+        if (!m_snap_retried) {
+            m_snap_retried = true;
+            SetBoardRect(m_snapped_to);
+            RefitPanes();
+            return;
+        }
         m_settled = now;
         return;
     }
@@ -493,7 +544,18 @@ void CMainFrame::SnapToBoardSize() {
         layout_rect snapped = m_view->OnFrameSizing(*edge, now, LargestSizeOnScreen());
         if (snapped != now) {
             m_snapped_from = actual;
+            m_snapped_to = snapped;
+            m_snap_retried = false;
             SetBoardRect(snapped);
+            // A window manager may apply the drag's last step after the snap: the snap is asked again once the
+            // pointer is let go, unless the frame already has it.
+            QTimer::singleShot(500, this, [this, snapped] {
+                if (m_snapped_to == snapped && !pointer_button_held() && BoardRect() != snapped) {
+                    SetBoardRect(snapped);
+                    m_settled = snapped;
+                    RefitPanes();
+                }
+            });
         }
         now = snapped;
     }
@@ -501,4 +563,155 @@ void CMainFrame::SnapToBoardSize() {
     KeepOnScreen();
     if (m_view)
         m_view->AfterFrameSized();
+}
+
+QMenu* CMainFrame::createPopupMenu() {
+    // Qt's own menu of panes and bars would show a pane without its window and leave the 表示 marks behind:
+    // the 表示 menu and the panes' close boxes do this.
+    return nullptr;
+}
+
+CPaneDock* CMainFrame::AddPane(QWidget* content, const char* name, Qt::DockWidgetArea area, bool closable) {
+    auto* pane = new CPaneDock(content, name, this, closable);
+    addDockWidget(area, pane);
+    m_pane_docks.push_back(pane);
+    const auto refit = [this] { RefitPanes(); };
+    connect(pane, &QDockWidget::visibilityChanged, this, refit);
+    connect(pane, &QDockWidget::topLevelChanged, this, refit);
+    connect(pane, &QDockWidget::dockLocationChanged, this, refit);
+    return pane;
+}
+
+std::string CMainFrame::PaneState() const {
+    return saveState(kPaneStateVersion).toBase64().toStdString();
+}
+
+bool CMainFrame::RestorePaneState(const std::string& text) {
+    const QByteArray state = QByteArray::fromBase64(QByteArray::fromStdString(text));
+    const bool restored = !state.isEmpty() && restoreState(state, kPaneStateVersion);
+    // The arrangement says where the panes stand; whether each is shown is its window's.
+    for (CPaneDock* pane : m_pane_docks)
+        pane->Sync();
+    return restored;
+}
+
+void CMainFrame::RefitPanes() {
+    // Until then the view's size is the panes' doing, not the user's: no snap reads it.
+    m_fit_due = true;
+    m_fit_timer->start();
+}
+
+void CMainFrame::FitPanes() {
+    if (!m_view || !isVisible())
+        return;
+    // Not while the user drags a pane or the frame's edge, nor during the last fitting; a resize of the user's
+    // snaps first (and fits the panes then).
+    if (pointer_button_held() || m_fitting || m_snap_timer->isActive()) {
+        m_fit_timer->start();
+        return;
+    }
+    m_fit_due = false;
+    const int board_size = m_view->BoardSize();
+    const QSize board(BoardWindowSize(board_size).width, BoardViewHeight(board_size));
+    // The width each shown docked pane is given (no narrower than its own least width: the frame makes room
+    // for it, not the board), and how much wider each column must grow for it (less than nothing when a pane
+    // is to narrow).
+    struct column {
+        std::vector<CPaneDock*> panes;
+        int grow = INT_MIN;
+    };
+    std::map<Qt::DockWidgetArea, column> columns;
+    const int width = PaneWidth(board_size);
+    for (CPaneDock* pane : m_pane_docks) {
+        if (pane->isFloating() || !pane->isVisible())
+            continue;
+        const Qt::DockWidgetArea area = dockWidgetArea(pane);
+        if (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea)
+            continue;
+        column& c = columns[area];
+        c.panes.push_back(pane);
+        c.grow = std::max(c.grow, std::max(width, pane->minimumSizeHint().width()) - pane->width());
+    }
+    // The frame that gives the board its own size and each column its width.
+    int grow = 0;
+    for (const auto& [area, c] : columns)
+        grow += c.grow;
+    QSize target = size() + QSize(grow, 0) - (m_view->size() - board);
+    // Within the screen: the columns give up what the frame cannot have, each an equal share, no narrower
+    // than their panes allow.
+    const QSize decorations = frameGeometry().size() - geometry().size();
+    const layout_rect area = ScreenArea();
+    const QSize room(area.width() - decorations.width(), area.height() - decorations.height());
+    if (target.width() > room.width() && !columns.empty()) {
+        int excess = target.width() - room.width();
+        int share = (excess + static_cast<int>(columns.size()) - 1) / static_cast<int>(columns.size());
+        for (auto& [where, c] : columns) {
+            int spare = INT_MAX;
+            for (CPaneDock* pane : c.panes)
+                spare = std::min(spare, pane->width() + c.grow - pane->minimumSizeHint().width());
+            const int cut = std::clamp(std::min(share, excess), 0, std::max(spare, 0));
+            c.grow -= cut;
+            excess -= cut;
+        }
+    }
+    target = target.boundedTo(room);
+    QList<QDockWidget*> docks;
+    QList<int> widths;
+    bool docks_fit = true;
+    for (const auto& [where, c] : columns)
+        for (CPaneDock* pane : c.panes) {
+            docks.append(pane);
+            widths.append(pane->width() + c.grow);
+            docks_fit = docks_fit && c.grow == 0;
+        }
+    if (target == size() && docks_fit) {
+        m_fit_passes = 0;
+        m_settled = BoardRect();
+        return;
+    }
+    m_fitting = true;
+    m_fit_docks.clear();
+    for (QDockWidget* dock : docks)
+        m_fit_docks.append(dock);
+    m_fit_widths = widths;
+    if (target == size()) {
+        GivePanesTheirWidths();
+        return;
+    }
+    // The columns take their widths once the frame has its new size (a window manager answers later), or
+    // after a while when it does not.
+    m_fit_waiting = true;
+    resize(target);
+    QTimer::singleShot(500, this, [this] {
+        if (m_fit_waiting)
+            GivePanesTheirWidths();
+    });
+}
+
+void CMainFrame::GivePanesTheirWidths() {
+    m_fit_waiting = false;
+    QList<QDockWidget*> docks;
+    QList<int> widths;
+    for (qsizetype i = 0; i < m_fit_docks.size(); ++i)
+        if (m_fit_docks[i]) {
+            docks.append(m_fit_docks[i]);
+            widths.append(m_fit_widths[i]);
+        }
+    m_fit_docks.clear();
+    if (!docks.isEmpty())
+        resizeDocks(docks, widths, Qt::Horizontal);
+    // The layout takes the widths a moment later; the frame as fitted is the one the next resize starts from.
+    QTimer::singleShot(50, this, [this] {
+        m_fitting = false;
+        m_settled = BoardRect();
+        KeepOnScreen();
+        // Where the window manager or a pane's least size left the board off its size: again, a few times at
+        // most (the screen may have no room for more).
+        const int size = m_view ? m_view->BoardSize() : 0;
+        if (m_view && m_view->size() != QSize(BoardWindowSize(size).width, BoardViewHeight(size)) &&
+            ++m_fit_passes < 3)
+            RefitPanes();
+        else
+            m_fit_passes = 0;
+    });
 }

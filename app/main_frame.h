@@ -1,21 +1,25 @@
 #pragma once
-// CMainFrame: the program's one top-level window with the menu bar, the toolbar, the status bar and the board
-// view as its only pane. It routes commands to the view first, then to itself, then to the application; it
-// holds no game state.
+// CMainFrame: the program's one top-level window with the menu bar, the toolbar, the status bar, the board
+// view in the middle and the side windows as panes around it. It routes commands to the view first, then to
+// itself, then to the application; it holds no game state.
 #include "platform/gui/qt_window.h"
 #include "platform/gui/window_rect.h"
 
 #include <QList>
 #include <QMainWindow>
 #include <QPoint>
+#include <QPointer>
 #include <QRect>
 #include <QUrl>
 
 #include <map>
 #include <string>
+#include <vector>
 
 class CHayaView;
+class CPaneDock;
 class QAction;
+class QDockWidget;
 class QLabel;
 class QMenu;
 class QTimer;
@@ -86,7 +90,21 @@ public:
     // snaps the frame to a board size. Tests call it directly.
     void SnapToBoardSize();
 
+    // Takes a side window into a pane named `name` in `area`, shown as the window was (see CPaneDock).
+    CPaneDock* AddPane(QWidget* content, const char* name, Qt::DockWidgetArea area, bool closable = true);
+    const std::vector<CPaneDock*>& Panes() const { return m_pane_docks; }
+    // The panes' arrangement (QMainWindow state) as base64 text, and its restoring: the panes are then shown
+    // or hidden as their windows ask. False (nothing changed) for text that is not an arrangement.
+    std::string PaneState() const;
+    bool RestorePaneState(const std::string& text);
+    // Gives every shown pane its width and the board its size: the frame grows or shrinks around the board
+    // by what the panes need, within the screen. Runs by itself shortly after a pane is shown, hidden or moved.
+    void FitPanes();
+    // FitPanes shortly, once the frame's last change has settled.
+    void RefitPanes();
+
 protected:
+    QMenu* createPopupMenu() override;
     void closeEvent(QCloseEvent* event) override;
     void moveEvent(QMoveEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
@@ -98,10 +116,15 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    // The version saveState writes: a stored arrangement of another version is not restored.
+    static constexpr int kPaneStateVersion = 1;
+
     void BuildMenus();
     void BuildToolBar();
     void BuildStatusBar();
     void UpdateAction(int id);
+    // The fitting's second half: the panes get their widths in the frame's new size.
+    void GivePanesTheirWidths();
     lresult_t OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam);
 
     struct command_state {
@@ -115,8 +138,20 @@ private:
     bool m_created = false;
     // The frame's rectangle after the last snap (the start of a resize), and the pause that ends a resize.
     layout_rect m_settled;
-    QRect m_snapped_from; // the frame's geometry the last snap started from
+    QRect m_snapped_from;   // the frame's geometry the last snap started from
+    layout_rect m_snapped_to; // and the rectangle it asked for, asked once more when put back
+    bool m_snap_retried = false;
     QTimer* m_snap_timer = nullptr;
+    // The panes, and the pause after their change before the frame fits them.
+    std::vector<CPaneDock*> m_pane_docks;
+    QTimer* m_fit_timer = nullptr;
+    bool m_fitting = false;
+    bool m_fit_due = false; // a fitting is asked for and has not begun
+    int m_fit_passes = 0; // fittings in a row that did not settle
+    // The fitting under way: the widths its panes get once the frame has the size it asked for.
+    QList<QPointer<QDockWidget>> m_fit_docks;
+    QList<int> m_fit_widths;
+    bool m_fit_waiting = false;
     QToolBar* m_toolbar = nullptr;
     QLabel* m_message_pane = nullptr;
     std::map<int, QLabel*> m_panes;

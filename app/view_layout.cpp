@@ -9,6 +9,7 @@
 #include "app/app_globals.h"
 #include "app/debug_dialog.h"
 #include "app/main_frame.h"
+#include "app/pane_dock.h"
 #include "display/ban_layout.h"
 #include "display/kifu_frame.h"
 #include "game/kento_table.h"
@@ -99,25 +100,11 @@ void CHayaView::PlaceWindows() {
     m_kento_frame->SetAccumulation(accumulation);
     m_kento_frame->SetBookUse(book_use);
 
-    PlaceSideWindows();
-    KeepSideWindowsBesideBoard(true);
-    // The thinking window is made before the main window: it is owned by it from now on.
-    if (QWidget* thinking = GetDebugWindow()) {
-        const bool shown = thinking->isVisible();
-        own_tool_window(thinking, m_frame ? static_cast<QWidget*>(m_frame) : this);
-        if (m_frame) {
-            // Its first place at the screen's top right may lie over the main window: right of the main
-            // window when the screen has room there.
-            layout_rect at = window_rect_of(thinking);
-            const layout_rect main = window_rect_of(m_frame);
-            const int beside_main = main.right + 6;
-            const bool over_main =
-                at.left < main.right && main.left < at.right && at.top < main.bottom && main.top < at.bottom;
-            if (over_main && beside_main + at.width() <= CMainFrame::ScreenArea().right)
-                at = at.moved(beside_main - at.left, 0);
-            move_window_to(thinking, ClearOfBoard(at));
-        }
-        thinking->setVisible(shown);
+    if (m_frame) {
+        HostPanes();
+    } else {
+        PlaceSideWindows();
+        KeepSideWindowsBesideBoard(true);
     }
 
     int count = Settings().computer.kento + 1;
@@ -127,6 +114,28 @@ void CHayaView::PlaceWindows() {
         table.record.header3 = 0;
     }
     m_kento_frame->SetCandidateCount(count);
+}
+
+void CHayaView::HostPanes() {
+    // By default the record window with its branch list stands in a column left of the board, the others in a
+    // column right of it, one above another; the user's own arrangement, when stored, replaces it.
+    m_frame->AddPane(m_kifu_frame, "kifu", Qt::LeftDockWidgetArea);
+    CPaneDock* branch = m_frame->AddPane(m_kifu_frame->BranchFrame(), "branch", Qt::LeftDockWidgetArea, false);
+    m_frame->splitDockWidget(m_frame->Panes().front(), branch, Qt::Vertical);
+    // The thinking window is made before the main window and outlives it.
+    std::vector<CPaneDock*> right;
+    if (QWidget* thinking = GetDebugWindow()) {
+        right.push_back(m_frame->AddPane(thinking, "thinking", Qt::RightDockWidgetArea));
+        right.back()->SetBorrowed(true);
+    }
+    for (auto [window, key] : {std::pair<QWidget*, const char*>{m_eval_graph, "graph"}, {m_analysis_graph, "analyze"},
+                               {m_kento_frame, "kento"}, {m_kouza_frame, "kouza"}}) {
+        CPaneDock* pane = m_frame->AddPane(window, key, Qt::RightDockWidgetArea);
+        if (!right.empty())
+            m_frame->splitDockWidget(right.back(), pane, Qt::Vertical);
+        right.push_back(pane);
+    }
+    m_frame->RestorePaneState(ReadIniString(section_window, "panes", ""));
 }
 
 void CHayaView::PlaceSideWindows() {
@@ -150,10 +159,16 @@ void CHayaView::SaveLayout() {
     // A hidden window keeps its last rectangle, so nothing needs showing to read it. One write a section.
     std::vector<std::pair<std::string, std::string>> window;
     auto placement = [&](const char* key, const QWidget* w) {
-        window.emplace_back(key, FormatPlacement(window_rect_of(w)));
+        // A window in a pane is placed by the panes' arrangement.
+        if (w->isWindow())
+            window.emplace_back(key, FormatPlacement(window_rect_of(w)));
     };
-    if (m_frame)
-        window.emplace_back("main", FormatPlacement(m_frame->BoardRect()));
+    if (m_frame) {
+        // The board size's rectangle at the frame's corner: a pane just shown or hidden may not be fitted yet.
+        const layout_rect at = m_frame->BoardRect();
+        window.emplace_back("main", FormatPlacement(BoardWindowRect(m_board_size).moved(at.left, at.top)));
+        window.emplace_back("panes", m_frame->PaneState());
+    }
     placement("kento", m_kento_frame);
     std::vector<int> widths;
     for (int i = 0; i < CKentoFrame::kColumns; ++i)
@@ -214,6 +229,7 @@ void CHayaView::AfterFrameSized() {
     const QPoint at = m_frame->ClientOrigin();
     FollowFrameMove(at.x(), at.y());
     KeepSideWindowsBesideBoard(false);
+    m_frame->RefitPanes();
 }
 
 layout_rect CHayaView::BoardScreenRect() const {
@@ -241,7 +257,8 @@ void CHayaView::KeepSideWindowsBesideBoard(bool only_unstored) {
     };
     for (const side& s : {side{"kifu", m_kifu_frame}, side{"kento", m_kento_frame}, side{"graph", m_eval_graph},
                           side{"analyze", m_analysis_graph}, side{"kouza", m_kouza_frame}}) {
-        if (!s.window || (only_unstored && has_stored_placement(s.key)))
+        // A window in a pane is placed by the main window.
+        if (!s.window || !s.window->isWindow() || (only_unstored && has_stored_placement(s.key)))
             continue;
         const layout_rect now = s.window->WindowRect();
         const layout_rect beside = ClearOfBoard(now);

@@ -41,6 +41,11 @@ int LargestFittingBoardSize(int screen_width, int screen_height) {
     return 0;
 }
 
+int PaneWidth(int size) {
+    static constexpr int widths[kBoardSizes] = {220, 240, 280, 300};
+    return widths[std::clamp(size, 0, kBoardSizes - 1)];
+}
+
 namespace {
 
 bool moves_left(sizing_edge e) {

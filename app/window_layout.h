@@ -51,6 +51,10 @@ struct sizing_result {
 // No size above `largest` is chosen (the largest whose frame fits the screen).
 sizing_result FrameSizing(sizing_edge edge, const layout_rect& proposed, int largest = kBoardSizes - 1);
 
+// The width of a pane beside the board at a board size: its lists and graphs readable, and the board with a
+// column of panes on each side within a 1920-pixel screen at the largest size.
+int PaneWidth(int size);
+
 // The rectangle moved the least so that it lies on the screen, its top-left corner (the title bar) first.
 layout_rect KeepOnScreen(const layout_rect& rect, const layout_rect& screen);
 

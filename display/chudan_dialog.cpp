@@ -1,5 +1,7 @@
 #include "display/chudan_dialog.h"
 
+#include "platform/gui/side_window.h"
+
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -31,6 +33,21 @@ int CChudanDialog::ShowMessage(const std::string& caption, const std::string& me
 void CChudanDialog::OnInitDialog() {
     setWindowTitle(QString::fromUtf8(m_caption.c_str()));
     m_message_label->setText(QString::fromUtf8(m_message.c_str()));
+    // Over the main window's middle (not the board view's), on the screen.
+    adjustSize();
+    centre_on_owner(this, parentWidget());
+    // The main window may still grow round a pane the work shows (the analysis graph): the box follows its
+    // middle meanwhile.
+    if (parentWidget() && !m_owner_watched) {
+        parentWidget()->window()->installEventFilter(this);
+        m_owner_watched = true;
+    }
+}
+
+bool CChudanDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize && isVisible() && parentWidget() && watched == parentWidget()->window())
+        centre_on_owner(this, parentWidget());
+    return QDialog::eventFilter(watched, event);
 }
 
 bool CChudanDialog::CloseDone() {

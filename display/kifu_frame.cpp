@@ -87,7 +87,10 @@ CKifuFrame::CKifuFrame(QWidget* owner, hwnd view) : side_window(owner, view, "æ£
     m_branch->on_selection = [this](int selection, bool by_click) { OnBranchSelection(selection, by_click); };
 }
 
-CKifuFrame::~CKifuFrame() = default;
+CKifuFrame::~CKifuFrame() {
+    if (m_branch && m_branch->parent() != this)
+        delete m_branch.data();
+}
 
 void CKifuFrame::SyncRows(int first) {
     const bool was = m_refilling;
@@ -258,6 +261,9 @@ void CKifuFrame::FitColumns() {
 }
 
 void CKifuFrame::PlaceBranch() {
+    // A branch list in a pane of the main window stands where the pane is.
+    if (!m_branch->isWindow())
+        return;
     // Below the record window when the screen has room there: above it stand the upper player's name and
     // clock, which the list must not hide.
     const layout_rect r = m_placement.screen_rect();

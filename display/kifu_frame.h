@@ -4,14 +4,16 @@
 // ply i of the record's current line; choosing a row asks the view to show that ply (UM_GOTO_PLY). It stands
 // beside the main window, follows it when it moves and is only ever shown or hidden; its close box sends
 // command 40013 to the view.
+#include "display/branch_frame.h"
 #include "display/kifu_rows.h"
 #include "game/view_mode.h"
 #include "platform/gui/side_window.h"
 
+#include <QPointer>
+
 #include <functional>
 #include <string>
 
-class CBranchFrame;
 class QMenu;
 class QPlainTextEdit;
 class QSplitter;
@@ -99,7 +101,8 @@ private:
     int m_current_row = -1;
     QTreeWidget* m_list;
     QPlainTextEdit* m_comment;
-    CBranchFrame* m_branch = nullptr;
+    // The branch list may be taken into a pane of its own: it is deleted with this window all the same.
+    QPointer<CBranchFrame> m_branch;
     kifu_row_model m_rows;
     QMenu* m_row_menu;
     int m_right_clicked_row = -1;

@@ -33,6 +33,8 @@ inline constexpr int copy_game_result = 40103;
 inline constexpr int print_kifu = 40051;
 inline constexpr int replay_back = 40089;     // 一手戻る
 inline constexpr int replay_forward = 40091;  // 一手進む
+// 表示 → 盤のサイズ: 小, 中, 大 and 特大 are this id plus the board size 0..3.
+inline constexpr int view_board_size = 40240;
 } // namespace cmd
 
 enum class menu_entry_kind { item, popup, end_popup, separator };

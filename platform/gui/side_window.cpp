@@ -1,6 +1,7 @@
 #include "platform/gui/side_window.h"
 
 #include <QCloseEvent>
+#include <QScreen>
 #include <QWindow>
 
 #include <algorithm>
@@ -32,10 +33,32 @@ layout_rect window_rect_of(const QWidget* widget) {
 }
 
 void move_window_to(QWidget* widget, const layout_rect& r) {
+    // A window held in a pane of the main window is placed by the pane.
+    if (!widget->isWindow())
+        return;
     // The decorations are taken off the size; move() places the frame's corner.
     const QMargins m = decorations_of(widget);
     widget->resize(std::max(1, r.width() - m.left() - m.right()), std::max(1, r.height() - m.top() - m.bottom()));
     widget->move(r.left, r.top);
+}
+
+void centre_on_owner(QWidget* window, const QWidget* owner) {
+    if (!owner)
+        return;
+    const QWidget* main = owner->window();
+    const QRect over = main->frameGeometry();
+    const layout_rect now = window_rect_of(window);
+    const int left = over.left() + (over.width() - now.width()) / 2;
+    const int top = over.top() + (over.height() - now.height()) / 2;
+    layout_rect at = now.moved(left - now.left, top - now.top);
+    if (const QScreen* screen = main->screen()) {
+        const QRect area = screen->availableGeometry();
+        // The title bar first: a window taller than the screen keeps its top edge in view.
+        const int dx = std::max(std::min(0, area.left() + area.width() - at.right), area.left() - at.left);
+        const int dy = std::max(std::min(0, area.top() + area.height() - at.bottom), area.top() - at.top);
+        at = at.moved(dx, dy);
+    }
+    window->move(at.left, at.top);
 }
 
 void own_tool_window(QWidget* window, QWidget* owner) {
@@ -73,7 +96,15 @@ void side_window::SetOffset(int dx, int dy) {
 }
 
 void side_window::OnWindowChanged(bool) {
-    m_placement.window_changed(WindowRect());
+    if (isWindow())
+        m_placement.window_changed(WindowRect());
+}
+
+QSize side_window::sizeHint() const {
+    // In a pane: the size the window's layout gives it at the board size.
+    if (!isWindow() && m_placement.rect.width() > 0 && m_placement.rect.height() > 0)
+        return {m_placement.rect.width(), m_placement.rect.height()};
+    return QWidget::sizeHint();
 }
 
 void side_window::OnCloseBox() {

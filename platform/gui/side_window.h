@@ -15,6 +15,10 @@
 layout_rect window_rect_of(const QWidget* widget);
 void move_window_to(QWidget* widget, const layout_rect& rect);
 
+// Moves a top-level window (a dialog, the help window) so that it stands centred on `owner`'s window and lies
+// on that window's screen, title bar first.
+void centre_on_owner(QWidget* window, const QWidget* owner);
+
 // Makes `window` a tool window owned by `owner`'s top-level window: the window manager keeps it above that
 // window. For windows made before their owner.
 void own_tool_window(QWidget* window, QWidget* owner);
@@ -36,6 +40,8 @@ public:
     // Keeps the main window's offset and moves to the remembered rectangle shifted by it: the window moves
     // with its owner.
     void SetOffset(int dx, int dy);
+    // Held in a pane of the main window (no longer a window of its own), the size of its layout rectangle.
+    QSize sizeHint() const override;
 
 protected:
     // The user moved or sized the window (also called after our own moves, which change nothing then).

@@ -29,7 +29,8 @@ TEST_F(board_fixture, TheStartPositionAtEverySizeAndTurned) {
     int shown = 0;
     for (int size = 0; size < 4; ++size) {
         const BanLayout& l = g_ban_layouts[size];
-        if (l.window.right > g_screen_size.width || l.window.bottom > g_screen_size.height)
+        // The board with the record pane's column beside it.
+        if (l.window.right + PaneWidth(0) > g_screen_size.width || l.window.bottom > g_screen_size.height)
             continue;
         SCOPED_TRACE(size);
         ASSERT_TRUE(WriteIniInt("graphic", "size", size, env.ini()));

@@ -6,11 +6,13 @@
 #include "app/haya_app.h"
 #include "app/haya_view.h"
 #include "app/main_frame.h"
+#include "app/window_layout.h"
 #include "display/ban_layout.h"
 #include "view_test_env.h"
 
 #include <gtest/gtest.h>
 
+#include <QElapsedTimer>
 #include <QScreen>
 #include <QTest>
 
@@ -44,6 +46,18 @@ inline void drag(CHayaView* view, QPoint from, QPoint to) {
     settle();
 }
 
+// The frame fits its panes around the board a moment after each change: waits until the view has the board's
+// own size (a few seconds at most) and a moment more for the fitting to end; returns whether it has.
+inline bool board_fitted(CHayaView* view) {
+    const int size = view->BoardSize();
+    const bool fitted = pump_until([&] { return view->size() == QSize(BoardWindowSize(size).width, BoardViewHeight(size)); }, 5000);
+    QElapsedTimer clock;
+    clock.start();
+    while (clock.elapsed() < 200)
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+    return fitted;
+}
+
 struct board_fixture : ::testing::Test {
     QApplication& qt = qt_display_test_app(); // the display even when the other window tests run offscreen
     view_test_env env;
@@ -73,6 +87,7 @@ struct board_fixture : ::testing::Test {
         frame->View()->StartInitialGame();
         frame->View()->ShowKifuWindow();
         settle();
+        board_fitted(frame->View());
         return frame->View();
     }
 };

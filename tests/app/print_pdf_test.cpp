@@ -107,8 +107,8 @@ TEST_F(print_fixture, LongRecordPrintsTwoPagesToPdf) {
     CHayaView::SetPrintFileForTest(pdf, [&](QPrintPreviewDialog& preview) {
         preview_seen = true;
         EXPECT_EQ(view->Mode(), ViewMode::printing);
-        EXPECT_FALSE(view->KifuFrame()->isVisible());
-        EXPECT_FALSE(view->EvalGraph()->isVisible());
+        EXPECT_FALSE(view->KifuFrame()->isVisibleTo(frame.get()));
+        EXPECT_FALSE(view->EvalGraph()->isVisibleTo(frame.get()));
         preview.resize(900, 1000);
         preview.show();
         pump_until([] { return false; }, 300);
@@ -123,7 +123,7 @@ TEST_F(print_fixture, LongRecordPrintsTwoPagesToPdf) {
     EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_TRUE(frame->IsCommandChecked(cmd::view_kifu_window));
     EXPECT_TRUE(frame->IsCommandChecked(cmd::view_eval_graph));
-    EXPECT_TRUE(view->EvalGraph()->isVisible());
+    EXPECT_TRUE(view->EvalGraph()->isVisibleTo(frame.get()));
     EXPECT_EQ(view->PrintJob().figure_plies, (std::vector<int>{0, 40, 305}));
 
     // The pagination: three columns, two pages.
@@ -180,7 +180,7 @@ TEST_F(print_fixture, CancelGoesBackToModeZeroAndHidesNothing) {
     });
     view->OnCommand(cmd::print_kifu);
     EXPECT_EQ(view->Mode(), ViewMode::idle);
-    EXPECT_TRUE(view->KifuFrame()->isVisible());
+    EXPECT_TRUE(view->KifuFrame()->isVisibleTo(frame.get()));
     EXPECT_EQ(view->PrintJob().page_count, -1);
 }
 

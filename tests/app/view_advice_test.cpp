@@ -309,7 +309,7 @@ struct view_kento_fixture : view_advice_fixture {
 TEST_F(view_kento_fixture, ConsiderationListsCandidatesAndTakesTheCountChoice) {
     ASSERT_TRUE(view->OnCommand(40097));
     EXPECT_EQ(view->Mode(), ViewMode::consideration);
-    EXPECT_TRUE(view->KentoFrame()->isVisible());
+    EXPECT_TRUE(view->KentoFrame()->isVisibleTo(frame.get()));
     EXPECT_TRUE(app->ask_to_save);
     ASSERT_TRUE(pump_until([&] { return rows() >= 2; }, 60000)) << "the analysis fills the list";
     EXPECT_EQ(view->KentoFrame()->CandidateList()->topLevelItem(0)->text(0).toStdString(), "最善手");
@@ -323,7 +323,7 @@ TEST_F(view_kento_fixture, ConsiderationListsCandidatesAndTakesTheCountChoice) {
 
     view->OnCommand(40037);
     EXPECT_EQ(view->Mode(), ViewMode::idle);
-    EXPECT_FALSE(view->KentoFrame()->isVisible());
+    EXPECT_FALSE(view->KentoFrame()->isVisibleTo(frame.get()));
     EXPECT_FALSE(view->Controller()->busy()) << "the analysis stopped";
 }
 

@@ -139,7 +139,7 @@ TEST_F(view_chara, ATeachingGameAtTheUsersStrengthWithTheNormalGamesHandicap) {
     EXPECT_EQ(c.strength(1), LevelRating(16)) << "初段 (row 14) plays level 16";
     EXPECT_TRUE(c.GetClock(SECOND).IsUntimed());
     EXPECT_TRUE(box_said("対局開始", "“あなた（下手） vs 清瀬沙耶（上手）” \n\nの対局を始めます"));
-    EXPECT_TRUE(view->EvalGraph()->isVisible()) << "形勢の推移 on shows the graph";
+    EXPECT_TRUE(view->EvalGraph()->isVisibleTo(frame.get())) << "形勢の推移 on shows the graph";
     ASSERT_TRUE(pump_until([&] { return sink->played().size() >= 3; }, 5000));
     const std::vector<std::string> sounds = played();
     EXPECT_EQ(sounds[0], "wav/suzuran/suzuran.wav") << "her name when the dialog opened";

@@ -52,10 +52,13 @@ using window_fixture = board_fixture;
 TEST_F(window_fixture, EachBoardSizeGivesTheFrameItsSizeAndTheSideWindowsTheirPlaces) {
     for (int size = 0; size < 4; ++size) {
         const window_size s = BoardWindowSize(size);
-        if (s.width > g_screen_size.width || BoardViewHeight(size) + 100 > g_screen_size.height)
+        // The board with the record pane's column beside it (a screen as wide as the largest board has no room
+        // for one: window_manager_e2e shows that size on a wider screen).
+        if (s.width + PaneWidth(0) > g_screen_size.width || BoardViewHeight(size) + 100 > g_screen_size.height)
             continue;
         ASSERT_TRUE(WriteIniInt("graphic", "size", size, env.ini()));
         CHayaView* view = start();
+        const QSize board_view(s.width, BoardViewHeight(size));
         layout_rect at = frame->BoardRect();
         EXPECT_EQ(at.width(), s.width) << size;
         EXPECT_EQ(at.height(), s.height) << size;
@@ -66,17 +69,15 @@ TEST_F(window_fixture, EachBoardSizeGivesTheFrameItsSizeAndTheSideWindowsTheirPl
             EXPECT_TRUE(r.left >= 0 && r.top >= 0 && r.right <= view->width() && r.bottom <= view->height())
                 << "size " << size << ": " << r.left << " " << r.top << " " << r.right << " " << r.bottom
                 << " outside " << view->width() << " x " << view->height();
-        // The record window stands in the column left of the board, below the upper clock panel, clear of
-        // the board; the consideration window right of it.
-        const QPoint client = frame->ClientOrigin();
-        const layout_rect board = view->BoardScreenRect();
-        const layout_rect record = view->KifuFrame()->WindowRect();
-        EXPECT_EQ(record.top, KifuFrameRect(size).top + client.y()) << size;
-        EXPECT_LE(record.right, board.left) << size;
-        EXPECT_GE(record.top, g_ban_layouts[size].clock_panels[1].Normalized().bottom + client.y()) << size;
+        // The record window stands in its pane left of the board view, the consideration window in its pane
+        // right of it.
+        const auto view_left = [&] { return view->mapToGlobal(QPoint(0, 0)).x(); };
+        EXPECT_LE(view->KifuFrame()->mapToGlobal(QPoint(view->KifuFrame()->width(), 0)).x(), view_left()) << size;
         view->KentoFrame()->show();
-        settle();
-        EXPECT_GE(view->KentoFrame()->WindowRect().left, board.right) << size;
+        EXPECT_TRUE(board_fitted(view)) << size;
+        EXPECT_GE(view->KentoFrame()->mapToGlobal(QPoint(0, 0)).x(), view_left() + view->width()) << size;
+        EXPECT_LE(view->KifuFrame()->mapToGlobal(QPoint(view->KifuFrame()->width(), 0)).x(), view_left()) << size;
+        EXPECT_EQ(view->size(), board_view) << size;
         EXPECT_TRUE(view->KifuFrame()->isVisible());
         frame->grab().save(QString::fromStdString(output_path("board-window-size" + std::to_string(size) + ".png")));
         // The whole screen: the main window with the record window in its place.
@@ -97,16 +98,15 @@ TEST_F(window_fixture, AStoredPlacementComesBack) {
     ASSERT_TRUE(WriteIniStrings("window", {{"main", "100 80 850 648"}, {"kifu", "900 100 1100 400"}}, env.ini()));
     CHayaView* view = start();
     EXPECT_EQ(frame->BoardRect(), (layout_rect{100, 80, 850, 648}));
-    EXPECT_EQ(view->KifuFrame()->WindowRect(), (layout_rect{900, 100, 1100, 400}));
-    // The user moves the record window and hides it; closing stores where it was.
-    move_window_to(view->KifuFrame(), {880, 120, 1080, 420});
-    settle();
+    // The record window is in its pane: a stored rectangle of its own is not used.
+    EXPECT_FALSE(view->KifuFrame()->isWindow());
+    // The user hides the record window; closing stores the main window and the panes' arrangement.
     frame->MenuAction(40013)->trigger();
     settle();
     ASSERT_FALSE(view->KifuFrame()->isVisible());
     frame->close();
     EXPECT_EQ(ReadIniString("window", "main", "", env.ini()), "100 80 850 648");
-    EXPECT_EQ(ReadIniString("window", "kifu", "", env.ini()), "880 120 1080 420");
+    EXPECT_NE(ReadIniString("window", "panes", "", env.ini()), "");
 }
 
 TEST_F(window_fixture, AResizeSnapsOnceItPauses) {
@@ -181,7 +181,7 @@ TEST_F(window_fixture, EveryMenuOpens) {
         menu->close();
         settle();
     }
-    EXPECT_EQ(n, 7 + 10 + 12) << "seven menus, ten submenus and the twelve seasons";
+    EXPECT_EQ(n, 7 + 11 + 12) << "seven menus, eleven submenus (盤のサイズ among them) and the twelve seasons";
 }
 
 } // namespace

@@ -8,6 +8,7 @@
 #include "app/haya_app.h"
 #include "app/haya_view.h"
 #include "app/main_frame.h"
+#include "app/pane_dock.h"
 #include "display/kifu_frame.h"
 #include "display/kifu_frame_layout.h"
 #include "game/kento_table.h"
@@ -22,6 +23,7 @@
 #include <gtest/gtest.h>
 
 #include <QAction>
+#include <QElapsedTimer>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
 #include <QMenuBar>
@@ -118,9 +120,11 @@ TEST_F(view_fixture, EveryCommandHasAVisibleItemAndUnhandledOnesAreGrey) {
             EXPECT_TRUE(item->isEnabled()) << id;
         }
     }
-    for (int id : KansyoCommandIds())
-        if (id != 40169)
+    for (int id : KansyoCommandIds()) {
+        if (id != 40169) {
             EXPECT_FALSE(frame->IsCommandEnabled(id)) << id << ": a season without games is grey";
+        }
+    }
     for (int id : {40004, 40008, 40031, 40122, 40133})
         EXPECT_EQ(frame->MenuAction(id), nullptr) << id << " is handled nowhere";
     for (int id : {40006, 40013, 40014, 40098, 40099})
@@ -202,37 +206,38 @@ TEST_F(view_fixture, ViewMenuTogglesFollowTheirMarks) {
     CHayaView* view = make();
     EXPECT_TRUE(frame->IsCommandChecked(cmd::view_kifu_window));
     view->ShowKifuWindow();
-    EXPECT_TRUE(view->KifuFrame()->isVisible());
+    EXPECT_TRUE(view->KifuFrame()->isVisibleTo(frame.get()));
     frame->MenuAction(cmd::view_kifu_window)->trigger();
     EXPECT_FALSE(frame->IsCommandChecked(cmd::view_kifu_window));
-    EXPECT_FALSE(view->KifuFrame()->isVisible());
+    EXPECT_FALSE(view->KifuFrame()->isVisibleTo(frame.get()));
     // The record window's close box goes through the same command.
     view->ShowKifuWindow();
     frame->CheckCommand(cmd::view_kifu_window, true);
     view->KifuFrame()->close();
-    EXPECT_FALSE(view->KifuFrame()->isVisible());
+    EXPECT_FALSE(view->KifuFrame()->isVisibleTo(frame.get()));
     EXPECT_FALSE(frame->IsCommandChecked(cmd::view_kifu_window));
     EXPECT_NE(view->KifuFrame(), nullptr) << "closing never destroys it";
 
     for (auto [id, graph] : {std::pair{cmd::view_eval_graph, view->EvalGraph()},
                              std::pair{cmd::view_analysis_graph, view->AnalysisGraph()}}) {
         frame->MenuAction(id)->trigger();
-        EXPECT_TRUE(graph->isVisible()) << id;
+        EXPECT_TRUE(graph->isVisibleTo(frame.get())) << id;
         EXPECT_TRUE(frame->IsCommandChecked(id)) << id;
         graph->close();
-        EXPECT_FALSE(graph->isVisible()) << id;
+        EXPECT_FALSE(graph->isVisibleTo(frame.get())) << id;
         EXPECT_FALSE(frame->IsCommandChecked(id)) << id;
     }
     view->ShowEvalGraph();
     EXPECT_TRUE(frame->IsCommandChecked(cmd::view_eval_graph));
     view->DismissEvalGraph();
-    EXPECT_FALSE(view->EvalGraph()->isVisible());
+    EXPECT_FALSE(view->EvalGraph()->isVisibleTo(frame.get()));
 }
 
 TEST_F(view_fixture, NoSideWindowOutlivesTheView) {
     auto side_windows = [] {
         int n = 0;
-        for (QWidget* w : QApplication::topLevelWidgets())
+        // In panes or windows of their own.
+        for (QWidget* w : QApplication::allWidgets())
             n += dynamic_cast<side_window*>(w) != nullptr;
         return n;
     };
@@ -265,18 +270,13 @@ TEST_F(view_fixture, StoredPlacementsComeBackAndBadOnesAreIgnored) {
     ASSERT_TRUE(WriteIniInt("computer", "kento", 5, env.ini()));
     CHayaView* view = make();
     EXPECT_EQ(frame->BoardRect(), (layout_rect{40, 30, 790, 598}));
-    EXPECT_EQ(view->KentoFrame()->WindowRect(), (layout_rect{900, 40, 1150, 400}));
     EXPECT_EQ(view->KentoFrame()->GetColumnWidth(1), 90);
     EXPECT_EQ(view->KentoFrame()->GetColumnWidth(6), 70);
-    EXPECT_EQ(view->KifuFrame()->WindowRect(), (layout_rect{20, 300, 220, 600}));
-    // Ignored (off the screen; three numbers): the first rectangles, moved off the board.
-    const layout_rect board = view->BoardScreenRect();
-    for (const side_window* graph : {static_cast<side_window*>(view->EvalGraph()), static_cast<side_window*>(view->AnalysisGraph())}) {
-        const layout_rect r = graph->WindowRect();
-        EXPECT_TRUE(r.right <= board.left || r.left >= board.right) << FormatPlacement(r) << " beside " << FormatPlacement(board);
-        EXPECT_TRUE(PlacementFitsScreen(r, 1280, 1024)) << FormatPlacement(r);
-    }
-    EXPECT_EQ(view->KouzaFrame()->WindowRect(), (layout_rect{10, 10, 310, 510}));
+    // The rectangles stored for the windows that are now panes are not used: the panes' arrangement is.
+    for (const side_window* w : {static_cast<side_window*>(view->KentoFrame()), static_cast<side_window*>(view->KifuFrame()),
+                                 static_cast<side_window*>(view->EvalGraph()), static_cast<side_window*>(view->AnalysisGraph()),
+                                 static_cast<side_window*>(view->KouzaFrame())})
+        EXPECT_FALSE(w->isWindow()) << w->windowTitle().toStdString();
     EXPECT_EQ(view->KentoFrame()->Accumulation(), 1);
     EXPECT_EQ(view->KentoFrame()->BookUse(), 1);
     EXPECT_EQ(view->KentoFrame()->CandidateCount(), 6);
@@ -307,15 +307,17 @@ TEST_F(view_fixture, SaveLayoutStoresTheRealRectanglesOfHiddenWindows) {
     view->KentoFrame()->SetBookUse(1);
     const layout_rect graph = view->EvalGraph()->WindowRect();
     view->SaveLayout();
-    EXPECT_EQ(ini("window", "kifu"), "33 44 233 344");
-    EXPECT_EQ(ini("window", "kento"), "500 60 700 360");
+    // In panes, their places are the panes' arrangement.
+    EXPECT_EQ(ini("window", "kifu"), "<none>");
+    EXPECT_EQ(ini("window", "kento"), "<none>");
+    EXPECT_NE(ini("window", "panes"), "<none>");
     std::vector<int> widths;
     ParseNumberList(ini("window", "kento_column"), widths);
     ASSERT_EQ(widths.size(), 7u);
     EXPECT_EQ(widths[2], 77);
     EXPECT_EQ(ini("kento", "joseki"), "1");
     EXPECT_EQ(ini("window", "main"), FormatPlacement(frame->BoardRect()));
-    EXPECT_EQ(ini("window", "graph"), FormatPlacement(graph));
+    EXPECT_EQ(ini("window", "graph"), "<none>") << "in a pane: " << FormatPlacement(graph);
     EXPECT_NE(ini("computer", "kento"), "<none>") << "the engine page is saved too";
     EXPECT_EQ(view->KifuFrame(), nullptr) << "the record window goes with the layout";
     EXPECT_EQ(view->EvalGraph(), nullptr);
@@ -328,7 +330,11 @@ TEST_F(view_fixture, ResizingSnapsToABoardSizeAndLaysTheSideWindowsOut) {
     ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
     CHayaView* view = make();
     frame->show();
-    QApplication::processEvents();
+    // The panes are fitted shortly after the frame is shown.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 800)
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
     const layout_rect start = frame->BoardRect();
     ASSERT_EQ(start, BoardWindowRect(1));
     // The user drags the right edge: the frame grows by that much.
@@ -361,6 +367,11 @@ TEST_F(view_fixture, ResizingSnapsToABoardSizeAndLaysTheSideWindowsOut) {
     g_screen_size = {1600, 1200};
     drag_right_to(1300);
     EXPECT_EQ(view->BoardSize(), 3);
+    // (Asked once more first: the last step of a drag may come after the snap.)
+    frame->setGeometry(dragged);
+    QApplication::processEvents();
+    frame->SnapToBoardSize();
+    EXPECT_EQ(view->size(), QSize(1280, BoardViewHeight(3))) << "asked once more";
     frame->setGeometry(dragged);
     QApplication::processEvents();
     const layout_rect refused = frame->BoardRect();
@@ -373,22 +384,26 @@ TEST_F(view_fixture, AnotherBoardFromTheSettingsMovesTheFrameAndLaysTheSideWindo
     ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
     ASSERT_TRUE(WriteIniString("window", "main", "40 30 790 598", env.ini()));
     CHayaView* view = make();
-    // A font change alone puts the record and lesson windows back on their places for the size, in the new font.
+    // A font change alone lays the record and lesson windows out for the size again, in the new font; in
+    // their panes a move of the window itself is the pane's, not the window's.
     EXPECT_EQ(view->KifuFrame()->MoveList()->font().pointSize(), 9);
     view->ShowKifuWindow();
+    const QRect in_pane = view->KifuFrame()->geometry();
     view->KifuFrame()->MoveWindow({500, 500, 700, 800});
+    EXPECT_EQ(view->KifuFrame()->geometry(), in_pane);
     view->Settings().graphic.kfontsize = 3;
     view->RelayoutSideWindows();
     EXPECT_EQ(view->KifuFrame()->MoveList()->font().pointSize(), 12);
     EXPECT_EQ(view->KifuFrame()->CommentBox()->font().pointSize(), 12);
-    const QPoint client = frame->ClientOrigin();
-    EXPECT_EQ(view->KifuFrame()->WindowRect(), KifuFrameRect(1).moved(client.x(), client.y()));
-    EXPECT_EQ(view->KouzaFrame()->WindowRect(), LessonFrameRect(1).moved(client.x(), client.y()))
-        << "the lesson window follows the main window too";
+    EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(1));
+    EXPECT_EQ(view->KouzaFrame()->Placement().rect, LessonFrameRect(1));
     EXPECT_EQ(frame->BoardRect(), (layout_rect{40, 30, 790, 598})) << "the frame stays";
+    EXPECT_TRUE(frame->IsCommandChecked(cmd::view_board_size + 1)) << "表示 → 盤のサイズ marks the size";
 
-    view->ApplyBoardSize(2);
+    frame->MenuAction(cmd::view_board_size + 2)->trigger();
     EXPECT_EQ(view->BoardSize(), 2);
+    EXPECT_TRUE(frame->IsCommandChecked(cmd::view_board_size + 2));
+    EXPECT_FALSE(frame->IsCommandChecked(cmd::view_board_size + 1));
     EXPECT_EQ(view->Settings().graphic.size, 2);
     EXPECT_EQ(frame->BoardRect(), (layout_rect{40, 30, 40 + 1024, 30 + 736})) << "at the same corner";
     EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
@@ -396,33 +411,56 @@ TEST_F(view_fixture, AnotherBoardFromTheSettingsMovesTheFrameAndLaysTheSideWindo
     EXPECT_EQ(view->KouzaFrame()->Placement().rect.top, LessonFrameRect(2).top) << "right of the main window";
 }
 
-TEST_F(view_fixture, SideWindowsFollowTheMainWindow) {
+TEST_F(view_fixture, TheSideWindowsArePanesOfTheMainWindowAndTheBookWindowFollowsIt) {
     ASSERT_TRUE(WriteIniInt("graphic", "size", 0, env.ini()));
     CHayaView* view = make();
-    // Owned by the main window, every side window moves with it, the graphs too. (At size 0 the record and
-    // consideration windows stand a few pixels narrower or further right than their rectangles, off the board.)
-    const layout_rect record = view->KifuFrame()->Placement().rect;
-    const layout_rect consideration = view->KentoFrame()->Placement().rect;
-    const layout_rect graph = view->EvalGraph()->Placement().rect;
-    const layout_rect lesson = view->KouzaFrame()->Placement().rect;
-    EXPECT_EQ(record.top, KifuFrameRect(0).top);
-    EXPECT_EQ(consideration.top, KentoFrameRect(0).top);
+    // The record window with its branch list left of the board, the others right of it: each in a pane of the
+    // main window that bears its title, none a window of its own.
+    const struct {
+        QWidget* window;
+        Qt::DockWidgetArea area;
+    } panes[] = {{view->KifuFrame(), Qt::LeftDockWidgetArea},  {view->KifuFrame()->BranchFrame(), Qt::LeftDockWidgetArea},
+                 {view->EvalGraph(), Qt::RightDockWidgetArea}, {view->AnalysisGraph(), Qt::RightDockWidgetArea},
+                 {view->KentoFrame(), Qt::RightDockWidgetArea}, {view->KouzaFrame(), Qt::RightDockWidgetArea}};
+    for (const auto& p : panes) {
+        const std::string title = p.window->windowTitle().toStdString();
+        EXPECT_FALSE(p.window->isWindow()) << title;
+        auto* pane = dynamic_cast<CPaneDock*>(p.window->parentWidget());
+        ASSERT_NE(pane, nullptr) << title;
+        EXPECT_EQ(pane->windowTitle(), p.window->windowTitle());
+        EXPECT_EQ(frame->dockWidgetArea(pane), p.area) << title;
+        EXPECT_FALSE(pane->isFloating()) << title;
+    }
+    // The book window stays a window of its own that follows the main window.
     view->FollowFrameMove(30, 40);
-    EXPECT_EQ(view->KifuFrame()->WindowRect(), record.moved(30, 40));
-    EXPECT_EQ(view->KentoFrame()->WindowRect(), consideration.moved(30, 40));
-    EXPECT_EQ(view->EvalGraph()->WindowRect(), graph.moved(30, 40));
-    EXPECT_EQ(view->KouzaFrame()->WindowRect(), lesson.moved(30, 40));
     EXPECT_EQ(view->JosekiDialog()->WindowRect(), (layout_rect{30, 280, 30 + 204, 280 + 300}))
         << "the book window: 204 wide, 240 down from the main window";
     view->FollowFrameMove(100, 120);
-    EXPECT_EQ(view->KifuFrame()->WindowRect(), record.moved(100, 120));
-    EXPECT_EQ(view->EvalGraph()->WindowRect(), graph.moved(100, 120));
-    // A record window the user moved keeps its place relative to the main window.
-    view->ShowKifuWindow();
-    move_window_to(view->KifuFrame(), {150, 400, 300, 600});
-    QApplication::processEvents();
-    view->FollowFrameMove(110, 130);
-    EXPECT_EQ(view->KifuFrame()->WindowRect(), (layout_rect{160, 410, 310, 610}));
+    EXPECT_EQ(view->JosekiDialog()->WindowRect(), (layout_rect{100, 360, 100 + 204, 360 + 300}));
+}
+
+TEST_F(view_fixture, ThePanesArrangementIsKeptInUserIni) {
+    CHayaView* view = make();
+    // The user floats the consideration pane and stacks the graph as a tab on the record's.
+    auto pane = [&](QWidget* w) { return dynamic_cast<CPaneDock*>(w->parentWidget()); };
+    pane(view->KentoFrame())->setFloating(true);
+    frame->tabifyDockWidget(pane(view->KifuFrame()), pane(view->EvalGraph()));
+    view->KentoFrame()->show();
+    view->SaveLayout();
+    const std::string stored = ini("window", "panes");
+    ASSERT_NE(stored, "<none>");
+    EXPECT_EQ(stored.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/="),
+              std::string::npos)
+        << "one line of base64 text";
+
+    frame.reset();
+    app.reset();
+    view = make();
+    EXPECT_TRUE(pane(view->KentoFrame())->isFloating()) << "floating again";
+    EXPECT_EQ(frame->dockWidgetArea(pane(view->EvalGraph())), Qt::LeftDockWidgetArea) << "in the record's column";
+    EXPECT_FALSE(view->KentoFrame()->isVisibleTo(frame.get())) << "shown only when its window asks";
+    EXPECT_FALSE(frame->RestorePaneState("not an arrangement"));
+    EXPECT_TRUE(pane(view->KentoFrame())->isFloating()) << "a broken value changes nothing";
 }
 
 message_box_request g_box;

@@ -1,10 +1,13 @@
 // The windows under a real window manager (openbox, started with its own display by with_openbox.sh): the side
-// windows are owned by the main window and stay above it, off the board and off the players' names and clocks,
-// the frame snaps to a board size after a drag of its corner and after another program's resize, each board
-// size on the screen, and a game, a record analysis and a lesson with their side windows at each board size.
-// Screenshots of the whole screen go to test-output/.
+// windows are panes of the main window beside the board, off the board and off the players' names and clocks,
+// none over another; a floating pane is owned by the main window, stays above it and on the screen; the frame
+// snaps to a board size after a drag of its corner and after another program's resize; each board size on the
+// screen; and a game, a record analysis and a lesson with their panes at each board size, the main window
+// then moved and resized. Screenshots of the whole screen go to test-output/.
 #include "analysis/analyze_dialogs.h"
 #include "app/debug_dialog.h"
+#include "app/help_window.h"
+#include "app/pane_dock.h"
 #include "analysis/graph_frame.h"
 #include "analysis/kento_frame.h"
 #include "display/ban_layout.h"
@@ -50,6 +53,14 @@ void pump_for(int ms) {
 
 layout_rect rect_of(const QRect& r) {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+// A widget's rectangle on the screen: a window's frame with its title bar, else its own area.
+layout_rect screen_rect(const QWidget* w) {
+    if (w->isWindow())
+        return rect_of(w->frameGeometry());
+    const QPoint at = w->mapToGlobal(QPoint(0, 0));
+    return {at.x(), at.y(), at.x() + w->width(), at.y() + w->height()};
 }
 
 bool overlaps(const layout_rect& a, const layout_rect& b) {
@@ -102,21 +113,29 @@ struct window_manager : game_window_fixture {
     // The frame has a board size's own view size and lies on the screen, title bar and all.
     void expect_snapped(const std::string& what) {
         const int size = view->BoardSize();
-        EXPECT_EQ(view->size(), QSize(BoardWindowSize(size).width, BoardViewHeight(size))) << what << " size " << size;
+        const QSize board(BoardWindowSize(size).width, BoardViewHeight(size));
+        EXPECT_TRUE(pump_until([&] { return view->size() == board; }, 5000))
+            << what << " size " << size << ": the view is " << view->width() << " x " << view->height();
         const layout_rect frame_rect = rect_of(frame->frameGeometry());
         EXPECT_TRUE(frame_rect.left >= screen.left && frame_rect.top >= screen.top &&
                     frame_rect.right <= screen.right && frame_rect.bottom <= screen.bottom)
             << what << ": frame " << FormatPlacement(frame_rect);
     }
-    // The shown side windows: record (and its branch list), consideration, the two graphs, lesson, thinking.
-    std::vector<QWidget*> shown_side_windows() const {
+    // The shown panes (the record, branch, thinking, consideration, graph, analysis-result and lesson windows).
+    std::vector<QWidget*> shown_panes() const {
         std::vector<QWidget*> shown;
-        for (QWidget* w : std::initializer_list<QWidget*>{view->KifuFrame(), view->KifuFrame()->BranchFrame(),
-                                                          view->KentoFrame(), view->EvalGraph(), view->AnalysisGraph(),
-                                                          view->KouzaFrame(), GetDebugWindow()})
-            if (w && w->isVisible())
-                shown.push_back(w);
+        for (CPaneDock* pane : frame->Panes())
+            if (pane->isVisible())
+                shown.push_back(pane);
         return shown;
+    }
+    // The pane a side window is shown in: it is no window of its own.
+    CPaneDock* pane_of(QWidget* w) const {
+        EXPECT_FALSE(w->isWindow()) << w->windowTitle().toStdString();
+        return dynamic_cast<CPaneDock*>(w->parentWidget());
+    }
+    bool on_screen(const layout_rect& r) const {
+        return r.left >= screen.left && r.top >= screen.top && r.right <= screen.right && r.bottom <= screen.bottom;
     }
     // A player's name line and clock panel on the screen: from the name's corner to the panel's far corner.
     layout_rect player_panel(int position) const {
@@ -126,24 +145,44 @@ struct window_manager : game_window_fixture {
         const QPoint to = view->mapToGlobal(QPoint(panel.right, panel.bottom));
         return {from.x(), from.y(), to.x(), to.y()};
     }
-    // No shown side window covers the board or a player's name and clock; each lies on the screen.
+    // No shown pane covers the board or a player's name and clock (a pane the user floated stands where the
+    // user puts it), none lies over another, each lies on the screen; the board has its size's whole view.
     void expect_beside_board(const std::string& what) {
+        // The frame fits its panes a moment after they change, as the window manager answers.
+        const int size = view->BoardSize();
+        const QSize board(BoardWindowSize(size).width, BoardViewHeight(size));
+        EXPECT_TRUE(pump_until([&] { return view->size() == board; }, 5000))
+            << what << ": the view is " << view->width() << " x " << view->height();
         const struct {
             layout_rect rect;
             const char* name;
         } kept_clear[] = {{view->BoardScreenRect(), "the board"},
                           {player_panel(0), "the lower player's name and clock"},
-                          {player_panel(1), "the upper player's name and clock"}};
-        for (QWidget* w : shown_side_windows()) {
-            const layout_rect r = rect_of(w->frameGeometry());
-            const std::string title = w->windowTitle().toStdString();
+                          {player_panel(1), "the upper player's name and clock"},
+                          {screen_rect(view), "the board view"}};
+        const std::vector<QWidget*> panes = shown_panes();
+        for (std::size_t i = 0; i < panes.size(); ++i) {
+            const layout_rect r = screen_rect(panes[i]);
+            const std::string title = panes[i]->windowTitle().toStdString();
             for (const auto& k : kept_clear)
-                EXPECT_FALSE(overlaps(r, k.rect)) << what << ": " << title << " at " << FormatPlacement(r) << " covers "
+                EXPECT_TRUE(panes[i]->isWindow() || !overlaps(r, k.rect)) << what << ": " << title << " at " << FormatPlacement(r) << " covers "
                                                   << k.name << " " << FormatPlacement(k.rect);
-            EXPECT_TRUE(r.left >= screen.left && r.top >= screen.top && r.right <= screen.right &&
-                        r.bottom <= screen.bottom)
-                << what << ": " << title << " off the screen at " << FormatPlacement(r);
+            EXPECT_TRUE(on_screen(r)) << what << ": " << title << " off the screen at " << FormatPlacement(r);
+            for (std::size_t j = i + 1; j < panes.size(); ++j)
+                EXPECT_FALSE(overlaps(r, screen_rect(panes[j])))
+                    << what << ": " << title << " at " << FormatPlacement(r) << " over "
+                    << panes[j]->windowTitle().toStdString() << " at " << FormatPlacement(screen_rect(panes[j]));
         }
+        EXPECT_TRUE(on_screen(rect_of(frame->frameGeometry())))
+            << what << ": the main window at " << FormatPlacement(rect_of(frame->frameGeometry()));
+    }
+    // A dialog lies on the screen and stands over the main window's middle.
+    void expect_centred_dialog(const QWidget* dialog, const std::string& what) {
+        const layout_rect r = rect_of(dialog->frameGeometry());
+        EXPECT_TRUE(on_screen(r)) << what << " off the screen at " << FormatPlacement(r);
+        const QPoint middle = frame->frameGeometry().center();
+        EXPECT_TRUE(r.left <= middle.x() && middle.x() <= r.right && r.top <= middle.y() && middle.y() <= r.bottom)
+            << what << " at " << FormatPlacement(r) << " is not over the main window's middle";
     }
     // A drag with the real pointer from one board square to another, in screen coordinates.
     void drag_move(int from_file, int from_rank, int to_file, int to_rank) {
@@ -162,16 +201,29 @@ struct window_manager : game_window_fixture {
     }
 };
 
-TEST_F(window_manager, TheRecordWindowIsOwnedAndStaysAboveAClickOnTheBoard) {
+TEST_F(window_manager, APaneFloatedIsOwnedStaysAboveAClickOnTheBoardAndOnTheScreen) {
     start(1);
     CKifuFrame* record = view->KifuFrame();
     ASSERT_TRUE(record->isVisible());
     view->KentoFrame()->show();
     view->ShowEvalGraph();
     pump_for(500);
-    EXPECT_EQ(transient_for(record), frame->winId()) << "owned by the main window";
-    EXPECT_EQ(transient_for(view->KentoFrame()), frame->winId());
-    EXPECT_EQ(transient_for(view->EvalGraph()), frame->winId());
+    // Docked: inside the main window beside the board.
+    for (QWidget* w : std::initializer_list<QWidget*>{record, view->KentoFrame(), view->EvalGraph()}) {
+        CPaneDock* pane = pane_of(w);
+        ASSERT_NE(pane, nullptr) << w->windowTitle().toStdString();
+        EXPECT_EQ(pane->windowTitle(), w->windowTitle()) << "the pane has its window's title";
+        EXPECT_FALSE(pane->isFloating());
+    }
+    expect_beside_board("docked");
+    shoot("wm-panes-docked.png");
+
+    // The record pane floated: a window of its own, owned by the main window, above it after a click on the board.
+    CPaneDock* pane = pane_of(record);
+    pane->setFloating(true);
+    pump_for(800);
+    ASSERT_TRUE(pane->isWindow());
+    EXPECT_EQ(transient_for(pane), frame->winId()) << "owned by the main window";
     const BanLayout& l = view->Painter().Layout();
     const BanPoint c = BanSquareCell(l, false, 5, 5);
     const QPoint on_board = view->mapToGlobal(QPoint(c.x + 5, c.y + 5));
@@ -180,10 +232,32 @@ TEST_F(window_manager, TheRecordWindowIsOwnedAndStaysAboveAClickOnTheBoard) {
     const std::vector<unsigned long> order = stacking();
     const auto at = [&](const QWidget* w) { return std::find(order.begin(), order.end(), w->winId()) - order.begin(); };
     ASSERT_LT(at(frame.get()), static_cast<long>(order.size()));
-    ASSERT_LT(at(record), static_cast<long>(order.size()));
-    EXPECT_GT(at(record), at(frame.get())) << "the record window stays above the main window";
-    expect_beside_board("start");
-    shoot("wm-click-board.png");
+    ASSERT_LT(at(pane), static_cast<long>(order.size()));
+    EXPECT_GT(at(pane), at(frame.get())) << "the floating pane stays above the main window";
+    // Moved by another program half off the screen's right edge: it comes back.
+    const int off = screen.right - pane->frameGeometry().width() / 2;
+    run_tool("xdotool", {"windowmove", QString::number(pane->winId()), QString::number(off), "300"});
+    ASSERT_TRUE(pump_until([&] { return pane->frameGeometry().left() > off - 5; }, 5000));
+    ASSERT_TRUE(pump_until([&] { return pane->frameGeometry().right() < screen.right; }, 5000))
+        << FormatPlacement(rect_of(pane->frameGeometry()));
+    pump_for(300);
+    EXPECT_FALSE(overlaps(rect_of(pane->frameGeometry()), rect_of(frame->frameGeometry())));
+    expect_beside_board("floating");
+    shoot("wm-pane-floating.png");
+
+    // Docked again, it goes back to its column; the close box closes the window through the view's command.
+    pane->setFloating(false);
+    pump_for(800);
+    EXPECT_FALSE(pane->isWindow());
+    expect_beside_board("docked again");
+    pane->close();
+    pump_for(300);
+    EXPECT_FALSE(record->isVisible());
+    EXPECT_FALSE(frame->IsCommandChecked(40013)) << "the 表示 mark follows the close box";
+    frame->MenuAction(40013)->trigger();
+    pump_for(300);
+    EXPECT_TRUE(pane->isVisible());
+    EXPECT_TRUE(record->isVisible());
 }
 
 TEST_F(window_manager, ADragOfTheCornerAndAnotherProgramsResizeSnapToABoardSize) {
@@ -226,11 +300,9 @@ TEST_F(window_manager, EachBoardSizeOnTheScreen) {
         EXPECT_EQ(view->BoardSize(), size);
         expect_snapped("size " + std::to_string(size));
         expect_beside_board("size " + std::to_string(size));
-        // The record's time column is not cut from 中 up (小's window has room for the ply and time columns
-        // and a short move).
+        // The record's time column is not cut at any size.
         QTreeWidget* list = view->KifuFrame()->MoveList();
-        if (size >= 1)
-            EXPECT_LE(list->columnViewportPosition(2) + list->columnWidth(2), list->viewport()->width()) << size;
+        EXPECT_LE(list->columnViewportPosition(2) + list->columnWidth(2), list->viewport()->width()) << size;
         shoot("wm-size" + std::to_string(size) + ".png");
     }
 }
@@ -282,7 +354,8 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
         const std::vector<unsigned long> order = stacking();
         const auto at = [&](const QWidget* w) { return std::find(order.begin(), order.end(), w->winId()) - order.begin(); };
         EXPECT_GT(at(&box), at(frame.get())) << "the analysis box stays above the main window";
-        EXPECT_GT(at(&box), at(view->AnalysisGraph())) << "and above the graph";
+        EXPECT_TRUE(view->AnalysisGraph()->isVisible());
+        expect_centred_dialog(&box, "the analysis box");
         shoot(shot_name("analysis"));
     });
     poll->start(20);
@@ -304,7 +377,7 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
     pump_for(500);
     expect_beside_board("lesson");
     ASSERT_TRUE(view->KifuFrame()->isVisible());
-    EXPECT_FALSE(overlaps(rect_of(view->KouzaFrame()->frameGeometry()), rect_of(view->KifuFrame()->frameGeometry())))
+    EXPECT_FALSE(overlaps(screen_rect(view->KouzaFrame()), screen_rect(view->KifuFrame())))
         << "the lesson window leaves the record window in view";
     // One of the lesson's continuations played: the record window's branch list shows its alternatives.
     CKifuFrame* record = view->KifuFrame();
@@ -313,6 +386,38 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
     pump_for(300);
     expect_beside_board("lesson move");
     shoot(shot_name("lesson"));
+
+    // The help window opens over the main window and on the screen.
+    ASSERT_TRUE(ShowHelpWindow(std::string(HAYATEBAN_PROGRAM_FOLDER) + "html/index.html", frame.get()));
+    pump_for(800);
+    expect_centred_dialog(CurrentHelpWindow(), "the help window");
+    CurrentHelpWindow()->close();
+    pump_for(300);
+
+    // The main window moved 200 pixels right by the window manager, then its corner dragged to the next size
+    // (down from the larger ones, up from the smallest): the panes go along, beside the board and on the screen.
+    const QPoint corner = frame->frameGeometry().topLeft();
+    run_tool("xdotool", {"windowmove", QString::number(frame->winId()), QString::number(corner.x() + 200),
+                         QString::number(corner.y())});
+    pump_for(1500);
+    expect_beside_board("moved");
+    const int size = view->BoardSize();
+    const int towards = size == 0 ? 1 : size - 1;
+    const QPoint grip = frame->frameGeometry().bottomRight() - QPoint(1, 1);
+    const int dx = BoardWindowSize(towards).width - BoardWindowSize(size).width;
+    const int dy = BoardWindowSize(towards).height - BoardWindowSize(size).height;
+    run_tool("xdotool", {"mousemove", QString::number(grip.x()), QString::number(grip.y()), "mousedown", "1"});
+    pump_for(200);
+    run_tool("xdotool", {"mousemove", QString::number(grip.x() + dx / 2), QString::number(grip.y() + dy / 2)});
+    pump_for(200);
+    run_tool("xdotool", {"mousemove", QString::number(grip.x() + dx), QString::number(grip.y() + dy)});
+    pump_for(200);
+    run_tool("xdotool", {"mouseup", "1"});
+    ASSERT_TRUE(pump_until([&] { return view->BoardSize() == towards; }, 5000)) << "from size " << size;
+    pump_for(1500);
+    expect_snapped("resized");
+    expect_beside_board("resized");
+    shoot(shot_name("moved-resized"));
 }
 
 INSTANTIATE_TEST_SUITE_P(EachBoardSize, window_manager_at_size, ::testing::Range(0, kBoardSizes));

@@ -1,14 +1,14 @@
 #!/bin/bash
-# Runs a command on a display of its own under the openbox window manager: starts Xvfb (1600 x 1200, room for
-# the largest board), starts openbox, runs the command with DISPLAY set, then stops both. Exits 77 (the test is
-# skipped) when a tool is missing.
+# Runs a command on a display of its own under the openbox window manager: starts Xvfb (1920 x 1080, a common
+# desktop, room for the largest board with a column of panes on each side), starts openbox, runs the command
+# with DISPLAY set, then stops both. Exits 77 (the test is skipped) when a tool is missing.
 set -u
 for tool in Xvfb openbox xdotool xprop; do
   command -v "$tool" >/dev/null || { echo "$tool is not installed: skipped"; exit 77; }
 done
 work=$(mktemp -d)
 trap 'kill "$wm" "$server" 2>/dev/null; wait 2>/dev/null; rm -rf "$work"' EXIT
-Xvfb -displayfd 3 -screen 0 1600x1200x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
+Xvfb -displayfd 3 -screen 0 1920x1080x24 -nolisten tcp 3>"$work/display" 2>"$work/xvfb.log" &
 server=$!
 wm=
 for _ in $(seq 100); do [ -s "$work/display" ] && break; sleep 0.1; done
