@@ -6,7 +6,18 @@
 #include "app/app_globals.h"
 #include "app/haya_app.h"
 #include "app/main_frame.h"
+#include "app/board_edit_controller.h"
+#include "app/book_edit_controller.h"
+#include "app/collection_controller.h"
+#include "app/lesson_controller.h"
+#include "app/consideration_controller.h"
+#include "app/print_controller.h"
+#include "app/rated_games_controller.h"
+#include "app/story_controller.h"
+#include "app/training_controller.h"
 #include "app/single_instance.h"
+#include "core/movegen.h"
+#include "display/kifu_frame.h"
 #include "display/record_files.h"
 #include "game/link_referee.h"
 #include "game/user_ini.h"
@@ -39,6 +50,15 @@ CHayaView::CHayaView(CMainFrame* frame)
     // Painting copies the back buffer over the whole clip rectangle: no background erase.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(false); // the frame takes the drops
+    m_printing = std::make_unique<PrintController>(*this);
+    m_board_edit = std::make_unique<BoardEditController>(*this);
+    m_consideration = std::make_unique<ConsiderationController>(*this);
+    m_rated_games = std::make_unique<RatedGamesController>(*this);
+    m_book_edit = std::make_unique<BookEditController>(*this);
+    m_collection = std::make_unique<CollectionController>(*this);
+    m_lessons = std::make_unique<LessonController>(*this);
+    m_story = std::make_unique<StoryController>(*this);
+    m_training = std::make_unique<TrainingController>(*this);
 }
 
 void CHayaView::SetEngineTableEntries(std::uint32_t entries) {
@@ -51,7 +71,6 @@ int CHayaView::OnCreate() {
         m_mode = ViewMode::idle;
         m_flipped = false;
         m_dragging = false;
-        m_print.page_count = -1;
 
         // The settings sheet loads its pages first: the controller reads the engine page while it runs.
         Sheet();
@@ -222,10 +241,10 @@ lresult_t CHayaView::OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam) {
         OnViewingNext(static_cast<int>(wparam));
         return 0;
     case UM_STORY_PROBLEM:
-        OnStoryProblem(static_cast<int>(wparam), static_cast<int>(lparam));
+        m_story->OnStoryProblem(static_cast<int>(wparam), static_cast<int>(lparam));
         return 0;
     case UM_STORY_END:
-        OnStoryEnd();
+        m_story->OnStoryEnd();
         return 0;
     default:
         return 0;
@@ -294,4 +313,226 @@ void CHayaView::paintEvent(QPaintEvent* event) {
         if (!line.empty())
             QTimer::singleShot(0, this, [this, line] { OpenKifuFile(line); });
     }
+}
+
+void CHayaView::HideAndClearGraphs() {
+    if (m_frame) {
+        DismissEvalGraph();
+        DismissAnalysisGraph();
+    }
+    if (m_eval_graph) m_eval_graph->Clear();
+    if (m_analysis_graph) m_analysis_graph->Clear();
+}
+
+void CHayaView::PlayListClick(wparam_t wparam, lparam_t lparam, move_word move,
+                              const std::function<void()>& show_position) {
+    if (wparam != 0) {
+        const int ply = m_painter.Ply() - 1;
+        if (ply < 0) return;
+        if (m_kifu_frame) m_kifu_frame->SelectPly(ply);
+        OnGotoPly(ply, 0);
+        return;
+    }
+    // A list's move is outside input: it must be legal here, the king left safe.
+    shogiban check(m_think->board());
+    if (!is_fully_legal(check, move)) return;
+    const int mover = m_think->board().side();
+    m_think->Reset(GameSetup::kKeepPosition, true);
+    m_think->ApplyMove({move});
+    if (m_kifu_frame) {
+        m_kifu_frame->TruncateAfter(m_painter.Ply());
+        m_kifu_frame->AddMoveRow(*m_think->current_node(), true);
+    }
+    m_painter.ResetToCurrentPly();
+    m_painter.ShowMove(move, mover, Settings().graphic.animation != 0 && lparam == 1, !m_painter_ready);
+    show_position();
+    UpdateTurnPane();
+    repaint();
+    PlayReplayPieceSound();
+}
+
+// ---- the modes' commands, handed to their controllers
+
+void CHayaView::OnPrintKifu(int) {
+    m_printing->OnPrintKifu();
+}
+
+const PrintState& CHayaView::PrintJob() const {
+    return m_printing->Job();
+}
+
+void CHayaView::SetPrintFileForTest(const std::string& path, std::function<void(QPrintPreviewDialog&)> preview) {
+    PrintController::SetPrintFileForTest(path, std::move(preview));
+}
+
+void CHayaView::StartBoardEdit(int code) {
+    m_board_edit->StartBoardEdit(code);
+}
+
+void CHayaView::OnBoardEditCommand(int id) {
+    m_board_edit->OnBoardEditCommand(id);
+}
+
+void CHayaView::OnSwapSides(int) {
+    m_board_edit->OnSwapSides();
+}
+
+void CHayaView::OnBoardEditEnd(int) {
+    m_board_edit->OnBoardEditEnd();
+}
+
+void CHayaView::SetSideQuestionForTest(std::function<int(bool handicap_labels)> question) {
+    BoardEditController::SetSideQuestionForTest(std::move(question));
+}
+
+void CHayaView::OnKento(int) {
+    m_consideration->OnKento();
+}
+
+void CHayaView::OnKentoListClick(int row) {
+    m_consideration->OnKentoListClick(row);
+}
+
+void CHayaView::OnChallengeMatch(int) {
+    m_rated_games->OnChallengeMatch();
+}
+
+void CHayaView::OnRatingGame(int) {
+    m_rated_games->OnRatingGame();
+}
+
+void CHayaView::StartBookEdit(int code) {
+    m_book_edit->StartBookEdit(code);
+}
+
+void CHayaView::OnBookEditCommand(int id) {
+    m_book_edit->OnBookEditCommand(id);
+}
+
+void CHayaView::OnBookEditEnd(int) {
+    m_book_edit->OnBookEditEnd();
+}
+
+void CHayaView::OnBookUndo(int) {
+    m_book_edit->OnBookUndo();
+}
+
+void CHayaView::OnBookListClick(wparam_t wparam, lparam_t lparam) {
+    m_book_edit->OnBookListClick(wparam, lparam);
+}
+
+void CHayaView::NewBookFile(int id) {
+    m_book_edit->NewBookFile(id);
+}
+
+void CHayaView::ResetBookFile(int id) {
+    m_book_edit->ResetBookFile(id);
+}
+
+void CHayaView::OnBookOpen(int) {
+    m_book_edit->OnBookOpen();
+}
+
+void CHayaView::OnBookCopy(int) {
+    m_book_edit->OnBookCopy();
+}
+
+void CHayaView::OnBookInfo(int) {
+    m_book_edit->OnBookInfo();
+}
+
+void CHayaView::OnBookMerge(int) {
+    m_book_edit->OnBookMerge();
+}
+
+bool CHayaView::AskCommitBook() {
+    return m_book_edit->AskCommitBook();
+}
+
+void CHayaView::OnKifusyuAnalyze(int) {
+    m_collection->OnKifusyuAnalyze();
+}
+
+void CHayaView::OnKifusyuEnd(int) {
+    m_collection->OnKifusyuClosed();
+}
+
+void CHayaView::OnKifusyuClosed() {
+    m_collection->OnKifusyuClosed();
+}
+
+void CHayaView::OnKifusyuListClick(wparam_t wparam, lparam_t lparam) {
+    m_collection->OnKifusyuListClick(wparam, lparam);
+}
+
+void CHayaView::OnRegisterKifu(int) {
+    m_collection->OnRegisterKifu();
+}
+
+void CHayaView::OnLessonContents(int id) {
+    m_lessons->OnLessonContents(id);
+}
+
+void CHayaView::OnOpenLessonFile(int) {
+    m_lessons->OnOpenLessonFile();
+}
+
+void CHayaView::OnLessonEnd() {
+    m_lessons->OnLessonEnd();
+}
+
+void CHayaView::OnLessonListClick(wparam_t wparam, lparam_t lparam) {
+    m_lessons->OnLessonListClick(wparam, lparam);
+}
+
+void CHayaView::OnJosekiDojo(int) {
+    m_lessons->OnJosekiDojo();
+}
+
+void CHayaView::OnStoryCommand(int id) {
+    m_story->OnStoryCommand(id);
+}
+
+void CHayaView::WatchStoryCommands() {
+    m_story->WatchStoryCommands();
+}
+
+lresult_t CHayaView::OnStoryGameSetup(const std::string& block) {
+    return m_story->OnStoryGameSetup(block);
+}
+
+void CHayaView::OnTsumeDojo(int) {
+    m_training->OnTsumeDojo();
+}
+
+void CHayaView::On100LevelsChallenge(int) {
+    m_training->On100LevelsChallenge();
+}
+
+void CHayaView::OnRokudanChallenge(int) {
+    m_training->OnRokudanChallenge();
+}
+
+void CHayaView::OnAddBook(int) {
+    m_training->OnAddBook();
+}
+
+void CHayaView::OnMakeBookArchive(int) {
+    m_training->OnMakeBookArchive();
+}
+
+void CHayaView::OnTsumeBattle(int) {
+    m_training->OnTsumeBattle();
+}
+
+void CHayaView::OnTsumeBookSelect(int) {
+    m_training->OnTsumeBookSelect();
+}
+
+void CHayaView::OnTsumeBookContinue(int) {
+    m_training->OnTsumeBookContinue();
+}
+
+void CHayaView::OnTsumeMachine(int) {
+    m_training->OnTsumeMachine();
 }

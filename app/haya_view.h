@@ -53,6 +53,15 @@ class CKouzaFrame;
 class CProblemGridDialog;
 class QMenuBar;
 class QPrintPreviewDialog;
+class PrintController;
+class BoardEditController;
+class ConsiderationController;
+class RatedGamesController;
+class BookEditController;
+class CollectionController;
+class LessonController;
+class StoryController;
+class TrainingController;
 class QToolBar;
 
 class CHayaView final : public QWidget {
@@ -61,6 +70,7 @@ public:
     ~CHayaView() override;
 
     hwnd handle() const { return m_binding.handle(); }
+    CMainFrame* Frame() const { return m_frame; }
 
     // --- creation and the core (haya_view.cpp)
 
@@ -219,7 +229,6 @@ private:
     CKouzaFrame* m_kouza_frame = nullptr;
     CKifuKansyoDialog* m_kansyo_dialog = nullptr;
     CKifuKansyoJuniDialog* m_kansyo_juni_dialog = nullptr;
-    PrintState m_print;
     bool m_dragging = false;
     bool m_button_down = false;
     bool m_replay_stop = false;
@@ -265,6 +274,10 @@ private:
     // ---- board painter (view_painter.cpp) ----
 public:
     CBanPainter& Painter() { return m_painter; }
+    // A drag in progress is forgotten (a mode took the board).
+    void ClearDrag() { m_dragging = false; }
+    // The painter's surfaces are made: the start-up board has been prepared and the board may be redrawn.
+    bool PainterReady() const { return m_painter_ready; }
     // The start-up board: the normal game's names, the painter's surfaces and pictures at the board size, a
     // redraw.
     void StartInitialGame();
@@ -290,6 +303,9 @@ public:
     // The record's file name (no folder) and the folder of the last record dialog.
     const std::string& KifuFileName() const { return m_kifu_file_name; }
     const std::string& LastKifuFolder() const { return m_last_kifu_dir; }
+    void SetLastKifuFolder(const std::string& folder) { m_last_kifu_dir = folder; }
+    // The graphs, the turn pane and the board after a record was read into the controller.
+    void ShowLoadedRecord();
     // The clock timer's handler, run once when a piece is dropped in a game (the game loop installs it).
     void SetClockTickHook(std::function<void()> hook) { m_clock_tick_hook = std::move(hook); }
     // Command handlers: 57601 open, 57603 save as, 40121 save the position, 40100 and 57637 paste a record.
@@ -309,8 +325,6 @@ private:
     friend class ViewMouseHost;
     // The record window follows the controller's record and reaches the painter through these hooks.
     void ConnectKifuFrame();
-    // The graphs, the turn pane and the board after a record was read into the controller.
-    void ShowLoadedRecord();
     BanMouseHost& MouseHost();
     std::unique_ptr<BanMouseHost> m_mouse_host;
     std::function<void()> m_clock_tick_hook;
@@ -323,19 +337,15 @@ public:
     void OnCopyGameResult(int id);
     void OnCopyAnalysisResult(int id);
 
-    // 40051: in view mode 0, the figures chosen in CPrePrintDialog, then the print preview in mode 6 with the
-    // record, graph and thinking windows hidden; printing writes a PDF file when no printer is installed.
+    // 40051: printing (PrintController).
     void OnPrintKifu(int id);
-    const PrintState& PrintJob() const { return m_print; }
-    // Tests: the printer writes PDF into path, and preview is called once the preview dialog runs.
+    const PrintState& PrintJob() const;
     static void SetPrintFileForTest(const std::string& path, std::function<void(QPrintPreviewDialog&)> preview);
 
 private:
     // kind 0 the record, 1 the game result, 2 the analysis result.
     void CopyExportText(int kind);
-    // The print job ended: mode 0. The preview closed: the hidden side windows come back.
-    void OnEndPrinting();
-    void OnEndPrintPreview();
+    std::unique_ptr<PrintController> m_printing;
 // ---- voices: moves read aloud and the characters' comments (view_voices.cpp) ----
 public:
     // The read-aloud voice's folder of the sound page, relative ("wav/suzuran/").
@@ -363,6 +373,8 @@ private:
 public:
     // The normal game's settings (section [normal]), loaded when the view is made.
     PlaySettings& Play() { return m_play; }
+    // The last game went on from the shown position (its save question asks about the moves after it).
+    bool GameFromPosition() const { return m_game_from_position; }
     // The loop that carries every game (made at the first use, after the controller).
     GameLoop& Game();
     // 40005 通常対局, 40034 新規対局 (from the initial position), 40035 途中対局 (from the shown position).
@@ -449,90 +461,44 @@ private:
     // The problem modes' trophies show in the award window (the view's creation installs it).
     static void InstallTrophyWindow();
 
-// ---- board editing (view_board_edit.cpp) ----
+// ---- board editing (BoardEditController) ----
 public:
-    // Layout code 0..12 (0..9 handicaps, 10 the shown position, 11 mate problem, 12 all in the box): in mode 0
-    // only, after the save question, view mode 4 with its menus, the record window hidden and, but for 10,
-    // the controller reset to the layout.
     void StartBoardEdit(int code);
-    // 40064..40073, 40080, 40227: mode 0 then StartBoardEdit, in modes 0 and 4 only; 40063: StartBoardEdit(10).
     void OnBoardEditCommand(int id);
-    // 40082: the pieces change sides and squares, first player to move.
     void OnSwapSides(int id);
-    // 40015: the side to move, the position's check and the edited position as the start of a new record.
     void OnBoardEditEnd(int id);
-    // Tests: answers the side-to-move question (0, -1, or BOARD_EDIT_ASK for cancel) in place of the dialog.
     static void SetSideQuestionForTest(std::function<int(bool handicap_labels)> question);
 
-// ---- training modes: mate problems and levels (view_training.cpp) ----
+private:
+    std::unique_ptr<BoardEditController> m_board_edit;
+
+// ---- training modes: mate problems and levels (TrainingController) ----
 public:
-    // 40140 実戦詰将棋道場, 40203 100段階チャレンジ.
     void OnTsumeDojo(int id);
     void On100LevelsChallenge(int id);
-    // 40175 七段を倒せ！実戦編.
     void OnRokudanChallenge(int id);
-    // 40223 書籍追加: a ".tsb" archive chosen in a file dialog is installed into the user's "books/"; 40220 書籍データ
-    // 作成: the folder of a chosen "bookinfo.txt" is packed into "<folder>.tsb" beside it.
     void OnAddBook(int id);
     void OnMakeBookArchive(int id);
-    // Installs an archive (after a question when `ask`: a file that arrived from outside the dialog) and reports
-    // the outcome captioned "メッセージ".
-    void InstallBook(const std::string& path, bool ask);
-    // The game's end: the active training mode records the outcome and may replace the result text; after the
-    // result box, its trophy and the mode's command again (posted, so the game's end finishes first).
-    void TrainingResultText(std::string& text);
-    void TrainingGameOver();
-    // Starts a training game through the game loop (the start message of the training modes).
-    // `greet` false: no greeting voice; `message` false: no start box. False when the game did not start.
-    bool StartTrainingGame(const GameSetup& setup, const std::string& start_message = std::string(),
-                           const std::string& start_caption = "対局開始", bool greet = true, bool message = true);
-    // The chosen problem of the battle or a book: its solution with the commentary, or a game against the
-    // solution's defence.
-    void PlayMateProblem(const CProblemGridDialog& dialog, bool book);
-    // 40154 詰棋バトル; 40217 書籍選択 and 40219 続きから of the problem books.
     void OnTsumeBattle(int id);
     void OnTsumeBookSelect(int id);
     void OnTsumeBookContinue(int id);
-    // 40196 詰将棋レーティング戦.
     void OnTsumeMachine(int id);
-    // The mate problems' rules in the game: a game past the problem's length is lost; the defender's replies
-    // come from the answer record.
-    std::optional<game_over> TrainingMoveRule();
-    void TrainingGivenMove();
+    TrainingController& Training() { return *m_training; }
 
 private:
-    friend class view_training_host;
-    int m_training_rerun = 0;          // the command to run again after the game's end
-    std::string m_training_trophy;     // the award text to show after the result, with its count
-    int m_training_trophy_count = 0;
-    bool m_training_rating = false;    // the rating's change is shown after the result
-    kifu_tree m_mate_answer;           // the answer record of the mate problem being played
+    std::unique_ptr<TrainingController> m_training;
 
-// ---- opening lessons and the opening dojo (view_lessons.cpp) ----
+// ---- opening lessons and the opening dojo (LessonController) ----
 public:
-    // 40127..40129 the contents of course 0..2, 40130 the lesson database searched for the shown position: in
-    // modes 0 and 14, after the save question, the chosen lesson in lesson mode.
     void OnLessonContents(int id);
     void OnOpenLessonFile(int id);
-    // Lesson mode 14: the record at the node, the lesson window titled by the label, the window titled by the
-    // lesson's name.
-    void ShowLessonRecord(kifu_tree& record, kifu_node* node, const std::string& name, const std::string& label);
-    // UM_LESSON_END: back to mode 0 with the lesson still on the board.
     void OnLessonEnd();
-    // UM_LESSON_LIST_CLICK: wparam 1 steps back one ply, 0 plays the lesson window's chosen continuation.
     void OnLessonListClick(wparam_t wparam, lparam_t lparam);
-    // The lesson window follows the shown position (mode 14 only).
-    void RefreshLessonWindow();
-    // 40131 定跡道場: the dialog, then a game from the chosen position or its lesson.
     void OnJosekiDojo(int id);
-    // The game end of a dojo game: its result into "dojo.dat", and the dialog again.
-    void JosekiDojoResult();
+    LessonController& Lessons() { return *m_lessons; }
 
 private:
-    double LessonDiagramScale();
-    bool LessonCommandAllowed();
-    void JumpToLesson(const kifu_tree& game);
-    void StartDojoGame(const kifu_tree& game, const std::string& key, int teban, int level);
+    std::unique_ptr<LessonController> m_lessons;
 
 // ---- replay (view_replay.cpp) ----
 public:
@@ -547,12 +513,13 @@ public:
     // 40090: ends a run (mode 3 goes back to 0; 14 and 15 stay).
     void OnReplayStop(int id);
     bool ReplayRunning() const;
+    // A continuous run forward or back from the shown ply; false when none could start.
+    bool StartReplayRun(bool forward);
     // Tests: the pauses come from `ticks` (nullptr: the GUI timer) for runs started afterwards.
     static void SetReplayTicksForTest(ReplayTicks* ticks);
 
 private:
     ReplayRun& Replay();
-    bool StartReplayRun(bool forward);
     void EndReplayRun(bool forward);
     bool ReplayStepForward();
     bool ReplayStepBack();
@@ -584,17 +551,10 @@ public:
     void OnMateResult();
     // Whether the current line holds evaluations (kind 0 first, 1 second after the root, else second).
     bool HasRecordEvaluations(int kind) const;
-    // 40097 検討モード: both sides the user's, the engine's candidates for the shown position in the
-    // consideration window (view_kento.cpp).
+    // 40097 検討モード and UM_KENTO_LIST_CLICK (ConsiderationController).
     void OnKento(int id);
-    // UM_KENTO_LIST_CLICK: the candidate of the row is played (an existing continuation is followed).
     void OnKentoListClick(int row);
-    // The move-made handler in consideration_paused: the analysis restarts on the new position.
-    void ResumeConsideration(int mover);
-    // 中断 in consideration: the analysis stops and the window hides.
-    void HideConsideration();
-    // A consideration move from the board or the list; made even when no analysis runs.
-    void ConsiderationMove(move_word move);
+    ConsiderationController& Consideration() { return *m_consideration; }
     // The view's one interrupt box "中断".
     CChudanDialog& Chudan();
     const HintSnapshot& Snapshot() const { return m_hint; }
@@ -604,8 +564,7 @@ private:
     void EndAnalysis(bool complete);
     // Puts the snapshot back after a think; a game goes on (its restart keeps the position or not).
     void RestoreAfterThink(bool keep_position);
-    // The analysis for the shown position: requested, and started when the position can be analysed.
-    void RestartConsideration();
+    std::unique_ptr<ConsiderationController> m_consideration;
     HintSnapshot m_hint;
     AnalysisRun m_analysis;
     std::unique_ptr<CChudanDialog> m_chudan;
@@ -613,53 +572,35 @@ private:
         int attacker = 0;
         bool shortest = false;
     } m_mate;
-// ---- seven-game challenge and rated games (view_rated_games.cpp) ----
+// ---- seven-game challenge and rated games (RatedGamesController) ----
 public:
-    // 40120: the challenge dialog, then a match game against the chosen professional; 40052: the rated-game
-    // dialog (the initial strength first when a profile is missing), then the game against the next opponent.
     void OnChallengeMatch(int id);
     void OnRatingGame(int id);
-    Rating& RatingStore() { return m_rating; }
-    // The game end's bookkeeping of the two modes (nothing unless the game was theirs).
-    void ChallengeGameOver();
-    void RatedGameOver();
+    RatedGamesController& RatedGames() { return *m_rated_games; }
     // The game end's per-mode steps (view_game_end.cpp).
     void ModeGameOver(int loser, int reason);
 
 private:
-    Rating m_rating;
-    // ---- opening-book editing and the book commands (view_book.cpp) ----
+    std::unique_ptr<RatedGamesController> m_rated_games;
+    // ---- opening-book editing and the book commands (BookEditController) ----
 public:
-    // Start code 0..9 (a handicap start) or 10 (the shown position): in mode 0, after the save question, the
-    // work book in use for update, the book window shown, view mode 5.
     void StartBookEdit(int code);
-    // 40028 現在局面, 40018..40027 the handicaps.
     void OnBookEditCommand(int id);
-    // 40017 (also the book window's close box): mode 5 ends, the book read-only with its edits pending.
     void OnBookEditEnd(int id);
-    // 40083: the shown position's book moves as they were.
     void OnBookUndo(int id);
-    // UM_BOOK_LIST_CLICK: wparam 1 steps back one ply, 0 plays the book window's chosen move (lparam 1: slide).
     void OnBookListClick(wparam_t wparam, lparam_t lparam);
-    // 40116 / 40117 新規作成, 40096 / 40118 初期化, 40106 開く, 40105 コピー, 40119 情報, 40114 結合.
     void NewBookFile(int id);
     void ResetBookFile(int id);
     void OnBookOpen(int id);
     void OnBookCopy(int id);
     void OnBookInfo(int id);
     void OnBookMerge(int id);
-    // Before the program closes: edits not yet kept are kept or dropped as the user answers; false on Cancel.
     bool AskCommitBook();
+    // The book file in use, for the book commands that replace it.
+    std::string& BookFileName() { return m_book_file; }
 
 private:
-    // Back to mode 0's menus and toolbar after editing ends or cannot start.
-    void RestoreBookMenus();
-    // The book in use, its window's rules and "fname", for the book commands' file steps.
-    book_session BookSession();
-    // A command on the path of the book save dialog: its file step under the wait cursor, then its box.
-    using book_save_step = std::function<book_step(book_session&, const std::string& path,
-                                                   const std::function<commit_answer()>& ask)>;
-    void RunBookSaveCommand(const book_save_step& step);
+    std::unique_ptr<BookEditController> m_book_edit;
 // ---- next-move training: battle, master dojo, opening quiz, machine (view_next_move.cpp) ----
 public:
     // 40155 次の一手バトル, 40184 定跡次の一手, 40214 実戦次の一手, 40189 / 40191 名人戦道場 詰将棋編 / 次の一手編.
@@ -745,73 +686,35 @@ private:
         std::string names[2];
     } m_kansyo;
 
-// ---- game collections: folder analysis, its result window (view mode 11), database registration
-// (view_collection.cpp) ----
+// ---- game collections (CollectionController) ----
 public:
-    // 40110 棋譜集解析: in mode 0, the folder and targets asked, the scan under its progress box, then the result
-    // window and view mode 11.
     void OnKifusyuAnalyze(int id);
-    // 40112 棋譜集解析終了 and UM_KIFUSYU_CLOSED: the window hidden, its hash freed, mode 0.
     void OnKifusyuEnd(int id);
     void OnKifusyuClosed();
-    // UM_KIFUSYU_LIST_CLICK: wparam 1 steps back one ply, 0 plays the window's chosen move (lparam 1: slide).
     void OnKifusyuListClick(wparam_t wparam, lparam_t lparam);
-    // 40132 棋譜登録: the database registration dialog.
     void OnRegisterKifu(int id);
-
-private:
-    // The view's collection job, made at the first analysis with the folder of [kifusyu] target_dir.
-    kifusyu_job& KifusyuJob();
+    // The folder of the last collection analysis ([kifusyu] target_dir).
+    std::string& KifusyuTargetDir() { return m_kifusyu_target_dir; }
     // A list window's click in its mode: one ply back, or the chosen move played on the board and the record
     // window (a move that is not legal here is ignored), then the window shows the new position.
     void PlayListClick(wparam_t wparam, lparam_t lparam, move_word move, const std::function<void()>& show_position);
     // Both graph windows hidden and emptied, as a mode with a side window of its own begins.
     void HideAndClearGraphs();
-    // Back to mode 0's menus and toolbar after the collection mode ends or its scan is cancelled.
-    void RestoreKifusyuMenus();
-    std::unique_ptr<kifusyu_job> m_kifusyu;
-
-    // ---- story mode: a separate story program drives games and problems (view_story.cpp) ----
-public:
-    // 40163, 40164, 40190: LaunchStoryMode with edition 0, 1, 2.
-    void OnStoryCommand(int id);
-    // The edition a command starts (0-2), -1 for any other command.
-    static int StoryEditionOf(int id);
-    // True when the story program stands in the program folder and may be run.
-    static bool StoryProgramInstalled();
-    // Watches the story items: each time their menu opens, and now, they are grey with a tool tip that says why
-    // when the story program is missing.
-    void WatchStoryCommands();
-    void UpdateStoryCommands();
-    // In mode 0, after the save question: mode 13 with the windows hidden, and the story program started.
-    void LaunchStoryMode(int edition);
-    // Copy-data kind 2, in mode 13: the story game of the block (exactly 232 bytes). Returns 1 when it started.
-    lresult_t OnStoryGameSetup(const std::string& block);
-    // UM_STORY_PROBLEM, in mode 13: problem `number`, attempt `attempt` (-1 a picture request in edition 2).
-    void OnStoryProblem(int number, int attempt);
-    // The game's end of a story game or problem: the result to the story program, or a retry.
-    void FinishStoryProblem();
-    // UM_STORY_END, in mode 13: back to mode 0 with the windows shown.
-    void OnStoryEnd();
-    StoryProblemSet& Story() { return m_story; }
-    // The game loop's story steps: a next-move problem's answer ends it; the answer line's replies; the
-    // result box's text and caption.
-    std::optional<game_over> StoryMoveRule();
-    const joban_hash* StoryBookContext() const;
-    void StoryResultText(int loser, std::string& text, std::string& caption);
-    // The time the story program has to greet after its start.
-    static void SetStoryGreetingTimeoutForTest(int ms);
 
 private:
-    void StoryGameOver();
-    // The story program ended or dropped its connection: the problem ends unsolved (nothing sent) and the
-    // story mode ends.
-    void OnStoryLost();
-    void ShowStoryWindows(bool shown);
-    bool CopyStoryPicture();
-    StoryProblemSet m_story;
-    std::shared_ptr<StoryLink> m_story_link;
-    int m_story_edition = 0;
+    std::unique_ptr<CollectionController> m_collection;
+
+    // ---- story mode (StoryController) ----
+public:
+    void OnStoryCommand(int id);
+    // The story items of the menu watched (StoryController::WatchStoryCommands).
+    void WatchStoryCommands();
+    // Copy-data kind 2: the story game of the block. Returns 1 when it started.
+    lresult_t OnStoryGameSetup(const std::string& block);
+    StoryController& Story() { return *m_story; }
+
+private:
+    std::unique_ptr<StoryController> m_story;
 };
 
 // The season and part of a women's open tournament command; false for another command.

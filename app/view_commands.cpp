@@ -1,6 +1,7 @@
 // CHayaView: the command map (one table from command id to handler), the fixed menu and toolbar sets the
 // modes switch, the status and turn panes, and the accessors of the frame's menu and toolbar.
 #include "app/haya_view.h"
+#include "app/story_controller.h"
 
 #include "app/app_globals.h"
 #include "app/main_frame.h"
@@ -174,8 +175,8 @@ const char* turn_pane_text(int handicap, bool first_player_to_move) {
 
 bool CHayaView::HandlesCommand(int id) const {
     // The story items start a separate program: without it in the program folder they stay grey.
-    if (StoryEditionOf(id) >= 0)
-        return StoryProgramInstalled();
+    if (StoryController::StoryEditionOf(id) >= 0)
+        return StoryController::StoryProgramInstalled();
     return find_command(id) != nullptr;
 }
 

@@ -1,5 +1,8 @@
 // CHayaView: the game's end and the in-game commands, carried by the game loop.
 #include "app/haya_view.h"
+#include "app/rated_games_controller.h"
+#include "app/story_controller.h"
+#include "app/training_controller.h"
 
 void CHayaView::OnGameOver(int loser, int reason) {
     if (m_think)
@@ -37,9 +40,9 @@ void CHayaView::OnKokose(int) {
 }
 
 void CHayaView::ModeGameOver(int, int) {
-    ChallengeGameOver();
-    RatedGameOver();
-    TrainingGameOver();
+    m_rated_games->ChallengeGameOver();
+    m_rated_games->RatedGameOver();
+    m_training->TrainingGameOver();
     NextMoveGameOver();
-    StoryGameOver();
+    m_story->StoryGameOver();
 }

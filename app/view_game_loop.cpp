@@ -2,6 +2,9 @@
 // view_game_host, the board painter, the menus, panes, sounds and graphs.
 #include "app/haya_app.h"
 #include "app/haya_view.h"
+#include "app/consideration_controller.h"
+#include "app/story_controller.h"
+#include "app/training_controller.h"
 #include "app/main_frame.h"
 #include "analysis/graph_frame.h"
 #include "analysis/kento_frame.h"
@@ -177,33 +180,33 @@ public:
     bool LinkAllowsLocalMove() override { return v.LinkAllowsLocalMove(); }
     void RunNormalGameFromShownPosition() override { v.OnNormalGame(40035); }
     void OnHintDone() override { v.OnHintDone(); }
-    void ResumeConsideration(int mover) override { v.ResumeConsideration(mover); }
+    void ResumeConsideration(int mover) override { v.Consideration().ResumeConsideration(mover); }
     void UpdateCandidates(const analysis_record& record) override {
         if (v.KentoFrame()) v.KentoFrame()->UpdateCandidates(record);
     }
-    void HideConsideration() override { v.HideConsideration(); }
+    void HideConsideration() override { v.Consideration().HideConsideration(); }
     void ModeResultText(int loser, int reason, std::string& text) override {
-        v.TrainingResultText(text);
+        v.Training().TrainingResultText(text);
         v.CharaModeResult(text);
         std::string caption;
-        v.StoryResultText(loser, text, caption);
+        v.Story().StoryResultText(loser, text, caption);
         m_caption = kGameOverCaption;
         v.NextMoveResultText(loser, reason, text, m_caption);
     }
     std::optional<game_over> ModeRuleBeforeRepetition() override {
-        if (std::optional<game_over> story = v.StoryMoveRule()) return story;
+        if (std::optional<game_over> story = v.Story().StoryMoveRule()) return story;
         if (std::optional<game_over> judged = v.NextMoveRule()) return judged;
-        return v.TrainingMoveRule();
+        return v.Training().TrainingMoveRule();
     }
     // Story mode (view_story.cpp): the answer line's replies and the judged answer's box.
-    const joban_hash* BookContext() override { return v.StoryBookContext(); }
+    const joban_hash* BookContext() override { return v.Story().StoryBookContext(); }
     void ModeResultCaption(int loser, int, std::string& caption) override {
         std::string text;
-        v.StoryResultText(loser, text, caption);
+        v.Story().StoryResultText(loser, text, caption);
         // The next-move modes' caption, set with their text ("" for no box).
         if (m_caption != kGameOverCaption) caption = m_caption;
     }
-    void StartGivenMove() override { v.TrainingGivenMove(); }
+    void StartGivenMove() override { v.Training().TrainingGivenMove(); }
     // Character games and the resignation challenge (view_chara.cpp).
     void ContinueCharacterGame() override { v.ContinueCharacterGame(); }
     void RunNextGame(const ViewModeFlags& ended) override { v.CharaRunNextGame(ended); }

@@ -2,6 +2,7 @@
 // display/ban_mouse (Qt-free); the view supplies the host: drawing through the painter, the floating piece, the
 // clocks, the promotion question and the consideration and lesson steps; a game's move goes to the game loop.
 #include "app/haya_view.h"
+#include "app/consideration_controller.h"
 
 #include "analysis/joseki_dialog.h"
 
@@ -80,7 +81,7 @@ public:
         kifu_node* child = node ? node->find_child(m) : nullptr;
         if (!child) {
             if (v.m_kifu_frame) v.m_kifu_frame->TruncateAfter(v.m_painter.Ply());
-            v.ConsiderationMove(m);
+            v.Consideration().ConsiderationMove(m);
             state.dragging = false;  // the move is made and the analysis goes on from it
             return;
         }

@@ -3,6 +3,7 @@
 // the game at once, before the engine replies.
 #include "app/haya_app.h"
 #include "app/haya_view.h"
+#include "app/training_controller.h"
 #include "app/main_frame.h"
 #include "app/tsugi_machine_progress.h"
 #include "display/kifu_frame.h"
@@ -128,7 +129,7 @@ void CHayaView::OnItteBattle(int) {
     m_flags.next_move_battle.active = true;
     state.active = true;
     SyncThinkViewState();
-    if (!StartTrainingGame(setup)) {
+    if (!m_training->StartTrainingGame(setup)) {
         m_flags.rated.active = m_flags.next_move_battle.active = state.active = false;
         SyncThinkViewState();
     }
@@ -171,7 +172,7 @@ void CHayaView::OnJosekiTsuginoItte(int) {
     m_quiz.result_text.clear();
     SyncThinkViewState();
     const std::string start = std::string("定跡次の一手の対局を始めます\nあなたは") + (user == FIRST ? "先手" : "後手") + "です";
-    if (!StartTrainingGame(setup, start)) {
+    if (!m_training->StartTrainingGame(setup, start)) {
         m_flags.opening_quiz.active = false;
         SyncThinkViewState();
         RestoreQuizUserGame();
@@ -258,7 +259,7 @@ void CHayaView::OnTsugiMachine(int) {
     m_flags.next_move_machine.answer = expected;
     m_flags.next_move_machine.played = 0;
     SyncThinkViewState();
-    if (!StartTrainingGame(setup, "勝負所の局面です。次の一手を考えてください。", "対局開始", false)) {
+    if (!m_training->StartTrainingGame(setup, "勝負所の局面です。次の一手を考えてください。", "対局開始", false)) {
         m_flags.next_move_machine.active = false;
         SyncThinkViewState();
     }
@@ -304,7 +305,7 @@ void CHayaView::OnMeijinDojoTsume(int) {
     m_flags.master_dojo_mate.active = true;
     m_flags.master_dojo_mate.problem = row;
     SyncThinkViewState();
-    if (!StartTrainingGame(setup)) {
+    if (!m_training->StartTrainingGame(setup)) {
         m_flags.master_dojo_mate.active = false;
         SyncThinkViewState();
     }
@@ -355,7 +356,7 @@ void CHayaView::OnMeijinDojoItte(int) {
     m_flags.master_dojo_next.answer = dialog.Answer();
     m_flags.master_dojo_next.texts[0] = dialog.Explanation();
     SyncThinkViewState();
-    if (!StartTrainingGame(setup, "", "", false, false)) {
+    if (!m_training->StartTrainingGame(setup, "", "", false, false)) {
         m_flags.master_dojo_next.active = false;
         SyncThinkViewState();
         return;

@@ -1,6 +1,8 @@
 // CHayaView: record files in and out - opening (menu, drop, second copy, command line), the save question and
 // its dialogs, saving the position, reading a record from the clipboard - and showing a ply of the record.
 #include "app/haya_view.h"
+#include "app/lesson_controller.h"
+#include "app/training_controller.h"
 #include "analysis/kifusyu_disp_dialog.h"
 
 #include "analysis/joseki_dialog.h"
@@ -82,7 +84,7 @@ void CHayaView::OpenKifuFile(const std::string& given_path) {
     if (!given_path.empty() && RefuseUnreadableFile(given_path, handle())) return;
     // A problem-book archive is installed, not read as a record: the shown record stays.
     if (is_book_archive_path(given_path)) {
-        InstallBook(given_path, true);
+        m_training->InstallBook(given_path, true);
         return;
     }
     if (!AskBeforeDiscard(kifu_text_ask_save)) return;
@@ -94,7 +96,7 @@ void CHayaView::OpenKifuFile(const std::string& given_path) {
     }
     m_last_opened = path;
     if (is_book_archive_path(path)) {
-        InstallBook(path, false);
+        m_training->InstallBook(path, false);
         return;
     }
     bool read = false;
@@ -211,7 +213,7 @@ void CHayaView::OnGotoPly(int ply, int source) {
         if (m_kansyo_juni_dialog) m_kansyo_juni_dialog->ShowComment();
     }
     if (plan.kifu_window && m_kifu_frame) m_kifu_frame->SelectPly(ply);
-    RefreshLessonWindow();
+    m_lessons->RefreshLessonWindow();
     // Book editing lists the moves of the position now shown.
     if (m_mode == ViewMode::book_edit && m_joseki_dialog) m_joseki_dialog->ShowPosition(m_think->board());
     // So does the collection's result window.

@@ -3,6 +3,7 @@
 #include "view_game_support.h"
 
 #include "analysis/analyze_dialogs.h"
+#include "app/consideration_controller.h"
 #include "analysis/graph_frame.h"
 #include "analysis/kento_frame.h"
 #include "game/kento_table.h"
@@ -363,7 +364,7 @@ TEST_F(view_kento_fixture, AMoveOnAnUnanalysablePositionReturnsToConsideration) 
     generate_legal_moves(copy, moves);
     ASSERT_NE(moves.first(), moves.sentinel());
     view->SetMode(ViewMode::consideration_paused);  // as the board input does before it hands the move over
-    view->ConsiderationMove(moves.first()->move);
+    view->Consideration().ConsiderationMove(moves.first()->move);
     ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::consideration; }, 10000)) << "not stuck in mode 10";
     EXPECT_EQ(line_moves(), 1);
     EXPECT_EQ(view->Painter().Ply(), 1);

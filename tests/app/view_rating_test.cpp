@@ -2,6 +2,7 @@
 // as a user answers them, the game started with its clocks, 投了 at once, and what each mode keeps afterwards.
 #include "view_game_support.h"
 
+#include "app/rated_games_controller.h"
 #include "platform/file_io.h"
 #include "platform/text_encoding.h"
 #include "play/challenge_dialog.h"
@@ -51,7 +52,7 @@ TEST_F(view_rating_fixture, FirstUseAsksTheStrengthAndItsCancelWritesNothing) {
 }
 
 TEST_F(view_rating_fixture, ASuddenDeathRatedGameIsRatedOnProfileTwo) {
-    view->RatingStore().random = [] { return 0; };  // the user moves first, opponent one level up from 200
+    view->RatedGames().RatingStore().random = [] { return 0; };  // the user moves first, opponent one level up from 200
     press_in<CRatingInitDialog>(1);
     press_in<CRatingDialog>(1, [](CRatingDialog& d) {
         auto* time = qobject_cast<QComboBox*>(d.Item(1175));

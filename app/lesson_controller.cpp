@@ -1,8 +1,9 @@
-// CHayaView: the opening lessons (view mode 14 with the lesson window) and the opening dojo - their commands,
-// entering and leaving lesson mode, the lesson window's clicks, the dojo game and its result.
+#include "app/lesson_controller.h"
+
 #include "app/haya_app.h"
 #include "app/haya_view.h"
 #include "app/main_frame.h"
+#include "app/training_controller.h"
 #include "display/kifu_frame.h"
 #include "display/record_files.h"
 #include "game/levels.h"
@@ -44,20 +45,20 @@ bool HasBracketComment(const kifu_node* node) {
 
 } // namespace
 
-double CHayaView::LessonDiagramScale() {
-    const QScreen* s = screen();
+double LessonController::LessonDiagramScale() {
+    const QScreen* s = v.screen();
     return DiagramDisplayScale(s ? s->logicalDotsPerInchX() : 96.0);
 }
 
-bool CHayaView::LessonCommandAllowed() {
+bool LessonController::LessonCommandAllowed() {
     // Lessons replace the shown record: only when idle or in a lesson, and after the save question.
-    return m_think && (m_mode == ViewMode::idle || m_mode == ViewMode::lesson) && AskBeforeDiscard(kifu_text_ask_save);
+    return v.Controller() && (v.Mode() == ViewMode::idle || v.Mode() == ViewMode::lesson) && v.AskBeforeDiscard(kifu_text_ask_save);
 }
 
-void CHayaView::OnLessonContents(int id) {
+void LessonController::OnLessonContents(int id) {
     if (!LessonCommandAllowed())
         return;
-    CKouzaMokujiDialog dialog(LessonFolders(), id - 40127, LessonDiagramScale(), this);
+    CKouzaMokujiDialog dialog(LessonFolders(), id - 40127, LessonDiagramScale(), &v);
     if (dialog.exec() != QDialog::Accepted)
         return;
     kifu_tree record(dialog.Record());
@@ -67,16 +68,16 @@ void CHayaView::OnLessonContents(int id) {
         ShowLessonRecord(record, node, name, dialog.ChosenLabel());
 }
 
-void CHayaView::OnOpenLessonFile(int) {
+void LessonController::OnOpenLessonFile() {
     if (!LessonCommandAllowed())
         return;
     kifu_position position;
-    m_think->record().set_position_at(m_think->current_node(), position);
+    v.Controller()->record().set_position_at(v.Controller()->current_node(), position);
     // The lesson list names the found lesson: make sure it is current.
     lesson_contents contents;
     std::vector<std::string> unreadable;
     LoadOrBuildLessonContents(LessonFolders().kouza, LessonFolders().cache, contents, unreadable);
-    CKouzaSearchDialog dialog(LessonFolders(), position, this);
+    CKouzaSearchDialog dialog(LessonFolders(), position, &v);
     if (dialog.exec() != QDialog::Accepted)
         return;
     kifu_tree record;
@@ -88,108 +89,108 @@ void CHayaView::OnOpenLessonFile(int) {
     ShowLessonRecord(record, node, dialog.FoundName(), "");
 }
 
-void CHayaView::ShowLessonRecord(kifu_tree& record, kifu_node* node, const std::string& name, const std::string& label) {
-    if (!m_think || !node)
+void LessonController::ShowLessonRecord(kifu_tree& record, kifu_node* node, const std::string& name, const std::string& label) {
+    if (!v.Controller() || !node)
         return;
     record.select_line(node);
     record.parse_problem_markup();
-    DismissEvalGraph();
-    DismissAnalysisGraph();
-    if (m_frame) {
-        m_frame->CheckCommand(40098, false);
-        m_frame->CheckCommand(40099, false);
+    v.DismissEvalGraph();
+    v.DismissAnalysisGraph();
+    if (v.Frame()) {
+        v.Frame()->CheckCommand(40098, false);
+        v.Frame()->CheckCommand(40099, false);
     }
-    EnableMenuSet(false);
-    if (m_frame) {
-        m_frame->EnableCommand(40032, false);
-        m_frame->EnableCommand(40040, true);
+    v.EnableMenuSet(false);
+    if (v.Frame()) {
+        v.Frame()->EnableCommand(40032, false);
+        v.Frame()->EnableCommand(40040, true);
         for (int id : {40106, 40105, 40114, 40116, 40117, 40110})
-            m_frame->EnableCommand(id, false);
+            v.Frame()->EnableCommand(id, false);
         for (int id : {40127, 40128, 40129, 40130})
-            m_frame->EnableCommand(id, true);
+            v.Frame()->EnableCommand(id, true);
     }
-    SetToolbarIndeterminate(true);
-    if (m_frame)
+    v.SetToolbarIndeterminate(true);
+    if (v.Frame())
         for (int id : {40086, 40087, 40089, 40091, 40092, 40093})
-            m_frame->SetButtonIndeterminate(id, false);
-    SetMode(ViewMode::lesson);
-    m_painter.SetMode(ViewMode::lesson);
-    m_painter.SetKifu(record, node);
+            v.Frame()->SetButtonIndeterminate(id, false);
+    v.SetMode(ViewMode::lesson);
+    v.Painter().SetMode(ViewMode::lesson);
+    v.Painter().SetKifu(record, node);
     // The lesson is not the user's record: leaving it asks nothing.
     if (CHayaApp* app = CHayaApp::Instance())
         app->ask_to_save = false;
-    if (m_frame)
-        m_frame->setWindowTitle(QString::fromStdString("定跡講座: " + name + " - 疾風16"));
-    if (m_kouza_frame) {
-        m_kouza_frame->SetLessonTitle(label);
-        m_kouza_frame->RefreshMoveList();
-        m_kouza_frame->show();
+    if (v.Frame())
+        v.Frame()->setWindowTitle(QString::fromStdString("定跡講座: " + name + " - 疾風16"));
+    if (v.KouzaFrame()) {
+        v.KouzaFrame()->SetLessonTitle(label);
+        v.KouzaFrame()->RefreshMoveList();
+        v.KouzaFrame()->show();
     }
-    m_painter.Redraw();
-    update();
-    if (m_kifu_frame)
-        m_kifu_frame->Rebuild();
-    UpdateTurnPane();
+    v.Painter().Redraw();
+    v.update();
+    if (v.KifuFrame())
+        v.KifuFrame()->Rebuild();
+    v.UpdateTurnPane();
 }
 
-void CHayaView::OnLessonEnd() {
-    if (m_mode != ViewMode::lesson)
+void LessonController::OnLessonEnd() {
+    if (v.Mode() != ViewMode::lesson)
         return;
-    if (ReplayRunning())
-        OnReplayStop(40090);
-    if (m_kouza_frame)
-        m_kouza_frame->hide();
-    EnableMenuSet(true);
-    if (m_frame) {
+    if (v.ReplayRunning())
+        v.OnReplayStop(40090);
+    if (v.KouzaFrame())
+        v.KouzaFrame()->hide();
+    v.EnableMenuSet(true);
+    if (v.Frame()) {
         for (int id : {40017, 40083, 40096, 40118})
-            m_frame->EnableCommand(id, false);
+            v.Frame()->EnableCommand(id, false);
         for (int id : {40106, 40105, 40114, 40116, 40117, 40110})
-            m_frame->EnableCommand(id, true);
+            v.Frame()->EnableCommand(id, true);
     }
-    SetToolbarIndeterminate(false);
-    if (m_frame)
+    v.SetToolbarIndeterminate(false);
+    if (v.Frame())
         for (int id : {40036, 40037, 40038, 40090})
-            m_frame->SetButtonIndeterminate(id, true);
-    SetMode(ViewMode::idle);
-    m_painter.SetMode(ViewMode::idle);
+            v.Frame()->SetButtonIndeterminate(id, true);
+    v.SetMode(ViewMode::idle);
+    v.Painter().SetMode(ViewMode::idle);
 }
 
-void CHayaView::OnLessonListClick(wparam_t wparam, lparam_t lparam) {
-    if (m_mode != ViewMode::lesson || !m_think || !m_kouza_frame)
+void LessonController::OnLessonListClick(wparam_t wparam, lparam_t lparam) {
+    if (v.Mode() != ViewMode::lesson || !v.Controller() || !v.KouzaFrame())
         return;
     if (wparam != 0) {
-        const int ply = m_painter.Ply() - 1;
+        const int ply = v.Painter().Ply() - 1;
         if (ply < 0)
             return;
-        if (m_kifu_frame)
-            m_kifu_frame->SelectPly(ply);
-        OnGotoPly(ply, 0);
+        if (v.KifuFrame())
+            v.KifuFrame()->SelectPly(ply);
+        v.OnGotoPly(ply, 0);
         return;
     }
-    kifu_node* node = m_think->current_node();
-    kifu_node* child = node ? node->find_child(m_kouza_frame->ChosenMove()) : nullptr;
+    kifu_node* node = v.Controller()->current_node();
+    kifu_node* child = node ? node->find_child(v.KouzaFrame()->ChosenMove()) : nullptr;
     if (!child)
         return;
-    const int ply = m_painter.Ply();
+    const int ply = v.Painter().Ply();
     if (node->next() != child) {
-        m_painter.SpliceLine(ply + 1, child);
-        if (m_kifu_frame)
-            m_kifu_frame->RefillFrom(ply + 1);
+        v.Painter().SpliceLine(ply + 1, child);
+        if (v.KifuFrame())
+            v.KifuFrame()->RefillFrom(ply + 1);
     }
-    m_painter.ShowMove(child->engine_move(), m_think->board().side(), Settings().graphic.animation != 0 && lparam != 0,
+    v.Painter().ShowMove(child->engine_move(), v.Controller()->board().side(), v.Settings().graphic.animation != 0 && lparam != 0,
                        false);
-    OnGotoPly(ply + 1, 3);
+    v.OnGotoPly(ply + 1, 3);
 }
 
-void CHayaView::RefreshLessonWindow() {
-    if (m_mode == ViewMode::lesson && m_kouza_frame)
-        m_kouza_frame->RefreshMoveList();
+void LessonController::RefreshLessonWindow() {
+    if (v.Mode() == ViewMode::lesson && v.KouzaFrame())
+        v.KouzaFrame()->RefreshMoveList();
 }
 
-void CHayaView::OnJosekiDojo(int) {
-    if (!m_think || m_mode != ViewMode::idle)
+void LessonController::OnJosekiDojo() {
+    if (!v.Controller() || v.Mode() != ViewMode::idle)
         return;
-    CDojoDialog dialog(GetProgramFolder(), GetUserFolder(), UserIniPath(), LessonDiagramScale(), this);
+    CDojoDialog dialog(GetProgramFolder(), GetUserFolder(), UserIniPath(), LessonDiagramScale(), &v);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const kifu_tree game(dialog.Record());
@@ -199,7 +200,7 @@ void CHayaView::OnJosekiDojo(int) {
         StartDojoGame(game, dialog.GameKey(), dialog.Teban(), dialog.Level());
 }
 
-void CHayaView::JumpToLesson(const kifu_tree& game) {
+void LessonController::JumpToLesson(const kifu_tree& game) {
     if (!LessonCommandAllowed())
         return;
     kifu_tree copy(game);
@@ -243,31 +244,31 @@ void CHayaView::JumpToLesson(const kifu_tree& game) {
     ShowLessonRecord(lesson, node, name, "");
 }
 
-void CHayaView::StartDojoGame(const kifu_tree& game, const std::string& key, int teban, int level) {
-    if (!AskBeforeDiscard(kifu_text_ask_save))
+void LessonController::StartDojoGame(const kifu_tree& game, const std::string& key, int teban, int level) {
+    if (!v.AskBeforeDiscard(kifu_text_ask_save))
         return;
-    m_painter.SetKifu(game, &game.root());
-    if (Settings().saigen.replayskip == 0) {
+    v.Painter().SetKifu(game, &game.root());
+    if (v.Settings().saigen.replayskip == 0) {
         CDojoSaigenDialog replay(
-            [this] { OnReplayStop(40090); },
+            [this] { v.OnReplayStop(40090); },
             [this](bool never) {
-                Settings().saigen.replayskip = never ? 1 : 0;
+                v.Settings().saigen.replayskip = never ? 1 : 0;
                 WriteIniInt("dojo", "replayskip", never ? 1 : 0);
             },
-            this);
+            &v);
         replay.setModal(false);
         replay.show();
-        if (m_kifu_frame)
-            m_kifu_frame->Rebuild();
-        OnGotoPly(0, 3);
-        if (StartReplayRun(true))
-            while (ReplayRunning())
+        if (v.KifuFrame())
+            v.KifuFrame()->Rebuild();
+        v.OnGotoPly(0, 3);
+        if (v.StartReplayRun(true))
+            while (v.ReplayRunning())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         replay.hide();
     }
-    m_painter.GotoPly(m_painter.LastPly());
-    if (m_kifu_frame)
-        m_kifu_frame->Rebuild();
+    v.Painter().GotoPly(v.Painter().LastPly());
+    if (v.KifuFrame())
+        v.KifuFrame()->Rebuild();
 
     const int user = teban == 1 ? 1 : 0;
     GameSetup setup;
@@ -279,29 +280,28 @@ void CHayaView::StartDojoGame(const kifu_tree& game, const std::string& key, int
     setup.name[user] = "あなた";
     setup.name[1 - user] = "疾風　" + std::string(LevelName(level + 2));
     setup.main_time = {-1, -1};
-    setup.ponder = level + 2 > 4 && Settings().computer.yosouyomi != 0;
-    setup.search_threads = Settings().computer.search_parallel_num;
+    setup.ponder = level + 2 > 4 && v.Settings().computer.yosouyomi != 0;
+    setup.search_threads = v.Settings().computer.search_parallel_num;
 
-    ViewModeFlags::dojo_state& dojo = m_flags.dojo;
+    ViewModeFlags::dojo_state& dojo = v.ModeFlags().dojo;
     dojo.active = true;
     dojo.problem_name = key;
     dojo.user_side = user == 0 ? 0 : -1;
     dojo.level = level;
     dojo.problem = 0;
     dojo.problem_kind = 0;
-    SyncThinkViewState();
-    StartTrainingGame(setup);
+    v.SyncThinkViewState();
+    v.Training().StartTrainingGame(setup);
 }
 
-void CHayaView::JosekiDojoResult() {
-    const ViewModeFlags::dojo_state& dojo = m_flags.dojo;
+bool LessonController::JosekiDojoResult() {
+    const ViewModeFlags::dojo_state& dojo = v.ModeFlags().dojo;
     if (!dojo.active || dojo.problem == -1 || dojo.problem_kind == 1)
-        return;
+        return false;
     const int user = dojo.user_side == 0 ? 0 : 1;
-    const int result = DojoGameResult(m_think->record().root().line_end()->result_winner(), user);
+    const int result = DojoGameResult(v.Controller()->record().root().line_end()->result_winner(), user);
     dojo_records records(GetUserFolder());
     if (!records.UpdateResult(dojo.problem_name, user, dojo.level, result))
         message_box("定跡道場の戦績保存に失敗しました。");
-    // The dialog comes back with the new result.
-    m_training_rerun = 40131;
+    return true;
 }

@@ -1,6 +1,7 @@
-// CHayaView: the training modes' side of the board view - their commands, the start of a training game through
-// the game loop, their bookkeeping at the game's end, and the problem-book archives.
+#include "app/training_controller.h"
+
 #include "app/haya_view.h"
+#include "app/lesson_controller.h"
 #include "app/main_frame.h"
 #include "app/unreadable_file.h"
 #include "app/progress_dialog.h"
@@ -31,73 +32,85 @@
 #include <QScreen>
 #include <QTimer>
 
-class view_training_host final : public training_host {
-public:
-    explicit view_training_host(CHayaView& view) : v(view) {}
-    ViewMode Mode() override { return v.Mode(); }
-    bool AskSaveBeforeProblem() override { return v.AskBeforeDiscard(kifu_text_ask_save); }
-    void SetRecord(const kifu_tree& record, const kifu_node* node) override {
-        v.m_painter.SetKifu(record, node);
-        v.ShowLoadedRecord();
-    }
-    void StartProblemGame(const GameSetup& setup) override { v.StartTrainingGame(setup); }
-    void RecordModeState(training_mode mode, int index, int side) override {
-        ViewModeFlags& f = v.m_flags;
-        switch (mode) {
-        case training_mode::tsume_dojo:
-            f.dojo.active = true;
-            f.dojo.problem = index;
-            f.dojo.problem_kind = 1;
-            break;
-        case training_mode::rokudan:
-            f.rokudan.active = true;
-            f.rokudan.problem = index;
-            break;
-        case training_mode::hundred_levels:
-            f.hundred_levels.active = true;
-            f.hundred_levels.level = index;
-            f.hundred_levels.user_side = side;
-            break;
-        }
-        v.SyncThinkViewState();
-    }
-    std::string UserFolder() override { return GetUserFolder(); }
-    std::string ProgramFolder() override { return GetProgramFolder(); }
-    double DisplayScale() override {
-        const QScreen* screen = v.screen();
-        return DiagramDisplayScale(screen ? screen->logicalDotsPerInchX() : 96.0);
-    }
-    QWidget* DialogParent() override { return &v; }
-    bool Ponder() override { return v.Settings().computer.yosouyomi != 0; }
-    int SearchThreads() override { return v.Settings().computer.search_parallel_num; }
-
-private:
-    CHayaView& v;
-};
-
-void CHayaView::OnTsumeDojo(int) {
-    if (!m_think || m_mode != ViewMode::idle)
-        return;
-    view_training_host host(*this);
-    RunTsumeDojo(host);
+ViewMode TrainingController::Mode() {
+    return v.Mode();
 }
 
-void CHayaView::On100LevelsChallenge(int) {
-    if (!m_think || m_mode != ViewMode::idle)
+bool TrainingController::AskSaveBeforeProblem() {
+    return v.AskBeforeDiscard(kifu_text_ask_save);
+}
+
+void TrainingController::SetRecord(const kifu_tree& record, const kifu_node* node) {
+    v.Painter().SetKifu(record, node);
+    v.ShowLoadedRecord();
+}
+
+void TrainingController::RecordModeState(training_mode mode, int index, int side) {
+    ViewModeFlags& f = v.ModeFlags();
+    switch (mode) {
+    case training_mode::tsume_dojo:
+        f.dojo.active = true;
+        f.dojo.problem = index;
+        f.dojo.problem_kind = 1;
+        break;
+    case training_mode::rokudan:
+        f.rokudan.active = true;
+        f.rokudan.problem = index;
+        break;
+    case training_mode::hundred_levels:
+        f.hundred_levels.active = true;
+        f.hundred_levels.level = index;
+        f.hundred_levels.user_side = side;
+        break;
+    }
+    v.SyncThinkViewState();
+}
+
+std::string TrainingController::UserFolder() {
+    return GetUserFolder();
+}
+
+std::string TrainingController::ProgramFolder() {
+    return GetProgramFolder();
+}
+
+double TrainingController::DisplayScale() {
+    const QScreen* screen = v.screen();
+    return DiagramDisplayScale(screen ? screen->logicalDotsPerInchX() : 96.0);
+}
+
+QWidget* TrainingController::DialogParent() {
+    return &v;
+}
+
+bool TrainingController::Ponder() {
+    return v.Settings().computer.yosouyomi != 0;
+}
+
+int TrainingController::SearchThreads() {
+    return v.Settings().computer.search_parallel_num;
+}
+
+void TrainingController::OnTsumeDojo() {
+    if (!v.Controller() || v.Mode() != ViewMode::idle)
         return;
-    view_training_host host(*this);
+    RunTsumeDojo(*this);
+}
+
+void TrainingController::On100LevelsChallenge() {
+    if (!v.Controller() || v.Mode() != ViewMode::idle)
+        return;
     int side = 0;
-    RunHundredLevels(host, &side);
+    RunHundredLevels(*this, &side);
 }
 
-void CHayaView::OnRokudanChallenge(int) {
-    if (!m_think || m_mode != ViewMode::idle)
+void TrainingController::OnRokudanChallenge() {
+    if (!v.Controller() || v.Mode() != ViewMode::idle)
         return;
-    view_training_host host(*this);
-    RunRokudan(host);
+    RunRokudan(*this);
 }
 
-bool CHayaView::StartTrainingGame(const GameSetup& setup, const std::string& start_message,
+bool TrainingController::StartTrainingGame(const GameSetup& setup, const std::string& start_message,
                                   const std::string& start_caption, bool greet, bool message) {
     game_start start;
     start.setup = setup;
@@ -106,7 +119,7 @@ bool CHayaView::StartTrainingGame(const GameSetup& setup, const std::string& sta
     // A game from the shown position keeps the record's own handicap code (an even opening stays even; a
     // problem's position is "other" either way).
     if (start.from_current)
-        start.setup.handicap = Game().RecordHandicap();
+        start.setup.handicap = v.Game().RecordHandicap();
     start.check_king = false;   // the problem was checked when it was chosen
     start.ask_save = false;     // asked before the problem replaced the record
     start.title = "新規棋譜 - 疾風16";
@@ -116,13 +129,13 @@ bool CHayaView::StartTrainingGame(const GameSetup& setup, const std::string& sta
     start.start_caption = start_caption;
     start.greet = greet;
     // The thinking and graph windows stay away while a problem is played.
-    DismissEvalGraph();
-    DismissAnalysisGraph();
-    if (!Game().StartGame(start))
+    v.DismissEvalGraph();
+    v.DismissAnalysisGraph();
+    if (!v.Game().StartGame(start))
         return false;
-    if (m_frame)
+    if (v.Frame())
         for (int id : {game_cmd::window_commands, game_cmd::eval_graph, game_cmd::analysis_graph})
-            m_frame->EnableCommand(id, false);
+            v.Frame()->EnableCommand(id, false);
     return true;
 }
 
@@ -132,75 +145,75 @@ book_folders BookFolders() { return {GetProgramFolder(), GetUserFolder()}; }
 
 } // namespace
 
-void CHayaView::OnTsumeBattle(int) {
-    if (!m_think || m_mode != ViewMode::idle)
+void TrainingController::OnTsumeBattle() {
+    if (!v.Controller() || v.Mode() != ViewMode::idle)
         return;
-    CTsumeBattleDialog dialog(GetProgramFolder(), UserIniPath(), this);
+    CTsumeBattleDialog dialog(GetProgramFolder(), UserIniPath(), &v);
     if (dialog.exec() == QDialog::Accepted)
         PlayMateProblem(dialog, false);
 }
 
-void CHayaView::OnTsumeBookSelect(int) {
-    if (!m_think || m_mode != ViewMode::idle)
+void TrainingController::OnTsumeBookSelect() {
+    if (!v.Controller() || v.Mode() != ViewMode::idle)
         return;
-    CBookSelectDialog chooser(BookFolders(), true, this);
+    CBookSelectDialog chooser(BookFolders(), true, &v);
     if (chooser.exec() != QDialog::Accepted)
         return;
-    std::tie(m_flags.problem_book[0], m_flags.problem_book[1]) = chooser.GetSelectedBook();
-    OnCommand(40219);
+    std::tie(v.ModeFlags().problem_book[0], v.ModeFlags().problem_book[1]) = chooser.GetSelectedBook();
+    v.OnCommand(40219);
 }
 
-void CHayaView::OnTsumeBookContinue(int) {
-    if (!m_think || m_mode != ViewMode::idle)
+void TrainingController::OnTsumeBookContinue() {
+    if (!v.Controller() || v.Mode() != ViewMode::idle)
         return;
-    if (m_flags.problem_book[0].empty()) {
-        CBookSelectDialog chooser(BookFolders(), false, this);
-        std::tie(m_flags.problem_book[0], m_flags.problem_book[1]) = chooser.GetSelectedBook();
-        if (m_flags.problem_book[0].empty()) {
+    if (v.ModeFlags().problem_book[0].empty()) {
+        CBookSelectDialog chooser(BookFolders(), false, &v);
+        std::tie(v.ModeFlags().problem_book[0], v.ModeFlags().problem_book[1]) = chooser.GetSelectedBook();
+        if (v.ModeFlags().problem_book[0].empty()) {
             // No book yet: the chooser, with OK grey, says so.
             chooser.exec();
             return;
         }
     }
-    CTsumeBookDialog dialog(BookFolders(), m_flags.problem_book[0], m_flags.problem_book[1], this);
+    CTsumeBookDialog dialog(BookFolders(), v.ModeFlags().problem_book[0], v.ModeFlags().problem_book[1], &v);
     if (dialog.exec() == QDialog::Accepted)
         PlayMateProblem(dialog, true);
 }
 
-void CHayaView::PlayMateProblem(const CProblemGridDialog& dialog, bool book) {
+void TrainingController::PlayMateProblem(const CProblemGridDialog& dialog, bool book) {
     const int again = book ? 40219 : 40154;
     // The battle asks about the moves after the shown position when the last game went on from there.
-    if (!AskBeforeDiscard(!book && m_game_from_position ? kifu_text_ask_save_rest : kifu_text_ask_save))
+    if (!v.AskBeforeDiscard(!book && v.GameFromPosition() ? kifu_text_ask_save_rest : kifu_text_ask_save))
         return;
     const kifu_tree problem(dialog.ProblemRecord());
-    m_painter.SetKifu(problem, &problem.root());
-    if (m_flipped)
-        OnFlipBoard(cmd::view_flip);
+    v.Painter().SetKifu(problem, &problem.root());
+    if (v.Flipped())
+        v.OnFlipBoard(cmd::view_flip);
     if (dialog.ShowAnswer()) {
-        if (KifuFrame())
-            KifuFrame()->Rebuild();
-        ShowLoadedRecord();
-        CKaisetsuDispDialog commentary(this);
+        if (v.KifuFrame())
+            v.KifuFrame()->Rebuild();
+        v.ShowLoadedRecord();
+        CKaisetsuDispDialog commentary(&v);
         commentary.SetText(problem.root().comment);
         if (commentary.exec() == QDialog::Accepted)
-            OnCommand(40092);
-        QTimer::singleShot(0, this, [this, again] { OnCommand(again); });
+            v.OnCommand(40092);
+        QTimer::singleShot(0, &v, [this, again] { v.OnCommand(again); });
         return;
     }
-    ShowLoadedRecord();
-    m_flags.mate_battle.active = true;
-    m_flags.mate_battle.book = book;
-    m_flags.mate_battle.ply_limit = dialog.MateLength();
+    v.ShowLoadedRecord();
+    v.ModeFlags().mate_battle.active = true;
+    v.ModeFlags().mate_battle.book = book;
+    v.ModeFlags().mate_battle.ply_limit = dialog.MateLength();
     m_mate_answer = dialog.AnswerRecord();
-    SyncThinkViewState();
+    v.SyncThinkViewState();
     GameSetup setup;
     setup.handicap = GameSetup::kKeepPosition;
     setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
     setup.strength = {0, static_cast<double>(LevelRating(13))};
     setup.name = {"あなた", "対戦相手 (" + std::to_string(dialog.MateLength()) + "手詰)"};
     setup.main_time = {-1, -1};
-    setup.ponder = Settings().computer.yosouyomi != 0;
-    setup.search_threads = Settings().computer.search_parallel_num;
+    setup.ponder = v.Settings().computer.yosouyomi != 0;
+    setup.search_threads = v.Settings().computer.search_parallel_num;
     StartTrainingGame(setup, book ? "詰将棋を始めます" : "詰棋バトルの対局を始めます", book ? "開始" : "対局開始");
 }
 
@@ -254,17 +267,17 @@ private:
 
 } // namespace
 
-void CHayaView::OnTsumeMachine(int) {
-    if (!m_think || m_mode != ViewMode::idle)
+void TrainingController::OnTsumeMachine() {
+    if (!v.Controller() || v.Mode() != ViewMode::idle)
         return;
-    CTsumeMachineDialog dialog(GetUserFolder(), this);
+    CTsumeMachineDialog dialog(GetUserFolder(), &v);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!AskBeforeDiscard(kifu_text_ask_save))
+    if (!v.AskBeforeDiscard(kifu_text_ask_save))
         return;
     const TsumeMachineStats& stats = dialog.Records().stats;
-    CTsumeMachineProgressDialog progress(m_think->GetSearcher(), TsumeMachineTarget(stats.rating, stats.creation_level), program_rng()(),
-                                         this);
+    CTsumeMachineProgressDialog progress(v.Controller()->GetSearcher(), TsumeMachineTarget(stats.rating, stats.creation_level), program_rng()(),
+                                         &v);
     if (progress.exec() != QDialog::Accepted)
         return;  // stopped by the user
     const kifu_tree problem(progress.problem);
@@ -274,52 +287,52 @@ void CHayaView::OnTsumeMachine(int) {
         return;
     }
     const int level_value = TsumeMachineLevelValue(lv);
-    m_painter.SetKifu(problem, &problem.root());
-    if (m_flipped)
-        OnFlipBoard(cmd::view_flip);
-    ShowLoadedRecord();
-    m_flags.mate_rating.active = true;
-    m_flags.mate_rating.value = level_value;
-    SyncThinkViewState();
+    v.Painter().SetKifu(problem, &problem.root());
+    if (v.Flipped())
+        v.OnFlipBoard(cmd::view_flip);
+    v.ShowLoadedRecord();
+    v.ModeFlags().mate_rating.active = true;
+    v.ModeFlags().mate_rating.value = level_value;
+    v.SyncThinkViewState();
     GameSetup setup;
     setup.handicap = GameSetup::kKeepPosition;
     setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
     setup.strength = {0, static_cast<double>(LevelRating(13))};
     setup.name = {"あなた", "詰将棋（" + RatingLevelName(level_value) + "レベル）"};
     setup.main_time = {600, -1};
-    setup.ponder = Settings().computer.yosouyomi != 0;
-    setup.search_threads = Settings().computer.search_parallel_num;
+    setup.ponder = v.Settings().computer.yosouyomi != 0;
+    setup.search_threads = v.Settings().computer.search_parallel_num;
     StartTrainingGame(setup, "問題（" + RatingLevelName(level_value) + "レベル）に挑戦します");
 }
 
-std::optional<game_over> CHayaView::TrainingMoveRule() {
-    if (m_flags.mate_battle.active && m_think->record().ply_of(m_think->current_node()) > m_flags.mate_battle.ply_limit)
+std::optional<game_over> TrainingController::TrainingMoveRule() {
+    if (v.ModeFlags().mate_battle.active && v.Controller()->record().ply_of(v.Controller()->current_node()) > v.ModeFlags().mate_battle.ply_limit)
         return game_over{FIRST, reason_resign};
     return std::nullopt;
 }
 
-void CHayaView::TrainingGivenMove() {
+void TrainingController::TrainingGivenMove() {
     // The rating's problems have no answer record: the mate solvers' defence answers.
-    m_think->PlayGivenMove(m_flags.mate_rating.active ? nullptr : &m_mate_answer);
+    v.Controller()->PlayGivenMove(v.ModeFlags().mate_rating.active ? nullptr : &m_mate_answer);
 }
 
-void CHayaView::TrainingResultText(std::string& text) {
+void TrainingController::TrainingResultText(std::string& text) {
     m_training_rerun = 0;
     m_training_trophy.clear();
     m_training_trophy_count = 0;
     m_training_rating = false;
-    if (m_flags.mate_rating.active) {
-        text = m_think->record().root().line_end()->result_winner() == 1 ? "正解です！" : "不正解です";
+    if (v.ModeFlags().mate_rating.active) {
+        text = v.Controller()->record().root().line_end()->result_winner() == 1 ? "正解です！" : "不正解です";
         m_training_rating = true;
         m_training_rerun = 40196;
     }
-    if (m_flags.mate_battle.active) {
-        const kifu_node* end = m_think->record().root().line_end();
+    if (v.ModeFlags().mate_battle.active) {
+        const kifu_node* end = v.Controller()->record().root().line_end();
         const bool won = end->result_winner() == 1;
-        text = TsumeBattleResultText(won, LineLength(m_think->record()), m_flags.mate_battle.ply_limit);
+        text = TsumeBattleResultText(won, LineLength(v.Controller()->record()), v.ModeFlags().mate_battle.ply_limit);
         std::unique_ptr<CProblemGridDialog> progress;
-        if (m_flags.mate_battle.book)
-            progress = std::make_unique<CTsumeBookDialog>(BookFolders(), m_flags.problem_book[0], m_flags.problem_book[1]);
+        if (v.ModeFlags().mate_battle.book)
+            progress = std::make_unique<CTsumeBookDialog>(BookFolders(), v.ModeFlags().problem_book[0], v.ModeFlags().problem_book[1]);
         else
             progress = std::make_unique<CTsumeBattleDialog>(GetProgramFolder(), UserIniPath());
         if (won)
@@ -328,11 +341,11 @@ void CHayaView::TrainingResultText(std::string& text) {
             progress->RecordFailure();
         if (CHayaApp* app = CHayaApp::Instance())
             app->ask_to_save = false;
-        m_training_rerun = m_flags.mate_battle.book ? 40219 : 40154;
+        m_training_rerun = v.ModeFlags().mate_battle.book ? 40219 : 40154;
     }
-    if (m_flags.dojo.active && m_flags.dojo.problem >= 0 && m_flags.dojo.problem_kind == 1) {
+    if (v.ModeFlags().dojo.active && v.ModeFlags().dojo.problem >= 0 && v.ModeFlags().dojo.problem_kind == 1) {
         const tsume_dojo_outcome out =
-            TsumeDojoGameOver(m_think->record(), m_flags.dojo.problem, GetUserFolder(), GetProgramFolder());
+            TsumeDojoGameOver(v.Controller()->record(), v.ModeFlags().dojo.problem, GetUserFolder(), GetProgramFolder());
         text = out.text;
         if (out.trophy) {
             m_training_trophy = out.trophy->text;
@@ -340,11 +353,13 @@ void CHayaView::TrainingResultText(std::string& text) {
         }
         m_training_rerun = 40140;
     }
-    JosekiDojoResult();
-    if (m_flags.rokudan.active && m_flags.rokudan.problem >= 0) {
-        const bool won = m_think->record().root().line_end()->result_winner() == 1;
+    // A dojo game's dialog comes back with the new result.
+    if (v.Lessons().JosekiDojoResult())
+        m_training_rerun = 40131;
+    if (v.ModeFlags().rokudan.active && v.ModeFlags().rokudan.problem >= 0) {
+        const bool won = v.Controller()->record().root().line_end()->result_winner() == 1;
         rokudan_records records(GetUserFolder());
-        const int gain = records.UpdateResult(m_flags.rokudan.problem, won);
+        const int gain = records.UpdateResult(v.ModeFlags().rokudan.problem, won);
         if (won) {
             text = "疾風（七段）に勝利しました！";
             if (const std::optional<trophy_award> trophy = TrophyAfterGame(gain, records.Won())) {
@@ -354,10 +369,10 @@ void CHayaView::TrainingResultText(std::string& text) {
         }
         m_training_rerun = 40175;
     }
-    if (m_flags.hundred_levels.active && m_flags.hundred_levels.level >= 1) {
-        const int level = m_flags.hundred_levels.level;
+    if (v.ModeFlags().hundred_levels.active && v.ModeFlags().hundred_levels.level >= 1) {
+        const int level = v.ModeFlags().hundred_levels.level;
         const int outcome =
-            HundredLevelsOutcome(m_think->record().root().line_end()->result_winner(), m_flags.hundred_levels.user_side);
+            HundredLevelsOutcome(v.Controller()->record().root().line_end()->result_winner(), v.ModeFlags().hundred_levels.user_side);
         hundred_levels_records(GetUserFolder()).UpdateResult(level, outcome);
         if (outcome > 0)
             text = "疾風<レベル" + std::to_string(level) + ">に勝利しました！";
@@ -365,61 +380,61 @@ void CHayaView::TrainingResultText(std::string& text) {
     }
 }
 
-void CHayaView::TrainingGameOver() {
+void TrainingController::TrainingGameOver() {
     if (m_training_trophy_count > 0)
-        ShowTrophies(m_training_trophy_count, m_training_trophy, this);
-    if (m_frame)
+        ShowTrophies(m_training_trophy_count, m_training_trophy, &v);
+    if (v.Frame())
         for (int id : {game_cmd::window_commands, game_cmd::eval_graph, game_cmd::analysis_graph})
-            m_frame->EnableCommand(id, true);
+            v.Frame()->EnableCommand(id, true);
     if (m_training_rating) {
         m_training_rating = false;
-        const bool won = m_think->record().root().line_end()->result_winner() == 1;
+        const bool won = v.Controller()->record().root().line_end()->result_winner() == 1;
         tsume_machine_records records(GetUserFolder());
-        const int change = records.UpdateResult(m_flags.mate_rating.value, won);
+        const int change = records.UpdateResult(v.ModeFlags().mate_rating.value, won);
         const std::string rating = std::to_string(records.stats.rating);
         message_box(change > 0 ? "詰将棋レーティングが" + rating + "(+" + std::to_string(change) + ")点に上がりました"
                                : "詰将棋レーティングが" + rating + "(" + std::to_string(change) + ")点に下がりました");
     }
     if (const int command = m_training_rerun) {
         m_training_rerun = 0;
-        QTimer::singleShot(0, this, [this, command] { OnCommand(command); });
+        QTimer::singleShot(0, &v, [this, command] { v.OnCommand(command); });
     }
 }
 
-void CHayaView::InstallBook(const std::string& path, bool ask) {
-    if (RefuseUnreadableFile(path, handle())) return;
-    if (ask && message_box("書籍データ " + path + " を追加しますか？", "書籍追加", MB_YESNO | MB_ICONQUESTION, handle()) != IDYES)
+void TrainingController::InstallBook(const std::string& path, bool ask) {
+    if (RefuseUnreadableFile(path, v.handle())) return;
+    if (ask && message_box("書籍データ " + path + " を追加しますか？", "書籍追加", MB_YESNO | MB_ICONQUESTION, v.handle()) != IDYES)
         return;
     std::string error;
     if (InstallBookArchive(path, GetUserFolder() + "books/", error))
-        message_box(path + " を読み込みました。", "メッセージ", MB_OK, handle());
+        message_box(path + " を読み込みました。", "メッセージ", MB_OK, v.handle());
     else
-        message_box(path + " を読み込めませんでした。\n" + error, "メッセージ", MB_OK | MB_ICONWARNING, handle());
+        message_box(path + " を読み込めませんでした。\n" + error, "メッセージ", MB_OK | MB_ICONWARNING, v.handle());
 }
 
-void CHayaView::OnAddBook(int) {
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(m_last_kifu_dir),
+void TrainingController::OnAddBook() {
+    const QString chosen = QFileDialog::getOpenFileName(&v, QString(), QString::fromStdString(v.LastKifuFolder()),
                                                         QString::fromUtf8("書籍ファイル (*.tsb)"));
     if (chosen.isEmpty())
         return;
     const std::string path = chosen.toStdString();
-    m_last_kifu_dir = DirectoryPartOf(path);
+    v.SetLastKifuFolder(DirectoryPartOf(path));
     InstallBook(path, false);
 }
 
-void CHayaView::OnMakeBookArchive(int) {
-    const QString chosen = QFileDialog::getOpenFileName(this, QString(), QString::fromStdString(m_last_kifu_dir),
+void TrainingController::OnMakeBookArchive() {
+    const QString chosen = QFileDialog::getOpenFileName(&v, QString(), QString::fromStdString(v.LastKifuFolder()),
                                                         QString::fromUtf8("書籍情報ファイル(bookinfo.txt) (*.txt)"));
     if (chosen.isEmpty())
         return;
     std::string folder = DirectoryPartOf(chosen.toStdString());
-    m_last_kifu_dir = folder;
+    v.SetLastKifuFolder(folder);
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     const std::string archive = folder + ".tsb";
     std::string error;
     if (MakeBookArchive(folder, archive, error))
-        message_box(archive + " を生成しました。", "メッセージ", MB_OK, handle());
+        message_box(archive + " を生成しました。", "メッセージ", MB_OK, v.handle());
     else
-        message_box(archive + " を生成できませんでした。\n" + error, "メッセージ", MB_OK | MB_ICONWARNING, handle());
+        message_box(archive + " を生成できませんでした。\n" + error, "メッセージ", MB_OK | MB_ICONWARNING, v.handle());
 }

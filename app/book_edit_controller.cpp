@@ -1,6 +1,5 @@
-// CHayaView: opening-book editing (view mode 5) and the book commands of the menu 定跡 - the book window's
-// moves played on the board, the file commands on the book in use, the merge, and keeping or dropping the
-// edits before the book is replaced or the program closes.
+#include "app/book_edit_controller.h"
+
 #include "analysis/graph_frame.h"
 #include "analysis/joseki_dialog.h"
 #include "app/haya_view.h"
@@ -50,33 +49,33 @@ public:
 
 } // namespace
 
-book_session CHayaView::BookSession() {
-    return {m_joseki_dialog->Editor(), m_book_file, {GetProgramFolder(), GetUserFolder()}};
+book_session BookEditController::BookSession() {
+    return {v.JosekiDialog()->Editor(), v.BookFileName(), {GetProgramFolder(), GetUserFolder()}};
 }
 
-void CHayaView::OnBookEditCommand(int id) {
+void BookEditController::OnBookEditCommand(int id) {
     StartBookEdit(id == 40028 ? 10 : id - 40018);
 }
 
-void CHayaView::RestoreBookMenus() {
-    EnableMenuSet(true);
-    if (m_frame) {
-        for (int id : edit_only_commands) m_frame->EnableCommand(id, false);
-        for (int id : edit_greyed_commands) m_frame->EnableCommand(id, true);
+void BookEditController::RestoreBookMenus() {
+    v.EnableMenuSet(true);
+    if (v.Frame()) {
+        for (int id : edit_only_commands) v.Frame()->EnableCommand(id, false);
+        for (int id : edit_greyed_commands) v.Frame()->EnableCommand(id, true);
     }
-    SetToolbarIndeterminate(false);
+    v.SetToolbarIndeterminate(false);
     for (int id : idle_indeterminate_buttons) ToolBarSetIndeterminate(id, true);
-    SetMode(ViewMode::idle);
-    m_painter.SetMode(ViewMode::idle);
+    v.SetMode(ViewMode::idle);
+    v.Painter().SetMode(ViewMode::idle);
 }
 
-void CHayaView::StartBookEdit(int code) {
-    if (m_mode != ViewMode::idle || !m_think || !m_joseki_dialog || code < 0 || code > 10 || m_think->busy()) return;
-    if (!AskBeforeDiscard(kifu_text_ask_save)) return;
-    HideAndClearGraphs();
+void BookEditController::StartBookEdit(int code) {
+    if (v.Mode() != ViewMode::idle || !v.Controller() || !v.JosekiDialog() || code < 0 || code > 10 || v.Controller()->busy()) return;
+    if (!v.AskBeforeDiscard(kifu_text_ask_save)) return;
+    v.HideAndClearGraphs();
 
     book_session session = BookSession();
-    const hwnd owner = handle();
+    const hwnd owner = v.handle();
     std::optional<wait_cursor> wait;
     book_step ready = PrepareWorkBook(
         session,
@@ -95,55 +94,55 @@ void CHayaView::StartBookEdit(int code) {
         return;
     }
 
-    EnableMenuSet(false);
-    if (m_frame) {
-        m_frame->EnableCommand(40032, false);
-        for (int id : edit_only_commands) m_frame->EnableCommand(id, true);
-        m_frame->EnableCommand(40040, true);
-        for (int id : edit_greyed_commands) m_frame->EnableCommand(id, false);
-        m_frame->setWindowTitle(QString::fromUtf8(book_edit_title));
+    v.EnableMenuSet(false);
+    if (v.Frame()) {
+        v.Frame()->EnableCommand(40032, false);
+        for (int id : edit_only_commands) v.Frame()->EnableCommand(id, true);
+        v.Frame()->EnableCommand(40040, true);
+        for (int id : edit_greyed_commands) v.Frame()->EnableCommand(id, false);
+        v.Frame()->setWindowTitle(QString::fromUtf8(book_edit_title));
     }
-    SetToolbarIndeterminate(true);
+    v.SetToolbarIndeterminate(true);
     if (code != 10) {
-        m_think->Reset(code, false);
-        m_painter.GotoPly(0);
-        m_painter.ResetToCurrentPly();
-        if (m_kifu_frame) m_kifu_frame->TruncateAfter(0);
+        v.Controller()->Reset(code, false);
+        v.Painter().GotoPly(0);
+        v.Painter().ResetToCurrentPly();
+        if (v.KifuFrame()) v.KifuFrame()->TruncateAfter(0);
     }
-    m_joseki_dialog->ShowPosition(m_think->board());
-    m_joseki_dialog->show();
-    SetMode(ViewMode::book_edit);
-    m_painter.SetMode(ViewMode::book_edit);
-    if (m_painter_ready) m_painter.Redraw();
-    update();
+    v.JosekiDialog()->ShowPosition(v.Controller()->board());
+    v.JosekiDialog()->show();
+    v.SetMode(ViewMode::book_edit);
+    v.Painter().SetMode(ViewMode::book_edit);
+    if (v.PainterReady()) v.Painter().Redraw();
+    v.update();
 }
 
-void CHayaView::OnBookEditEnd(int) {
-    if (m_mode != ViewMode::book_edit || !m_joseki_dialog) return;
-    m_joseki_dialog->hide();
-    m_joseki_dialog->MergeChangeFlags();
+void BookEditController::OnBookEditEnd() {
+    if (v.Mode() != ViewMode::book_edit || !v.JosekiDialog()) return;
+    v.JosekiDialog()->hide();
+    v.JosekiDialog()->MergeChangeFlags();
     // The edits stay in the journal until the user says whether to keep them.
-    m_think->ReopenBookReadOnly();
+    v.Controller()->ReopenBookReadOnly();
     RestoreBookMenus();
 }
 
-void CHayaView::OnBookUndo(int) {
-    if (m_mode != ViewMode::book_edit || !m_joseki_dialog) return;
-    m_joseki_dialog->Undo();
-    m_joseki_dialog->ShowPosition(m_think->board());
+void BookEditController::OnBookUndo() {
+    if (v.Mode() != ViewMode::book_edit || !v.JosekiDialog()) return;
+    v.JosekiDialog()->Undo();
+    v.JosekiDialog()->ShowPosition(v.Controller()->board());
 }
 
-void CHayaView::OnBookListClick(wparam_t wparam, lparam_t lparam) {
-    if (m_mode != ViewMode::book_edit || !m_joseki_dialog || !m_think) return;
-    PlayListClick(wparam, lparam, m_joseki_dialog->LastChosen(), [this] { m_joseki_dialog->ShowPosition(m_think->board()); });
+void BookEditController::OnBookListClick(wparam_t wparam, lparam_t lparam) {
+    if (v.Mode() != ViewMode::book_edit || !v.JosekiDialog() || !v.Controller()) return;
+    v.PlayListClick(wparam, lparam, v.JosekiDialog()->LastChosen(), [this] { v.JosekiDialog()->ShowPosition(v.Controller()->board()); });
 }
 
-void CHayaView::RunBookSaveCommand(const book_save_step& step) {
-    if (m_mode != ViewMode::idle || !m_joseki_dialog) return;
+void BookEditController::RunBookSaveCommand(const book_save_step& step) {
+    if (v.Mode() != ViewMode::idle || !v.JosekiDialog()) return;
     std::string path;
-    if (!BookFileDialog(this, true, path)) return;
+    if (!BookFileDialog(&v, true, path)) return;
     book_session session = BookSession();
-    const hwnd owner = handle();
+    const hwnd owner = v.handle();
     book_step result;
     {
         wait_cursor wait;
@@ -152,56 +151,56 @@ void CHayaView::RunBookSaveCommand(const book_save_step& step) {
     show_notice(result.notice, owner);
 }
 
-void CHayaView::NewBookFile(int id) {
+void BookEditController::NewBookFile(int id) {
     const int code = id == 40116 ? 0 : 1;
     RunBookSaveCommand([code](book_session& s, const std::string& path, const std::function<commit_answer()>& ask) {
         return ::NewBookFile(s, code, path, ask);
     });
 }
 
-void CHayaView::ResetBookFile(int id) {
-    if (m_mode != ViewMode::book_edit || !m_joseki_dialog) return;
+void BookEditController::ResetBookFile(int id) {
+    if (v.Mode() != ViewMode::book_edit || !v.JosekiDialog()) return;
     const int code = id == 40096 ? 0 : 1;
     const char* question = code == 0 ? "定跡がインストール時の状態に戻ります\n本当によろしいですか？" : "定跡が空になります\n本当によろしいですか？";
-    if (message_box(question, "棋譜初期化確認", MB_YESNO | MB_ICONQUESTION, handle()) != IDYES) return;
+    if (message_box(question, "棋譜初期化確認", MB_YESNO | MB_ICONQUESTION, v.handle()) != IDYES) return;
     book_session session = BookSession();
     book_step step;
     {
         wait_cursor wait;
         step = ::ResetBookFile(session, code);
     }
-    show_notice(step.notice, handle());
-    if (step.done) m_joseki_dialog->ShowPosition(m_think->board());
+    show_notice(step.notice, v.handle());
+    if (step.done) v.JosekiDialog()->ShowPosition(v.Controller()->board());
 }
 
-void CHayaView::OnBookOpen(int) {
-    if (m_mode != ViewMode::idle || !m_joseki_dialog) return;
-    if (!m_joseki_dialog->AskCommit()) return;
+void BookEditController::OnBookOpen() {
+    if (v.Mode() != ViewMode::idle || !v.JosekiDialog()) return;
+    if (!v.JosekiDialog()->AskCommit()) return;
     book_session session = BookSession();
-    const hwnd owner = handle();
+    const hwnd owner = v.handle();
     ReopenNamedBook(session);
     std::string path;
-    if (!BookFileDialog(this, false, path)) return;
+    if (!BookFileDialog(&v, false, path)) return;
     const book_step step = OpenBookFile(session, path);
     if (show_notice(step.notice, owner) && step.done) StartBookEdit(10);
 }
 
-void CHayaView::OnBookCopy(int) {
+void BookEditController::OnBookCopy() {
     RunBookSaveCommand(CopyBookFile);
 }
 
-void CHayaView::OnBookInfo(int) {
-    if (!m_think) return;
-    joseki_file& book = m_think->GetBook();
-    show_notice(BookInfoNotice(m_think->CurrentBookName(), book.is_open() ? book.move_count() : 0), handle());
+void BookEditController::OnBookInfo() {
+    if (!v.Controller()) return;
+    joseki_file& book = v.Controller()->GetBook();
+    show_notice(BookInfoNotice(v.Controller()->CurrentBookName(), book.is_open() ? book.move_count() : 0), v.handle());
 }
 
-void CHayaView::OnBookMerge(int) {
-    if (m_mode != ViewMode::idle || !m_joseki_dialog) return;
+void BookEditController::OnBookMerge() {
+    if (v.Mode() != ViewMode::idle || !v.JosekiDialog()) return;
     book_session session = BookSession();
-    CJosekiMergeDialog dialog(session.folders, this);
+    CJosekiMergeDialog dialog(session.folders, &v);
     if (dialog.exec() != QDialog::Accepted) return;
-    const hwnd owner = handle();
+    const hwnd owner = v.handle();
     book_merge_run run(session);
     const book_step begun =
         run.Begin(dialog.Book1(), dialog.Book2(), dialog.Output(), dialog.Ratio(), [owner] { return CJosekiDialog::AskKeepEdits(owner); });
@@ -209,7 +208,7 @@ void CHayaView::OnBookMerge(int) {
         show_notice(begun.notice, owner);
         return;
     }
-    CJosekiMergeProgressDialog progress(run, this);
+    CJosekiMergeProgressDialog progress(run, &v);
     if (progress.exec() != QDialog::Accepted) {
         show_notice(run.Cancel(), owner);
         return;
@@ -217,11 +216,11 @@ void CHayaView::OnBookMerge(int) {
     const book_step finished = run.Finish();
     const bool use = show_notice(finished.notice, owner);
     if (!finished.done) return;
-    if (run.UseOutput(use) && use && show_notice(BookLoadedQuestion(m_book_file, m_think->GetBook().move_count()), owner))
+    if (run.UseOutput(use) && use && show_notice(BookLoadedQuestion(v.BookFileName(), v.Controller()->GetBook().move_count()), owner))
         StartBookEdit(10);
 }
 
-bool CHayaView::AskCommitBook() {
-    if (!m_joseki_dialog) return true;
-    return m_joseki_dialog->AskCommit();
+bool BookEditController::AskCommitBook() {
+    if (!v.JosekiDialog()) return true;
+    return v.JosekiDialog()->AskCommit();
 }

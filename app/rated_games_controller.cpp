@@ -1,5 +1,5 @@
-// CHayaView: the seven-game challenge (40120) and rated games (40052): their dialogs, the start of their games
-// through the game loop, and their bookkeeping when a game ends.
+#include "app/rated_games_controller.h"
+
 #include "app/haya_view.h"
 
 #include "game/user_ini.h"
@@ -22,12 +22,12 @@ int line_winner(ThinkController& controller) {
 
 }  // namespace
 
-void CHayaView::OnChallengeMatch(int) {
-    if (m_mode != ViewMode::idle || !m_think) return;
-    CChallengeDialog dialog(UserIniPath(), GetProgramFolder(), this);
+void RatedGamesController::OnChallengeMatch() {
+    if (v.Mode() != ViewMode::idle || !v.Controller()) return;
+    CChallengeDialog dialog(UserIniPath(), GetProgramFolder(), &v);
     if (dialog.exec() != QDialog::Accepted) return;
     const ChallengeRecords& records = dialog.Records();
-    const game_loop_options options = GameLoopOptions(Settings(), GetProgramFolder(), false);
+    const game_loop_options options = GameLoopOptions(v.Settings(), GetProgramFolder(), false);
 
     game_start start;
     start.setup = records.MakeGameSetup(options.ponder, options.search_threads);
@@ -37,70 +37,70 @@ void CHayaView::OnChallengeMatch(int) {
     // No hint, take-back, kokose or suspend in a match game.
     start.no_help = true;
     // The engine plays the professional from its first move: the match state comes before the start.
-    ViewModeFlags::dojo_state& dojo = m_flags.dojo;
+    ViewModeFlags::dojo_state& dojo = v.ModeFlags().dojo;
     const ViewModeFlags::dojo_state before = dojo;
     dojo.active = true;
     dojo.opponent = records.professional;
     dojo.handicap = records.handicap;
     dojo.user_side = records.UserSide();
     dojo.problem = -1;
-    SyncThinkViewState();
-    if (!Game().StartGame(start)) {
+    v.SyncThinkViewState();
+    if (!v.Game().StartGame(start)) {
         dojo = before;
-        SyncThinkViewState();
+        v.SyncThinkViewState();
         return;
     }
     // The voices of the game: the professionals chosen in the two voice lists.
     const auto voice_of = [](const std::string& key, int keep) {
         return key == "suzuran" ? 0 : key == "ajisai" ? 1 : keep;
     };
-    Settings().sound.voice = voice_of(dialog.ReadAloudKey(), Settings().sound.voice);
-    Settings().sound.voice_byou = voice_of(dialog.ByoyomiKey(), Settings().sound.voice_byou);
+    v.Settings().sound.voice = voice_of(dialog.ReadAloudKey(), v.Settings().sound.voice);
+    v.Settings().sound.voice_byou = voice_of(dialog.ByoyomiKey(), v.Settings().sound.voice_byou);
 }
 
-void CHayaView::OnRatingGame(int) {
-    if (m_mode != ViewMode::idle || !m_think) return;
+void RatedGamesController::OnRatingGame() {
+    if (v.Mode() != ViewMode::idle || !v.Controller()) return;
     // Profiles that are missing get the initial strength; a cancel writes nothing.
     if (!m_rating.Load()) {
-        const int value = AskInitialRating(this);
+        const int value = AskInitialRating(&v);
         if (value < 0) return;
         for (int p = 0; p < kRatingProfileCount; ++p)
             if (!m_rating.IsSetUp(p)) m_rating.SetUpProfile(p, value);
         m_rating.Save();
     }
     {
-        CRatingDialog dialog(m_rating, this);
+        CRatingDialog dialog(m_rating, &v);
         if (dialog.exec() != QDialog::Accepted) return;
     }
-    const game_loop_options options = GameLoopOptions(Settings(), GetProgramFolder(), false);
+    const game_loop_options options = GameLoopOptions(v.Settings(), GetProgramFolder(), false);
     game_start start;
     start.setup = m_rating.MakeGameSetup(options.ponder, options.search_threads);
     start.start_message = MatchStartMessage(start.setup.name, 0);
     start.no_help = true;
-    m_flags.rated.active = true;
+    v.ModeFlags().rated.active = true;
     m_rating.rated = true;
-    SyncThinkViewState();
-    if (!Game().StartGame(start)) {
-        m_flags.rated.active = false;
+    v.SyncThinkViewState();
+    if (!v.Game().StartGame(start)) {
+        v.ModeFlags().rated.active = false;
         m_rating.rated = false;
-        SyncThinkViewState();
+        v.SyncThinkViewState();
     }
 }
 
-void CHayaView::ChallengeGameOver() {
-    const ViewModeFlags::dojo_state& dojo = m_flags.dojo;
+void RatedGamesController::ChallengeGameOver() {
+    const ViewModeFlags::dojo_state& dojo = v.ModeFlags().dojo;
     if (!dojo.active || dojo.problem != -1) return;
     CChallengeDialog::RecordGameResult(UserIniPath(), GetProgramFolder(), dojo.opponent, dojo.handicap,
-                                       line_winner(*m_think), dojo.user_side, this);
+                                       line_winner(*v.Controller()), dojo.user_side, &v);
     // The dialog comes back with the updated match once the game's end is through.
-    QTimer::singleShot(0, this, [this] { OnChallengeMatch(40120); });
+    QTimer::singleShot(0, &v, [this] { OnChallengeMatch(); });
 }
 
-void CHayaView::RatedGameOver() {
-    if (!m_flags.rated.active || m_flags.next_move_battle.active) return;
+void RatedGamesController::RatedGameOver() {
+    if (!v.ModeFlags().rated.active || v.ModeFlags().next_move_battle.active) return;
     m_rating.rated = false;
-    const int r = m_rating.ResultForUser(line_winner(*m_think));
-    const int change = m_rating.UpdateAfterGame(r, m_think->record());
+    const int r = m_rating.ResultForUser(line_winner(*v.Controller()));
+    const int change = m_rating.UpdateAfterGame(r, v.Controller()->record());
     const int overall = m_rating.records[m_rating.current].ratings[RATING_OVERALL];
     char text[128];
     if (r > 0) {

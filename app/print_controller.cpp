@@ -1,5 +1,5 @@
-// CHayaView: printing the record (command 40051): the set-up dialog, the side windows out of the way while the
-// preview is open, the preview, and the pages printed on a printer or, with none installed, into a PDF file.
+#include "app/print_controller.h"
+
 #include "app/haya_view.h"
 
 #include "app/main_frame.h"
@@ -25,30 +25,31 @@ std::function<void(QPrintPreviewDialog&)> g_preview_hook;
 
 } // namespace
 
-void CHayaView::SetPrintFileForTest(const std::string& path, std::function<void(QPrintPreviewDialog&)> preview) {
+void PrintController::SetPrintFileForTest(const std::string& path, std::function<void(QPrintPreviewDialog&)> preview) {
     g_print_file = path;
     g_preview_hook = std::move(preview);
 }
 
-void CHayaView::OnPrintKifu(int) {
-    if (m_mode != ViewMode::idle || !m_think)
+void PrintController::OnPrintKifu() {
+    CHayaView& v = m_view;
+    if (v.Mode() != ViewMode::idle || !v.Controller())
         return;
-    SetMode(ViewMode::printing);
+    v.SetMode(ViewMode::printing);
     CPrePrintDialog dialog(
-        m_painter.LastPly(), [this](int ply) { send_message(handle(), UM_GOTO_PLY, ply, 3); }, this);
+        v.Painter().LastPly(), [&v](int ply) { send_message(v.handle(), UM_GOTO_PLY, ply, 3); }, &v);
     if (dialog.exec() != QDialog::Accepted) {
-        SetMode(ViewMode::idle);
+        v.SetMode(ViewMode::idle);
         return;
     }
     m_print.figure_plies = FigurePlies(dialog.Choices());
     for (int i = 0; i < 4; ++i) {
-        m_print.hidden[i] = m_frame && m_frame->IsCommandChecked(print_hidden_toggles[i]);
+        m_print.hidden[i] = v.Frame() && v.Frame()->IsCommandChecked(print_hidden_toggles[i]);
         if (m_print.hidden[i])
-            OnCommand(print_hidden_toggles[i]);
+            v.OnCommand(print_hidden_toggles[i]);
     }
     m_print.page_count = -1;
 
-    CKifuPrinter pages(m_think->record(), m_print.figure_plies, PrintDateNow());
+    CKifuPrinter pages(v.Controller()->record(), m_print.figure_plies, PrintDateNow());
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
@@ -62,7 +63,7 @@ void CHayaView::OnPrintKifu(int) {
     m_print.column_starts = pages.Pagination().column_starts;
     printer.setFromTo(1, m_print.page_count);
     {
-        QPrintPreviewDialog preview(&printer, this);
+        QPrintPreviewDialog preview(&printer, &v);
         preview.setWindowTitle(QString::fromUtf8("印刷プレビュー"));
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                          [&pages](QPrinter* target) { pages.Print(*target, target->fromPage(), target->toPage()); });
@@ -74,14 +75,14 @@ void CHayaView::OnPrintKifu(int) {
     OnEndPrintPreview();
 }
 
-void CHayaView::OnEndPrinting() {
-    SetMode(ViewMode::idle);
+void PrintController::OnEndPrinting() {
+    m_view.SetMode(ViewMode::idle);
 }
 
-void CHayaView::OnEndPrintPreview() {
+void PrintController::OnEndPrintPreview() {
     for (int i = 0; i < 4; ++i) {
-        if (m_print.hidden[i] && !(m_frame && m_frame->IsCommandChecked(print_hidden_toggles[i])))
-            OnCommand(print_hidden_toggles[i]);
+        if (m_print.hidden[i] && !(m_view.Frame() && m_view.Frame()->IsCommandChecked(print_hidden_toggles[i])))
+            m_view.OnCommand(print_hidden_toggles[i]);
         m_print.hidden[i] = false;
     }
 }
