@@ -614,8 +614,8 @@ void CMainFrame::FitPanes() {
     const int board_size = m_view->BoardSize();
     const QSize board(BoardWindowSize(board_size).width, BoardViewHeight(board_size));
     // The width each shown docked pane is given (no narrower than its own least width: the frame makes room
-    // for it, not the board), and how much wider each column must grow for it (less than nothing when a pane
-    // is to narrow).
+    // for it, not the board), and how much each column must grow for it (less than nothing where it is to
+    // become narrower).
     struct column {
         std::vector<CPaneDock*> panes;
         int grow = INT_MIN;
@@ -681,9 +681,10 @@ void CMainFrame::FitPanes() {
     // The columns take their widths once the frame has its new size (a window manager answers later), or
     // after a while when it does not.
     m_fit_waiting = true;
+    const int fitting = ++m_fit_count;
     resize(target);
-    QTimer::singleShot(500, this, [this] {
-        if (m_fit_waiting)
+    QTimer::singleShot(500, this, [this, fitting] {
+        if (m_fit_waiting && m_fit_count == fitting)
             GivePanesTheirWidths();
     });
 }

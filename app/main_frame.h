@@ -152,6 +152,7 @@ private:
     QList<QPointer<QDockWidget>> m_fit_docks;
     QList<int> m_fit_widths;
     bool m_fit_waiting = false;
+    int m_fit_count = 0; // the fittings begun, so that a late timer does not end a later one
     QToolBar* m_toolbar = nullptr;
     QLabel* m_message_pane = nullptr;
     std::map<int, QLabel*> m_panes;
