@@ -76,8 +76,8 @@ TEST_F(NodeSearch, ThreatMove) {
 TEST_F(NodeSearch, ValueConventionsAndBudgetRules) {
     auto b = sfen_board("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
     move_list pv;
-    EXPECT_EQ(job_search(0, 0, nullptr, *b, false, 0, 0, 1000, 50, 50, 0, 0, -1, pv, NO_EXCLUDED_MOVE, nullptr), 50);
-    EXPECT_EQ(job_search(0, 0, nullptr, *b, false, 0, 0, 1000, 90001, 95000, 0, 0, -1, pv, NO_EXCLUDED_MOVE, nullptr), 90001);
+    EXPECT_EQ(job_search({.max = 1000, .alpha = 50, .beta = 50}, 0, *b, pv), 50);
+    EXPECT_EQ(job_search({.max = 1000, .alpha = 90001, .beta = 95000}, 0, *b, pv), 90001);
     EXPECT_EQ(dfpn_budget(0), 10);
     EXPECT_EQ(dfpn_budget(600), 100);
     EXPECT_EQ(dfpn_budget(1000), 655);
