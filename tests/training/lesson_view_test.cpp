@@ -91,7 +91,7 @@ TEST_F(lesson_view_fixture, ALessonIsPlayedFromItsWindowAndClosingItEndsLessonMo
     ASSERT_TRUE(view->OnCommand(40127));
     ASSERT_EQ(view->Mode(), ViewMode::lesson);
     CKouzaFrame& lesson = *view->KouzaFrame();
-    EXPECT_TRUE(lesson.isVisible());
+    EXPECT_TRUE(lesson.isVisibleTo(frame.get()));
     EXPECT_EQ(lesson.windowTitle().toStdString(), "第2節：△同　飛に▲３四飛");
     EXPECT_EQ(frame->windowTitle().toStdString(), "定跡講座: 居飛車編/第4章 横歩取り/第1講 横歩取りの基本 - 疾風16");
     EXPECT_EQ(view->Painter().Ply(), 15);
@@ -119,7 +119,7 @@ TEST_F(lesson_view_fixture, ALessonIsPlayedFromItsWindowAndClosingItEndsLessonMo
     lesson.close();
     settle();
     EXPECT_EQ(view->Mode(), ViewMode::idle);
-    EXPECT_FALSE(lesson.isVisible());
+    EXPECT_FALSE(lesson.isVisibleTo(frame.get()));
     EXPECT_EQ(view->Painter().Ply(), 15) << "the lesson stays on the board";
     // UM_LESSON_END outside lesson mode changes nothing.
     view->OnLessonEnd();
