@@ -116,7 +116,7 @@ TEST_F(window_fixture, AResizeSnapsOnceItPauses) {
     frame->resize(frame->width() + 150, frame->height()); // the right edge dragged past the midpoint of sizes 1 and 2
     settle();
     ASSERT_TRUE(pump_until([&] { return view->BoardSize() == 2; }, 3000));
-    settle();
+    EXPECT_TRUE(board_fitted(view));
     EXPECT_EQ(frame->BoardRect(), (layout_rect{before.left, before.top, before.left + 1024, before.top + 736}));
     EXPECT_EQ(view->size(), QSize(1024, BoardViewHeight(2)));
     EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
