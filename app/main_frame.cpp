@@ -10,10 +10,12 @@
 #include "game/story_game_block.h"
 #include "game/user_ini.h"
 #include "platform/debug_log.h"
+#include "platform/folders.h"
 #include "platform/gui/gui_services.h"
 #include "platform/gui/side_window.h"
 #include "platform/user_file.h"
 #include "app/window_layout.h"
+#include "viewing/kisen.h"
 
 #include <QAction>
 #include <QByteArray>
@@ -23,6 +25,7 @@
 #include <QDropEvent>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMimeData>
 #include <QStatusBar>
@@ -77,6 +80,7 @@ CMainFrame::CMainFrame()
     SetView(m_view);
 
     BuildMenus();
+    HideSeasonsWithoutGames();
     BuildToolBar();
     BuildStatusBar();
     // The paste accelerator: the record window's comment box takes it when active, else the view.
@@ -160,6 +164,26 @@ void CMainFrame::BuildMenus() {
     CheckCommand(cmd::view_status_bar, true);
     for (auto& [id, state] : m_commands)
         UpdateAction(id);
+}
+
+// The tournament's seasons that were never played are left off the 棋譜鑑賞 menu (a season with none of its parts
+// goes whole); the parts of a played season stay, greyed by the view while they can't be opened.
+void CMainFrame::HideSeasonsWithoutGames() {
+    const std::string program = GetProgramFolder();
+    std::vector<QMenu*> seasons;
+    for (int id : KansyoCommandIds()) {
+        int season = 0, part = 0;
+        QAction* action = MenuAction(id);
+        if (!action || id == 40169 || !KansyoCommandSeason(id, season, part))
+            continue;
+        action->setVisible(KansyoPartHasGames(program, season, part));
+        if (auto* menu = qobject_cast<QMenu*>(action->parent()); menu && std::find(seasons.begin(), seasons.end(), menu) == seasons.end())
+            seasons.push_back(menu);
+    }
+    for (QMenu* menu : seasons) {
+        const QList<QAction*> items = menu->actions();
+        menu->menuAction()->setVisible(std::any_of(items.begin(), items.end(), [](QAction* a) { return a->isVisible(); }));
+    }
 }
 
 void CMainFrame::BuildToolBar() {

@@ -120,6 +120,7 @@ private:
     static constexpr int kPaneStateVersion = 1;
 
     void BuildMenus();
+    void HideSeasonsWithoutGames();
     void BuildToolBar();
     void BuildStatusBar();
     void UpdateAction(int id);

@@ -18,6 +18,7 @@
 
 #include <QListWidget>
 #include <QPlainTextEdit>
+#include <QMenu>
 #include <QPushButton>
 #include <QTreeWidget>
 
@@ -106,6 +107,12 @@ struct season_items : game_window_fixture {
                 continue;
             const bool has_games = KansyoPartHasGames(env.program.folder(), season, part);
             EXPECT_EQ(frame->IsCommandEnabled(id), has_games) << id;
+            // A part never played is left off the menu, and a season none of whose parts was played goes whole.
+            QAction* item = frame->MenuAction(id);
+            EXPECT_EQ(item->isVisible(), has_games) << id;
+            const QList<QAction*> parts = static_cast<QMenu*>(item->parent())->actions();
+            EXPECT_EQ(static_cast<QMenu*>(item->parent())->menuAction()->isVisible(),
+                      std::any_of(parts.begin(), parts.end(), [](QAction* a) { return a->isVisible(); })) << id;
             if (!has_games)
                 continue;
             int shown_season = 0, shown_part = -1;

@@ -106,14 +106,18 @@ TEST_F(view_fixture, EveryCommandHasAVisibleItemAndUnhandledOnesAreGrey) {
     grey_at_start.insert({40083, 40096, 40118});
     for (int k = 0; k < 10; ++k)
         grey_at_start.insert(40064 + k);
-    // The tournament's season items wait for their season's games, which this program folder lacks.
+    // The tournament's season items are left off the menu while their season has no games, which this program
+    // folder lacks.
+    std::set<int> seasons;
     for (int id : KansyoCommandIds())
-        if (id != 40169)
+        if (id != 40169) {
             grey_at_start.insert(id);
+            seasons.insert(id);
+        }
     for (int id : commands) {
         QAction* item = frame->MenuAction(id);
         ASSERT_NE(item, nullptr) << id;
-        EXPECT_TRUE(item->isVisible()) << id;
+        EXPECT_NE(item->isVisible(), seasons.count(id) == 1) << id;
         if (!frame->HandlesCommand(id)) {
             EXPECT_FALSE(item->isEnabled()) << id << " has no handler: grey";
         } else if (!grey_at_start.count(id)) {
