@@ -676,7 +676,14 @@ void CMainFrame::FitPanes() {
             const int cut = std::clamp(std::min(share, excess), 0, std::max(spare, 0));
             c.grow -= cut;
             excess -= cut;
+            target.rwidth() -= cut;
         }
+    }
+    // A board that would still be cut at this size (the screen is too small for it and its panes) steps down
+    // to the next size; the smallest is kept whatever the screen.
+    if ((target.width() > room.width() || target.height() > room.height()) && board_size > 0) {
+        m_view->ApplyBoardSize(board_size - 1);
+        return;
     }
     target = target.boundedTo(room);
     QList<QDockWidget*> docks;

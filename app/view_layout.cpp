@@ -129,7 +129,8 @@ void CHayaView::HostPanes() {
         right.back()->SetBorrowed(true);
     }
     for (auto [window, key] : {std::pair<QWidget*, const char*>{m_eval_graph, "graph"}, {m_analysis_graph, "analyze"},
-                               {m_kento_frame, "kento"}, {m_kouza_frame, "kouza"}}) {
+                               {m_kento_frame, "kento"}, {m_kouza_frame, "kouza"}, {m_kansyo_dialog, "kansyo"},
+                               {m_kansyo_juni_dialog, "kansyo_juni"}}) {
         CPaneDock* pane = m_frame->AddPane(window, key, Qt::RightDockWidgetArea);
         if (!right.empty())
             m_frame->splitDockWidget(right.back(), pane, Qt::Vertical);

@@ -93,6 +93,21 @@ TEST_F(window_fixture, EachBoardSizeGivesTheFrameItsSizeAndTheSideWindowsTheirPl
     }
 }
 
+TEST_F(window_fixture, ASizeTheScreenCannotHoldStepsDownToOneItCan) {
+    const int largest = kBoardSizes - 1;
+    if (BoardWindowSize(largest).width + PaneWidth(0) <= g_screen_size.width)
+        GTEST_SKIP() << "the screen holds every size with the record pane";
+    ASSERT_TRUE(WriteIniInt("graphic", "size", largest, env.ini()));
+    CHayaView* view = start();
+    ASSERT_TRUE(pump_until([&] { return view->BoardSize() < largest; }, 5000));
+    EXPECT_TRUE(board_fitted(view));
+    const int size = view->BoardSize();
+    EXPECT_LE(BoardWindowSize(size).width + PaneWidth(0), g_screen_size.width) << size;
+    EXPECT_EQ(view->size(), QSize(BoardWindowSize(size).width, BoardViewHeight(size)));
+    EXPECT_TRUE(view->KifuFrame()->isVisible());
+    EXPECT_LE(frame->frameGeometry().right(), g_screen_size.width);
+}
+
 TEST_F(window_fixture, AStoredPlacementComesBack) {
     ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
     ASSERT_TRUE(WriteIniStrings("window", {{"main", "100 80 850 648"}, {"kifu", "900 100 1100 400"}}, env.ini()));
