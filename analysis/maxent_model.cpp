@@ -1,6 +1,6 @@
 #include "analysis/maxent_model.h"
 
-#include "core/log_linear_weights.h"
+#include "learn/log_linear_training.h"
 #include "platform/file_io.h"
 
 #include <algorithm>

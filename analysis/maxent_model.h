@@ -3,7 +3,7 @@
 // (".mdl": one "label TAB feature TAB weight" line per feature). One weight per (feature name, label) pair seen
 // in training; at most 256 labels.
 #include "analysis/string_bag.h"
-#include "core/quasi_newton.h"
+#include "learn/quasi_newton.h"
 
 #include <cstdint>
 #include <string>

@@ -147,25 +147,45 @@ int position_sample_generator(shogiban& board, move_word recorded, std::mt19937&
     return 2;
 }
 
-void score_move_named(maxent_text_sample& out, bool clamp, int thread, shogiban& board, const move_context& context,
-                      move_word move, move_word prev) {
-    (void)thread;
-    const int side = board.side(), opponent = ~side, s = mirror_sign(side);
-    const int from = move_from(move), to = move_to(move);
-    const bool drop = is_drop(move);
-    const int kind = move_kind(move);
-    const std::string x = move_piece_names[kind];
-    const int phase = board.eval.phase();
-    const int captured = drop ? 0 : board.kind_at(to);
-    const int enemy_king = board.king_square(opponent), own_king = board.king_square(side);
-    auto add = [&](const std::string& name) { out.indicator_features.push_back(name); };
-    auto value = [&](const std::string& name, double v) { out.real_features.emplace_back(name, v); };
+namespace {
 
-    add((drop ? "Kkd" : "Kd") + x);
-    if (drop && board.count_attackers(to, side) > 0 && board.count_attackers(to, opponent) > 0 &&
-        mirrored_coordinate(rank_of(to), side) == 3)
-        add("Buchikomi" + x);
-    if (!is_null_move(prev)) {
+// The named features of one move, added in order by the steps below; the facts of the move they share are read
+// once.
+struct named_move_features {
+    maxent_text_sample& out;
+    bool clamp;
+    shogiban& board;
+    const move_context& context;
+    move_word move, prev;
+    int side, opponent, s;
+    int from, to;
+    bool drop;
+    int kind;
+    std::string x;
+    int phase, captured, enemy_king, own_king;
+
+    named_move_features(maxent_text_sample& out, bool clamp, shogiban& board, const move_context& context,
+                        move_word move, move_word prev)
+        : out(out), clamp(clamp), board(board), context(context), move(move), prev(prev), side(board.side()),
+          opponent(~side), s(mirror_sign(side)), from(move_from(move)), to(move_to(move)), drop(is_drop(move)),
+          kind(move_kind(move)), x(move_piece_names[kind]), phase(board.eval.phase()),
+          captured(drop ? 0 : board.kind_at(to)), enemy_king(board.king_square(opponent)),
+          own_king(board.king_square(side)) {}
+
+    void add(const std::string& name) { out.indicator_features.push_back(name); }
+    void value(const std::string& name, double v) { out.real_features.emplace_back(name, v); }
+
+    // The piece moved or dropped, and a drop straight into the fight.
+    void add_kind_features() {
+        add((drop ? "Kkd" : "Kd") + x);
+        if (drop && board.count_attackers(to, side) > 0 && board.count_attackers(to, opponent) > 0 &&
+            mirrored_coordinate(rank_of(to), side) == 3)
+            add("Buchikomi" + x);
+    }
+
+    // How the move answers the opponent's last one: near it, fleeing it, taking back on its square.
+    void add_last_move_features() {
+        if (is_null_move(prev)) return;
         const int d = square_distance(to, move_to(prev));
         if (d <= 3) add("LMDt" + std::to_string(d));
         if (!drop) {
@@ -183,150 +203,194 @@ void score_move_named(maxent_text_sample& out, bool clamp, int thread, shogiban&
             else if (prev_kind == LANCE || prev_kind == PAWN) add("LMfD-");
         }
     }
-    value("MVVAL", move_cost(move) * 0.001);
-    if (to == context.best_capture_square) add("MaxCP");
-    if (captured != 0) {
-        if (enemy_king != 0 && square_distance(to, enemy_king) == 1) add("CapDef");
-        add(std::string("Cap") + move_piece_names[captured] + "by" + x);
-    }
-    if (move_promotes(move)) add("Nari" + x);
-    if (!drop && context.threat[move_context::cell(from)] > 0) {
-        // Away from the most threatened square, or from another threatened one: into danger ("-") or not.
-        if (from == context.threatened_square) add("MaxEsc" + x);
-        else add((board.count_attackers(to, opponent) > 0 ? "Esc-" : "Esc") + x);
-    }
-    if (!drop && has_slider_entry(board, from, side)) add("OpnLgKiki");
-    if (board.occupant(to) == OCC_EMPTY && has_slider_entry(board, to, opponent))
-        add((board.in_check() ? "BlkLgKiki+" : "BlkLgKiki") + x);
-    {
-        const std::uint32_t head = shogiban::list_head(to, opponent);
-        bool shields = false;
-        for (std::uint32_t e = board.first_entry(head); e != head && !shields; e = board.entry(e).next) {
-            const attack_entry& a = board.entry(e);
-            if (!a.slides() || !a.direct()) continue;
-            const int step = unit_step(to - static_cast<int>(a.attacker));
-            int sq = to + step;
-            while (is_playing_square(sq) && board.occupant(sq) == OCC_EMPTY) sq += step;
-            shields = is_playing_square(sq) && sq != from && owner_of(board, sq) == side &&
-                      context.threat[move_context::cell(sq)] > 0;
+
+    // Captures, promotions and escapes from threatened squares.
+    void add_capture_and_escape_features() {
+        value("MVVAL", move_cost(move) * 0.001);
+        if (to == context.best_capture_square) add("MaxCP");
+        if (captured != 0) {
+            if (enemy_king != 0 && square_distance(to, enemy_king) == 1) add("CapDef");
+            add(std::string("Cap") + move_piece_names[captured] + "by" + x);
         }
-        if (shields) add("Ai" + x);
-    }
-    if (phase <= 31) {
-        std::string cm = drop ? format("CM%d%d%s", file_of(to), rank_of(to), x.c_str())
-                              : format("CM%d%d%d%d%s%d", file_of(from), rank_of(from), file_of(to), rank_of(to),
-                                       x.c_str(), move_promotes(move) ? 1 : 0);
-        if (side == SECOND) cm += "G";
-        add(cm + "_");
-        if (!drop) add(format("Pos%d%d%s", file_of(to), rank_of(to), x.c_str()));
-    }
-    if (phase < 64) {
-        add(x + "_to_" + movepred_local_pattern(board, to, 1));
-        if (!drop) add("fm_" + movepred_local_pattern(board, from, 1));
-    }
-    const int rank_from_middle = mirrored_coordinate(rank_of(to), side) - 5;
-    if (drop && rank_from_middle < -1) add(format("Uchikomi%s%d", x.c_str(), rank_from_middle));
-    if (!drop && unpromoted_kind(kind) == PAWN && rank_from_middle < 0) add(format("Futara%d", rank_from_middle));
-    // Nearness to the kings, weighted by the moving piece's worth in pawns.
-    const char letter = move_piece_letter(kind, side, side);
-    const double worth = piece_value[kind] / 100.0;
-    for (const auto& [king, tag] : {std::pair{enemy_king, "RCE"}, std::pair{own_king, "RCM"}}) {
-        if (king == 0) continue;
-        std::string name = format("%s%c%d%d", tag, letter, std::abs(file_of(to) - file_of(king)),
-                                  s * (rank_of(to) - rank_of(king)));
-        if (drop) name += "d";
-        value(name, std::min(1.0, worth * 0.0134));
+        if (move_promotes(move)) add("Nari" + x);
+        if (!drop && context.threat[move_context::cell(from)] > 0) {
+            // Away from the most threatened square, or from another threatened one: into danger ("-") or not.
+            if (from == context.threatened_square) add("MaxEsc" + x);
+            else add((board.count_attackers(to, opponent) > 0 ? "Esc-" : "Esc") + x);
+        }
     }
 
-    const int exchange = see(board, move, false);
-    value("MVSCR", (clamp ? std::clamp(exchange, -800, 800) : exchange) * 0.001);
-    if (exchange > 0) add("SS+");
-    if (exchange < 0) add("SS-");
-    if (!drop && enemy_king != 0)
-        add(format("EouD%dto%d", square_distance(from, enemy_king), square_distance(to, enemy_king)));
-    if (board.count_attackers(to, opponent) > 0) add(drop && kind == LANCE ? "nKikiKY" : "nKiki");
-    if (board.count_attackers(to, side) > (drop ? 0 : 1)) add("Himo");
-    if (!drop && own_king != 0 && (kind == GOLD || kind == SILVER) &&
-        square_distance(to, own_king) < square_distance(from, own_king))
-        add("Kinyori");
-    if (unpromoted_kind(kind) == LANCE && !move_promotes(move)) add("KY");
-    if (drop && kind == PAWN) add("i_Fu");
-    if (drop && kind == LANCE) add("i_Ky");
-    // The enemy king one file away or on the same file, one rank from the destination or level with it.
-    if (enemy_king != 0 && std::abs(file_of(to) - file_of(enemy_king)) <= 1) {
-        const int dy = s * (rank_of(to) - rank_of(enemy_king));
-        if (dy >= -1 && dy <= 1) add(format("kEouY%d", dy));
-    }
-    // A lance still on its starting square (an edge file, the back rank) that moves.
-    if (!drop && kind == LANCE && mirrored_coordinate(rank_of(from), side) == 9 &&
-        (file_of(from) == 1 || file_of(from) == 9))
-        add("iKY");
-    // A lance that stops with an empty square in front, where the opponent's pawn in hand can strike it.
-    if (unpromoted_kind(kind) == LANCE && !move_promotes(move) && board.hand_count(opponent, H_PAWN) > 0) {
-        const int ahead = to - s * 17;
-        if (is_playing_square(ahead) && board.occupant(ahead) == OCC_EMPTY) add("TatakareKY");
-    }
-    // A skewer: along a line of the moved piece, an opponent's piece with a more valuable one behind it.
-    if (is_slider_kind(kind)) {
-        bool skewer = false;
-        for (int step : slide_steps(kind, side)) {
-            int sq = to + step;
-            while (is_playing_square(sq) && (board.occupant(sq) == OCC_EMPTY || sq == from)) sq += step;
-            if (!is_playing_square(sq) || owner_of(board, sq) != opponent) continue;
-            int behind = sq + step;
-            while (is_playing_square(behind) && (board.occupant(behind) == OCC_EMPTY || behind == from)) behind += step;
-            skewer |= is_playing_square(behind) && owner_of(board, behind) == opponent &&
-                      piece_value[board.kind_at(behind)] > piece_value[board.kind_at(sq)];
+    // Sliders' lines the move opens, blocks or shields.
+    void add_line_features() {
+        if (!drop && has_slider_entry(board, from, side)) add("OpnLgKiki");
+        if (board.occupant(to) == OCC_EMPTY && has_slider_entry(board, to, opponent))
+            add((board.in_check() ? "BlkLgKiki+" : "BlkLgKiki") + x);
+        {
+            const std::uint32_t head = shogiban::list_head(to, opponent);
+            bool shields = false;
+            for (std::uint32_t e = board.first_entry(head); e != head && !shields; e = board.entry(e).next) {
+                const attack_entry& a = board.entry(e);
+                if (!a.slides() || !a.direct()) continue;
+                const int step = unit_step(to - static_cast<int>(a.attacker));
+                int sq = to + step;
+                while (is_playing_square(sq) && board.occupant(sq) == OCC_EMPTY) sq += step;
+                shields = is_playing_square(sq) && sq != from && owner_of(board, sq) == side &&
+                          context.threat[move_context::cell(sq)] > 0;
+            }
+            if (shields) add("Ai" + x);
         }
-        if (skewer) add("Kushi");
     }
-    // Pieces the moved piece attacks from its destination.
-    board.do_move(move);
-    bool attacks = false, supported_attack = false;
-    const std::uint32_t chain = shogiban::chain_head(to);
-    for (std::uint32_t e = board.entry(chain).chain; e != chain; e = board.entry(e).chain) {
-        const attack_entry& a = board.entry(e);
-        const int t = static_cast<int>(a.target);
-        if (!a.direct() || board.occupant(t) == OCC_EMPTY || owner_of(board, t) != opponent || board.kind_at(t) == KING)
-            continue;
-        attacks = true;
-        supported_attack |= board.count_attackers(t, side) > 1;
+
+    // The squares themselves: from and to by phase, the surroundings, drops and pawn pushes into the enemy camp.
+    void add_square_features() {
+        if (phase <= 31) {
+            std::string cm = drop ? format("CM%d%d%s", file_of(to), rank_of(to), x.c_str())
+                                  : format("CM%d%d%d%d%s%d", file_of(from), rank_of(from), file_of(to), rank_of(to),
+                                           x.c_str(), move_promotes(move) ? 1 : 0);
+            if (side == SECOND) cm += "G";
+            add(cm + "_");
+            if (!drop) add(format("Pos%d%d%s", file_of(to), rank_of(to), x.c_str()));
+        }
+        if (phase < 64) {
+            add(x + "_to_" + movepred_local_pattern(board, to, 1));
+            if (!drop) add("fm_" + movepred_local_pattern(board, from, 1));
+        }
+        const int rank_from_middle = mirrored_coordinate(rank_of(to), side) - 5;
+        if (drop && rank_from_middle < -1) add(format("Uchikomi%s%d", x.c_str(), rank_from_middle));
+        if (!drop && unpromoted_kind(kind) == PAWN && rank_from_middle < 0) add(format("Futara%d", rank_from_middle));
     }
-    // A gold or silver of the side to move without a defender before the move that has one after it.
-    bool newly_supported = false;
-    for (int offset : {-18, -17, -16, -1, 1, 16, 17, 18}) {
-        const int sq = to + offset;
-        if (!is_playing_square(sq) || sq == from || board.occupant(sq) == OCC_EMPTY || owner_of(board, sq) != side)
-            continue;
-        const int k = board.kind_at(sq);
-        if (k != GOLD && k != SILVER) continue;
-        board.undo_move();
-        const bool alone = board.count_attackers(sq, side) == 0;
+
+    // Nearness of the destination to both kings.
+    void add_king_distance_features() {
+        // Nearness to the kings, weighted by the moving piece's worth in pawns.
+        const char letter = move_piece_letter(kind, side, side);
+        const double worth = piece_value[kind] / 100.0;
+        for (const auto& [king, tag] : {std::pair{enemy_king, "RCE"}, std::pair{own_king, "RCM"}}) {
+            if (king == 0) continue;
+            std::string name = format("%s%c%d%d", tag, letter, std::abs(file_of(to) - file_of(king)),
+                                      s * (rank_of(to) - rank_of(king)));
+            if (drop) name += "d";
+            value(name, std::min(1.0, worth * 0.0134));
+        }
+    }
+
+    // The exchange on the destination, its defenders and attackers, and the piece kinds that say more.
+    void add_exchange_features() {
+        const int exchange = see(board, move, false);
+        value("MVSCR", (clamp ? std::clamp(exchange, -800, 800) : exchange) * 0.001);
+        if (exchange > 0) add("SS+");
+        if (exchange < 0) add("SS-");
+        if (!drop && enemy_king != 0)
+            add(format("EouD%dto%d", square_distance(from, enemy_king), square_distance(to, enemy_king)));
+        if (board.count_attackers(to, opponent) > 0) add(drop && kind == LANCE ? "nKikiKY" : "nKiki");
+        if (board.count_attackers(to, side) > (drop ? 0 : 1)) add("Himo");
+        if (!drop && own_king != 0 && (kind == GOLD || kind == SILVER) &&
+            square_distance(to, own_king) < square_distance(from, own_king))
+            add("Kinyori");
+        if (unpromoted_kind(kind) == LANCE && !move_promotes(move)) add("KY");
+        if (drop && kind == PAWN) add("i_Fu");
+        if (drop && kind == LANCE) add("i_Ky");
+        // The enemy king one file away or on the same file, one rank from the destination or level with it.
+        if (enemy_king != 0 && std::abs(file_of(to) - file_of(enemy_king)) <= 1) {
+            const int dy = s * (rank_of(to) - rank_of(enemy_king));
+            if (dy >= -1 && dy <= 1) add(format("kEouY%d", dy));
+        }
+    }
+
+    // Lances left behind or exposed, and skewers.
+    void add_lance_and_skewer_features() {
+        // A lance still on its starting square (an edge file, the back rank) that moves.
+        if (!drop && kind == LANCE && mirrored_coordinate(rank_of(from), side) == 9 &&
+            (file_of(from) == 1 || file_of(from) == 9))
+            add("iKY");
+        // A lance that stops with an empty square in front, where the opponent's pawn in hand can strike it.
+        if (unpromoted_kind(kind) == LANCE && !move_promotes(move) && board.hand_count(opponent, H_PAWN) > 0) {
+            const int ahead = to - s * 17;
+            if (is_playing_square(ahead) && board.occupant(ahead) == OCC_EMPTY) add("TatakareKY");
+        }
+        // A skewer: along a line of the moved piece, an opponent's piece with a more valuable one behind it.
+        if (is_slider_kind(kind)) {
+            bool skewer = false;
+            for (int step : slide_steps(kind, side)) {
+                int sq = to + step;
+                while (is_playing_square(sq) && (board.occupant(sq) == OCC_EMPTY || sq == from)) sq += step;
+                if (!is_playing_square(sq) || owner_of(board, sq) != opponent) continue;
+                int behind = sq + step;
+                while (is_playing_square(behind) && (board.occupant(behind) == OCC_EMPTY || behind == from)) behind += step;
+                skewer |= is_playing_square(behind) && owner_of(board, behind) == opponent &&
+                          piece_value[board.kind_at(behind)] > piece_value[board.kind_at(sq)];
+            }
+            if (skewer) add("Kushi");
+        }
+    }
+
+    // What the moved piece attacks, supports and repels from its destination.
+    void add_attack_features() {
+        // Pieces the moved piece attacks from its destination.
         board.do_move(move);
-        newly_supported |= alone && board.count_attackers(sq, side) > 0;
-    }
-    // Opponent's pieces the moved piece repels: those it attacks that attack a piece of the side to move.
-    int repelled = 0;
-    for (std::uint32_t e = board.entry(chain).chain; e != chain; e = board.entry(e).chain) {
-        const attack_entry& a = board.entry(e);
-        const int t = static_cast<int>(a.target);
-        if (!a.direct() || board.occupant(t) == OCC_EMPTY || owner_of(board, t) != opponent || board.kind_at(t) == KING)
-            continue;
-        const std::uint32_t targets = shogiban::chain_head(t);
-        bool threatens = false;
-        for (std::uint32_t f = board.entry(targets).chain; f != targets && !threatens; f = board.entry(f).chain) {
-            const attack_entry& b = board.entry(f);
-            const int u = static_cast<int>(b.target);
-            threatens = b.direct() && board.occupant(u) != OCC_EMPTY && owner_of(board, u) == side;
+        bool attacks = false, supported_attack = false;
+        const std::uint32_t chain = shogiban::chain_head(to);
+        for (std::uint32_t e = board.entry(chain).chain; e != chain; e = board.entry(e).chain) {
+            const attack_entry& a = board.entry(e);
+            const int t = static_cast<int>(a.target);
+            if (!a.direct() || board.occupant(t) == OCC_EMPTY || owner_of(board, t) != opponent || board.kind_at(t) == KING)
+                continue;
+            attacks = true;
+            supported_attack |= board.count_attackers(t, side) > 1;
         }
-        repelled += threatens;
+        // A gold or silver of the side to move without a defender before the move that has one after it.
+        bool newly_supported = false;
+        for (int offset : {-18, -17, -16, -1, 1, 16, 17, 18}) {
+            const int sq = to + offset;
+            if (!is_playing_square(sq) || sq == from || board.occupant(sq) == OCC_EMPTY || owner_of(board, sq) != side)
+                continue;
+            const int k = board.kind_at(sq);
+            if (k != GOLD && k != SILVER) continue;
+            board.undo_move();
+            const bool alone = board.count_attackers(sq, side) == 0;
+            board.do_move(move);
+            newly_supported |= alone && board.count_attackers(sq, side) > 0;
+        }
+        // Opponent's pieces the moved piece repels: those it attacks that attack a piece of the side to move.
+        int repelled = 0;
+        for (std::uint32_t e = board.entry(chain).chain; e != chain; e = board.entry(e).chain) {
+            const attack_entry& a = board.entry(e);
+            const int t = static_cast<int>(a.target);
+            if (!a.direct() || board.occupant(t) == OCC_EMPTY || owner_of(board, t) != opponent || board.kind_at(t) == KING)
+                continue;
+            const std::uint32_t targets = shogiban::chain_head(t);
+            bool threatens = false;
+            for (std::uint32_t f = board.entry(targets).chain; f != targets && !threatens; f = board.entry(f).chain) {
+                const attack_entry& b = board.entry(f);
+                const int u = static_cast<int>(b.target);
+                threatens = b.direct() && board.occupant(u) != OCC_EMPTY && owner_of(board, u) == side;
+            }
+            repelled += threatens;
+        }
+        board.undo_move();
+        if (attacks) add("Atk");
+        if (supported_attack) add("AtkSupport");
+        if (newly_supported) add("UkiKGhimo");
+        if (repelled == 1) add("Hajiki1");
+        if (repelled >= 2) add("Hajiki2");
     }
-    board.undo_move();
-    if (attacks) add("Atk");
-    if (supported_attack) add("AtkSupport");
-    if (newly_supported) add("UkiKGhimo");
-    if (repelled == 1) add("Hajiki1");
-    if (repelled >= 2) add("Hajiki2");
+};
+
+}  // namespace
+
+void score_move_named(maxent_text_sample& out, bool clamp, int thread, shogiban& board, const move_context& context,
+                      move_word move, move_word prev) {
+    (void)thread;
+    named_move_features f(out, clamp, board, context, move, prev);
+    f.add_kind_features();
+    f.add_last_move_features();
+    f.add_capture_and_escape_features();
+    f.add_line_features();
+    f.add_square_features();
+    f.add_king_distance_features();
+    f.add_exchange_features();
+    f.add_lance_and_skewer_features();
+    f.add_attack_features();
 }
 
 namespace {

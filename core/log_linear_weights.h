@@ -2,27 +2,14 @@
 // What the candidate-list and two-class log-linear models share: a weight per feature id, the raw weight file
 // (".pm": little-endian 32-bit floats, no header), and the trainers (quasi-Newton over the negated mean
 // log-likelihood, or stochastic gradient with a cumulative L1 penalty). Diagnostics go to stderr.
+// The engine only loads the weights and reads them; the trainers (train, train_sgd, function_gradient) are
+// defined with the optimisers in learn/log_linear_training.cpp, so a program that trains links hb_learn.
 #include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <utility>
 #include <vector>
-
-// The checks every log-linear trainer makes before it starts: writes "error: ..." to stderr and returns false
-// when sigma and width_factor are both positive, there are no samples, or heldout_count leaves none.
-bool check_training_arguments(std::size_t samples, int heldout_count, double sigma, double width_factor);
-// Writes the options in use (cutoff, Gaussian prior, width factor) to stderr, one line each when positive.
-void report_training_options(int cutoff, double sigma, double width_factor);
-
-// Moves the last `count` samples of `from`, from the end backwards, onto `to`.
-template <class T>
-void move_last_samples(std::vector<T>& from, std::vector<T>& to, int count) {
-    for (int i = 0; i < count; ++i) {
-        to.push_back(std::move(from.back()));
-        from.pop_back();
-    }
-}
 
 class log_linear_weights {
 public:

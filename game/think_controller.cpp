@@ -105,6 +105,8 @@ ThinkController::~ThinkController() {
 }
 
 void ThinkController::Reset(int handicap, bool keep_position) {
+    // A think still running is stopped first: the stop byte cleared under it would leave it searching.
+    JoinWorker();
     stop_flag.clear();
     busy_ = false;
     for (int i = 0; i < 2; ++i) {
@@ -188,6 +190,10 @@ void ThinkController::GetPlayers(GameSetup& setup) const {
 }
 
 bool ThinkController::StartWorker(bool below_normal, void (ThinkController::*body)()) {
+    // A worker that a turn's end left running is stopped before its place is taken: replacing it would wait for
+    // it with the stop byte already cleared for the new turn, and on this thread, which delivers the timer that
+    // would stop it.
+    JoinWorker();
     // A failed start is reported and tried again a few times, then given up (never an endless loop).
     for (int attempt = 0; attempt < kThreadStartTries; ++attempt) {
         try {
@@ -442,10 +448,9 @@ bool ThinkController::OnThinkDone() {
 
 void ThinkController::EndTurnWith(move_word move, bool resign) {
     clocks_[turn_].Stop();
-    if (ponder_) {
-        if (result_known_) result_known_ = false;
-        else JoinWorker();
-    }
+    // The ponderer, or an engine think that the opponent's move overtook: neither may go on searching.
+    if (result_known_) result_known_ = false;
+    else JoinWorker();
     line_.assign(1, move);
     resign_ = resign;
 }

@@ -8,7 +8,7 @@
 #include <thread>
 
 #include "core/movegen.h"
-#include "core/quasi_newton.h"
+#include "learn/quasi_newton.h"
 #include "core/shogiban.h"
 #include "core/eval_terms.h"
 #include "learn/eval_factors.h"

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "core/evaluate.h"
-#include "core/on_threads.h"
+#include "learn/on_threads.h"
 #include "core/types.h"
 
 class shogiban;

@@ -1,5 +1,7 @@
 #include "learn/maxent_logistic_model.h"
 
+#include "learn/log_linear_training.h"
+
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>

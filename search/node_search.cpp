@@ -320,35 +320,15 @@ int quiesce(int thread, shogiban& b, int ply, int alpha, int beta, int anchor, i
     return best;
 }
 
-int search_frontier(int thread, shogiban& b, int ply, int alpha, int beta, move_word hash_move, int anchor,
-                    move_list& pv, int depth) {
-    count_node(thread);
-    if (attacks_enemy_king(b)) return KING_CAPTURE - ply;
-    if (depth < 1) {
-        int cell = NOT_EVALUATED;
-        return quiesce(thread, b, ply, alpha, beta, anchor, cell, pv);
-    }
-    const move_word last = last_move(b, ply);
-    if (ply > 1 && is_null_move(last)) {
-        const int e = evaluate_counted(b, thread);
-        if (is_null_move(b.move_at(ply - 2)) || e >= beta) return e;
-    }
-    const int rep = check_repetition(b, ply, anchor);
-    if (rep != -1) return rep;
-    int hv;
-    move_word hm = 0;
-    if (hash_cutoff(b, ply, 299, alpha, beta, hv, hm)) {
-        pv.clear();
-        pv.push_back(hm);
-        return hv;
-    }
-    const position_key entry_key = b.key();
-    const bool in_check = b.in_check();
+namespace {
+
+// The frontier node's first moves: in check every evasion (those that lose material by exchange marked, to be
+// skipped once a move was searched); otherwise the hash move unless the last move refutes it, the recaptures on
+// the last move's square (those that lose material kept aside in `losing`) and the null move. Returns the hash
+// move taken; single_evasion is set when there is only one evasion.
+move_word frontier_moves(int thread, shogiban& b, int ply, move_word hash_move, move_word last, bool in_check,
+                         move_list& l, move_list& losing, move_word& single_evasion) {
     const int side = b.side();
-    const int c = side_index(side);
-    const int child_anchor_value = child_anchor(anchor, ply, in_check);
-    move_list l(thread), losing(thread);
-    move_word single_evasion = 0;
     move_word remembered_hash = 0;
     if (in_check) {
         generate_evasions(b, l);
@@ -383,6 +363,122 @@ int search_frontier(int thread, shogiban& b, int ply, int alpha, int beta, move_
         l.push_back(with_cost(0, 100));
     }
 
+    return remembered_hash;
+}
+
+// After the null move, the list widened by what it showed. Unthreatened: the captures that gain by exchange and
+// come near alpha or the enemy king, the best first; threatened: every capture. Then the moves kept aside, and
+// the answers to the null move's refutation t: moving its target away, interposing, checking on its square;
+// threatened, also the moves of the king's neighbours, drops on the square and checks.
+void widen_after_null_move(int thread, shogiban& b, int ply, int e, int alpha, move_word last, move_word remembered_hash,
+                           bool threatened, const move_list& child_pv, const move_list& losing, move_list& l) {
+    const int c = side_index(b.side());
+    move_list captures(thread);
+    generate_captures_promotions(b, captures);
+    if (!threatened) {
+        const int enemy_king = b.king_square(1 - c);
+        move_word top = 0;
+        int top_see = -1;
+        move_list kept(thread);
+        for (const list_node& cn : captures) {
+            const move_word cm = cn.move;
+            if (ply > 0 && !is_null_move(last) && move_to(cm) == move_to(last)) continue;
+            if (move_body(cm) == move_body(remembered_hash)) continue;
+            const int s = see(b, cm, true);
+            if (s < 0) continue;
+            if (!(e + 500 + s >= alpha || (enemy_king != 0 && square_distance(move_to(cm), enemy_king) <= 2))) continue;
+            kept.push_back(cm);
+            if (s > top_see) {
+                top_see = s;
+                top = cm;
+            }
+        }
+        if (top_see >= 0) l.push_back(top);
+        bool skipped = false;
+        for (const list_node& kn : kept) {
+            if (!skipped && kn.move == top) {
+                skipped = true;
+                continue;
+            }
+            l.push_back(kn.move);
+        }
+    } else {
+        for (const list_node& cn : captures) l.push_back(cn.move);
+    }
+    for (const list_node& ln : losing) l.push_back(ln.move);
+    const move_word t = child_pv.empty() ? 0 : child_pv.first()->move;
+    if (!is_null_move(t)) {
+        const int s = move_to(t);
+        move_list answers(thread);
+        if (b.occupant(s) == c + 1) generate_piece_moves(b, answers, s, 0xff, true);
+        generate_interpositions(b, answers, s, true);
+        if (!(move_kind(t) == PAWN && b.occupant(s) == c + 1)) generate_checks(b, answers, s, ALL_KINDS, true, false);
+        if (!threatened) {
+            for (const list_node& an : answers)
+                if (see(b, an.move, true) >= 0) l.push_back(an.move);
+        } else {
+            for (const list_node& an : answers) l.push_back(an.move);
+            const int king = b.king_square(c);
+            if (king != 0)
+                for (int offset : {-18, -1, 16, -17, 0, 17, -16, 1, 18}) {
+                    const int sq = king + offset;
+                    if (b.occupant(sq) == c + 1) generate_piece_moves(b, l, sq, 0xff, true);
+                }
+            if (is_drop(t)) generate_drops_to(b, l, s, ALL_KINDS);
+            const int enemy_king = b.king_square(1 - c);
+            if (enemy_king != 0) generate_checks(b, l, enemy_king, ALL_KINDS, false, false);
+        }
+    }
+}
+
+// Whether a mate in three is worth trying at the end of a frontier node: the side to move attacks a square next
+// to the enemy king, or it is the checking side of the anchor (2 when both, 0 when neither).
+int king_pressure(const shogiban& b, int ply, int anchor) {
+    const int c = side_index(b.side());
+    const int enemy_king = b.king_square(1 - c);
+    int k = 0;
+    if (enemy_king != 0)
+        for (int offset : {-18, -17, -16, -1, 1, 16, 17, 18})
+            if (b.occupant(enemy_king + offset) != OCC_OFF && b.count_attackers(enemy_king + offset, c) > 0) {
+                k = 1;
+                break;
+            }
+    if (is_checking_side(anchor, ply)) ++k;
+    return k;
+}
+
+}  // namespace
+
+int search_frontier(int thread, shogiban& b, int ply, int alpha, int beta, move_word hash_move, int anchor,
+                    move_list& pv, int depth) {
+    count_node(thread);
+    if (attacks_enemy_king(b)) return KING_CAPTURE - ply;
+    if (depth < 1) {
+        int cell = NOT_EVALUATED;
+        return quiesce(thread, b, ply, alpha, beta, anchor, cell, pv);
+    }
+    const move_word last = last_move(b, ply);
+    if (ply > 1 && is_null_move(last)) {
+        const int e = evaluate_counted(b, thread);
+        if (is_null_move(b.move_at(ply - 2)) || e >= beta) return e;
+    }
+    const int rep = check_repetition(b, ply, anchor);
+    if (rep != -1) return rep;
+    int hv;
+    move_word hm = 0;
+    if (hash_cutoff(b, ply, 299, alpha, beta, hv, hm)) {
+        pv.clear();
+        pv.push_back(hm);
+        return hv;
+    }
+    const position_key entry_key = b.key();
+    const bool in_check = b.in_check();
+    const int side = b.side();
+    const int c = side_index(side);
+    const int child_anchor_value = child_anchor(anchor, ply, in_check);
+    move_list l(thread), losing(thread);
+    move_word single_evasion = 0;
+    const move_word remembered_hash = frontier_moves(thread, b, ply, hash_move, last, in_check, l, losing, single_evasion);
     int best = alpha;
     int searched = 0;
     int legal = 0;
@@ -434,77 +530,14 @@ int search_frontier(int thread, shogiban& b, int ply, int alpha, int beta, move_
         }
         const bool threatened = v < NOT_LOSING;
         if (alpha - e > 3000) return alpha;
-        move_list captures(thread);
-        generate_captures_promotions(b, captures);
-        if (!threatened) {
-            const int enemy_king = b.king_square(1 - c);
-            move_word top = 0;
-            int top_see = -1;
-            move_list kept(thread);
-            for (const list_node& cn : captures) {
-                const move_word cm = cn.move;
-                if (ply > 0 && !is_null_move(last) && move_to(cm) == move_to(last)) continue;
-                if (move_body(cm) == move_body(remembered_hash)) continue;
-                const int s = see(b, cm, true);
-                if (s < 0) continue;
-                if (!(e + 500 + s >= alpha || (enemy_king != 0 && square_distance(move_to(cm), enemy_king) <= 2))) continue;
-                kept.push_back(cm);
-                if (s > top_see) {
-                    top_see = s;
-                    top = cm;
-                }
-            }
-            if (top_see >= 0) l.push_back(top);
-            bool skipped = false;
-            for (const list_node& kn : kept) {
-                if (!skipped && kn.move == top) {
-                    skipped = true;
-                    continue;
-                }
-                l.push_back(kn.move);
-            }
-        } else {
-            for (const list_node& cn : captures) l.push_back(cn.move);
-        }
-        for (const list_node& ln : losing) l.push_back(ln.move);
-        const move_word t = child_pv.empty() ? 0 : child_pv.first()->move;
-        if (!is_null_move(t)) {
-            const int s = move_to(t);
-            move_list answers(thread);
-            if (b.occupant(s) == c + 1) generate_piece_moves(b, answers, s, 0xff, true);
-            generate_interpositions(b, answers, s, true);
-            if (!(move_kind(t) == PAWN && b.occupant(s) == c + 1)) generate_checks(b, answers, s, ALL_KINDS, true, false);
-            if (!threatened) {
-                for (const list_node& an : answers)
-                    if (see(b, an.move, true) >= 0) l.push_back(an.move);
-            } else {
-                for (const list_node& an : answers) l.push_back(an.move);
-                const int king = b.king_square(c);
-                if (king != 0)
-                    for (int offset : {-18, -1, 16, -17, 0, 17, -16, 1, 18}) {
-                        const int sq = king + offset;
-                        if (b.occupant(sq) == c + 1) generate_piece_moves(b, l, sq, 0xff, true);
-                    }
-                if (is_drop(t)) generate_drops_to(b, l, s, ALL_KINDS);
-                const int enemy_king = b.king_square(1 - c);
-                if (enemy_king != 0) generate_checks(b, l, enemy_king, ALL_KINDS, false, false);
-            }
-        }
+        widen_after_null_move(thread, b, ply, e, alpha, last, remembered_hash, threatened, child_pv, losing, l);
         if (ply == 0) generate_all_moves(b, l);
     }
     if (in_check) {
         if (legal == 0) return is_pawn_drop(last) ? PAWN_DROP_MATE : ply - MATED_AT;
         if (legal == 1 && !pv.empty() && !is_null_move(pv.first()->move)) pv.first()->move = move_body(pv.first()->move);
     }
-    const int enemy_king = b.king_square(1 - c);
-    int k = 0;
-    if (enemy_king != 0)
-        for (int offset : {-18, -17, -16, -1, 1, 16, 17, 18})
-            if (b.occupant(enemy_king + offset) != OCC_OFF && b.count_attackers(enemy_king + offset, c) > 0) {
-                k = 1;
-                break;
-            }
-    if (is_checking_side(anchor, ply)) ++k;
+    const int k = king_pressure(b, ply, anchor);
     if (k > 0) {
         move_list line(thread);
         if (find_mate_in_three(thread, b, line)) {

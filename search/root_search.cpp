@@ -466,6 +466,138 @@ void run_search_task(const search_task& task, split_node& node, thread_context c
     }
 }
 
+namespace {
+
+// The node of a job_search call as its tasks read it: the caller's window and hints, the hash move.
+void open_node(split_node& node, const job_node& at, int remaining, bool in_check, move_word hash_move) {
+    node.parent = at.parent;
+    node.kind = at.kind;
+    node.used = at.used;
+    node.max = at.max;
+    node.remaining = remaining;
+    node.ply = at.ply;
+    node.anchor = at.anchor;
+    node.child_anchor = child_anchor(at.anchor, at.ply, in_check);
+    node.hint1 = at.hint1;
+    node.hint2 = at.hint2;
+    node.shallow = at.shallow;
+    node.in_check = in_check;
+    node.checking_side = is_checking_side(at.anchor, at.ply);
+    node.alpha = at.alpha;
+    node.beta = at.beta;
+    node.excluded = at.excluded;
+    node.hash_move = hash_move;
+    node.best = NOT_EVALUATED;
+    node.line_length_out = at.line_length_out;
+    node.fallback_value = NOT_EVALUATED;
+}
+
+// The null-move test, the shallow search and the first moves, with the rest ordered meanwhile by an idle
+// worker where they will be shared; true when these settled the node.
+bool search_first_moves(split_node& node, const job_node& at, const thread_context& context) {
+    split_point opening(node, context, false);
+    run_task_now(opening, {0, 0, TASK_NULL_MOVE});
+    if (node.is_done()) return true;
+    run_task_now(opening, {0, 0, TASK_SHALLOW});
+    if (node.is_done()) return true;
+    {
+        std::lock_guard hold(node.lock);
+        if (at.excluded != NO_EXCLUDED_MOVE) node.legal = node.non_losing = 1;
+        node.best = at.alpha;
+    }
+    // Where the node's moves will be shared, an idle worker orders the rest of them meanwhile: the owner
+    // would otherwise order them alone between its first moves and the rest, with every worker waiting for
+    // the node idle. (The mate probe handed out so too came out slower: at nodes that a first move cuts off
+    // its work is lost, and it keeps a worker from the moves.)
+    //
+    // In a pool of more than four, the worker that orders the root's moves goes on to search them from the
+    // back, with the last iteration's value as alpha, and hands them to more workers: while the owner searches
+    // the first moves, shared only below them, some of the workers would otherwise sit idle. The root's first
+    // move does the same with its own moves (guessed_alpha).
+    tasks_ahead ahead(node, context);
+    if (int guess; guessed_alpha(node, at.parent, at.alpha, at.beta, guess)) {
+        std::lock_guard hold(node.lock);
+        node.guessed.open = true;
+        node.guessed.alpha = guess;
+    }
+    ahead.start({{0, 0, TASK_ORDER_REST}});
+    for (move_word m : node.first_moves) {
+        run_task_now(opening, {m, 0, TASK_MOVE});
+        if (node.is_done()) break;
+    }
+    {
+        std::lock_guard hold(node.lock);
+        node.guessed.open = false;
+    }
+    ahead.finish();
+    return node.is_done();
+}
+
+// The node's other moves: shared among the workers, or at the root of a small pool taken from both ends of
+// their list; the mate probe beside them.
+void search_other_moves(split_node& node, const job_node& at, shogiban& b, int thread, const thread_context& context) {
+    // In a pool of up to four, the root's remaining moves are taken from the two ends of their list: the
+    // root's owner searches them in order from the front, as one worker would, and the others, when they
+    // have nothing to help with below, from the back (the moves ordered last, which least often become the
+    // best). Shared as at other nodes, a root move searched beside an elder brother that then raised the best
+    // came back with another value (the reduced and null-move searches below depend on the window), the root
+    // settled on another move, and the next iterations searched a different, often larger tree. Eight
+    // workers keep sharing: there the root's moves are much of what keeps them busy, and the two ends
+    // measured no better (bench/README). A move from the back is taken one at a time, and a helper goes to a
+    // node's moves waiting below rather than take the next: every move the front reaches first is searched
+    // with one worker's alpha (two threads about 2 % fewer nodes in four series on the 120 positions and
+    // 3.7 % sooner on the 30 of the quiet machine, bench/README).
+    constexpr int ROOT_ENDS_MAX_WORKERS = 4;
+    const int workers = Searcher::worker_count();
+    const bool two_ends = at.ply == 0 && workers > 1 && workers <= ROOT_ENDS_MAX_WORKERS;
+    split_point rest(node, context, !two_ends);
+    std::optional<tasks_ahead> from_back;
+    move_list moves(thread);
+    ordered_rest(node, b, thread, moves);
+    for (const list_node& n : moves) {
+        if (!is_null_move(node.first_move) && move_body(n.move) == move_body(node.first_move)) continue;
+        if (node.is_done()) break;
+        if (!node.guessed.results.empty() && settled_by_guess(node, n.move)) continue;
+        if (two_ends) node.ends.moves.push_back(n.move);
+        else add_task(rest, {n.move, 0, TASK_MOVE});
+    }
+    if (two_ends) {
+        node.ends.back = node.ends.moves.size();
+        from_back.emplace(node, context).start(std::vector<search_task>(node.ends.moves.size(), {0, 1, TASK_ROOT_ENDS}));
+        add_task(rest, {0, 0, TASK_ROOT_ENDS});
+    }
+    if (!node.is_done()) add_task_early(rest, {0, 0, TASK_MATE_PROBE});
+    dispatch_and_wait(rest);
+    if (from_back) from_back->finish();
+}
+
+// The value of a node whose moves are all searched (mated, or a pawn-drop mate), stored in the table with the
+// reply moves; its line is left in the node.
+int settle_node(split_node& node, const job_node& at, shogiban& b, int remaining, bool in_check) {
+    int v = node.best;
+    const move_word last = at.ply > 0 ? b.move_at(at.ply - 1) : 0;
+    if (in_check && node.legal == 0)
+        v = (!is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) ? PAWN_DROP_MATE : at.ply - MATED_AT;
+    if (node.non_losing == 1 && !node.line.empty() && !is_null_move(node.line.front()))
+        node.line.front() = move_body(node.line.front());
+    const move_word best_move = node.line.empty() ? 0 : node.line.front();
+    if (!is_stop_requested() && !work_cut_off() && at.excluded == NO_EXCLUDED_MOVE) {
+        if (v > at.alpha) {
+            table().store_if_running(b.key(), remaining, value_to_table(v, at.ply), BOUND_EXACT, best_move);
+            record_replies(b, at.ply, best_move, remaining);
+            if (at.ply == 1 && in_check && v >= 20001 && !is_null_move(best_move) && move_to(best_move) == move_to(last))
+                v = KING_CAPTURE;
+        } else {
+            table().store_if_running(b.key(), remaining, value_to_table(v, at.ply), BOUND_UPPER, with_cost(0, 100));
+        }
+    }
+    if (!is_null_move(best_move) && move_body(best_move) == move_body(node.first_move) && at.line_length_out != nullptr)
+        *at.line_length_out = node.first_line_length + 1;
+    return v;
+}
+
+}  // namespace
+
 int job_search(const job_node& at, int thread, shogiban& b, move_list& pv) {
     count_node(thread);
     if (at.line_length_out != nullptr) *at.line_length_out = 0;
@@ -503,121 +635,12 @@ int job_search(const job_node& at, int thread, shogiban& b, move_list& pv) {
     }
 
     split_node node;
-    node.parent = at.parent;
-    node.kind = at.kind;
-    node.used = at.used;
-    node.max = at.max;
-    node.remaining = remaining;
-    node.ply = at.ply;
-    node.anchor = at.anchor;
-    node.child_anchor = child_anchor(at.anchor, at.ply, in_check);
-    node.hint1 = at.hint1;
-    node.hint2 = at.hint2;
-    node.shallow = at.shallow;
-    node.in_check = in_check;
-    node.checking_side = is_checking_side(at.anchor, at.ply);
-    node.alpha = at.alpha;
-    node.beta = at.beta;
-    node.excluded = at.excluded;
-    node.hash_move = hash_move;
-    node.best = NOT_EVALUATED;
-    node.line_length_out = at.line_length_out;
-    node.fallback_value = NOT_EVALUATED;
+    open_node(node, at, remaining, in_check, hash_move);
     const thread_context context{&b, thread};
-    {
-        split_point opening(node, context, false);
-        run_task_now(opening, {0, 0, TASK_NULL_MOVE});
-        if (node.is_done()) return finish(node, pv, node.best);
-        run_task_now(opening, {0, 0, TASK_SHALLOW});
-        if (node.is_done()) return finish(node, pv, node.best);
-        {
-            std::lock_guard hold(node.lock);
-            if (at.excluded != NO_EXCLUDED_MOVE) node.legal = node.non_losing = 1;
-            node.best = at.alpha;
-        }
-        // Where the node's moves will be shared, an idle worker orders the rest of them meanwhile: the owner
-        // would otherwise order them alone between its first moves and the rest, with every worker waiting for
-        // the node idle. (The mate probe handed out so too came out slower: at nodes that a first move cuts off
-        // its work is lost, and it keeps a worker from the moves.)
-        //
-        // In a pool of more than four, the worker that orders the root's moves goes on to search them from the
-        // back, with the last iteration's value as alpha, and hands them to more workers: while the owner searches
-        // the first moves, shared only below them, some of the workers would otherwise sit idle. The root's first
-        // move does the same with its own moves (guessed_alpha).
-        tasks_ahead ahead(node, context);
-        if (int guess; guessed_alpha(node, at.parent, at.alpha, at.beta, guess)) {
-            std::lock_guard hold(node.lock);
-            node.guessed.open = true;
-            node.guessed.alpha = guess;
-        }
-        ahead.start({{0, 0, TASK_ORDER_REST}});
-        for (move_word m : node.first_moves) {
-            run_task_now(opening, {m, 0, TASK_MOVE});
-            if (node.is_done()) break;
-        }
-        {
-            std::lock_guard hold(node.lock);
-            node.guessed.open = false;
-        }
-        ahead.finish();
-        if (node.is_done()) return finish(node, pv, node.best);
-    }
-    {
-        // In a pool of up to four, the root's remaining moves are taken from the two ends of their list: the
-        // root's owner searches them in order from the front, as one worker would, and the others, when they
-        // have nothing to help with below, from the back (the moves ordered last, which least often become the
-        // best). Shared as at other nodes, a root move searched beside an elder brother that then raised the best
-        // came back with another value (the reduced and null-move searches below depend on the window), the root
-        // settled on another move, and the next iterations searched a different, often larger tree. Eight
-        // workers keep sharing: there the root's moves are much of what keeps them busy, and the two ends
-        // measured no better (bench/README). A move from the back is taken one at a time, and a helper goes to a
-        // node's moves waiting below rather than take the next: every move the front reaches first is searched
-        // with one worker's alpha (two threads about 2 % fewer nodes in four series on the 120 positions and
-        // 3.7 % sooner on the 30 of the quiet machine, bench/README).
-        constexpr int ROOT_ENDS_MAX_WORKERS = 4;
-        const int workers = Searcher::worker_count();
-        const bool two_ends = at.ply == 0 && workers > 1 && workers <= ROOT_ENDS_MAX_WORKERS;
-        split_point rest(node, context, !two_ends);
-        std::optional<tasks_ahead> from_back;
-        move_list moves(thread);
-        ordered_rest(node, b, thread, moves);
-        for (const list_node& n : moves) {
-            if (!is_null_move(node.first_move) && move_body(n.move) == move_body(node.first_move)) continue;
-            if (node.is_done()) break;
-            if (!node.guessed.results.empty() && settled_by_guess(node, n.move)) continue;
-            if (two_ends) node.ends.moves.push_back(n.move);
-            else add_task(rest, {n.move, 0, TASK_MOVE});
-        }
-        if (two_ends) {
-            node.ends.back = node.ends.moves.size();
-            from_back.emplace(node, context).start(std::vector<search_task>(node.ends.moves.size(), {0, 1, TASK_ROOT_ENDS}));
-            add_task(rest, {0, 0, TASK_ROOT_ENDS});
-        }
-        if (!node.is_done()) add_task_early(rest, {0, 0, TASK_MATE_PROBE});
-        dispatch_and_wait(rest);
-        if (from_back) from_back->finish();
-    }
+    if (search_first_moves(node, at, context)) return finish(node, pv, node.best);
+    search_other_moves(node, at, b, thread, context);
     if (node.is_done()) return finish(node, pv, node.best);
-    int v = node.best;
-    const move_word last = at.ply > 0 ? b.move_at(at.ply - 1) : 0;
-    if (in_check && node.legal == 0)
-        v = (!is_null_move(last) && is_drop(last) && move_kind(last) == PAWN) ? PAWN_DROP_MATE : at.ply - MATED_AT;
-    if (node.non_losing == 1 && !node.line.empty() && !is_null_move(node.line.front()))
-        node.line.front() = move_body(node.line.front());
-    const move_word best_move = node.line.empty() ? 0 : node.line.front();
-    if (!is_stop_requested() && !work_cut_off() && at.excluded == NO_EXCLUDED_MOVE) {
-        if (v > at.alpha) {
-            table().store_if_running(b.key(), remaining, value_to_table(v, at.ply), BOUND_EXACT, best_move);
-            record_replies(b, at.ply, best_move, remaining);
-            if (at.ply == 1 && in_check && v >= 20001 && !is_null_move(best_move) && move_to(best_move) == move_to(last))
-                v = KING_CAPTURE;
-        } else {
-            table().store_if_running(b.key(), remaining, value_to_table(v, at.ply), BOUND_UPPER, with_cost(0, 100));
-        }
-    }
-    if (!is_null_move(best_move) && move_body(best_move) == move_body(node.first_move) && at.line_length_out != nullptr)
-        *at.line_length_out = node.first_line_length + 1;
-    return finish(node, pv, v);
+    return finish(node, pv, settle_node(node, at, b, remaining, in_check));
 }
 
 int threaded_root_search(const shogiban& board, int max, move_list& pv) {

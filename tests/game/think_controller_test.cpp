@@ -9,6 +9,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/movegen.h"
@@ -22,6 +23,7 @@
 #include "platform/errors.h"
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
+#include "search/search_rules.h"
 #include "book/joban_hash.h"
 #include "fake_time.h"
 #include "platform/program_rng.h"
@@ -300,6 +302,43 @@ TEST_F(ThinkControllerTest, EngineTurnThinksWithinTheLimitAndMoves) {
     EXPECT_EQ(node->evals[0].value, controller->value());
     EXPECT_EQ(controller->record().ply_of(node), 2);
     EXPECT_FALSE(controller->busy());
+}
+
+// A turn that ends while the engine still thinks (a new game, a move that overtakes the think) stops the search:
+// left running, its stop byte was cleared by the next turn's start, which then waited for it on the thread that
+// delivers the think-time timer, so a 1 s move searched on for as long as its depth budget took.
+TEST_F(ThinkControllerTest, ATurnEndedWhileThinkingStopsTheSearch) {
+    const struct {
+        const char* name;
+        bool by_move;  // the opponent's move, or a new game
+    } cases[] = {{"new game", false}, {"opponent's move", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        Make({});  // the last case's controller stops and joins its worker as it goes
+        GameSetup setup;
+        setup.player_kind = {GameSetup::kComputer, GameSetup::kComputer};
+        const double strongest = LevelRating(kLevelCount - 1);
+        setup.strength = {strongest, strongest};
+        setup.main_time = {-1, -1};
+        setup.search_threads = 1;
+        controller->SetPlayers(setup);
+        controller->Reset(0, false);
+        for (const char* m : {"1g1f", "9c9d", "1f1e", "9d9e"}) controller->ApplyMove({usi(controller->board(), m)});
+        const long long before = searched_nodes();
+        ASSERT_TRUE(controller->StartThink(3600000));
+        for (int wait = 0; wait < 600 && searched_nodes() == before; ++wait) std::this_thread::sleep_for(100ms);
+        ASSERT_NE(searched_nodes(), before) << "the engine never started searching";
+        if (c.by_move) {
+            ASSERT_TRUE(controller->OnOpponentMove(usi(controller->board(), "5g5f"), false));
+        } else {
+            controller->Reset(0, false);
+        }
+        const long long ended = searched_nodes();
+        std::this_thread::sleep_for(300ms);
+        EXPECT_EQ(searched_nodes(), ended) << "the search goes on after its turn ended";
+        for (view_message msg; view.WaitMessage(msg, 0ms);) {
+        }
+    }
 }
 
 TEST_F(ThinkControllerTest, TeachingGameVerifiesItsMoveWithTheReply) {

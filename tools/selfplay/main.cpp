@@ -360,40 +360,45 @@ bool judge_moves(Searcher& searcher, int budget, usi_engine& judge, const std::s
     }
     return true;
 }
-}  // namespace
-
-int main(int argc, char** argv) {
-    // Every option has a default, but a bare command would write a game into the current folder unasked.
-    if (argc < 2) return usage();
+// Everything the command line says.
+struct selfplay_args {
     int games = 1, first = 1, threads = 1, seed = 1, table_entries = 0;
     SelfPlayOptions options;
-    options.level = {0, 0};
-    options.move_ms = 1000;
     int random_plies[2] = {0, 0};  // the least and the most
     std::string out = ".", book, opponent, opponent_go, link, side_text, positions, judge;
     int score_budget = 0, per_chunk = 20, teacher = 3, link_stall = 120, opponent_wait = 60;
     int judge_plies[2] = {16, 36}, judge_set = 0;
-    if (argc > 2 && std::string(argv[1]) == "--gate-sum") {
-        gate_tally sum;
-        for (int i = 2; i < argc; ++i) {
-            std::ifstream in(argv[i]);
-            if (!in) {
-                std::cerr << "selfplay: cannot read " << argv[i] << "\n";
-                return 1;
-            }
-            gate_tally one;
-            for (std::string line; std::getline(in, line);)
-                if (gate_tally::parse(line, one)) sum.add(one);
+};
+
+// --gate-sum: the tally lines of the logs added up.
+int sum_gate_logs(int argc, char** argv) {
+    gate_tally sum;
+    for (int i = 2; i < argc; ++i) {
+        std::ifstream in(argv[i]);
+        if (!in) {
+            std::cerr << "selfplay: cannot read " << argv[i] << "\n";
+            return 1;
         }
-        std::cout << sum.summary() << sum.line() << std::endl;
-        return 0;
+        gate_tally one;
+        for (std::string line; std::getline(in, line);)
+            if (gate_tally::parse(line, one)) sum.add(one);
     }
+    std::cout << sum.summary() << sum.line() << std::endl;
+    return 0;
+}
+
+// Reads the options into `a`; false for an unknown option, a value that does not read, or options that do not go
+// together.
+bool parse_arguments(int argc, char** argv, selfplay_args& a) {
+    SelfPlayOptions& options = a.options;
+    options.level = {0, 0};
+    options.move_ms = 1000;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = value != nullptr;
-        if (arg == "-n" && ok) ok = ParseIntInRange(value, 1, 1000000, games);
-        else if (arg == "--first" && ok) ok = ParseIntInRange(value, 1, 1000000, first);
+        if (arg == "-n" && ok) ok = ParseIntInRange(value, 1, 1000000, a.games);
+        else if (arg == "--first" && ok) ok = ParseIntInRange(value, 1, 1000000, a.first);
         else if (arg == "--level" && ok) {
             ok = ParseIntInRange(value, 0, kLevelCount - 1, options.level[0]);
             options.level[1] = options.level[0];
@@ -403,73 +408,177 @@ int main(int argc, char** argv) {
             ok = comma != std::string::npos &&
                  ParseIntInRange(text.substr(0, comma).c_str(), 0, kLevelCount - 1, options.level[0]) &&
                  ParseIntInRange(text.substr(comma + 1).c_str(), 0, kLevelCount - 1, options.level[1]);
-        } else if (arg == "--threads" && ok) ok = ParseIntInRange(value, 0, 8, threads);
+        } else if (arg == "--threads" && ok) ok = ParseIntInRange(value, 0, 8, a.threads);
         else if (arg == "--time" && ok) ok = ParseIntInRange(value, 1, 3600000, options.move_ms);
         else if (arg == "--max-moves" && ok) ok = ParseIntInRange(value, 1, 2000, options.max_moves);
-        else if (arg == "--seed" && ok) ok = ParseIntInRange(value, 0, 2147483647, seed);
-        else if (arg == "--table-entries" && ok) ok = ParseIntInRange(value, 0, 2000000000, table_entries);
-        else if (arg == "--book" && ok) book = value;
+        else if (arg == "--seed" && ok) ok = ParseIntInRange(value, 0, 2147483647, a.seed);
+        else if (arg == "--table-entries" && ok) ok = ParseIntInRange(value, 0, 2000000000, a.table_entries);
+        else if (arg == "--book" && ok) a.book = value;
         else if (arg == "--book-mask" && ok) ok = ParseIntInRange(value, 0, 2, options.opening_mask);
-        else if (arg == "--out" && ok) out = value;
+        else if (arg == "--out" && ok) a.out = value;
         else if (arg == "--random-plies" && ok) {
             const std::string text = value;
             const auto colon = text.find(':');
             ok = colon == std::string::npos
-                     ? ParseIntInRange(value, 0, 40, random_plies[0]) && ParseIntInRange(value, 0, 40, random_plies[1])
-                     : ParseIntInRange(text.substr(0, colon).c_str(), 0, 40, random_plies[0]) &&
-                           ParseIntInRange(text.substr(colon + 1).c_str(), random_plies[0], 40, random_plies[1]);
+                     ? ParseIntInRange(value, 0, 40, a.random_plies[0]) && ParseIntInRange(value, 0, 40, a.random_plies[1])
+                     : ParseIntInRange(text.substr(0, colon).c_str(), 0, 40, a.random_plies[0]) &&
+                           ParseIntInRange(text.substr(colon + 1).c_str(), a.random_plies[0], 40, a.random_plies[1]);
         }
         else if (arg == "--opponent" && ok) {
-            opponent = value;
-            ok = opponent.rfind("usi:", 0) == 0;
-        } else if (arg == "--opponent-go" && ok) opponent_go = value;
-        else if (arg == "--opponent-wait" && ok) ok = ParseIntInRange(value, 1, 36000, opponent_wait);
-        else if (arg == "--judge" && ok) judge = value;
-        else if (arg == "--judge-set" && ok) ok = ParseIntInRange(value, 1, 1000000, judge_set);
+            a.opponent = value;
+            ok = a.opponent.rfind("usi:", 0) == 0;
+        } else if (arg == "--opponent-go" && ok) a.opponent_go = value;
+        else if (arg == "--opponent-wait" && ok) ok = ParseIntInRange(value, 1, 36000, a.opponent_wait);
+        else if (arg == "--judge" && ok) a.judge = value;
+        else if (arg == "--judge-set" && ok) ok = ParseIntInRange(value, 1, 1000000, a.judge_set);
         else if (arg == "--judge-plies" && ok) {
             const std::string text = value;
             const auto colon = text.find(':');
-            ok = colon != std::string::npos && ParseIntInRange(text.substr(0, colon).c_str(), 0, 1000, judge_plies[0]) &&
-                 ParseIntInRange(text.substr(colon + 1).c_str(), judge_plies[0], 1000, judge_plies[1]);
+            ok = colon != std::string::npos && ParseIntInRange(text.substr(0, colon).c_str(), 0, 1000, a.judge_plies[0]) &&
+                 ParseIntInRange(text.substr(colon + 1).c_str(), a.judge_plies[0], 1000, a.judge_plies[1]);
         }
-        else if (arg == "--link" && ok) link = value;
-        else if (arg == "--link-stall" && ok) ok = ParseIntInRange(value, 1, 86400, link_stall);
-        else if (arg == "--positions" && ok) positions = value;
-        else if (arg == "--score-budget" && ok) ok = ParseIntInRange(value, 100, 10000, score_budget);
-        else if (arg == "--games-per-chunk" && ok) ok = ParseIntInRange(value, 1, 100000, per_chunk);
-        else if (arg == "--teacher" && ok) ok = ParseIntInRange(value, 1, 255, teacher);
+        else if (arg == "--link" && ok) a.link = value;
+        else if (arg == "--link-stall" && ok) ok = ParseIntInRange(value, 1, 86400, a.link_stall);
+        else if (arg == "--positions" && ok) a.positions = value;
+        else if (arg == "--score-budget" && ok) ok = ParseIntInRange(value, 100, 10000, a.score_budget);
+        else if (arg == "--games-per-chunk" && ok) ok = ParseIntInRange(value, 1, 100000, a.per_chunk);
+        else if (arg == "--teacher" && ok) ok = ParseIntInRange(value, 1, 255, a.teacher);
         else if (arg == "--side" && ok) {
-            side_text = value;
-            ok = side_text == "first" || side_text == "second";
+            a.side_text = value;
+            ok = a.side_text == "first" || a.side_text == "second";
         }
-        else return usage();
-        if (!ok) return usage();
+        else return false;
+        if (!ok) return false;
         ++i;
     }
-    options.threads = threads;
-    if (link.empty() != side_text.empty() || (!link.empty() && !opponent.empty())) return usage();
-    if (!positions.empty() && (!link.empty() || !opponent.empty() || first != 1)) return usage();
-    if (!judge.empty() && (opponent.empty() || !positions.empty())) return usage();
-    if (first > games) return usage();
-    if (!positions.empty()) out = positions;
-    if (score_budget == 0) score_budget = std::max(LevelRating(options.level[0]), LevelRating(options.level[1])) + 200;
+    options.threads = a.threads;
+    if (a.link.empty() != a.side_text.empty() || (!a.link.empty() && !a.opponent.empty())) return false;
+    if (!a.positions.empty() && (!a.link.empty() || !a.opponent.empty() || a.first != 1)) return false;
+    if (!a.judge.empty() && (a.opponent.empty() || !a.positions.empty())) return false;
+    if (a.first > a.games) return false;
+    if (!a.positions.empty()) a.out = a.positions;
+    if (a.score_budget == 0)
+        a.score_budget = std::max(LevelRating(options.level[0]), LevelRating(options.level[1])) + 200;
+    return true;
+}
+
+// Starts the USI opponent of --opponent (nothing without one); false with the error written.
+bool start_opponent(usi_engine& engine, usi_engine_spec& spec, selfplay_args& a) {
+    if (a.opponent.empty()) return true;
+    std::string error;
+    bool parsed = parse_usi_spec(a.opponent.substr(4), spec, error);
+    spec.start_wait_ms = a.opponent_wait * 1000;
+    if (!parsed || !engine.start(spec, "", error)) {
+        std::cerr << "selfplay: " << a.opponent << ": " << error << "\n";
+        return false;
+    }
+    if (a.opponent_go.empty()) a.opponent_go = "btime 0 wtime 0 byoyomi " + std::to_string(a.options.move_ms);
+    return true;
+}
+
+// --positions: the chunks not yet written, each a position file of per_chunk games.
+int write_position_chunks(ThinkController& controller, HeadlessView& view, selfplay_args& a) {
+    for (int c = 0; c * a.per_chunk < a.games; ++c) {
+        char name[40];
+        std::snprintf(name, sizeof name, "/chunk_%05d.hpos", c);
+        if (std::filesystem::exists(a.positions + name)) continue;
+        if (!write_scored_chunk(controller, view, a.options, a.seed, a.random_plies, c * a.per_chunk + 1,
+                                std::min(a.games, (c + 1) * a.per_chunk), a.score_budget, a.teacher, a.positions + name))
+            return 1;
+    }
+    return 0;
+}
+
+// --judge: our moves in the positions of the judged set, scored by the USI engine.
+int judge_run(ThinkController& controller, usi_engine& engine, const selfplay_args& a) {
+    gate_tally tally;
+    std::vector<position_game> source;
+    if (std::string error; !read_position_files({a.judge}, source, error)) {
+        std::cerr << "selfplay: " << error << "\n";
+        return 1;
+    }
+    auto lines = judge_positions(source, a.judge_plies[0], a.judge_plies[1], a.judge_set > 0 ? a.judge_set : a.games);
+    if (lines.size() > static_cast<std::size_t>(a.games)) lines.resize(static_cast<std::size_t>(a.games));
+    const bool ok = judge_moves(controller.GetSearcher(), LevelRating(a.options.level[0]), engine, a.opponent_go,
+                                a.opponent_wait * 1000, lines, a.first, tally);
+    engine.quit();
+    std::cout << tally.summary() << tally.line() << std::endl;
+    return ok && tally.positions > 0 ? 0 : 1;
+}
+
+// Makes the USI engine the outside player of the game: it plays the side outside_side, and each of its scores of
+// the position we left it goes into the tally beside our own searched value.
+void let_opponent_play(selfplay_args& a, usi_engine& engine, ThinkController& controller, gate_tally& tally) {
+    const int our_side = side_word(1 - a.options.outside_side);
+    a.options.outside = usi_player(engine, a.opponent_go, a.opponent_wait * 1000,
+                                   [&controller, &tally, our_side](const std::vector<move_word>& moves,
+                                                                   const usi_score& score) {
+        const kifu_node* last = nullptr;
+        for (const kifu_node* p = controller.record().root().next(); p != nullptr; p = p->next())
+            if (p->kind == node_move) last = p;
+        int ours = 0;
+        if (moves.empty() || last == nullptr || !score.present || score.bound ||
+            !our_searched_value(*last, our_side, ours))
+            return;
+        tally.add_move(ours, -capped_judge_score(score));
+    });
+}
+
+// The opponent's wins, draws, losses and failed games of a match against a USI engine.
+struct match_score {
+    int failures = 0, wins = 0, draws = 0, losses = 0;
+
+    void add(const SelfPlayResult& r, int outside_side) {
+        if (r.outside_failed) ++failures;
+        else if (!r.game_over || r.loser == 999) ++draws;
+        else if (side_index(r.loser) == outside_side) ++losses;
+        else ++wins;
+    }
+};
+
+// Writes game g as KIF and CSA, reads both back, and prints its line; false when a file failed.
+bool write_game(int g, const selfplay_args& a, ThinkController& controller, const SelfPlayResult& r, double seconds) {
+    char name[32];
+    std::snprintf(name, sizeof name, "game_%04d", g);
+    const std::string base = a.out + "/" + name;
+    kaki_kifu_filter kif;
+    csa_filter csa;
+    const bool written =
+        write_and_check(kif, base + ".kif", controller.record()) && write_and_check(csa, base + ".csa", controller.record());
+    std::cout << name << ": " << r.moves << " moves, " << result_name(r.result_code)
+              << (r.result_code == result_resign ? (r.loser == 0 ? " (先手負け)" : " (後手負け)") : "");
+    char secs[32];
+    std::snprintf(secs, sizeof secs, ", %.1f s", seconds);
+    std::cout << (a.link.empty() ? "" : secs) << std::endl;
+    return written;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Every option has a default, but a bare command would write a game into the current folder unasked.
+    if (argc < 2) return usage();
+    if (argc > 2 && std::string(argv[1]) == "--gate-sum") return sum_gate_logs(argc, argv);
+    selfplay_args a;
+    if (!parse_arguments(argc, argv, a)) return usage();
+    SelfPlayOptions& options = a.options;
 #ifndef HAYATEBAN_LINK
-    if (!link.empty()) {
+    if (!a.link.empty()) {
         std::cerr << "selfplay: built without the link\n";
         return 1;
     }
 #endif
     std::error_code ec;
-    std::filesystem::create_directories(out, ec);
-    if (!std::filesystem::is_directory(out)) {
-        std::cerr << "selfplay: cannot make the folder " << out << "\n";
+    std::filesystem::create_directories(a.out, ec);
+    if (!std::filesystem::is_directory(a.out)) {
+        std::cerr << "selfplay: cannot make the folder " << a.out << "\n";
         return 1;
     }
 
     try {
         HeadlessView view;
         ThinkViewState view_state;
-        view_state.user_book = book;
+        view_state.user_book = a.book;
         ComputerSettings settings;
         settings.learn = 0;  // self-play games do not feed the user's learning store
         ThinkEnvironment env;
@@ -477,16 +586,16 @@ int main(int argc, char** argv) {
         env.view = view.handle();
         env.program_folder = GetProgramFolder();
         env.view_state = &view_state;
-        env.table_entries = static_cast<std::uint32_t>(table_entries);
+        env.table_entries = static_cast<std::uint32_t>(a.table_entries);
         ThinkController controller(env);
 #ifdef HAYATEBAN_LINK
         std::unique_ptr<QCoreApplication> app;
         std::unique_ptr<LinkSession> session;
         LinkGameOptions link_options;
-        if (!link.empty()) {
+        if (!a.link.empty()) {
             static int app_argc = 1;
             app = std::make_unique<QCoreApplication>(app_argc, argv);
-            session = OpenLinkFromSetting(link, [](const std::string& text) {
+            session = OpenLinkFromSetting(a.link, [](const std::string& text) {
                 std::cerr << "selfplay: 通信: " << text << "\n";
             });
             if (!session || !session->channel().is_open()) return 1;
@@ -499,80 +608,35 @@ int main(int argc, char** argv) {
                     return 1;
                 }
             }
-            link_options.engine_side = side_text == "first" ? FIRST : SECOND;
+            link_options.engine_side = a.side_text == "first" ? FIRST : SECOND;
             link_options.level = options.level[0];
-            link_options.threads = threads;
+            link_options.threads = a.threads;
             link_options.move_ms = options.move_ms;
             link_options.max_moves = options.max_moves;
-            link_options.stall = std::chrono::seconds(link_stall);
+            link_options.stall = std::chrono::seconds(a.link_stall);
             link_options.pump = [] { QCoreApplication::processEvents(); };
         }
 #endif
         usi_engine engine;
         usi_engine_spec spec;
-        if (!opponent.empty()) {
-            std::string error;
-            bool parsed = parse_usi_spec(opponent.substr(4), spec, error);
-            spec.start_wait_ms = opponent_wait * 1000;
-            if (!parsed || !engine.start(spec, "", error)) {
-                std::cerr << "selfplay: " << opponent << ": " << error << "\n";
-                return 1;
-            }
-            if (opponent_go.empty()) opponent_go = "btime 0 wtime 0 byoyomi " + std::to_string(options.move_ms);
-        }
-        if (!positions.empty()) {
-            for (int c = 0; c * per_chunk < games; ++c) {
-                char name[40];
-                std::snprintf(name, sizeof name, "/chunk_%05d.hpos", c);
-                if (std::filesystem::exists(positions + name)) continue;
-                if (!write_scored_chunk(controller, view, options, seed, random_plies, c * per_chunk + 1,
-                                        std::min(games, (c + 1) * per_chunk), score_budget, teacher, positions + name))
-                    return 1;
-            }
-            return 0;
-        }
+        if (!start_opponent(engine, spec, a)) return 1;
+        if (!a.positions.empty()) return write_position_chunks(controller, view, a);
+        if (!a.judge.empty()) return judge_run(controller, engine, a);
         gate_tally tally;
-        if (!judge.empty()) {
-            std::vector<position_game> source;
-            if (std::string error; !read_position_files({judge}, source, error)) {
-                std::cerr << "selfplay: " << error << "\n";
-                return 1;
-            }
-            auto lines = judge_positions(source, judge_plies[0], judge_plies[1], judge_set > 0 ? judge_set : games);
-            if (lines.size() > static_cast<std::size_t>(games)) lines.resize(static_cast<std::size_t>(games));
-            const bool ok = judge_moves(controller.GetSearcher(), LevelRating(options.level[0]), engine, opponent_go,
-                                        opponent_wait * 1000, lines, first, tally);
-            engine.quit();
-            std::cout << tally.summary() << tally.line() << std::endl;
-            return ok && tally.positions > 0 ? 0 : 1;
-        }
-        int failures = 0, wins = 0, draws = 0, losses = 0;  // the opponent's
-        for (int g = first; g <= games; ++g) {
-            seed_program_rng(static_cast<std::uint32_t>(seed + g));
+        match_score score;
+        for (int g = a.first; g <= a.games; ++g) {
+            seed_program_rng(static_cast<std::uint32_t>(a.seed + g));
             ClearDebugLog();
-            options.opening = random_opening(static_cast<unsigned>(seed) * 7919u + static_cast<unsigned>((g + 1) / 2),
-                                             random_plies[0], random_plies[1]);
-            if (!opponent.empty()) {
+            options.opening = random_opening(static_cast<unsigned>(a.seed) * 7919u + static_cast<unsigned>((g + 1) / 2),
+                                             a.random_plies[0], a.random_plies[1]);
+            if (!a.opponent.empty()) {
                 std::string error;
-                if (!engine.new_game(error, opponent_wait * 1000)) {
-                    std::cerr << "selfplay: " << opponent << ": " << error << "\n";
+                if (!engine.new_game(error, a.opponent_wait * 1000)) {
+                    std::cerr << "selfplay: " << a.opponent << ": " << error << "\n";
                     return 1;
                 }
                 options.outside_side = g % 2;  // the engine moves first in odd games, second in even ones
-                const int our_side = side_word(1 - options.outside_side);
-                // The engine's score answers our last move: its judgement of the position we left it.
-                options.outside = usi_player(engine, opponent_go, opponent_wait * 1000,
-                                             [&controller, &tally, our_side](const std::vector<move_word>& moves,
-                                                                             const usi_score& score) {
-                    const kifu_node* last = nullptr;
-                    for (const kifu_node* p = controller.record().root().next(); p != nullptr; p = p->next())
-                        if (p->kind == node_move) last = p;
-                    int ours = 0;
-                    if (moves.empty() || last == nullptr || !score.present || score.bound ||
-                        !our_searched_value(*last, our_side, ours))
-                        return;
-                    tally.add_move(ours, -capped_judge_score(score));
-                });
+                let_opponent_play(a, engine, controller, tally);
             }
             const auto started = std::chrono::steady_clock::now();
 #ifdef HAYATEBAN_LINK
@@ -583,47 +647,32 @@ int main(int argc, char** argv) {
 #endif
             const double seconds =
                 std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-            if (!opponent.empty()) {
+            if (!a.opponent.empty()) {
                 // An engine that failed its game (stalled, ended, answered wrongly) may still be thinking or
                 // gone: the next game gets a fresh one.
-                if (r.outside_failed && g < games) {
+                if (r.outside_failed && g < a.games) {
                     std::string error;
                     engine.quit();
                     if (!engine.start(spec, "", error)) {
-                        std::cerr << "selfplay: " << opponent << ": " << error << "\n";
+                        std::cerr << "selfplay: " << a.opponent << ": " << error << "\n";
                         return 1;
                     }
                 }
-                if (r.outside_failed) ++failures;
-                else if (!r.game_over || r.loser == 999) ++draws;
-                else if (side_index(r.loser) == options.outside_side) ++losses;
-                else ++wins;
+                score.add(r, options.outside_side);
                 if (!r.outside_failed) tally_kings(record_moves(controller.record()), side_word(1 - options.outside_side), tally);
             }
-            char name[32];
-            std::snprintf(name, sizeof name, "game_%04d", g);
-            const std::string base = out + "/" + name;
-            kaki_kifu_filter kif;
-            csa_filter csa;
-            const bool written =
-                write_and_check(kif, base + ".kif", controller.record()) && write_and_check(csa, base + ".csa", controller.record());
-            if (!written) ++failures;
-            std::cout << name << ": " << r.moves << " moves, " << result_name(r.result_code)
-                      << (r.result_code == result_resign ? (r.loser == 0 ? " (先手負け)" : " (後手負け)") : "");
-            char secs[32];
-            std::snprintf(secs, sizeof secs, ", %.1f s", seconds);
-            std::cout << (link.empty() ? "" : secs) << std::endl;
+            if (!write_game(g, a, controller, r, seconds)) ++score.failures;
         }
-        if (!opponent.empty()) {
+        if (!a.opponent.empty()) {
             double elo = 0, margin = 0;
-            EloEstimate(wins, draws, losses, elo, margin);
+            EloEstimate(score.wins, score.draws, score.losses, elo, margin);
             std::printf("%s: %d wins, %d draws, %d losses (%d failed); Elo %+.0f +- %.0f for the opponent\n",
-                        engine.name().c_str(), wins, draws, losses, failures, elo, margin);
-            tally.wins = wins, tally.draws = draws, tally.losses = losses, tally.failed = failures;
+                        engine.name().c_str(), score.wins, score.draws, score.losses, score.failures, elo, margin);
+            tally.wins = score.wins, tally.draws = score.draws, tally.losses = score.losses, tally.failed = score.failures;
             std::cout << tally.summary() << tally.line() << std::endl;
             engine.quit();
         }
-        return failures == 0 ? 0 : 1;
+        return score.failures == 0 ? 0 : 1;
     } catch (const std::exception& e) {
         std::cerr << "selfplay: " << e.what() << "\n";
         return 1;

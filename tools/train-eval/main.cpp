@@ -180,9 +180,9 @@ void report_agreement(const std::string& label, const std::vector<double>& value
     std::fflush(stdout);
 }
 
-}  // namespace
 
-int main(int argc, char** argv) {
+// Everything the command line says.
+struct train_eval_args {
     std::vector<std::string> data, valid_data, measure;
     std::map<int, int> repeats;  // teacher id -> times its training positions count
     std::map<int, double> fixed_scales;  // teacher id -> S given by --teacher-scale
@@ -193,21 +193,25 @@ int main(int argc, char** argv) {
     fit_options options;
     bool freeze_pairs = false, factorise = false;
     std::string factor_groups = "pok";
-    options.l2 = 1e-7;
+};
+
+// Reads the options into `a`; false for an unknown option or a value that does not read.
+bool parse_arguments(int argc, char** argv, train_eval_args& a) {
+    a.options.l2 = 1e-7;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = value != nullptr;
         long n = 0;
-        if (arg == "--data" && ok) data.push_back(value);
-        else if (arg == "--valid" && ok) valid_data.push_back(value);
+        if (arg == "--data" && ok) a.data.push_back(value);
+        else if (arg == "--valid" && ok) a.valid_data.push_back(value);
         else if (arg == "--repeat" && ok) {
             const std::string text = value;
             const std::size_t colon = text.find(':');
             long id = 0, times = 0;
             ok = colon != std::string::npos && ParseIntInRange(text.substr(0, colon), 1, 255, id) &&
                  ParseIntInRange(text.substr(colon + 1), 1, 100, times);
-            if (ok) repeats[static_cast<int>(id)] = static_cast<int>(times);
+            if (ok) a.repeats[static_cast<int>(id)] = static_cast<int>(times);
         }
         else if (arg == "--teacher-scale" && ok) {
             const std::string text = value;
@@ -216,60 +220,48 @@ int main(int argc, char** argv) {
             double s = 0;
             ok = colon != std::string::npos && ParseIntInRange(text.substr(0, colon), 1, 255, id) &&
                  ParseDoubleInRange(text.substr(colon + 1), 1, 1e6, s);
-            if (ok) fixed_scales[static_cast<int>(id)] = s;
+            if (ok) a.fixed_scales[static_cast<int>(id)] = s;
         }
-        else if (arg == "--out" && ok) out = value;
-        else if (arg == "--measure" && ok) measure.push_back(value);
-        else if (arg == "--init" && ok) init = value;
-        else if (arg == "--lambda" && ok) ok = ParseDoubleInRange(value, 0, 1, lambda);
-        else if (arg == "--scale" && ok) ok = ParseDoubleInRange(value, 1, 1e6, scale);
-        else if (arg == "--l2" && ok) ok = ParseDoubleInRange(value, 0, 1e3, options.l2);
-        else if (arg == "--max-score" && ok) ok = ParseDoubleInRange(value, 1, 1e6, max_score);
-        else if (arg == "--passes" && ok && (ok = ParseIntInRange(value, 1, 100000, n))) options.max_passes = static_cast<int>(n);
+        else if (arg == "--out" && ok) a.out = value;
+        else if (arg == "--measure" && ok) a.measure.push_back(value);
+        else if (arg == "--init" && ok) a.init = value;
+        else if (arg == "--lambda" && ok) ok = ParseDoubleInRange(value, 0, 1, a.lambda);
+        else if (arg == "--scale" && ok) ok = ParseDoubleInRange(value, 1, 1e6, a.scale);
+        else if (arg == "--l2" && ok) ok = ParseDoubleInRange(value, 0, 1e3, a.options.l2);
+        else if (arg == "--max-score" && ok) ok = ParseDoubleInRange(value, 1, 1e6, a.max_score);
+        else if (arg == "--passes" && ok && (ok = ParseIntInRange(value, 1, 100000, n))) a.options.max_passes = static_cast<int>(n);
         else if (arg == "--patience" && ok && (ok = ParseIntInRange(value, 1, 100000, n)))
-            options.patience = static_cast<int>(n);
-        else if (arg == "--threads" && ok) ok = ParseIntInRange(value, 1, 64, threads);
-        else if (arg == "--hold-back" && ok) ok = ParseIntInRange(value, 0, 1000000, hold_back);
-        else if (arg == "--max-positions" && ok) ok = ParseIntInRange(value, 1, 1000000000, max_positions);
-        else if (arg == "--skip-plies" && ok) ok = ParseIntInRange(value, 0, 1000, skip_plies);
-        else if (arg == "--l2-pairs" && ok) ok = ParseDoubleInRange(value, 0, 1e3, l2_pairs);
-        else if (arg == "--l2-factors" && ok) ok = ParseDoubleInRange(value, 0, 1e3, l2_factors);
+            a.options.patience = static_cast<int>(n);
+        else if (arg == "--threads" && ok) ok = ParseIntInRange(value, 1, 64, a.threads);
+        else if (arg == "--hold-back" && ok) ok = ParseIntInRange(value, 0, 1000000, a.hold_back);
+        else if (arg == "--max-positions" && ok) ok = ParseIntInRange(value, 1, 1000000000, a.max_positions);
+        else if (arg == "--skip-plies" && ok) ok = ParseIntInRange(value, 0, 1000, a.skip_plies);
+        else if (arg == "--l2-pairs" && ok) ok = ParseDoubleInRange(value, 0, 1e3, a.l2_pairs);
+        else if (arg == "--l2-factors" && ok) ok = ParseDoubleInRange(value, 0, 1e3, a.l2_factors);
         else if (arg == "--freeze-pairs") {
-            freeze_pairs = true;
+            a.freeze_pairs = true;
             continue;
         } else if (arg == "--factorise") {
-            factorise = true;
+            a.factorise = true;
             if (!value || value[0] == '-') continue;
-            factor_groups = value;
-            ok = factor_groups.find_first_not_of("pok") == std::string::npos;
+            a.factor_groups = value;
+            ok = a.factor_groups.find_first_not_of("pok") == std::string::npos;
         }
-        else return usage();
-        if (!ok) return usage();
+        else return false;
+        if (!ok) return false;
         ++i;
     }
-    if (data.empty() || (out.empty() && measure.empty())) return usage();
-    options.threads = static_cast<int>(threads);
+    if (a.data.empty() || (a.out.empty() && a.measure.empty())) return false;
+    a.options.threads = static_cast<int>(a.threads);
+    return true;
+}
 
-    // Every file is read and checked before any work, so a bad file costs nothing. The --valid games come
-    // after the others, so the held-back games of --data stay the same with or without them.
-    std::vector<position_game> games;
-    std::size_t data_games = 0;
-    for (const auto* paths : {&data, &valid_data}) {
-        std::string error;
-        if (!read_position_files(*paths, games, error)) {
-            std::cerr << "train-eval: " << error << "\n";
-            return 1;
-        }
-        if (paths == &data) data_games = games.size();
-    }
-    std::cerr << "train-eval: " << games.size() << " games (" << games.size() - data_games << " for validation only)\n";
-
-    Searcher searcher(1u << 16);
-    if (init.empty()) evalmodel::set_defaults();
-    else if (!evalmodel::load(init)) return 1;
-
-    // Quiet leaves, the games shared out over the threads.
-    const auto started = std::chrono::steady_clock::now();
+// The quiet leaf of every scored position of the games, the games shared out over the threads; the games from
+// data_games on are the --valid ones. False with the error written when a game does not replay.
+bool collect_samples(const std::vector<position_game>& games, std::size_t data_games, const train_eval_args& a,
+                     std::vector<sample>& samples) {
+    const long threads = a.threads, hold_back = a.hold_back, skip_plies = a.skip_plies;
+    const double max_score = a.max_score;
     std::vector<std::vector<sample>> found(static_cast<std::size_t>(threads));
     std::string replay_error;
     std::mutex error_lock;
@@ -303,38 +295,147 @@ int main(int argc, char** argv) {
     on_threads(static_cast<int>(found.size()), [&](int t) { collect(static_cast<std::size_t>(t)); });
     if (!replay_error.empty()) {
         std::cerr << "train-eval: " << replay_error << "\n";
-        return 1;
+        return false;
     }
-    std::vector<sample> samples;
     for (auto& part : found) {
         samples.insert(samples.end(), part.begin(), part.end());
         part.clear();
         part.shrink_to_fit();
     }
-    if (samples.size() > static_cast<std::size_t>(max_positions)) samples.resize(static_cast<std::size_t>(max_positions));
+    if (samples.size() > static_cast<std::size_t>(a.max_positions)) samples.resize(static_cast<std::size_t>(a.max_positions));
+    return true;
+}
+
+// The teachers' scales, fitted to the results of the training games, or as --teacher-scale gives them.
+std::map<int, double> teacher_scales(const std::vector<sample>& samples, const std::map<int, double>& fixed_scales) {
+    std::map<int, double> teacher_scale;
+    std::map<int, std::pair<std::vector<double>, std::vector<double>>> by_teacher;
+    for (const sample& s : samples)
+        if (!s.held_back) {
+            by_teacher[s.teacher].first.push_back(s.score);
+            by_teacher[s.teacher].second.push_back(s.outcome);
+        }
+    for (const auto& [id, pairs] : by_teacher) {
+        teacher_scale[id] = fit_sigmoid_scale(pairs.first, pairs.second);
+        std::cerr << "train-eval: teacher " << id << ": " << pairs.first.size() << " positions, S = "
+                  << teacher_scale[id] << "\n";
+    }
+    for (const auto& [id, s] : fixed_scales) {
+        teacher_scale[id] = s;
+        std::cerr << "train-eval: teacher " << id << ": S = " << s << " as given\n";
+    }
+    return teacher_scale;
+}
+
+// --measure: the teachers' own scores first (the loss against the results that an evaluation would have to
+// beat), then the starting weights and each weight file, on the validation positions.
+int measure_files(const train_eval_args& a, const std::vector<sample>& samples, const std::vector<std::size_t>& valid) {
+    std::vector<double> scores;
+    for (std::size_t i : valid) scores.push_back(samples[i].score);
+    const std::vector<int> phases = validation_phases(samples, valid);
+    report_agreement("teacher's scores", scores, samples, valid, phases);
+    const int n = static_cast<int>(a.threads);
+    report_agreement(a.init.empty() ? "built-in" : a.init, validation_values(evalmodel::w, samples, valid, n), samples,
+                     valid, phases);
+    for (const std::string& path : a.measure) {
+        if (!evalmodel::read(path)) return 1;
+        report_agreement(path, validation_values(evalmodel::w, samples, valid, n), samples, valid, phases);
+    }
+    return 0;
+}
+
+// The starting weights' values of every sample, and the scale at which they predict the training games'
+// results (written with the teacher's slope on them, for comparison).
+double starting_values(const std::vector<double>& w, const std::vector<sample>& samples,
+                       const std::vector<std::size_t>& train, long threads, std::vector<double>& start_value) {
+    on_threads(static_cast<int>(threads), [&](int t) {
+        piece_list leaf;
+        for (auto i = static_cast<std::size_t>(t); i < samples.size(); i += static_cast<std::size_t>(threads)) {
+            samples[i].leaf.unpack(leaf);
+            start_value[i] = feature_value(leaf, samples[i].side, w.data());
+        }
+    });
+    std::vector<double> values, outcomes;
+    double sv = 0, vv = 0;
+    for (std::size_t i : train) {
+        values.push_back(start_value[i]);
+        outcomes.push_back(samples[i].outcome);
+        sv += samples[i].score * start_value[i];
+        vv += start_value[i] * start_value[i];
+    }
+    const double fitted = fit_sigmoid_scale(values, outcomes);
+    std::cerr << "train-eval: the starting weights fit the results with S = " << fitted
+              << "; teacher score / starting value slope " << (vv > 0 ? sv / vv : 0.0) << "\n";
+    return fitted;
+}
+
+// The validation loss per teacher, of the starting and the fitted weights: a fit that gives one teacher's
+// games more say shows here what it costs on the others'. Keyed by teacher x 2 + 1 for the --valid games.
+void report_teacher_losses(const std::vector<double>& w, const std::vector<sample>& samples,
+                           const std::vector<std::size_t>& valid, const std::vector<float>& targets,
+                           const std::vector<double>& start_value, double scale, long threads) {
+    std::map<int, std::array<double, 3>> by_teacher;  // count, start loss, fitted loss
+    std::mutex lock;
+    on_threads(static_cast<int>(threads), [&](int t) {
+        std::map<int, std::array<double, 3>> mine;
+        piece_list leaf;
+        for (auto k = static_cast<std::size_t>(t); k < valid.size(); k += static_cast<std::size_t>(threads)) {
+            const std::size_t i = valid[k];
+            samples[i].leaf.unpack(leaf);
+            std::array<double, 3>& row = mine[samples[i].teacher * 2 + (samples[i].valid_only ? 1 : 0)];
+            row[0] += 1;
+            row[1] += logistic_loss(start_value[i], scale, targets[i]);
+            row[2] += logistic_loss(feature_value(leaf, samples[i].side, w.data()), scale, targets[i]);
+        }
+        std::lock_guard<std::mutex> hold(lock);
+        for (const auto& [id, row] : mine)
+            for (std::size_t c = 0; c < 3; ++c) by_teacher[id][c] += row[c];
+    });
+    for (const auto& [id, row] : by_teacher)
+        std::cerr << "train-eval: validation, teacher " << id / 2 << (id % 2 ? " (--valid)" : " (held back)") << ": "
+                  << static_cast<long>(row[0]) << " positions, loss " << row[1] / row[0] << " -> "
+                  << row[2] / row[0] << "\n";
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    train_eval_args a;
+    if (!parse_arguments(argc, argv, a)) return usage();
+    const long threads = a.threads;
+    const bool freeze_pairs = a.freeze_pairs, factorise = a.factorise;
+    const std::string& factor_groups = a.factor_groups;
+    const double l2_pairs = a.l2_pairs, l2_factors = a.l2_factors, lambda = a.lambda;
+    double scale = a.scale;
+    fit_options& options = a.options;
+    const std::string& out = a.out;
+
+    // Every file is read and checked before any work, so a bad file costs nothing. The --valid games come
+    // after the others, so the held-back games of --data stay the same with or without them.
+    std::vector<position_game> games;
+    std::size_t data_games = 0;
+    for (const auto* paths : {&a.data, &a.valid_data}) {
+        std::string error;
+        if (!read_position_files(*paths, games, error)) {
+            std::cerr << "train-eval: " << error << "\n";
+            return 1;
+        }
+        if (paths == &a.data) data_games = games.size();
+    }
+    std::cerr << "train-eval: " << games.size() << " games (" << games.size() - data_games << " for validation only)\n";
+
+    Searcher searcher(1u << 16);
+    if (a.init.empty()) evalmodel::set_defaults();
+    else if (!evalmodel::load(a.init)) return 1;
+
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<sample> samples;
+    if (!collect_samples(games, data_games, a, samples)) return 1;
     const double leaf_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cerr << "train-eval: " << samples.size() << " positions, quiet leaves in " << leaf_seconds << " s\n";
     if (samples.empty()) return 1;
 
-    // The teachers' scales, fitted to the results of the training games.
-    std::map<int, double> teacher_scale;
-    {
-        std::map<int, std::pair<std::vector<double>, std::vector<double>>> by_teacher;
-        for (const sample& s : samples)
-            if (!s.held_back) {
-                by_teacher[s.teacher].first.push_back(s.score);
-                by_teacher[s.teacher].second.push_back(s.outcome);
-            }
-        for (const auto& [id, pairs] : by_teacher) {
-            teacher_scale[id] = fit_sigmoid_scale(pairs.first, pairs.second);
-            std::cerr << "train-eval: teacher " << id << ": " << pairs.first.size() << " positions, S = "
-                      << teacher_scale[id] << "\n";
-        }
-        for (const auto& [id, s] : fixed_scales) {
-            teacher_scale[id] = s;
-            std::cerr << "train-eval: teacher " << id << ": S = " << s << " as given\n";
-        }
-    }
+    std::map<int, double> teacher_scale = teacher_scales(samples, a.fixed_scales);
     std::vector<float> targets(samples.size());
     std::vector<std::size_t> train, valid;
     for (std::size_t i = 0; i < samples.size(); ++i) {
@@ -342,23 +443,9 @@ int main(int argc, char** argv) {
         const double st = teacher_scale.count(s.teacher) ? teacher_scale[s.teacher] : 600;
         targets[i] = static_cast<float>(lambda / (1.0 + std::exp(-s.score / st)) + (1 - lambda) * s.outcome);
         if (s.held_back) valid.push_back(i);
-        else train.insert(train.end(), repeats.count(s.teacher) ? static_cast<std::size_t>(repeats[s.teacher]) : 1, i);
+        else train.insert(train.end(), a.repeats.count(s.teacher) ? static_cast<std::size_t>(a.repeats[s.teacher]) : 1, i);
     }
-    if (!measure.empty()) {
-        // The teachers' own scores first: the loss against the results that an evaluation would have to beat.
-        std::vector<double> scores;
-        for (std::size_t i : valid) scores.push_back(samples[i].score);
-        const std::vector<int> phases = validation_phases(samples, valid);
-        report_agreement("teacher's scores", scores, samples, valid, phases);
-        const int n = static_cast<int>(threads);
-        report_agreement(init.empty() ? "built-in" : init, validation_values(evalmodel::w, samples, valid, n), samples, valid,
-                         phases);
-        for (const std::string& path : measure) {
-            if (!evalmodel::read(path)) return 1;
-            report_agreement(path, validation_values(evalmodel::w, samples, valid, n), samples, valid, phases);
-        }
-        return 0;
-    }
+    if (!a.measure.empty()) return measure_files(a, samples, valid);
 
     const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys& pairs) {
         thread_local std::unique_ptr<shogiban> board = std::make_unique<shogiban>();
@@ -369,31 +456,11 @@ int main(int argc, char** argv) {
     };
     std::vector<double> w(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
     if (factorise) w.resize(eval_factors::END, 0.0);
-    // The starting weights' values. Our S is the scale at which they predict the results, so the unit of the
-    // weights (a pawn is 100) stays what the search's margins expect; the teacher's slope on them is shown
-    // for comparison.
+    // Our S is the scale at which the starting weights predict the results, so the unit of the weights (a pawn
+    // is 100) stays what the search's margins expect.
     std::vector<double> start_value(samples.size());
-    {
-        on_threads(static_cast<int>(threads), [&](int t) {
-            piece_list leaf;
-            for (auto i = static_cast<std::size_t>(t); i < samples.size(); i += static_cast<std::size_t>(threads)) {
-                samples[i].leaf.unpack(leaf);
-                start_value[i] = feature_value(leaf, samples[i].side, w.data());
-            }
-        });
-        std::vector<double> values, outcomes;
-        double sv = 0, vv = 0;
-        for (std::size_t i : train) {
-            values.push_back(start_value[i]);
-            outcomes.push_back(samples[i].outcome);
-            sv += samples[i].score * start_value[i];
-            vv += start_value[i] * start_value[i];
-        }
-        const double fitted = fit_sigmoid_scale(values, outcomes);
-        std::cerr << "train-eval: the starting weights fit the results with S = " << fitted
-                  << "; teacher score / starting value slope " << (vv > 0 ? sv / vv : 0.0) << "\n";
-        if (scale == 0) scale = fitted > 0 ? fitted : 600;
-    }
+    const double fitted = starting_values(w, samples, train, threads, start_value);
+    if (scale == 0) scale = fitted > 0 ? fitted : 600;
     options.scale = scale;
     options.factorised = factorise;
     options.frozen.assign(w.size(), false);
@@ -425,32 +492,7 @@ int main(int argc, char** argv) {
         std::fflush(stdout);
     });
     if (factorise) eval_factors::bake(w);
-    {
-        // The validation loss per teacher, of the starting and the fitted weights: a fit that gives one
-        // teacher's games more say shows here what it costs on the others'. Keyed by teacher x 2 + 1 for
-        // the --valid games.
-        std::map<int, std::array<double, 3>> by_teacher;  // count, start loss, fitted loss
-        std::mutex lock;
-        on_threads(static_cast<int>(threads), [&](int t) {
-            std::map<int, std::array<double, 3>> mine;
-            piece_list leaf;
-            for (auto k = static_cast<std::size_t>(t); k < valid.size(); k += static_cast<std::size_t>(threads)) {
-                const std::size_t i = valid[k];
-                samples[i].leaf.unpack(leaf);
-                std::array<double, 3>& row = mine[samples[i].teacher * 2 + (samples[i].valid_only ? 1 : 0)];
-                row[0] += 1;
-                row[1] += logistic_loss(start_value[i], scale, targets[i]);
-                row[2] += logistic_loss(feature_value(leaf, samples[i].side, w.data()), scale, targets[i]);
-            }
-            std::lock_guard<std::mutex> hold(lock);
-            for (const auto& [id, row] : mine)
-                for (std::size_t c = 0; c < 3; ++c) by_teacher[id][c] += row[c];
-        });
-        for (const auto& [id, row] : by_teacher)
-            std::cerr << "train-eval: validation, teacher " << id / 2 << (id % 2 ? " (--valid)" : " (held back)") << ": "
-                      << static_cast<long>(row[0]) << " positions, loss " << row[1] / row[0] << " -> "
-                      << row[2] / row[0] << "\n";
-    }
+    report_teacher_losses(w, samples, valid, targets, start_value, scale, threads);
     const double unit = search_unit_factor(w);
     std::cerr << "train-eval: fitted pawn " << w[2 * PAWN] << " / " << w[2 * PAWN + 1] << ", weights multiplied by "
               << unit << " into the search's unit\n";

@@ -1,4 +1,4 @@
-#include "core/quasi_newton.h"
+#include "learn/quasi_newton.h"
 
 #include <gtest/gtest.h>
 
