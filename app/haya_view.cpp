@@ -2,7 +2,6 @@
 
 #include "analysis/graph_frame.h"
 #include "analysis/kento_frame.h"
-#include "display/chudan_dialog.h"
 #include "app/app_globals.h"
 #include "app/haya_app.h"
 #include "app/main_frame.h"
@@ -10,6 +9,7 @@
 #include "app/book_edit_controller.h"
 #include "app/collection_controller.h"
 #include "app/lesson_controller.h"
+#include "app/advice_controller.h"
 #include "app/consideration_controller.h"
 #include "app/print_controller.h"
 #include "app/rated_games_controller.h"
@@ -52,6 +52,7 @@ CHayaView::CHayaView(CMainFrame* frame)
     setAcceptDrops(false); // the frame takes the drops
     m_printing = std::make_unique<PrintController>(*this);
     m_board_edit = std::make_unique<BoardEditController>(*this);
+    m_advice = std::make_unique<AdviceController>(*this);
     m_consideration = std::make_unique<ConsiderationController>(*this);
     m_rated_games = std::make_unique<RatedGamesController>(*this);
     m_book_edit = std::make_unique<BookEditController>(*this);
@@ -383,6 +384,34 @@ void CHayaView::OnBoardEditEnd(int) {
 
 void CHayaView::SetSideQuestionForTest(std::function<int(bool handicap_labels)> question) {
     BoardEditController::SetSideQuestionForTest(std::move(question));
+}
+
+void CHayaView::OnNextMoveHint(int) {
+    m_advice->OnNextMoveHint();
+}
+
+void CHayaView::OnHintDone() {
+    m_advice->OnHintDone();
+}
+
+void CHayaView::OnAnalyzeKifu(int) {
+    m_advice->OnAnalyzeKifu();
+}
+
+void CHayaView::OnAnalyzeStop() {
+    m_advice->OnAnalyzeStop();
+}
+
+void CHayaView::OnMateCheckCommand(int id) {
+    m_advice->OnMateCheckCommand(id);
+}
+
+void CHayaView::OnMateResult() {
+    m_advice->OnMateResult();
+}
+
+bool CHayaView::HasRecordEvaluations(int kind) const {
+    return m_think && ::HasRecordEvaluations(m_think->record(), kind);
 }
 
 void CHayaView::OnKento(int) {

@@ -7,7 +7,6 @@
 #include "app/settei_sheet.h"
 #include "app/sound_player.h"
 #include "app/view_state.h"
-#include "analysis/engine_advice.h"
 #include "analysis/kifusyu_job.h"
 #include "app/window_layout.h"
 #include "game/story_problem_set.h"
@@ -34,7 +33,6 @@
 #include <string>
 #include <vector>
 
-class CChudanDialog;
 class StoryLink;
 class CMainFrame;
 class LinkSession;
@@ -55,6 +53,7 @@ class QMenuBar;
 class QPrintPreviewDialog;
 class PrintController;
 class BoardEditController;
+class AdviceController;
 class ConsiderationController;
 class RatedGamesController;
 class BookEditController;
@@ -528,50 +527,25 @@ private:
     std::unique_ptr<ReplayTicks> m_replay_ticks;
     std::unique_ptr<ReplayRun> m_replay;
 
-// ---- engine advice: next-move hint, record analysis, mate checks (view_advice.cpp) ----
+// ---- engine advice: next-move hint, record analysis, mate checks (AdviceController) ----
 public:
-    // 40040 次の一手: the engine thinks once for the side to move at the hint strength, without clocks, under
-    // the interrupt box; OnHintDone shows the answer and puts players, clocks and record back.
     void OnNextMoveHint(int id);
-    // UM_THINK_DONE in view mode 7: the hint's end, or one step of a record analysis.
     void OnHintDone();
-    // The hint's answer in a box "次の一手" (nothing when the user stopped the hint; a teaching game's
-    // character speaks instead during a game).
-    void ShowHintBox(const std::vector<std::string>& line);
-    // 40074 棋譜解析: every position of the current line in turn, the results in the record's second
-    // evaluations and the analysis graph, then the strength estimate.
     void OnAnalyzeKifu(int id);
-    // UM_ANALYZE_STOP: the user stopped the analysis; the results so far stay.
     void OnAnalyzeStop();
-    // The five mate checks: 40058/40060 the first player's king (fast, shortest), 40059/40061 the second
-    // player's, 40039 the opponent's king of the side to move.
     void OnMateCheckCommand(int id);
-    void RunMateCheck(int attacker, bool shortest);
-    // UM_MATE_RESULT: the result dialog, another solution on request, the state put back, the solution added.
     void OnMateResult();
     // Whether the current line holds evaluations (kind 0 first, 1 second after the root, else second).
     bool HasRecordEvaluations(int kind) const;
+    AdviceController& Advice() { return *m_advice; }
     // 40097 検討モード and UM_KENTO_LIST_CLICK (ConsiderationController).
     void OnKento(int id);
     void OnKentoListClick(int row);
     ConsiderationController& Consideration() { return *m_consideration; }
-    // The view's one interrupt box "中断".
-    CChudanDialog& Chudan();
-    const HintSnapshot& Snapshot() const { return m_hint; }
 
 private:
-    void AnalysisStep(const std::vector<std::string>& line);
-    void EndAnalysis(bool complete);
-    // Puts the snapshot back after a think; a game goes on (its restart keeps the position or not).
-    void RestoreAfterThink(bool keep_position);
+    std::unique_ptr<AdviceController> m_advice;
     std::unique_ptr<ConsiderationController> m_consideration;
-    HintSnapshot m_hint;
-    AnalysisRun m_analysis;
-    std::unique_ptr<CChudanDialog> m_chudan;
-    struct mate_search_state {
-        int attacker = 0;
-        bool shortest = false;
-    } m_mate;
 // ---- seven-game challenge and rated games (RatedGamesController) ----
 public:
     void OnChallengeMatch(int id);
