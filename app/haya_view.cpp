@@ -15,6 +15,7 @@
 #include "app/rated_games_controller.h"
 #include "app/story_controller.h"
 #include "app/training_controller.h"
+#include "app/viewing_controller.h"
 #include "app/single_instance.h"
 #include "core/movegen.h"
 #include "display/kifu_frame.h"
@@ -60,6 +61,7 @@ CHayaView::CHayaView(CMainFrame* frame)
     m_lessons = std::make_unique<LessonController>(*this);
     m_story = std::make_unique<StoryController>(*this);
     m_training = std::make_unique<TrainingController>(*this);
+    m_viewing = std::make_unique<ViewingController>(*this);
 }
 
 void CHayaView::SetEngineTableEntries(std::uint32_t entries) {
@@ -516,6 +518,26 @@ void CHayaView::OnLessonListClick(wparam_t wparam, lparam_t lparam) {
 
 void CHayaView::OnJosekiDojo(int) {
     m_lessons->OnJosekiDojo();
+}
+
+void CHayaView::OnViewingEnd() {
+    m_viewing->OnViewingEnd();
+}
+
+void CHayaView::OnViewingNext(int game) {
+    m_viewing->OnViewingNext(game);
+}
+
+void CHayaView::OnOpenKansyo(int id) {
+    m_viewing->OnOpenKansyo(id);
+}
+
+void CHayaView::OnJuniKansyo(int) {
+    m_viewing->OnJuniKansyo();
+}
+
+void CHayaView::OnMeijinKansyo(int) {
+    m_viewing->OnMeijinKansyo();
 }
 
 void CHayaView::OnStoryCommand(int id) {

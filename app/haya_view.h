@@ -45,7 +45,6 @@ class CKentoFrame;
 class CKifuFrame;
 class CKifuKansyoDialog;
 class CKifuKansyoJuniDialog;
-class Kisen_Base;
 class CKifusyuDispDialog;
 class CKouzaFrame;
 class CProblemGridDialog;
@@ -61,6 +60,7 @@ class CollectionController;
 class LessonController;
 class StoryController;
 class TrainingController;
+class ViewingController;
 class QToolBar;
 
 class CHayaView final : public QWidget {
@@ -231,10 +231,6 @@ private:
     bool m_dragging = false;
     bool m_button_down = false;
     bool m_replay_stop = false;
-    int m_viewing_kind = 0;
-    int m_viewing_season = 10;
-    int m_viewing_part = 0;
-    bool m_kansyo_season_item = false;  // the tournament was opened by a season item of the menu
     std::string m_kifusyu_target_dir;
 
     bool m_created = false;
@@ -301,6 +297,7 @@ public:
     void OnGotoPly(int ply, int source);
     // The record's file name (no folder) and the folder of the last record dialog.
     const std::string& KifuFileName() const { return m_kifu_file_name; }
+    void ForgetKifuFileName() { m_kifu_file_name.clear(); }
     const std::string& LastKifuFolder() const { return m_last_kifu_dir; }
     void SetLastKifuFolder(const std::string& folder) { m_last_kifu_dir = folder; }
     // The graphs, the turn pane and the board after a record was read into the controller.
@@ -623,42 +620,17 @@ private:
     bool m_next_move_judged = false;  // a judged move ended the game (no engine reply)
     int m_tsugi_user_side = 0;        // the machine's user side word
     std::string m_tsugi_answer_text;  // the machine's expected move in notation
-    // ---- game viewing and its choosers (view_viewing.cpp) ----
+    // ---- game viewing and its choosers (ViewingController) ----
 public:
-    // Enters view mode 15 with one game of the viewing kind's folder: the record on the board at ply 0, the
-    // kind's viewer window (the league's challenge at once instead when asked). `index` travels back with
-    // UM_VIEWING_NEXT for the tournament's bracket.
-    void StartKansyoView(const std::string& title, const std::string& file, const std::string& picture_first,
-                         const std::string& picture_second, const std::string& name_first,
-                         const std::string& name_second, const std::string& info1, const std::string& info2,
-                         int index);
-    // Leaves mode 15 (nothing in other modes); the record stays on the board.
     void OnViewingEnd();
-    // UM_VIEWING_NEXT: the chooser of the viewing kind again.
     void OnViewingNext(int game);
-    // The women's open tournament: the 34 season commands store their season and part, then the flow from the
-    // season dialog (step 0) or the game choice (step 2, `game` preselected; -1 none).
     void OnOpenKansyo(int id);
-    // Greys each season item of the menu whose season and part has no games (KansyoPartHasGames).
-    void GreySeasonsWithoutGames();
-    void RunOpenKansyo(int step, int game);
-    // 40186 the title-match and league list; 40188 the famous games.
     void OnJuniKansyo(int id);
     void OnMeijinKansyo(int id);
-    // The season folder ("2016Y/") and the tournament object of the viewing season and part.
-    std::string KansyoSeasonFolder() const;
-    std::unique_ptr<Kisen_Base> LoadKisen() const;
-    int ViewingKind() const { return m_viewing_kind; }
-    int ViewingSeason() const { return m_viewing_season; }
-    int ViewingPart() const { return m_viewing_part; }
+    ViewingController& Viewing() { return *m_viewing; }
 
 private:
-    // The league game being viewed: whether its challenge is possible, asked at once, and the list's names.
-    struct kansyo_challenge {
-        bool possible = false;
-        bool at_once = false;
-        std::string names[2];
-    } m_kansyo;
+    std::unique_ptr<ViewingController> m_viewing;
 
 // ---- game collections (CollectionController) ----
 public:
@@ -690,11 +662,6 @@ public:
 private:
     std::unique_ptr<StoryController> m_story;
 };
-
-// The season and part of a women's open tournament command; false for another command.
-bool KansyoCommandSeason(int id, int& season, int& part);
-// The 34 commands.
-std::vector<int> KansyoCommandIds();
 
 // Shows one toolbar button grey (indeterminate) or normal.
 void ToolBarSetIndeterminate(int id, bool indeterminate);
