@@ -9,6 +9,7 @@
 #include "app/book_edit_controller.h"
 #include "app/collection_controller.h"
 #include "app/lesson_controller.h"
+#include "app/next_move_controller.h"
 #include "app/advice_controller.h"
 #include "app/consideration_controller.h"
 #include "app/print_controller.h"
@@ -59,6 +60,7 @@ CHayaView::CHayaView(CMainFrame* frame)
     m_book_edit = std::make_unique<BookEditController>(*this);
     m_collection = std::make_unique<CollectionController>(*this);
     m_lessons = std::make_unique<LessonController>(*this);
+    m_next_move = std::make_unique<NextMoveController>(*this);
     m_story = std::make_unique<StoryController>(*this);
     m_training = std::make_unique<TrainingController>(*this);
     m_viewing = std::make_unique<ViewingController>(*this);
@@ -518,6 +520,38 @@ void CHayaView::OnLessonListClick(wparam_t wparam, lparam_t lparam) {
 
 void CHayaView::OnJosekiDojo(int) {
     m_lessons->OnJosekiDojo();
+}
+
+void CHayaView::OnItteBattle(int) {
+    m_next_move->OnItteBattle();
+}
+
+void CHayaView::OnJosekiTsuginoItte(int) {
+    m_next_move->OnJosekiTsuginoItte();
+}
+
+void CHayaView::OnTsugiMachine(int) {
+    m_next_move->OnTsugiMachine();
+}
+
+void CHayaView::OnMeijinDojoTsume(int) {
+    m_next_move->OnMeijinDojoTsume();
+}
+
+void CHayaView::OnMeijinDojoItte(int) {
+    m_next_move->OnMeijinDojoItte();
+}
+
+std::optional<game_over> CHayaView::NextMoveRule() {
+    return m_next_move->NextMoveRule();
+}
+
+void CHayaView::NextMoveResultText(int loser, int reason, std::string& text, std::string& caption) {
+    m_next_move->NextMoveResultText(loser, reason, text, caption);
+}
+
+void CHayaView::NextMoveGameOver() {
+    m_next_move->NextMoveGameOver();
 }
 
 void CHayaView::OnViewingEnd() {

@@ -20,8 +20,6 @@
 #include "play/game_loop.h"
 #include "play/play_settings.h"
 #include "play/rating_store.h"
-#include "search/tsugi_gen.h"
-#include "training/itte_battle.h"
 
 #include <QImage>
 #include <QWidget>
@@ -58,6 +56,7 @@ class RatedGamesController;
 class BookEditController;
 class CollectionController;
 class LessonController;
+class NextMoveController;
 class StoryController;
 class TrainingController;
 class ViewingController;
@@ -572,54 +571,21 @@ public:
 
 private:
     std::unique_ptr<BookEditController> m_book_edit;
-// ---- next-move training: battle, master dojo, opening quiz, machine (view_next_move.cpp) ----
+// ---- next-move training: battle, master dojo, opening quiz, machine (NextMoveController) ----
 public:
-    // 40155 次の一手バトル, 40184 定跡次の一手, 40214 実戦次の一手, 40189 / 40191 名人戦道場 詰将棋編 / 次の一手編.
     void OnItteBattle(int id);
     void OnJosekiTsuginoItte(int id);
     void OnTsugiMachine(int id);
     void OnMeijinDojoTsume(int id);
     void OnMeijinDojoItte(int id);
-    // The moves judged at once: the game's end for the move just made, before the engine could reply.
+    // The game loop's steps of these modes (NextMoveController).
     std::optional<game_over> NextMoveRule();
-    // The result box of these modes: its text and caption (an empty caption: no box).
     void NextMoveResultText(int loser, int reason, std::string& text, std::string& caption);
-    // After the result box: the battle's rating, the quiz's verdict and retry.
     void NextMoveGameOver();
-    // The battle's state (built with its files on first use).
-    ItteBattleState& ItteBattleCourses();
-    // Tests: the next-move machine's generator settings pass through `adjust`.
-    static void SetTsugiMachineSettingsForTest(std::function<void(tsugi_settings&)> adjust);
+    NextMoveController& NextMove() { return *m_next_move; }
 
 private:
-    std::unique_ptr<ItteBattleState> m_itte_battle;
-    struct {
-        int chosen = -1;
-        kifu_tree question;
-        move_word answer = 0;
-        std::string explanation;
-        int judgement = 2;  // 2 open, 0 right, 1 wrong
-        std::string result_text;
-        bool retry = false;  // the retry question was answered Yes: the same question again
-        // The user's game, put back when the quiz ends: the quiz plays on a record of its own.
-        struct {
-            bool held = false;
-            kifu_tree record;
-            int ply = 0;
-            bool ask_to_save = false;
-            bool flipped = false;
-            QString title;
-        } user;
-    } m_quiz;
-    // Shows the quiz's question as a record of its own that starts at the question's position.
-    void ShowQuizQuestion();
-    // Puts the user's game back as it was before the quiz.
-    void RestoreQuizUserGame();
-    std::string m_master_voice_key;   // the next-move half's holder voice
-    int m_master_row = -1;            // the list row of the game or mate problem played
-    bool m_next_move_judged = false;  // a judged move ended the game (no engine reply)
-    int m_tsugi_user_side = 0;        // the machine's user side word
-    std::string m_tsugi_answer_text;  // the machine's expected move in notation
+    std::unique_ptr<NextMoveController> m_next_move;
     // ---- game viewing and its choosers (ViewingController) ----
 public:
     void OnViewingEnd();
