@@ -2,7 +2,6 @@
 
 #include "analysis/graph_frame.h"
 #include "analysis/kento_frame.h"
-#include "display/chudan_dialog.h"
 #include "app/app_globals.h"
 #include "app/haya_app.h"
 #include "app/main_frame.h"
@@ -10,11 +9,14 @@
 #include "app/book_edit_controller.h"
 #include "app/collection_controller.h"
 #include "app/lesson_controller.h"
+#include "app/next_move_controller.h"
+#include "app/advice_controller.h"
 #include "app/consideration_controller.h"
 #include "app/print_controller.h"
 #include "app/rated_games_controller.h"
 #include "app/story_controller.h"
 #include "app/training_controller.h"
+#include "app/viewing_controller.h"
 #include "app/single_instance.h"
 #include "core/movegen.h"
 #include "display/kifu_frame.h"
@@ -52,13 +54,16 @@ CHayaView::CHayaView(CMainFrame* frame)
     setAcceptDrops(false); // the frame takes the drops
     m_printing = std::make_unique<PrintController>(*this);
     m_board_edit = std::make_unique<BoardEditController>(*this);
+    m_advice = std::make_unique<AdviceController>(*this);
     m_consideration = std::make_unique<ConsiderationController>(*this);
     m_rated_games = std::make_unique<RatedGamesController>(*this);
     m_book_edit = std::make_unique<BookEditController>(*this);
     m_collection = std::make_unique<CollectionController>(*this);
     m_lessons = std::make_unique<LessonController>(*this);
+    m_next_move = std::make_unique<NextMoveController>(*this);
     m_story = std::make_unique<StoryController>(*this);
     m_training = std::make_unique<TrainingController>(*this);
+    m_viewing = std::make_unique<ViewingController>(*this);
 }
 
 void CHayaView::SetEngineTableEntries(std::uint32_t entries) {
@@ -385,6 +390,34 @@ void CHayaView::SetSideQuestionForTest(std::function<int(bool handicap_labels)> 
     BoardEditController::SetSideQuestionForTest(std::move(question));
 }
 
+void CHayaView::OnNextMoveHint(int) {
+    m_advice->OnNextMoveHint();
+}
+
+void CHayaView::OnHintDone() {
+    m_advice->OnHintDone();
+}
+
+void CHayaView::OnAnalyzeKifu(int) {
+    m_advice->OnAnalyzeKifu();
+}
+
+void CHayaView::OnAnalyzeStop() {
+    m_advice->OnAnalyzeStop();
+}
+
+void CHayaView::OnMateCheckCommand(int id) {
+    m_advice->OnMateCheckCommand(id);
+}
+
+void CHayaView::OnMateResult() {
+    m_advice->OnMateResult();
+}
+
+bool CHayaView::HasRecordEvaluations(int kind) const {
+    return m_think && ::HasRecordEvaluations(m_think->record(), kind);
+}
+
 void CHayaView::OnKento(int) {
     m_consideration->OnKento();
 }
@@ -487,6 +520,58 @@ void CHayaView::OnLessonListClick(wparam_t wparam, lparam_t lparam) {
 
 void CHayaView::OnJosekiDojo(int) {
     m_lessons->OnJosekiDojo();
+}
+
+void CHayaView::OnItteBattle(int) {
+    m_next_move->OnItteBattle();
+}
+
+void CHayaView::OnJosekiTsuginoItte(int) {
+    m_next_move->OnJosekiTsuginoItte();
+}
+
+void CHayaView::OnTsugiMachine(int) {
+    m_next_move->OnTsugiMachine();
+}
+
+void CHayaView::OnMeijinDojoTsume(int) {
+    m_next_move->OnMeijinDojoTsume();
+}
+
+void CHayaView::OnMeijinDojoItte(int) {
+    m_next_move->OnMeijinDojoItte();
+}
+
+std::optional<game_over> CHayaView::NextMoveRule() {
+    return m_next_move->NextMoveRule();
+}
+
+void CHayaView::NextMoveResultText(int loser, int reason, std::string& text, std::string& caption) {
+    m_next_move->NextMoveResultText(loser, reason, text, caption);
+}
+
+void CHayaView::NextMoveGameOver() {
+    m_next_move->NextMoveGameOver();
+}
+
+void CHayaView::OnViewingEnd() {
+    m_viewing->OnViewingEnd();
+}
+
+void CHayaView::OnViewingNext(int game) {
+    m_viewing->OnViewingNext(game);
+}
+
+void CHayaView::OnOpenKansyo(int id) {
+    m_viewing->OnOpenKansyo(id);
+}
+
+void CHayaView::OnJuniKansyo(int) {
+    m_viewing->OnJuniKansyo();
+}
+
+void CHayaView::OnMeijinKansyo(int) {
+    m_viewing->OnMeijinKansyo();
 }
 
 void CHayaView::OnStoryCommand(int id) {

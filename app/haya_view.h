@@ -7,7 +7,6 @@
 #include "app/settei_sheet.h"
 #include "app/sound_player.h"
 #include "app/view_state.h"
-#include "analysis/engine_advice.h"
 #include "analysis/kifusyu_job.h"
 #include "app/window_layout.h"
 #include "game/story_problem_set.h"
@@ -21,8 +20,6 @@
 #include "play/game_loop.h"
 #include "play/play_settings.h"
 #include "play/rating_store.h"
-#include "search/tsugi_gen.h"
-#include "training/itte_battle.h"
 
 #include <QImage>
 #include <QWidget>
@@ -34,7 +31,6 @@
 #include <string>
 #include <vector>
 
-class CChudanDialog;
 class StoryLink;
 class CMainFrame;
 class LinkSession;
@@ -47,7 +43,6 @@ class CKentoFrame;
 class CKifuFrame;
 class CKifuKansyoDialog;
 class CKifuKansyoJuniDialog;
-class Kisen_Base;
 class CKifusyuDispDialog;
 class CKouzaFrame;
 class CProblemGridDialog;
@@ -55,13 +50,16 @@ class QMenuBar;
 class QPrintPreviewDialog;
 class PrintController;
 class BoardEditController;
+class AdviceController;
 class ConsiderationController;
 class RatedGamesController;
 class BookEditController;
 class CollectionController;
 class LessonController;
+class NextMoveController;
 class StoryController;
 class TrainingController;
+class ViewingController;
 class QToolBar;
 
 class CHayaView final : public QWidget {
@@ -232,10 +230,6 @@ private:
     bool m_dragging = false;
     bool m_button_down = false;
     bool m_replay_stop = false;
-    int m_viewing_kind = 0;
-    int m_viewing_season = 10;
-    int m_viewing_part = 0;
-    bool m_kansyo_season_item = false;  // the tournament was opened by a season item of the menu
     std::string m_kifusyu_target_dir;
 
     bool m_created = false;
@@ -302,6 +296,7 @@ public:
     void OnGotoPly(int ply, int source);
     // The record's file name (no folder) and the folder of the last record dialog.
     const std::string& KifuFileName() const { return m_kifu_file_name; }
+    void ForgetKifuFileName() { m_kifu_file_name.clear(); }
     const std::string& LastKifuFolder() const { return m_last_kifu_dir; }
     void SetLastKifuFolder(const std::string& folder) { m_last_kifu_dir = folder; }
     // The graphs, the turn pane and the board after a record was read into the controller.
@@ -528,50 +523,25 @@ private:
     std::unique_ptr<ReplayTicks> m_replay_ticks;
     std::unique_ptr<ReplayRun> m_replay;
 
-// ---- engine advice: next-move hint, record analysis, mate checks (view_advice.cpp) ----
+// ---- engine advice: next-move hint, record analysis, mate checks (AdviceController) ----
 public:
-    // 40040 次の一手: the engine thinks once for the side to move at the hint strength, without clocks, under
-    // the interrupt box; OnHintDone shows the answer and puts players, clocks and record back.
     void OnNextMoveHint(int id);
-    // UM_THINK_DONE in view mode 7: the hint's end, or one step of a record analysis.
     void OnHintDone();
-    // The hint's answer in a box "次の一手" (nothing when the user stopped the hint; a teaching game's
-    // character speaks instead during a game).
-    void ShowHintBox(const std::vector<std::string>& line);
-    // 40074 棋譜解析: every position of the current line in turn, the results in the record's second
-    // evaluations and the analysis graph, then the strength estimate.
     void OnAnalyzeKifu(int id);
-    // UM_ANALYZE_STOP: the user stopped the analysis; the results so far stay.
     void OnAnalyzeStop();
-    // The five mate checks: 40058/40060 the first player's king (fast, shortest), 40059/40061 the second
-    // player's, 40039 the opponent's king of the side to move.
     void OnMateCheckCommand(int id);
-    void RunMateCheck(int attacker, bool shortest);
-    // UM_MATE_RESULT: the result dialog, another solution on request, the state put back, the solution added.
     void OnMateResult();
     // Whether the current line holds evaluations (kind 0 first, 1 second after the root, else second).
     bool HasRecordEvaluations(int kind) const;
+    AdviceController& Advice() { return *m_advice; }
     // 40097 検討モード and UM_KENTO_LIST_CLICK (ConsiderationController).
     void OnKento(int id);
     void OnKentoListClick(int row);
     ConsiderationController& Consideration() { return *m_consideration; }
-    // The view's one interrupt box "中断".
-    CChudanDialog& Chudan();
-    const HintSnapshot& Snapshot() const { return m_hint; }
 
 private:
-    void AnalysisStep(const std::vector<std::string>& line);
-    void EndAnalysis(bool complete);
-    // Puts the snapshot back after a think; a game goes on (its restart keeps the position or not).
-    void RestoreAfterThink(bool keep_position);
+    std::unique_ptr<AdviceController> m_advice;
     std::unique_ptr<ConsiderationController> m_consideration;
-    HintSnapshot m_hint;
-    AnalysisRun m_analysis;
-    std::unique_ptr<CChudanDialog> m_chudan;
-    struct mate_search_state {
-        int attacker = 0;
-        bool shortest = false;
-    } m_mate;
 // ---- seven-game challenge and rated games (RatedGamesController) ----
 public:
     void OnChallengeMatch(int id);
@@ -601,90 +571,32 @@ public:
 
 private:
     std::unique_ptr<BookEditController> m_book_edit;
-// ---- next-move training: battle, master dojo, opening quiz, machine (view_next_move.cpp) ----
+// ---- next-move training: battle, master dojo, opening quiz, machine (NextMoveController) ----
 public:
-    // 40155 次の一手バトル, 40184 定跡次の一手, 40214 実戦次の一手, 40189 / 40191 名人戦道場 詰将棋編 / 次の一手編.
     void OnItteBattle(int id);
     void OnJosekiTsuginoItte(int id);
     void OnTsugiMachine(int id);
     void OnMeijinDojoTsume(int id);
     void OnMeijinDojoItte(int id);
-    // The moves judged at once: the game's end for the move just made, before the engine could reply.
+    // The game loop's steps of these modes (NextMoveController).
     std::optional<game_over> NextMoveRule();
-    // The result box of these modes: its text and caption (an empty caption: no box).
     void NextMoveResultText(int loser, int reason, std::string& text, std::string& caption);
-    // After the result box: the battle's rating, the quiz's verdict and retry.
     void NextMoveGameOver();
-    // The battle's state (built with its files on first use).
-    ItteBattleState& ItteBattleCourses();
-    // Tests: the next-move machine's generator settings pass through `adjust`.
-    static void SetTsugiMachineSettingsForTest(std::function<void(tsugi_settings&)> adjust);
+    NextMoveController& NextMove() { return *m_next_move; }
 
 private:
-    std::unique_ptr<ItteBattleState> m_itte_battle;
-    struct {
-        int chosen = -1;
-        kifu_tree question;
-        move_word answer = 0;
-        std::string explanation;
-        int judgement = 2;  // 2 open, 0 right, 1 wrong
-        std::string result_text;
-        bool retry = false;  // the retry question was answered Yes: the same question again
-        // The user's game, put back when the quiz ends: the quiz plays on a record of its own.
-        struct {
-            bool held = false;
-            kifu_tree record;
-            int ply = 0;
-            bool ask_to_save = false;
-            bool flipped = false;
-            QString title;
-        } user;
-    } m_quiz;
-    // Shows the quiz's question as a record of its own that starts at the question's position.
-    void ShowQuizQuestion();
-    // Puts the user's game back as it was before the quiz.
-    void RestoreQuizUserGame();
-    std::string m_master_voice_key;   // the next-move half's holder voice
-    int m_master_row = -1;            // the list row of the game or mate problem played
-    bool m_next_move_judged = false;  // a judged move ended the game (no engine reply)
-    int m_tsugi_user_side = 0;        // the machine's user side word
-    std::string m_tsugi_answer_text;  // the machine's expected move in notation
-    // ---- game viewing and its choosers (view_viewing.cpp) ----
+    std::unique_ptr<NextMoveController> m_next_move;
+    // ---- game viewing and its choosers (ViewingController) ----
 public:
-    // Enters view mode 15 with one game of the viewing kind's folder: the record on the board at ply 0, the
-    // kind's viewer window (the league's challenge at once instead when asked). `index` travels back with
-    // UM_VIEWING_NEXT for the tournament's bracket.
-    void StartKansyoView(const std::string& title, const std::string& file, const std::string& picture_first,
-                         const std::string& picture_second, const std::string& name_first,
-                         const std::string& name_second, const std::string& info1, const std::string& info2,
-                         int index);
-    // Leaves mode 15 (nothing in other modes); the record stays on the board.
     void OnViewingEnd();
-    // UM_VIEWING_NEXT: the chooser of the viewing kind again.
     void OnViewingNext(int game);
-    // The women's open tournament: the 34 season commands store their season and part, then the flow from the
-    // season dialog (step 0) or the game choice (step 2, `game` preselected; -1 none).
     void OnOpenKansyo(int id);
-    // Greys each season item of the menu whose season and part has no games (KansyoPartHasGames).
-    void GreySeasonsWithoutGames();
-    void RunOpenKansyo(int step, int game);
-    // 40186 the title-match and league list; 40188 the famous games.
     void OnJuniKansyo(int id);
     void OnMeijinKansyo(int id);
-    // The season folder ("2016Y/") and the tournament object of the viewing season and part.
-    std::string KansyoSeasonFolder() const;
-    std::unique_ptr<Kisen_Base> LoadKisen() const;
-    int ViewingKind() const { return m_viewing_kind; }
-    int ViewingSeason() const { return m_viewing_season; }
-    int ViewingPart() const { return m_viewing_part; }
+    ViewingController& Viewing() { return *m_viewing; }
 
 private:
-    // The league game being viewed: whether its challenge is possible, asked at once, and the list's names.
-    struct kansyo_challenge {
-        bool possible = false;
-        bool at_once = false;
-        std::string names[2];
-    } m_kansyo;
+    std::unique_ptr<ViewingController> m_viewing;
 
 // ---- game collections (CollectionController) ----
 public:
@@ -716,11 +628,6 @@ public:
 private:
     std::unique_ptr<StoryController> m_story;
 };
-
-// The season and part of a women's open tournament command; false for another command.
-bool KansyoCommandSeason(int id, int& season, int& part);
-// The 34 commands.
-std::vector<int> KansyoCommandIds();
 
 // Shows one toolbar button grey (indeterminate) or normal.
 void ToolBarSetIndeterminate(int id, bool indeterminate);

@@ -4,6 +4,7 @@
 #include "app/haya_app.h"
 #include "app/haya_view.h"
 #include "app/pane_dock.h"
+#include "app/viewing_controller.h"
 #include "display/board_edit.h"
 #include "res/command_table.h"
 #include "res/toolbar_icons.h"

@@ -2,6 +2,7 @@
 // modes switch, the status and turn panes, and the accessors of the frame's menu and toolbar.
 #include "app/haya_view.h"
 #include "app/story_controller.h"
+#include "app/viewing_controller.h"
 
 #include "app/app_globals.h"
 #include "app/main_frame.h"
@@ -198,7 +199,7 @@ void CHayaView::EnableMenuSet(bool enabled) {
     for (int id : menu_set)
         m_frame->EnableCommand(id, enabled);
     if (enabled)
-        GreySeasonsWithoutGames();
+        m_viewing->GreySeasonsWithoutGames();
 }
 
 void CHayaView::SetToolbarIndeterminate(bool indeterminate) {

@@ -63,7 +63,6 @@ void CHayaView::CreateSideWindows() {
 
     m_kansyo_dialog = new CKifuKansyoDialog(owner, handle(), m_think.get());
     m_kansyo_juni_dialog = new CKifuKansyoJuniDialog(owner, handle(), m_think.get());
-    m_viewing_kind = 0;
 }
 
 void CHayaView::PlaceWindows() {

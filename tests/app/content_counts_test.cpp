@@ -3,6 +3,7 @@
 // (at least 60 and 20, each record with our commentary) and the tournament's season items of the ファイル menu,
 // each either opening the season it names or grey.
 #include "../app/view_game_support.h"
+#include "app/viewing_controller.h"
 #include "platform/scramble.h"
 #include "records/kaki_kifu_filter.h"
 #include "records/kifu_filter.h"

@@ -3,6 +3,7 @@
 #include "view_game_support.h"
 
 #include "analysis/analyze_dialogs.h"
+#include "app/advice_controller.h"
 #include "app/consideration_controller.h"
 #include "analysis/graph_frame.h"
 #include "analysis/kento_frame.h"
@@ -177,7 +178,7 @@ TEST_F(view_advice_fixture, StoppingTheThirdStepKeepsTheFirstTwoResultsUnmarked)
         poll->stop();
         poll->deleteLater();
         done_at_stop = view->AnalysisGraph()->Rows().size();
-        view->Chudan().AbortButton()->click();
+        view->Advice().Chudan().AbortButton()->click();
     });
     poll->start(0);
     app->ask_to_save = false;

@@ -9,6 +9,7 @@
 #include "app/haya_view.h"
 #include "app/main_frame.h"
 #include "app/pane_dock.h"
+#include "app/viewing_controller.h"
 #include "display/kifu_frame.h"
 #include "display/kifu_frame_layout.h"
 #include "game/kento_table.h"

@@ -2,6 +2,7 @@
 // the season dialog through the introductions to a bracket game and back; the league list with its filter, a
 // game whose record names "＠", its resignation challenge and the result listed; a famous game with pictures.
 #include "../app/view_game_support.h"
+#include "app/viewing_controller.h"
 #include "platform/file_io.h"
 #include "viewing/bracket_dialog.h"
 #include "viewing/kansyo_choosers.h"
@@ -84,8 +85,8 @@ TEST_F(viewing_walk, TournamentFromTheSeasonToABracketGameAndBack) {
     EXPECT_EQ(intro, "本戦シードの実力者。\n中盤のねじり合いに強く、終盤は粘り強い。\n") << "the season file's introduction";
     EXPECT_EQ(chosen_title, "本戦左ブロック");
     ASSERT_EQ(view->Mode(), ViewMode::game_viewing);
-    EXPECT_EQ(view->ViewingSeason(), 1);
-    EXPECT_EQ(view->ViewingPart(), 1);
+    EXPECT_EQ(view->Viewing().ViewingSeason(), 1);
+    EXPECT_EQ(view->Viewing().ViewingPart(), 1);
     CKifuKansyoDialog* viewer = view->KansyoDialog();
     ASSERT_TRUE(viewer->isVisible());
     EXPECT_TRUE(viewer->HasPicture(0));

@@ -5,6 +5,7 @@
 // screen; and a game, a record analysis and a lesson with their panes at each board size, the main window
 // then moved and resized. Screenshots of the whole screen go to test-output/.
 #include "analysis/analyze_dialogs.h"
+#include "app/advice_controller.h"
 #include "app/debug_dialog.h"
 #include "app/help_window.h"
 #include "app/pane_dock.h"
@@ -343,7 +344,7 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
     bool shot_taken = false;
     auto* poll = new QTimer;
     QObject::connect(poll, &QTimer::timeout, [&, poll] {
-        CChudanDialog& box = view->Chudan();
+        CChudanDialog& box = view->Advice().Chudan();
         if (!box.isVisible() || shot_taken || view->AnalysisGraph()->Rows().size() < 2)
             return;
         shot_taken = true;

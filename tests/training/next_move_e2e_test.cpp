@@ -1,6 +1,7 @@
 // The next-move modes from the menus in the real window on the display: the battle's right and wrong answers,
 // the opening quiz's retry, the master dojo's two halves and the next-move machine, each judged at once.
 #include "../app/view_game_support.h"
+#include "app/next_move_controller.h"
 #include "app/progress_dialog.h"
 #include "game/user_ini.h"
 #include "core/sfen.h"
@@ -75,7 +76,7 @@ struct next_move_fixture : game_window_fixture {
     }
     void TearDown() override {
         SetProgressClockForTest(nullptr);
-        CHayaView::SetTsugiMachineSettingsForTest(nullptr);
+        NextMoveController::SetTsugiMachineSettingsForTest(nullptr);
         game_window_fixture::TearDown();
     }
     bool game_over() {
@@ -93,7 +94,7 @@ struct next_move_fixture : game_window_fixture {
         });
         frame->MenuAction(40155)->trigger();
         settle();
-        ItteBattleState& state = view->ItteBattleCourses();
+        ItteBattleState& state = view->NextMove().ItteBattleCourses();
         EXPECT_EQ(view->Mode(), ViewMode::game_running);
         return move_to_usi(state.Table().Load(state.Chosen().current.problem));
     }
@@ -106,10 +107,10 @@ TEST_F(next_move_fixture, ARightBattleAnswerShowsTheExplanationAndRaisesTheRatin
     save(*frame, "itte_battle_game.png");
     ASSERT_EQ(user_plays(*view, {answer}), answer);
     ASSERT_TRUE(game_over());
-    const ItteBattleState& state = view->ItteBattleCourses();
+    const ItteBattleState& state = view->NextMove().ItteBattleCourses();
     ASSERT_EQ(state.courses[0].history.size(), 1u);
     EXPECT_EQ(state.courses[0].history[0].result, 1);
-    EXPECT_TRUE(box_said("解説", view->ItteBattleCourses().Table().GetExplanation(state.courses[0].history[0].problem)));
+    EXPECT_TRUE(box_said("解説", view->NextMove().ItteBattleCourses().Table().GetExplanation(state.courses[0].history[0].problem)));
     EXPECT_TRUE(any_box_starts("レーティング点が12")) << "1200 plus the gain";
     EXPECT_EQ(line_moves(), 1) << "the engine does not reply";
     const std::string progress = file_text(env.user.folder() + "ItteBattle0.txt");
@@ -137,11 +138,11 @@ TEST_F(next_move_fixture, AMissingCourseStartsAfreshAndAnAnswerCanBeShown) {
     settle();
     EXPECT_TRUE(could_start) << "a current problem was chosen";
     EXPECT_TRUE(std::filesystem::exists(env.user.path / "ItteBattle0.txt"));
-    const int problem = view->ItteBattleCourses().Chosen().current.problem;
+    const int problem = view->NextMove().ItteBattleCourses().Chosen().current.problem;
     ASSERT_GE(problem, 0);
 
     // The answer of a history row: the problem's record opened at its start.
-    view->ItteBattleCourses().Chosen().history.push_back({1200, 1, 314, problem});
+    view->NextMove().ItteBattleCourses().Chosen().history.push_back({1200, 1, 314, problem});
     when_shown<CItteBattleDialog>([](CItteBattleDialog& d) {
         d.SelectRow(0);
         static_cast<QPushButton*>(d.Item(1206))->click();
@@ -149,7 +150,7 @@ TEST_F(next_move_fixture, AMissingCourseStartsAfreshAndAnAnswerCanBeShown) {
     frame->MenuAction(40155)->trigger();
     settle();
     EXPECT_EQ(view->Mode(), ViewMode::idle);
-    EXPECT_EQ(view->LastOpenedFile(), view->ItteBattleCourses().Table().FilePath(problem));
+    EXPECT_EQ(view->LastOpenedFile(), view->NextMove().ItteBattleCourses().Table().FilePath(problem));
     EXPECT_EQ(line_moves(), 1) << "the answer move is in the opened record";
     save(*frame, "itte_battle_answer.png");
 }
@@ -378,7 +379,7 @@ TEST_F(next_move_fixture, TheMachineCancelledChangesNothingAndAQuestionIsCounted
     EXPECT_EQ(file_text(env.user.folder() + "tsugimachine.dat"), "0\r\n0\r\n1\r\n1\r\n");
 
     // A short generation so the question comes quickly.
-    CHayaView::SetTsugiMachineSettingsForTest([](tsugi_settings& s) {
+    NextMoveController::SetTsugiMachineSettingsForTest([](tsugi_settings& s) {
         s.mlogp = 200;
         s.max_plies = 40;
         s.deep_limit = 300;

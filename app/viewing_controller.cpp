@@ -1,6 +1,5 @@
-// CHayaView: game viewing (view mode 15) and its three choosers - the women's open tournament by season, part
-// and bracket or final table (40169 and the season commands), the title-match and league list (40186) and the
-// famous games (40188).
+#include "app/viewing_controller.h"
+
 #include "app/haya_view.h"
 
 #include "app/main_frame.h"
@@ -51,13 +50,13 @@ bool KansyoCommandSeason(int id, int& season, int& part) {
     return false;
 }
 
-void CHayaView::GreySeasonsWithoutGames() {
-    if (!m_frame)
+void ViewingController::GreySeasonsWithoutGames() {
+    if (!v.Frame())
         return;
     const std::string program = GetProgramFolder();
     for (const kansyo_command& c : kansyo_commands)
         if (c.id != 40169)
-            m_frame->EnableCommand(c.id, KansyoPartHasGames(program, c.season, c.part));
+            v.Frame()->EnableCommand(c.id, KansyoPartHasGames(program, c.season, c.part));
 }
 
 std::vector<int> KansyoCommandIds() {
@@ -67,151 +66,151 @@ std::vector<int> KansyoCommandIds() {
     return ids;
 }
 
-std::string CHayaView::KansyoSeasonFolder() const {
+std::string ViewingController::KansyoSeasonFolder() const {
     return KansyoFolderName(m_viewing_season, m_viewing_part);
 }
 
-std::unique_ptr<Kisen_Base> CHayaView::LoadKisen() const {
+std::unique_ptr<Kisen_Base> ViewingController::LoadKisen() const {
     return ::LoadKisen(GetProgramFolder(), m_viewing_season, m_viewing_part);
 }
 
-void CHayaView::StartKansyoView(const std::string& title, const std::string& file, const std::string& picture_first,
-                                const std::string& picture_second, const std::string& name_first,
-                                const std::string& name_second, const std::string& info1, const std::string& info2,
-                                int index) {
-    if (!m_think || !m_painter_ready)
+void ViewingController::StartKansyoView(const std::string& title, const std::string& file,
+                                        const std::string& picture_first, const std::string& picture_second,
+                                        const std::string& name_first, const std::string& name_second,
+                                        const std::string& info1, const std::string& info2, int index) {
+    if (!v.Controller() || !v.PainterReady())
         return;
-    DismissEvalGraph();
-    DismissAnalysisGraph();
-    EnableMenuSet(false);
-    SetToolbarIndeterminate(true);
-    if (m_frame) {
-        m_frame->EnableCommand(40032, false);
-        m_frame->EnableCommand(40040, true);
+    v.DismissEvalGraph();
+    v.DismissAnalysisGraph();
+    v.EnableMenuSet(false);
+    v.SetToolbarIndeterminate(true);
+    if (v.Frame()) {
+        v.Frame()->EnableCommand(40032, false);
+        v.Frame()->EnableCommand(40040, true);
         for (int id : {40106, 40105, 40114, 40116, 40117, 40110})
-            m_frame->EnableCommand(id, false);
+            v.Frame()->EnableCommand(id, false);
         for (int id : {40086, 40087, 40089, 40091, 40092, 40093}) {
-            m_frame->EnableCommand(id, true);
-            m_frame->SetButtonIndeterminate(id, false);
+            v.Frame()->EnableCommand(id, true);
+            v.Frame()->SetButtonIndeterminate(id, false);
         }
     }
-    if (m_flipped)
-        OnFlipBoard(cmd::view_flip);
-    SetMode(ViewMode::game_viewing);
-    m_painter.SetMode(ViewMode::game_viewing);
+    if (v.Flipped())
+        v.OnFlipBoard(cmd::view_flip);
+    v.SetMode(ViewMode::game_viewing);
+    v.Painter().SetMode(ViewMode::game_viewing);
 
     static const char* const folders[] = {"kumoya/", "meijin/", "meijin/meikyoku/"};
     std::string path = GetProgramFolder() + folders[m_viewing_kind];
     if (m_viewing_kind == 0)
         path += KansyoSeasonFolder() + "kifu/";
     path += file;
-    m_painter.LoadKifuFile(path);
-    m_kifu_file_name.clear();
+    v.Painter().LoadKifuFile(path);
+    v.ForgetKifuFileName();
 
     if (m_viewing_kind == 1) {
         // A record naming a player "@" shows the list's name instead.
-        kifu_tree& record = m_think->record();
+        kifu_tree& record = v.Controller()->record();
         if (is_at_sign(record.first_name))
             record.first_name = m_kansyo.names[0];
         if (is_at_sign(record.second_name))
             record.second_name = m_kansyo.names[1];
-        m_painter.SetNames(record.first_name, record.second_name);
+        v.Painter().SetNames(record.first_name, record.second_name);
     }
-    if (m_frame)
-        m_frame->setWindowTitle(QString::fromStdString(kViewingTitlePrefix[m_viewing_kind] + title + " - 疾風16"));
-    if (!m_think->GetStyleKey().empty()) {
-        m_think->SetStyleKey(std::string());
-        ReloadBoardPictures();
+    if (v.Frame())
+        v.Frame()->setWindowTitle(QString::fromStdString(kViewingTitlePrefix[m_viewing_kind] + title + " - 疾風16"));
+    if (!v.Controller()->GetStyleKey().empty()) {
+        v.Controller()->SetStyleKey(std::string());
+        v.ReloadBoardPictures();
     }
 
-    m_painter.Redraw();
-    m_painter.GotoPly(0);
-    m_painter.Redraw();
-    update();
-    UpdateTurnPane();
-    m_kansyo_dialog->ShowComment();
-    m_kansyo_juni_dialog->ShowComment();
-    if (m_kifu_frame) {
-        m_kifu_frame->Rebuild();
-        m_kifu_frame->SelectPly(0);
+    v.Painter().Redraw();
+    v.Painter().GotoPly(0);
+    v.Painter().Redraw();
+    v.update();
+    v.UpdateTurnPane();
+    v.KansyoDialog()->ShowComment();
+    v.KansyoJuniDialog()->ShowComment();
+    if (v.KifuFrame()) {
+        v.KifuFrame()->Rebuild();
+        v.KifuFrame()->SelectPly(0);
     }
-    if (m_eval_graph)
-        m_eval_graph->SetCurrentPly(0);
-    if (m_analysis_graph)
-        m_analysis_graph->SetCurrentPly(0);
+    if (v.EvalGraph())
+        v.EvalGraph()->SetCurrentPly(0);
+    if (v.AnalysisGraph())
+        v.AnalysisGraph()->SetCurrentPly(0);
 
     if (m_viewing_kind == 1) {
-        m_kansyo_juni_dialog->SetGame(info1, info2, name_first, name_second, m_kansyo.possible);
-        m_kansyo_juni_dialog->update();
+        v.KansyoJuniDialog()->SetGame(info1, info2, name_first, name_second, m_kansyo.possible);
+        v.KansyoJuniDialog()->update();
         if (m_kansyo.at_once)
-            OnResignChallenge(0, 0);
+            v.OnResignChallenge(0, 0);
         else
-            m_kansyo_juni_dialog->show();
+            v.KansyoJuniDialog()->show();
     } else {
-        m_kansyo_dialog->SetGame(picture_first, picture_second, name_first, name_second, index);
-        m_kansyo_dialog->SetFamous(m_viewing_kind == 2);
-        m_kansyo_dialog->update();
-        m_kansyo_dialog->show();
+        v.KansyoDialog()->SetGame(picture_first, picture_second, name_first, name_second, index);
+        v.KansyoDialog()->SetFamous(m_viewing_kind == 2);
+        v.KansyoDialog()->update();
+        v.KansyoDialog()->show();
     }
 }
 
-void CHayaView::OnViewingEnd() {
-    if (m_mode != ViewMode::game_viewing)
+void ViewingController::OnViewingEnd() {
+    if (v.Mode() != ViewMode::game_viewing)
         return;
-    m_kansyo_dialog->hide();
-    m_kansyo_juni_dialog->hide();
-    EnableMenuSet(true);
-    if (m_frame) {
+    v.KansyoDialog()->hide();
+    v.KansyoJuniDialog()->hide();
+    v.EnableMenuSet(true);
+    if (v.Frame()) {
         for (int id : {40037, 40038, 40032})
-            m_frame->EnableCommand(id, false);
+            v.Frame()->EnableCommand(id, false);
         for (int id : {40058, 40059, 40060, 40061})
-            m_frame->EnableCommand(id, true);
+            v.Frame()->EnableCommand(id, true);
         for (int id : {40036, 40084})
-            m_frame->EnableCommand(id, false);
+            v.Frame()->EnableCommand(id, false);
         for (int id : {40106, 40105, 40114, 40116, 40117, 40110})
-            m_frame->EnableCommand(id, true);
+            v.Frame()->EnableCommand(id, true);
     }
-    SetToolbarIndeterminate(false);
-    if (m_frame) {
+    v.SetToolbarIndeterminate(false);
+    if (v.Frame()) {
         for (int id : {40036, 40037, 40038, 40090})
-            m_frame->SetButtonIndeterminate(id, true);
+            v.Frame()->SetButtonIndeterminate(id, true);
         for (int id : {40040, 40039})
-            m_frame->SetButtonIndeterminate(id, false);
+            v.Frame()->SetButtonIndeterminate(id, false);
     }
-    SetMode(ViewMode::idle);
-    m_painter.SetMode(ViewMode::idle);
+    v.SetMode(ViewMode::idle);
+    v.Painter().SetMode(ViewMode::idle);
 }
 
-void CHayaView::OnViewingNext(int game) {
+void ViewingController::OnViewingNext(int game) {
     switch (m_viewing_kind) {
     case 0: RunOpenKansyo(2, game); break;
-    case 1: OnCommand(40186); break;
-    case 2: OnCommand(40188); break;
+    case 1: v.OnCommand(40186); break;
+    case 2: v.OnCommand(40188); break;
     default: break;
     }
 }
 
-void CHayaView::OnOpenKansyo(int id) {
+void ViewingController::OnOpenKansyo(int id) {
     KansyoCommandSeason(id, m_viewing_season, m_viewing_part);
-    if (m_mode != ViewMode::idle && m_mode != ViewMode::game_viewing)
+    if (v.Mode() != ViewMode::idle && v.Mode() != ViewMode::game_viewing)
         return;
     // A season item opens the season it names, and only one that has games (its item is grey otherwise).
     m_kansyo_season_item = id != 40169;
     if (m_kansyo_season_item && !KansyoPartHasGames(GetProgramFolder(), m_viewing_season, m_viewing_part))
         return;
     m_viewing_kind = 0;
-    if (!AskBeforeDiscard(kifu_text_ask_save))
+    if (!v.AskBeforeDiscard(kifu_text_ask_save))
         return;
     RunOpenKansyo(0, -1);
 }
 
-void CHayaView::RunOpenKansyo(int step, int game) {
+void ViewingController::RunOpenKansyo(int step, int game) {
     const std::string program = GetProgramFolder();
     std::unique_ptr<Kisen_Base> kisen = LoadKisen();
     std::string key;
     for (;;) {
         if (step == 0) {
-            CKifuKansyoTitleDialog title(program, this);
+            CKifuKansyoTitleDialog title(program, &v);
             title.LoadState();
             if (m_kansyo_season_item)
                 title.SelectSeason(m_viewing_season, m_viewing_part);
@@ -225,7 +224,7 @@ void CHayaView::RunOpenKansyo(int step, int game) {
             continue;
         }
         if (step == 1) {
-            CKifuKansyoKishiDialog kishi(*kisen, program, this);
+            CKifuKansyoKishiDialog kishi(*kisen, program, &v);
             if (kishi.exec() == QDialog::Accepted) {
                 key = kishi.GetSelectedKey();
                 step = 2;
@@ -239,14 +238,14 @@ void CHayaView::RunOpenKansyo(int step, int game) {
     std::string title, file, winner, loser;
     int index = game;
     if (m_viewing_part == 2) {
-        CKifuKansyoSelectBanDialog chooser(static_cast<const Kisen_Ban&>(*kisen), this);
+        CKifuKansyoSelectBanDialog chooser(static_cast<const Kisen_Ban&>(*kisen), &v);
         if (chooser.exec() != QDialog::Accepted) {
             OnViewingEnd();
             return;
         }
         title = chooser.title, file = chooser.file, winner = chooser.winner, loser = chooser.loser;
     } else {
-        CKifuKansyoSelectDialog chooser(static_cast<const Kisen&>(*kisen), key, m_viewing_season, m_viewing_part, this);
+        CKifuKansyoSelectDialog chooser(static_cast<const Kisen&>(*kisen), key, m_viewing_season, m_viewing_part, &v);
         if (game != -1)
             chooser.SetSelection(game);
         if (chooser.exec() != QDialog::Accepted) {
@@ -272,26 +271,26 @@ void CHayaView::RunOpenKansyo(int step, int game) {
                     "dummy", index);
 }
 
-void CHayaView::OnJuniKansyo(int) {
-    if (m_mode != ViewMode::idle && m_mode != ViewMode::game_viewing)
+void ViewingController::OnJuniKansyo() {
+    if (v.Mode() != ViewMode::idle && v.Mode() != ViewMode::game_viewing)
         return;
     m_viewing_kind = 1;
-    CJuniKansyoSelectDialog chooser(GetProgramFolder(), GetUserFolder(), this);
+    CJuniKansyoSelectDialog chooser(GetProgramFolder(), GetUserFolder(), &v);
     if (chooser.exec() != QDialog::Accepted) {
-        if (m_mode == ViewMode::game_viewing)
+        if (v.Mode() == ViewMode::game_viewing)
             OnViewingEnd();
         return;
     }
-    if (!AskBeforeDiscard(kifu_text_ask_save))
+    if (!v.AskBeforeDiscard(kifu_text_ask_save))
         return;
     const int row = chooser.ChosenRow();
     const league_row& r = chooser.Data().games[row];
-    m_flags.resign_challenge.game = row;
+    v.ModeFlags().resign_challenge.game = row;
     if (r[6] == "先手") {
-        m_flags.resign_challenge.winner_side = FIRST;
+        v.ModeFlags().resign_challenge.winner_side = FIRST;
         m_kansyo.possible = true;
     } else if (r[6] == "後手") {
-        m_flags.resign_challenge.winner_side = SECOND;
+        v.ModeFlags().resign_challenge.winner_side = SECOND;
         m_kansyo.possible = true;
     } else {
         m_kansyo.possible = false;
@@ -303,17 +302,17 @@ void CHayaView::OnJuniKansyo(int) {
                     r[2], 0);
 }
 
-void CHayaView::OnMeijinKansyo(int) {
-    if (m_mode != ViewMode::idle && m_mode != ViewMode::game_viewing)
+void ViewingController::OnMeijinKansyo() {
+    if (v.Mode() != ViewMode::idle && v.Mode() != ViewMode::game_viewing)
         return;
     m_viewing_kind = 2;
-    CMeijinKansyoSelectDialog chooser(GetProgramFolder(), this);
+    CMeijinKansyoSelectDialog chooser(GetProgramFolder(), &v);
     if (chooser.exec() != QDialog::Accepted) {
-        if (m_mode == ViewMode::game_viewing)
+        if (v.Mode() == ViewMode::game_viewing)
             OnViewingEnd();
         return;
     }
-    if (!AskBeforeDiscard(kifu_text_ask_save))
+    if (!v.AskBeforeDiscard(kifu_text_ask_save))
         return;
     const int row = chooser.ChosenRow();
     const famous_row& r = chooser.Data().games[row];
