@@ -276,6 +276,17 @@ public:
         max_ply_ = std::min(max_ply_, max_ply);
         bounded_ = true;
     }
+    // The solve's time limit (none when null), and whether its soft limit stops the searches from now on: it does
+    // for the proof search and the shortening, not for the extraction of a line.
+    void obey_time_limit(const dfpn_time_limit* limit) { time_limit_ = limit; }
+    void stop_at_soft_limit(bool on) { soft_applies_ = on; }
+    bool past_soft_limit() const { return time_limit_ != nullptr && time_limit_->now() >= time_limit_->soft; }
+    // The counter as the last search left it, for the nodes it used: where the time stopped it, the count then.
+    long long counter_left() {
+        const long long left = counter < 0 && stopped_at_ >= 0 ? stopped_at_ : counter;
+        stopped_at_ = -1;
+        return left;
+    }
     // The ply limit that reset_path and limit_plies set: no line of these searches reaches it.
     int ply_limit() const { return max_ply_; }
     // True when some node of the searches since reset_path stood at the ply limit.
@@ -313,9 +324,15 @@ public:
 
 private:
     bool out_of_nodes() const { return counter < 0 || table_.stop_requested(); }
-    // Counts a node; false when the budget was already spent or the stop byte is raised.
+    // Counts a node; false when the budget was already spent, the stop byte is raised or the time is up (the
+    // clock read once in 1024 nodes: the budget then reads as spent).
     bool count_node() {
         if (counter < 0 || table_.stop_requested()) return false;
+        if ((counter & 1023) == 0 && time_limit_ != nullptr && out_of_time()) {
+            stopped_at_ = counter;
+            counter = -1;
+            return false;
+        }
         --counter;
         return true;
     }
@@ -452,6 +469,13 @@ private:
     int root_ply_ = 0;
     move_word escape_ = 0;
     long long last_collection_ = 0;  // the counter at the last garbage collection
+    const dfpn_time_limit* time_limit_ = nullptr;
+    bool soft_applies_ = true;
+    long long stopped_at_ = -1;  // the counter when the time stopped a search, else -1
+    bool out_of_time() const {
+        const dfpn_time_limit::clock::time_point now = time_limit_->now();
+        return now >= time_limit_->hard || (soft_applies_ && now >= time_limit_->soft);
+    }
     move_word* path_moves_;
     position_key* path_keys_;
     path_boards& path_boards_;
@@ -1586,11 +1610,12 @@ void mend_defence(dfpn_solver& solver, mate_table& table, int thread, long long 
 // One solve of the attacker to move on `board` (key `key`) by `solver`, as dfpn describes, its first search
 // within `first_budget` nodes (the rest within `budget`), its search nodes in `used`. `guessed` tells whether the
 // first search took a superior repetition (its lengths guesses); with `stop_on_guess`, one that did and proved a
-// mate ends the solve there.
+// mate ends the solve there. `settled` as dfpn says.
 int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long budget, long long first_budget,
                shogiban& board, const position_key& key, int attacker, move_list& line, bool extract,
                const std::vector<position_key>* exclusion, bool first_proof, bool stop_on_guess, bool& guessed,
-               long long& used) {
+               long long& used, bool& settled) {
+    settled = false;
     // Callers rule the positions out before the call too; a solve from a cleared table needs it here.
     if (exclusion != nullptr)
         for (const position_key& x : *exclusion) solver.store_ruled_out(x);
@@ -1601,10 +1626,11 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
     line.clear();
     std::uint32_t pn = NUMBER_INFINITY, dn = NUMBER_INFINITY;
     hand_word hand = 0;
+    solver.stop_at_soft_limit(true);
     solver.collect_to_settled(first_proof || !extract);
     int result = solver.search_or(0, pn, dn, key, board, hand, line);
     solver.collect_to_settled(false);
-    long long left = solver.counter;
+    long long left = solver.counter_left();
     guessed = solver.took_superior_repetition();
     if (guessed && stop_on_guess && result >= 0) {
         used = first_budget - left;
@@ -1622,7 +1648,7 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
         result = solver.search_or(0, pn, dn, key, board, hand, line);
         // The first search proved a mate: no answer of this one says there is none.
         if (result < 0) result = MATE_NOT_SETTLED;
-        left = solver.counter;
+        left = solver.counter_left();
     }
     // A root refuted only through its paths has no mate (a mating line never needs to repeat a position),
     // unless the ply limit cut a line short: then nothing is known.
@@ -1632,6 +1658,8 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
         result = MATE_NOT_SETTLED;
     }
     const bool shorten = result >= 0 && extract && !first_proof;
+    // Past the time limit the proved mate's line is still extracted.
+    solver.stop_at_soft_limit(false);
     // Where the searches for a shorter mate run out of nodes before they settle the length, their line follows
     // the bounded searches' proofs, which can take a longer way than the first proof's line does: so the first
     // proof's line is extracted before they start, while its proofs are in hand, and of the two lines the
@@ -1639,6 +1667,8 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
     move_list first_line(thread);
     int first_length = MATE_NOT_SETTLED;
     const int first_proved = result;
+    // Whether a search bounded below the mate found none there.
+    bool none_shorter = result == 1;
     if (shorten && result > 1) {
         first_line.assign(line);
         first_length = extract_line(solver, table, thread, budget, board, key, attacker, room, result, false,
@@ -1653,10 +1683,11 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
         // them, and may take far more than the first proof did.
         const long long start = std::min(budget, std::max(8 * (first_budget - left), SHORTEN_MIN_NODES));
         solver.counter = start;
+        solver.stop_at_soft_limit(true);
         // The table keeps what the searches before found (unless the first line's extraction cleared it): a
         // bounded search takes no proof whose line would pass its bound, and a search that finds nothing
         // shorter leaves the proofs of the mate found for the line.
-        while (result > 1 && solver.counter > 0 && !table.stop_requested()) {
+        while (result > 1 && solver.counter > 0 && !table.stop_requested() && !solver.past_soft_limit()) {
             if (exclusion != nullptr)
                 for (const position_key& x : *exclusion) solver.store_ruled_out(x);
             solver.reset_path(board, 0);
@@ -1667,12 +1698,14 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
             const int r = solver.search_or(0, p, d, key, board, h, shorter);
             if (r < 0 || r >= result || shorter.empty() || !board.is_legal(shorter.first()->move)) {
                 // No mate below the bound (none, or every line cut by it), or the nodes ran out.
+                none_shorter = (r == MATE_NONE || r == PATH_DEPENDENT) && solver.counter >= 0 && !table.stop_requested();
                 break;
             }
             result = r;
             line.assign(shorter);
         }
-        left -= start - std::max(solver.counter, 0LL);
+        left -= start - std::max(solver.counter_left(), 0LL);
+        solver.stop_at_soft_limit(false);
     }
     if (result >= 0 && extract) {
         const int mate = result;
@@ -1682,7 +1715,8 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
             // A line shorter than its proof has its defender's choices mended, within a quarter of the budget.
             long long mend_nodes = budget / 4;
             const long long mend_start = mend_nodes;
-            if (result >= 0 && result < mate) {
+            const bool mend = !solver.past_soft_limit();
+            if (mend && result >= 0 && result < mate) {
                 mend_defence(solver, table, thread, budget, board, key, attacker, room, mate, exclusion, line,
                              mend_nodes);
                 result = static_cast<int>(line.size());
@@ -1690,7 +1724,7 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
             // Unsettled, the shortened line may come out longer than the first proof, or not at all: the first
             // proof's line is given then.
             if (first_length >= 0 && (result < 0 || result > first_proved)) {
-                if (first_length < first_proved)
+                if (mend && first_length < first_proved)
                     mend_defence(solver, table, thread, budget, board, key, attacker, room, first_proved, exclusion,
                                  first_line, mend_nodes);
                 result = static_cast<int>(first_line.size());
@@ -1698,6 +1732,9 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
             }
             left -= mend_start - mend_nodes;
         }
+        settled = result >= 0 && none_shorter && result == mate;
+    } else {
+        settled = result == 1;
     }
     used = first_budget - left;
     return result;
@@ -1707,7 +1744,7 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
 
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key, int attacker,
          move_list& line, bool prune, long long* nodes_used, bool extract, const std::vector<position_key>* exclusion,
-         bool first_proof, bool superior_repetitions) {
+         bool first_proof, bool superior_repetitions, const dfpn_time_limit* time_limit, bool* settled) {
     path_lease path;
     position_key key = root_key;
     const bool pass = board.side() != attacker;
@@ -1723,35 +1760,56 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
     // real mate that need not be the shortest.
     const bool trial = superior_repetitions && !first_proof;
     bool guessed = false;
+    bool known_shortest = false;
     long long used = 0;
     int result;
     {
         dfpn_solver solver(table, thread, attacker, prune, path.memory());
+        solver.obey_time_limit(time_limit);
         solver.take_superior_repetitions(superior_repetitions);
         result = solve_root(solver, table, thread, budget, budget, board, key, attacker, line, extract, exclusion,
-                            first_proof, trial, guessed, used);
+                            first_proof, trial, guessed, used, known_shortest);
     }
     if (trial && guessed && result >= 0) {
         long long total = used;
         bool unused = false;
         table.clear();
         dfpn_solver plain(table, thread, attacker, prune, path.memory());
+        plain.obey_time_limit(time_limit);
         const long long first_budget = std::min(budget, std::max(4 * used, SHORTEN_MIN_NODES));
         result = solve_root(plain, table, thread, budget, first_budget, board, key, attacker, line, extract,
-                            exclusion, false, false, unused, used);
+                            exclusion, false, false, unused, used, known_shortest);
         total += used;
         if (result < 0 && !table.stop_requested()) {
             table.clear();
             dfpn_solver again(table, thread, attacker, prune, path.memory());
+            // The rule's proof was found once already: past the time limit it is found again, within the hard one.
+            dfpn_time_limit hard_only;
+            if (time_limit != nullptr) {
+                hard_only = *time_limit;
+                hard_only.soft = hard_only.hard;
+                again.obey_time_limit(&hard_only);
+            }
             again.take_superior_repetitions(true);
             result = solve_root(again, table, thread, budget, budget, board, key, attacker, line, extract,
-                                exclusion, true, false, unused, used);
+                                exclusion, true, false, unused, used, known_shortest);
             total += used;
         }
         used = total;
     }
     if (pass) board.undo_move_fast();
     if (nodes_used != nullptr) *nodes_used = used;
+    if (settled != nullptr) *settled = result >= 0 && known_shortest;
     return result;
+}
+
+dfpn_time_limit dfpn_time_limit::after(double seconds) {
+    const auto at = [](double s) {
+        return clock::now() + std::chrono::duration_cast<clock::duration>(std::chrono::duration<double>(s));
+    };
+    dfpn_time_limit limit;
+    limit.soft = at(seconds);
+    limit.hard = at(seconds * 13 / 12);
+    return limit;
 }
 

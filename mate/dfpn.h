@@ -3,7 +3,9 @@
 // evasions, with proof hands, hand dominance through the mate table, the futile-interposition test and
 // the pawn-drop-mate rule. Every setting (table, prune flag, node counter, path) belongs to one call, so
 // solvers on several threads share only the locked table.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/pool.h"
@@ -18,6 +20,18 @@ constexpr int MATE_NONE = -2;
 // Infinities of the df-pn numbers.
 constexpr std::uint32_t DFPN_PN_INFINITY = mate_table::PROOF_INFINITY;
 constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
+
+// A solve's time limit. By `soft` the proof search and the shortening stop, and the solve answers with the best
+// mate proved so far; the line of that mate is still extracted (a mate is given only with its line) until `hard`,
+// when everything stops. The clock is read every thousand nodes or so; `now` may be replaced (tests).
+struct dfpn_time_limit {
+    using clock = std::chrono::steady_clock;
+    clock::time_point soft;
+    clock::time_point hard;
+    std::function<clock::time_point()> now = [] { return clock::now(); };
+    // A limit of `seconds` from now, the line's extraction given a twelfth more.
+    static dfpn_time_limit after(double seconds);
+};
 
 // Decides whether `attacker` (side word) can force mate in the position `board` whose key is `key`, by
 // at most `budget` nodes (plus the root). The board comes back unchanged; when the attacker is not to
@@ -47,10 +61,13 @@ constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
 // took such a repetition, the mate is solved again from a cleared table without it (within four times that
 // search's nodes, at least a million, at most the budget), and only where that runs out are the rule's own
 // first proof and line given. With `first_proof` the rule's proof and line are given as they come.
+// `time_limit` bounds the solve in time as dfpn_time_limit says. `settled` receives whether the length given is
+// known to be the shortest mate: the shortened mate, its searches for a shorter one ended by a search that found
+// none below it (not by the nodes, the stop byte or the time), and its line as long as that; or a mate in one.
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& key, int attacker,
          move_list& line, bool prune, long long* nodes_used = nullptr, bool extract = false,
          const std::vector<position_key>* exclusion = nullptr, bool first_proof = false,
-         bool superior_repetitions = false);
+         bool superior_repetitions = false, const dfpn_time_limit* time_limit = nullptr, bool* settled = nullptr);
 
 // The pn of a defender's node from the pn of its evasions (those settled, interposed or met shallower aside):
 // `count` of them summing to `sum`, the largest `largest`. It is the largest plus half the sum of the others,

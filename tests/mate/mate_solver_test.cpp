@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -577,6 +578,58 @@ TEST_F(MateSolvers, AShortenedMateWhoseNodesRunOutIsNeverLongerThanTheFirstProof
         EXPECT_EQ(static_cast<int>(line.size()), shortened);
         EXPECT_TRUE(is_mating_line(*b, line));
     }
+}
+
+// A time limit stops the proof search and the shortening, not the line's extraction: past it the solve answers
+// the mate proved so far, its length not settled; unknown only where nothing was proved. The fake clock moves a
+// millisecond a reading; the first search alone (no extraction) shows how often that search reads it.
+TEST_F(MateSolvers, ATimeLimitAnswersTheMateProvedSoFarAndSaysWhetherItsLengthIsSettled) {
+    using clock = dfpn_time_limit::clock;
+    const clock::time_point t0{};
+    const long long budget = 1'000'000;
+    auto b = sfen_board("9/k8/2LP5/9/B8/9/9/9/9 b BGS2r3g3s3n3l17p 1");  // 23 plies the first proof, 11 the shortest
+    move_list line(0);
+    int reads = 0;
+    dfpn_time_limit limit;
+    limit.now = [&reads, t0] { return t0 + std::chrono::milliseconds(++reads); };
+    limit.soft = limit.hard = clock::time_point::max();
+    const int proved = dfpn(table, 0, budget, *b, b->key(), FIRST, line, false, nullptr, false, nullptr, false, false,
+                            &limit);
+    ASSERT_GT(proved, 11);
+    const int first_search_reads = reads;
+    struct {
+        int soft;  // the reading that is past the limit
+        int length;  // 0: a mate of 11 plies or more
+        bool settled;
+    } rows[] = {
+        {1 << 30, 11, true},                             // never: the shortest mate, settled
+        {first_search_reads + 1, 0, false},              // after the first proof: its mate and line, not settled
+        {first_search_reads, MATE_NOT_SETTLED, false},   // before it: unknown, not "no mate"
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.soft);
+        reads = 0;
+        limit.soft = t0 + std::chrono::milliseconds(r.soft);
+        table.clear();
+        bool settled = !r.settled;
+        const int got = dfpn(table, 0, budget, *b, b->key(), FIRST, line, false, nullptr, true, nullptr, false, false,
+                             &limit, &settled);
+        EXPECT_EQ(settled, r.settled);
+        if (r.length == 0) EXPECT_GE(got, 11);
+        else EXPECT_EQ(got, r.length);
+        if (got >= 0) {
+            EXPECT_EQ(static_cast<int>(line.size()), got);
+            EXPECT_TRUE(is_mating_line(*b, line));
+        }
+    }
+    // A mate in one is the shortest whatever the search.
+    b = sfen_board("4k4/9/4P4/9/9/9/9/9/9 b G2r2b3g4s4n4l17p 1");
+    bool settled = false;
+    table.clear();
+    EXPECT_EQ(dfpn(table, 0, budget, *b, b->key(), FIRST, line, false, nullptr, true, nullptr, true, false, nullptr,
+                   &settled),
+              1);
+    EXPECT_TRUE(settled);
 }
 
 TEST_F(MateSolvers, ALinesDefenderThrowsNoPliesAwayWhereTheDepthLimitedSolverCounts) {
