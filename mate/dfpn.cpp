@@ -1610,11 +1610,13 @@ void mend_defence(dfpn_solver& solver, mate_table& table, int thread, long long 
 // One solve of the attacker to move on `board` (key `key`) by `solver`, as dfpn describes, its first search
 // within `first_budget` nodes (the rest within `budget`), its search nodes in `used`. `guessed` tells whether the
 // first search took a superior repetition (its lengths guesses); with `stop_on_guess`, one that did and proved a
-// mate ends the solve there. `settled` as dfpn says.
+// mate ends the solve there, its line extracted into `guess_line` (its length in `guess_length`) where that is
+// given: a solve bounded in time keeps it for where the solve without the rule runs out of time. `settled` as dfpn
+// says.
 int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long budget, long long first_budget,
                shogiban& board, const position_key& key, int attacker, move_list& line, bool extract,
                const std::vector<position_key>* exclusion, bool first_proof, bool stop_on_guess, bool& guessed,
-               long long& used, bool& settled) {
+               long long& used, bool& settled, move_list* guess_line = nullptr, int* guess_length = nullptr) {
     settled = false;
     // Callers rule the positions out before the call too; a solve from a cleared table needs it here.
     if (exclusion != nullptr)
@@ -1634,6 +1636,12 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
     guessed = solver.took_superior_repetition();
     if (guessed && stop_on_guess && result >= 0) {
         used = first_budget - left;
+        if (guess_line != nullptr) {
+            solver.stop_at_soft_limit(false);
+            guess_line->assign(line);
+            *guess_length = extract_line(solver, table, thread, budget, board, key, attacker, room, result, false,
+                                         exclusion, *guess_line, false);
+        }
         return result;
     }
     // A first search that met no superior repetition searched as one without the rule: the rest goes on so.
@@ -1763,12 +1771,17 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
     bool known_shortest = false;
     long long used = 0;
     int result;
+    // Within a time limit the rule's first proof is not searched again: its line is kept at once.
+    move_list guess_line(thread);
+    int guess_length = MATE_NOT_SETTLED;
+    const bool keep_guess = trial && time_limit != nullptr;
     {
         dfpn_solver solver(table, thread, attacker, prune, path.memory());
         solver.obey_time_limit(time_limit);
         solver.take_superior_repetitions(superior_repetitions);
         result = solve_root(solver, table, thread, budget, budget, board, key, attacker, line, extract, exclusion,
-                            first_proof, trial, guessed, used, known_shortest);
+                            first_proof, trial, guessed, used, known_shortest, keep_guess ? &guess_line : nullptr,
+                            &guess_length);
     }
     if (trial && guessed && result >= 0) {
         long long total = used;
@@ -1780,7 +1793,11 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         result = solve_root(plain, table, thread, budget, first_budget, board, key, attacker, line, extract,
                             exclusion, false, false, unused, used, known_shortest);
         total += used;
-        if (result < 0 && !table.stop_requested()) {
+        if (result < 0 && guess_length >= 0) {
+            result = guess_length;
+            line.assign(guess_line);
+            known_shortest = false;
+        } else if (result < 0 && !table.stop_requested()) {
             table.clear();
             dfpn_solver again(table, thread, attacker, prune, path.memory());
             // The rule's proof was found once already: past the time limit it is found again, within the hard one.
