@@ -290,7 +290,7 @@ void CHayaView::OnMateResult() {
         Chudan().CloseDone();
         const MateResultText result =
             BuildMateResult(length, m_think->value(), !m_think->avoided_positions().empty(), sequence,
-                            attacker == m_think->board().side(), m_hint.return_mode, m_think->mate_settled());
+                            attacker == m_think->board().side(), m_hint.return_mode, m_think->mate_known());
         CTsumiDispDialog dialog(this);
         dialog.SetResult(result.text, result.add_allowed);
         dialog.SetAnotherAllowed(result.another_allowed);

@@ -14,17 +14,24 @@ namespace {
 // The nodes the searches for a shorter mate may take, however quick the first proof was (within the budget).
 constexpr long long SHORTEN_MIN_NODES = 1'000'000;
 
+// What a line of `result` plies from a proof of `proved` plies tells of the mate's length, as dfpn says;
+// `none_shorter` when a search found no mate below the proof, `guessed` when a proof took a superior repetition.
+mate_length length_known(int result, int proved, bool none_shorter, bool guessed) {
+    if (guessed || result < proved) return mate_length::line_only;
+    return none_shorter && result == proved ? mate_length::shortest : mate_length::at_most;
+}
+
 // One solve of the attacker to move on `board` (key `key`) by `solver`, as dfpn describes, its first search
 // within `first_budget` nodes (the rest within `budget`), its search nodes in `used`. `guessed` tells whether the
 // first search took a superior repetition (its lengths guesses); with `stop_on_guess`, one that did and proved a
 // mate ends the solve there, its line extracted into `guess_line` (its length in `guess_length`) where that is
-// given: a solve bounded in time keeps it for where the solve without the rule runs out of time. `settled` as dfpn
+// given: a solve bounded in time keeps it for where the solve without the rule runs out of time. `known` as dfpn
 // says.
 int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long budget, long long first_budget,
                shogiban& board, const position_key& key, int attacker, move_list& line, bool extract,
                const std::vector<position_key>* exclusion, bool first_proof, bool stop_on_guess, bool& guessed,
-               long long& used, bool& settled, move_list* guess_line = nullptr, int* guess_length = nullptr) {
-    settled = false;
+               long long& used, mate_length& known, move_list* guess_line = nullptr, int* guess_length = nullptr) {
+    known = mate_length::line_only;
     // Callers rule the positions out before the call too; a solve from a cleared table needs it here.
     if (exclusion != nullptr)
         for (const position_key& x : *exclusion) solver.store_ruled_out(x);
@@ -124,6 +131,7 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
     }
     if (result >= 0 && extract) {
         const int mate = result;
+        int line_proved = mate;  // the proof of the line given
         result = extract_line(solver, table, thread, budget, board, key, attacker, room, result, shorten, exclusion,
                               line, false);
         if (shorten) {
@@ -144,12 +152,13 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
                                  first_line, mend_nodes);
                 result = static_cast<int>(first_line.size());
                 line.assign(first_line);
+                line_proved = first_proved;
             }
             left -= mend_start - mend_nodes;
         }
-        settled = result >= 0 && none_shorter && result == mate;
+        known = length_known(result, line_proved, none_shorter, solver.took_superior_repetition());
     } else {
-        settled = result == 1;
+        known = length_known(result, result, result == 1, solver.took_superior_repetition());
     }
     used = first_budget - left;
     return result;
@@ -159,7 +168,7 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
 
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key, int attacker,
          move_list& line, bool prune, long long* nodes_used, bool extract, const std::vector<position_key>* exclusion,
-         bool first_proof, bool superior_repetitions, const dfpn_time_limit* time_limit, bool* settled) {
+         bool first_proof, bool superior_repetitions, const dfpn_time_limit* time_limit, mate_length* known) {
     path_lease path;
     position_key key = root_key;
     const bool pass = board.side() != attacker;
@@ -175,7 +184,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
     // real mate that need not be the shortest.
     const bool trial = superior_repetitions && !first_proof;
     bool guessed = false;
-    bool known_shortest = false;
+    mate_length length = mate_length::line_only;
     long long used = 0;
     int result;
     // Within a time limit the rule's first proof is not searched again: its line is kept at once.
@@ -187,7 +196,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         solver.obey_time_limit(time_limit);
         solver.take_superior_repetitions(superior_repetitions);
         result = solve_root(solver, table, thread, budget, budget, board, key, attacker, line, extract, exclusion,
-                            first_proof, trial, guessed, used, known_shortest, keep_guess ? &guess_line : nullptr,
+                            first_proof, trial, guessed, used, length, keep_guess ? &guess_line : nullptr,
                             &guess_length);
     }
     if (trial && guessed && result >= 0) {
@@ -198,12 +207,12 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         plain.obey_time_limit(time_limit);
         const long long first_budget = std::min(budget, std::max(4 * used, SHORTEN_MIN_NODES));
         result = solve_root(plain, table, thread, budget, first_budget, board, key, attacker, line, extract,
-                            exclusion, false, false, unused, used, known_shortest);
+                            exclusion, false, false, unused, used, length);
         total += used;
         if (result < 0 && guess_length >= 0) {
             result = guess_length;
             line.assign(guess_line);
-            known_shortest = false;
+            length = mate_length::line_only;
         } else if (result < 0 && !table.stop_requested()) {
             table.clear();
             dfpn_solver again(table, thread, attacker, prune, path.memory());
@@ -216,14 +225,14 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
             }
             again.take_superior_repetitions(true);
             result = solve_root(again, table, thread, budget, budget, board, key, attacker, line, extract,
-                                exclusion, true, false, unused, used, known_shortest);
+                                exclusion, true, false, unused, used, length);
             total += used;
         }
         used = total;
     }
     if (pass) board.undo_move_fast();
     if (nodes_used != nullptr) *nodes_used = used;
-    if (settled != nullptr) *settled = result >= 0 && known_shortest;
+    if (known != nullptr) *known = result >= 0 ? length : mate_length::line_only;
     return result;
 }
 

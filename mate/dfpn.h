@@ -17,6 +17,13 @@
 constexpr int MATE_NOT_SETTLED = -1;
 constexpr int MATE_NONE = -2;
 
+// What a solve knows of the length it answers (the plies of its line).
+enum class mate_length {
+    shortest,   // the shortest mate against the longest defence
+    at_most,    // a proved mate that long: the shortest is no longer (the search for a shorter one stopped)
+    line_only,  // a mating line whose defender need not resist longest: its length bounds nothing
+};
+
 // Infinities of the df-pn numbers.
 constexpr std::uint32_t DFPN_PN_INFINITY = mate_table::PROOF_INFINITY;
 constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
@@ -61,13 +68,15 @@ struct dfpn_time_limit {
 // took such a repetition, the mate is solved again from a cleared table without it (within four times that
 // search's nodes, at least a million, at most the budget), and only where that runs out are the rule's own
 // first proof and line given. With `first_proof` the rule's proof and line are given as they come.
-// `time_limit` bounds the solve in time as dfpn_time_limit says. `settled` receives whether the length given is
-// known to be the shortest mate: the shortened mate, its searches for a shorter one ended by a search that found
-// none below it (not by the nodes, the stop byte or the time), and its line as long as that; or a mate in one.
+// `time_limit` bounds the solve in time as dfpn_time_limit says. `known` receives what the length given is: the
+// shortest where the searches for a shorter mate ended by one that found none below it (not by the nodes, the stop
+// byte or the time) and the line is as long as that, or for a mate in one; at most where the line is as long as a
+// proved mate; only a line where it is shorter than its proof or comes from a proof that took a superior
+// repetition (under a time limit, where the solve without the rule ran out).
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& key, int attacker,
          move_list& line, bool prune, long long* nodes_used = nullptr, bool extract = false,
          const std::vector<position_key>* exclusion = nullptr, bool first_proof = false,
-         bool superior_repetitions = false, const dfpn_time_limit* time_limit = nullptr, bool* settled = nullptr);
+         bool superior_repetitions = false, const dfpn_time_limit* time_limit = nullptr, mate_length* known = nullptr);
 
 // The pn of a defender's node from the pn of its evasions (those settled, interposed or met shallower aside):
 // `count` of them summing to `sum`, the largest `largest`. It is the largest plus half the sum of the others,

@@ -600,36 +600,64 @@ TEST_F(MateSolvers, ATimeLimitAnswersTheMateProvedSoFarAndSaysWhetherItsLengthIs
     struct {
         int soft;  // the reading that is past the limit
         int length;  // 0: a mate of 11 plies or more
-        bool settled;
+        mate_length known;
     } rows[] = {
-        {1 << 30, 11, true},                             // never: the shortest mate, settled
-        {first_search_reads + 1, 0, false},              // after the first proof: its mate and line, not settled
-        {first_search_reads, MATE_NOT_SETTLED, false},   // before it: unknown, not "no mate"
+        {1 << 30, 11, mate_length::shortest},                // never: the shortest mate, settled
+        {first_search_reads + 1, 0, mate_length::at_most},   // after the first proof: its mate and line, not settled
+        {first_search_reads, MATE_NOT_SETTLED, mate_length::line_only},  // before it: unknown, not "no mate"
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.soft);
         reads = 0;
         limit.soft = t0 + std::chrono::milliseconds(r.soft);
         table.clear();
-        bool settled = !r.settled;
+        mate_length known = mate_length::shortest;
         const int got = dfpn(table, 0, budget, *b, b->key(), FIRST, line, false, nullptr, true, nullptr, false, false,
-                             &limit, &settled);
-        EXPECT_EQ(settled, r.settled);
+                             &limit, &known);
         if (r.length == 0) EXPECT_GE(got, 11);
         else EXPECT_EQ(got, r.length);
         if (got >= 0) {
+            EXPECT_EQ(known, r.known);
             EXPECT_EQ(static_cast<int>(line.size()), got);
             EXPECT_TRUE(is_mating_line(*b, line));
         }
     }
     // A mate in one is the shortest whatever the search.
     b = sfen_board("4k4/9/4P4/9/9/9/9/9/9 b G2r2b3g4s4n4l17p 1");
-    bool settled = false;
+    mate_length known = mate_length::line_only;
     table.clear();
     EXPECT_EQ(dfpn(table, 0, budget, *b, b->key(), FIRST, line, false, nullptr, true, nullptr, true, false, nullptr,
-                   &settled),
+                   &known),
               1);
-    EXPECT_TRUE(settled);
+    EXPECT_EQ(known, mate_length::shortest);
+}
+
+// A proof that took a superior repetition (a board of its path again with more in the attacker's hand) has lengths
+// that are guesses: where the solve without that rule runs out of time, its line is given as a mate, but not as a
+// length, which could be shorter than the defender's longest resistance. The limit is moved a reading at a time
+// until the rule's first search has proved its mate and the solve after it has no time left.
+TEST_F(MateSolvers, ALineFromAGuessedProofIsAMateWithoutALength) {
+    using clock = dfpn_time_limit::clock;
+    const clock::time_point t0{};
+    auto b = sfen_board("1Spk5/1p+p3l2/2+R1llg2/4+s4/9/+R8/9/9/9 b - 1");  // the rule's first proof takes one
+    move_list line(0);
+    int reads = 0;
+    dfpn_time_limit limit;
+    limit.now = [&reads, t0] { return t0 + std::chrono::milliseconds(++reads); };
+    limit.hard = clock::time_point::max();
+    int got = MATE_NOT_SETTLED;
+    mate_length known = mate_length::shortest;
+    for (int soft = 1; soft < 200 && got < 0; ++soft) {
+        reads = 0;
+        limit.soft = t0 + std::chrono::milliseconds(soft);
+        table.clear();
+        got = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false, nullptr, true, nullptr, false, true, &limit,
+                   &known);
+    }
+    ASSERT_GT(got, 0);
+    EXPECT_EQ(known, mate_length::line_only);
+    EXPECT_EQ(static_cast<int>(line.size()), got);
+    EXPECT_TRUE(is_mating_line(*b, line));
 }
 
 TEST_F(MateSolvers, ALinesDefenderThrowsNoPliesAwayWhereTheDepthLimitedSolverCounts) {

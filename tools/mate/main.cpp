@@ -142,7 +142,7 @@ struct outcome {
     int result;
     std::string line;
     std::string fault;  // what is wrong with the line of a mate, empty when it mates
-    bool settled;       // the mate's length is known to be the shortest
+    mate_length known;  // what the length tells
     long long nodes;
     double seconds;
 };
@@ -156,13 +156,13 @@ outcome solve(mate_table& table, shogiban& board, bool shortest, bool first, boo
     const int attacker = board.side();
     int r;
     // The depth-limited solver deepens one ply at a time: a mate it finds is the shortest.
-    bool settled = true;
+    mate_length known = mate_length::shortest;
     if (shortest) {
         r = solve_mate(table, 0, board, attacker, line, nodes, &used);
     } else {
         const dfpn_time_limit limit = dfpn_time_limit::after(seconds_limit);
         r = dfpn(table, 0, nodes, board, position_key::from_board(board), attacker, line, false, &used, true, nullptr,
-                 first, superior, seconds_limit > 0 ? &limit : nullptr, &settled);
+                 first, superior, seconds_limit > 0 ? &limit : nullptr, &known);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::string text;
@@ -177,7 +177,13 @@ outcome solve(mate_table& table, shogiban& board, bool shortest, bool first, boo
         fault = mating_line_fault(board, attacker, line);
         if (fault.empty() && static_cast<int>(line.size()) != r) fault = "the line is not as long as the mate";
     }
-    return {r, text, fault, r >= 0 && settled, used, seconds};
+    return {r, text, fault, known, used, seconds};
+}
+
+// A suite answer's mark of its length: s settled, - not settled (or no mate), ? not known.
+char mark_of(const outcome& o) {
+    if (o.result < 0) return '-';
+    return o.known == mate_length::shortest ? 's' : o.known == mate_length::at_most ? '-' : '?';
 }
 
 int usage() {
@@ -191,11 +197,13 @@ int usage() {
                  "       mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N\n"
                  "The first line of the answer is the status: N >= 0 a mate in N plies (the line follows),\n"
                  "-1 no mate (proved), -3 unknown (the nodes, the table, the time or the plies ran out first);\n"
-                 "the answer ends in \"length settled\" when no shorter mate exists, else \"length not settled\".\n"
+                 "the answer ends in \"length settled\" when no shorter mate exists, \"length not settled\" when\n"
+                 "a search for a shorter one stopped, or \"length not known\" when the line's defender need not\n"
+                 "resist longest (its length bounds nothing: the line of a proof that took a superior repetition).\n"
                  "--seconds bounds a df-pn solve in time: at the limit it answers with the shortest mate proved so\n"
-                 "far (its line extracted within a twelfth more of the time). --bench marks each length s (settled)\n"
-                 "or - after the status; with --seconds a length longer than the suite's that is not settled counts\n"
-                 "as unsettled, not wrong.\n"
+                 "far (its line extracted within a twelfth more of the time). --bench marks each length s (settled),\n"
+                 "- (not settled) or ? (not known) after the status; with --seconds a length longer than the suite's\n"
+                 "that is not settled, or one not known, counts as unsettled, not wrong.\n"
                  "--nodes gives the node budget (default %lld); --entries the mate table's size in two-record\n"
                  "entries (default %u, doubled for each doubling of --nodes beyond the default, up to %u): a long\n"
                  "problem's nodes swing by tens of per cent with the table's size, so a change is judged on\n"
@@ -231,13 +239,15 @@ std::uint32_t entries_for(long long nodes) {
 // Whether a suite answer is wrong: a length where none is expected, no mate or another length where one is,
 // or a mating line that does not mate. An unknown answer to a mate is counted apart.
 // A length is the shortest mate's: the shortest-mate solver and df-pn's shortened mate must give it, df-pn's
-// first proof (some mate) no less, and so a solve cut by its time that does not call its length settled.
+// first proof (some mate) no less, and so a solve cut by its time that does not call its length settled; one that
+// does not know its length (a mating line all the same) gives none.
 bool wrong_answer(const std::string& expected, const outcome& o, bool first, bool timed) {
     if (expected == "none") return o.result >= 0;
     if (o.result >= 0 && !o.fault.empty()) return true;
     if (expected == "mate") return o.result == MATE_NONE;
     const int length = std::atoi(expected.c_str());
-    return first || (timed && !o.settled) ? o.result < length : o.result != length;
+    if (timed && o.known == mate_length::line_only) return o.result < 0;
+    return first || (timed && o.known != mate_length::shortest) ? o.result < length : o.result != length;
 }
 
 }  // namespace
@@ -326,14 +336,14 @@ int main(int argc, char** argv) {
                 table.clear();
                 const outcome o = solve(table, board, shortest, first, superior, nodes, seconds);
                 std::printf("%4s %4d %c %10lld %8.3f  %s%s%s\n", expected.c_str(), status_of(o.result),
-                            o.settled ? 's' : '-', o.nodes, o.seconds, o.line.c_str(), o.fault.empty() ? "" : "  fault: ",
+                            mark_of(o), o.nodes, o.seconds, o.line.c_str(), o.fault.empty() ? "" : "  fault: ",
                             o.fault.c_str());
                 total_nodes += o.nodes;
                 total_seconds += o.seconds;
                 ++count;
                 if (wrong_answer(expected, o, first, seconds > 0)) ++wrong;
                 else if (o.result == MATE_NOT_SETTLED && expected != "none") ++unknown;
-                else if (o.result >= 0 && !o.settled && !first && std::isdigit(static_cast<unsigned char>(expected[0])) &&
+                else if (o.result >= 0 && o.known != mate_length::shortest && !first && std::isdigit(static_cast<unsigned char>(expected[0])) &&
                          o.result != std::atoi(expected.c_str()))
                     ++unsettled;
             }
@@ -368,7 +378,10 @@ int main(int argc, char** argv) {
         const outcome o = solve(table, board, shortest, first, superior, nodes, seconds);
         if (!o.fault.empty()) std::fprintf(stderr, "mate: warning: %s\n", o.fault.c_str());
         std::printf("%d\n%s\nnodes %lld\nseconds %.3f\n", status_of(o.result), o.line.c_str(), o.nodes, o.seconds);
-        if (o.result >= 0) std::printf("length %s\n", o.settled ? "settled" : "not settled");
+        if (o.result >= 0)
+            std::printf("length %s\n", o.known == mate_length::shortest  ? "settled"
+                                        : o.known == mate_length::at_most ? "not settled"
+                                                                          : "not known");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mate: %s\n", e.what());
         return 1;
