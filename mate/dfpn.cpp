@@ -14,6 +14,24 @@ namespace {
 // The nodes the searches for a shorter mate may take, however quick the first proof was (within the budget).
 constexpr long long SHORTEN_MIN_NODES = 1'000'000;
 
+// A search of the root (key `key`) by `solver` as set, unbounded but for the plies a line may take (`room`): the mate's
+// length with its first moves in `line`, or MATE_NOT_SETTLED.
+int prove_within(dfpn_solver& solver, shogiban& board, const position_key& key, int room, move_list& line) {
+    for (const bool bounded : {false, true}) {
+        solver.reset_path(board, 0);
+        if (bounded) solver.limit_plies(room);
+        std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
+        hand_word h = 0;
+        line.clear();
+        const int r = solver.search_or(0, p, d, key, board, h, line);
+        if (r >= 0 && r < room && !line.empty() && board.is_legal(line.first()->move)) return r;
+        // Proofs found on different paths may add up to a mate longer than a line may be: bounded once more.
+        if (r < room || solver.out_of_time_or_nodes()) break;
+    }
+    line.clear();
+    return MATE_NOT_SETTLED;
+}
+
 // What a line of `result` plies from a proof of `proved` plies tells of the mate's length, as dfpn says;
 // `none_shorter` when a search found no mate below the proof, `guessed` when a proof took a superior repetition.
 mate_length length_known(int result, int proved, bool none_shorter, bool guessed) {
@@ -80,15 +98,13 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
         result = MATE_NOT_SETTLED;
     }
     const bool shorten = result >= 0 && extract && !first_proof;
+    const position_key search_key = shorten ? in_counting_space(key) : key;
     // Past the time limit the proved mate's line is still extracted.
     solver.stop_at_soft_limit(false);
-    // Where the searches for a shorter mate run out of nodes before they settle the length, their line follows
-    // the bounded searches' proofs, which can take a longer way than the first proof's line does: so the first
-    // proof's line is extracted before they start, while its proofs are in hand, and of the two lines the
-    // shorter is given.
+    // The first proof's line is extracted before the searches below start, while its proofs are in hand: it is
+    // given where they give none.
     move_list first_line(thread);
     int first_length = MATE_NOT_SETTLED;
-    const int first_proved = result;
     // Whether a search bounded below the mate found none there.
     bool none_shorter = result == 1;
     if (shorten && result > 1) {
@@ -106,6 +122,16 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
         const long long start = std::min(budget, std::max(8 * (first_budget - left), SHORTEN_MIN_NODES));
         solver.counter = start;
         solver.stop_at_soft_limit(true);
+        // The length and line count interpositions as tsume composers do: the mate is proved again so, in its own
+        // part of the table, and shortened from there. Where that proof does not come, the first proof's line is
+        // given, a mate whose length the pass-and-capture test alone judged.
+        solver.count_interpositions(true);
+        if (result > 1) {
+            if (exclusion != nullptr)
+                for (const position_key& x : *exclusion) solver.store_ruled_out(x);
+            line.clear();
+            result = prove_within(solver, board, search_key, room, line);
+        }
         // The table keeps what the searches before found (unless the first line's extraction cleared it): a
         // bounded search takes no proof whose line would pass its bound, and a search that finds nothing
         // shorter leaves the proofs of the mate found for the line.
@@ -117,7 +143,7 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
             move_list shorter(thread);
             std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
             hand_word h = 0;
-            const int r = solver.search_or(0, p, d, key, board, h, shorter);
+            const int r = solver.search_or(0, p, d, search_key, board, h, shorter);
             if (r < 0 || r >= result || shorter.empty() || !board.is_legal(shorter.first()->move)) {
                 // No mate below the bound (none, or every line cut by it), or the nodes ran out.
                 none_shorter = (r == MATE_NONE || r == PATH_DEPENDENT) && solver.counter >= 0 && !table.stop_requested();
@@ -129,30 +155,34 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
         left -= start - std::max(solver.counter_left(), 0LL);
         solver.stop_at_soft_limit(false);
     }
+    if (shorten && result < 0) {
+        // The mate counting interpositions was not proved: the first proof's line is given, a mate all the same.
+        line.assign(first_line);
+        known = mate_length::line_only;
+        used = first_budget - left;
+        return first_length;
+    }
     if (result >= 0 && extract) {
         const int mate = result;
         int line_proved = mate;  // the proof of the line given
-        result = extract_line(solver, table, thread, budget, board, key, attacker, room, result, shorten, exclusion,
-                              line, false);
+        result = extract_line(solver, table, thread, budget, board, search_key, attacker, room, result, shorten,
+                              exclusion, line, false);
         if (shorten) {
             // A line shorter than its proof has its defender's choices mended, within a quarter of the budget.
             long long mend_nodes = budget / 4;
             const long long mend_start = mend_nodes;
             const bool mend = !solver.past_soft_limit();
             if (mend && result >= 0 && result < mate) {
-                mend_defence(solver, table, thread, budget, board, key, attacker, room, mate, exclusion, line,
+                mend_defence(solver, table, thread, budget, board, search_key, attacker, room, mate, exclusion, line,
                              mend_nodes);
                 result = static_cast<int>(line.size());
             }
-            // Unsettled, the shortened line may come out longer than the first proof, or not at all: the first
-            // proof's line is given then.
-            if (first_length >= 0 && (result < 0 || result > first_proved)) {
-                if (mend && first_length < first_proved)
-                    mend_defence(solver, table, thread, budget, board, key, attacker, room, first_proved, exclusion,
-                                 first_line, mend_nodes);
+            // Where the mate counting interpositions has no line, the first proof's line is given, its length no
+            // bound of that mate's.
+            if (first_length >= 0 && result < 0) {
                 result = static_cast<int>(first_line.size());
                 line.assign(first_line);
-                line_proved = first_proved;
+                line_proved = MAX_DFPN_PLY + 1;
             }
             left -= mend_start - mend_nodes;
         }

@@ -49,15 +49,18 @@ struct dfpn_time_limit {
 // first. When the table fills up, the search collects it (mate_table::collect_garbage). `prune`
 // drops quiet checks the search would not play. `exclusion` positions count as having no mate during
 // extraction. A first search whose proofs add up to a mate past the ply limit goes on with the plies bounded.
-// With `extract`, the mate is then shortened: searches bounded below the length found look for a shorter mate
-// until there is none, so that the length and line are the attacker's fastest mate against the defender's longest
-// resistance (futile interpositions left out); `first_proof` skips that and keeps the first proof's mate, for
-// callers that need only a mating line quickly. A line follows stored proofs whose lengths come from different
-// searches, so its defender may leave the proof's longest branch: a shortened line shorter than its mate has its
-// defender's choices mended toward that mate (within a quarter of the budget). The first proof's line is
-// extracted before the shortening starts and given where the shortened line is unknown or longer than the first
-// proof: so the answer is never longer than the first proof or its line, and never unknown where the first search
-// proved a mate. `nodes_used` receives the nodes of the searches before the extractions (the first, that bounded
+// With `extract`, the mate is then proved again counting interpositions as tsume composers do, and shortened:
+// searches bounded below the length found look for a shorter mate until there is none, so that the length and
+// line are the attacker's fastest mate against the defender's longest resistance. Those searches keep an
+// interposition that the pass-and-capture test finds futile aside until the node's other evasions are proved, and
+// count it as a defence where the test's mate after the capture ends more than two plies after theirs (it lengthens
+// the mate); their records are kept apart in the table. The first search, with `first_proof` or without `extract`
+// (probes, generators), leaves every such interposition out. `first_proof` skips the shortening and keeps the first
+// proof's mate, for callers that need only a mating line quickly. A line follows stored proofs whose lengths come
+// from different searches, so its defender may leave the proof's longest branch: a shortened line shorter than its
+// mate has its defender's choices mended toward that mate (within a quarter of the budget). The first proof's line
+// is extracted before the shortening starts and given, as only a line, where the mate counting interpositions has
+// none: so the answer is never unknown where the first search proved a mate. `nodes_used` receives the nodes of the searches before the extractions (the first, that bounded
 // one, those for a shorter mate and those that mend a line, of every solve below). With `extract`, `superior_repetitions` lets the
 // searches not bounded in plies take a position that repeats a board of the path with more in the attacker's
 // hand as mated, and lets the line go round again from it; such a proof's lengths are guesses, not the

@@ -41,6 +41,7 @@ dfpn_child* add_child(dfpn_child_list& children, move_word move, const position_
     c->result = ply + 1;
     c->proof_hand = 0;
     c->rests_on = RESTS_ON_NOTHING;
+    c->futile = false;
     return c;
 }
 
@@ -287,7 +288,8 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
 }
 
 bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiban& b, move_word drop,
-                                       std::uint32_t pn_threshold, std::uint32_t dn_threshold, int& rests) {
+                                       std::uint32_t pn_threshold, std::uint32_t dn_threshold, int& rests,
+                                       dfpn_child& child) {
     // The pass and the capture are no plies of the line: a search bounded in plies lets the test go two
     // further, or a drop near the bound would count as a defence only because the test ran out of plies.
     struct raised_bound {
@@ -310,9 +312,35 @@ bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiba
                                        b.do_move_fast(capture);
                                        const int r = search_and(ply + 2, p, d, after, b, hand, unused);
                                        b.undo_move_fast();
-                                       if (r >= 0) rests = std::min(rests, rests_on);
+                                       if (r >= 0) {
+                                           rests = std::min(rests, rests_on);
+                                           child.result = r;
+                                           child.reply = capture;
+                                           child.proof_hand = hand;
+                                       }
                                        return r >= 0;
                                    });
+}
+
+// An interposition set aside whose test's mate ends more than two plies after the mate of the node's other
+// evasions (ending at ply `result`) lengthens the mate: a defence. Its capture mates as the test did, at least as
+// fast (the attacker holds the piece besides, the defender lacks it), so the drop is proved by that capture, and
+// the proof is stored for the line to follow. 1 when any was, -1 when one's mate reaches the ply limit (the node
+// is not mated within it), else 0.
+int dfpn_solver::count_lengthening_interpositions(shogiban& b, int ply, dfpn_child_list& children, int result) {
+    int any = 0;
+    for (dfpn_child& c : children) {
+        if (!c.futile || c.result <= result + 2) continue;
+        if (c.result >= max_ply_) return -1;
+        c.futile = c.interposition = false;
+        c.looked = true;
+        proved(c.pn, c.dn, c.result);
+        b.do_move_fast(c.move);
+        store_proof(b, c.key, c.result - ply - 1, c.reply, c.proof_hand);
+        b.undo_move_fast();
+        any = 1;
+    }
+    return any;
 }
 
 int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
@@ -384,6 +412,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         dfpn_child* best = nullptr;
         for (dfpn_child& c : children) {
             c.fresh = c.shallow = false;
+            if (c.futile) continue;
             if (!c.looked) look_up_child(b, ply, c, false);
             if (c.fresh) any_fresh = true;
             if (c.shallow) shallow_max = std::max(shallow_max, c.pn);
@@ -418,6 +447,13 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             return disproved(pn, dn);
         }
         if (best == nullptr || node_pn == 0) {
+            // Counting interpositions, those set aside that lengthen the mate are searched as evasions.
+            if (counting_) {
+                const int lengthening = count_lengthening_interpositions(
+                    b, ply, children, best == nullptr || best_result == ply + 1 ? ply : best_result);
+                if (lengthening < 0) return at_ply_limit(pn, dn);
+                if (lengthening > 0) continue;
+            }
             // Mate by a pawn drop is forbidden. Not stored: the same position reached by another last move
             // is a mate.
             if (is_pawn_drop(last) && best_result <= ply + 1) {
@@ -452,7 +488,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         }
         std::uint32_t second = NUMBER_INFINITY;
         for (const dfpn_child& c : children)
-            if (&c != best && c.dn < second) second = c.dn;
+            if (&c != best && !c.futile && c.dn < second) second = c.dn;
         const std::uint32_t child_dn = sibling_threshold(dn_threshold, second, 1);
         // The best evasion's pn may rise until the node's reaches its threshold.
         const std::uint32_t largest_other = best->pn == largest ? second_largest : largest;
@@ -461,8 +497,14 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                 ? dfpn_evasion_threshold(pn_threshold, sum - best->pn, largest_other, counted)
                 : cap(static_cast<long long>(pn_threshold) - node_pn + best->pn, NUMBER_INFINITY);
         if (best->interposition) {
-            if (futile_interposition(ply, key, b, best->move, pn_threshold, dn_threshold, futile_rests_on)) {
-                children.erase(best);
+            if (futile_interposition(ply, key, b, best->move, pn_threshold, dn_threshold, futile_rests_on, *best)) {
+                // Counting interpositions, it waits for the other evasions: futile only where it does not lengthen
+                // the mate by more than the drop and its capture.
+                if (counting_) {
+                    best->futile = true;
+                } else {
+                    children.erase(best);
+                }
                 if (out_of_nodes()) return MATE_NOT_SETTLED;
                 continue;
             }

@@ -33,6 +33,15 @@ constexpr std::uint32_t TABLE_PN_LIMIT = DFPN_PN_INFINITY - 1;
 // A proof's `rests_on` when it rests on no position of the path (see dfpn_solver::superior_repetition).
 constexpr int RESTS_ON_NOTHING = 1 << 20;
 
+// The key of a position in the table's space for the searches that count interpositions: the board words turned
+// by a constant, which every key update keeps (updates and the side's complement commute with it).
+inline position_key in_counting_space(const position_key& key) {
+    position_key k = key;
+    k.low ^= 0x5bd1e995u;
+    k.high ^= 0x27d4eb2fu;
+    return k;
+}
+
 // One child of a node. `looked` is clear until the first walk reads the child's table record.
 struct dfpn_child {
     move_word move;
@@ -51,6 +60,11 @@ struct dfpn_child {
     hand_word proof_hand;
     // A proof's: the shallowest ply of the path whose position it takes as mated (RESTS_ON_NOTHING: none).
     int rests_on;
+    // Counting interpositions: an interposition the pass-and-capture test found futile, kept aside with that
+    // test's mate (in `result`, its capture in `reply`, its proof hand in `proof_hand`) until the node's other
+    // evasions tell whether it lengthens the mate.
+    bool futile;
+    move_word reply;
 };
 
 using dfpn_child_stack = child_stack<dfpn_child>;
@@ -196,10 +210,18 @@ public:
         max_ply_ = std::min(max_ply_, max_ply);
         bounded_ = true;
     }
+    // Whether an interposition counts as a defence unless futile as tsume composers judge it (see search_and):
+    // for the shortened mate's length and line. Such searches keep their records apart in the table (their keys
+    // are in_counting_space), as their proofs' lengths differ from those of the searches that leave every futile
+    // drop out.
+    void count_interpositions(bool on) { counting_ = on; }
+    bool counts_interpositions() const { return counting_; }
     // The solve's time limit (none when null), and whether its soft limit stops the searches from now on: it does
     // for the proof search and the shortening, not for the extraction of a line.
     void obey_time_limit(const dfpn_time_limit* limit) { time_limit_ = limit; }
     void stop_at_soft_limit(bool on) { soft_applies_ = on; }
+    // Whether the last search stopped for the nodes, the stop byte or the time.
+    bool out_of_time_or_nodes() const { return counter < 0 || table_.stop_requested(); }
     bool past_soft_limit() const { return time_limit_ != nullptr && time_limit_->now() >= time_limit_->soft; }
     // The counter as the last search left it, for the nodes it used: where the time stopped it, the count then.
     long long counter_left() {
@@ -219,8 +241,11 @@ public:
                   hand_word& proof_hand, move_list& line);
     int search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
                    hand_word& proof_hand, move_list& line);
-    // A position the caller ruled out: no mate with exactly its hands.
-    void store_ruled_out(const position_key& key) { put(key, DFPN_PN_INFINITY, 0, 0, 0, NO_EXTRA, key.hand); }
+    // A position the caller ruled out: no mate with exactly its hands (`key` as the caller knows it).
+    void store_ruled_out(const position_key& key) {
+        const position_key k = counting_ ? in_counting_space(key) : key;
+        put(k, DFPN_PN_INFINITY, 0, 0, 0, NO_EXTRA, k.hand);
+    }
     // A disproof found by the search that holds while the attacker holds no more than `widest` (a hand word
     // of the attacker's counts): stored under the widest such hand, which `extra` keeps for the nodes above.
     void store_disproof(const shogiban& b, const position_key& key, hand_word widest);
@@ -354,7 +379,9 @@ private:
         c.estimate_pending = false;
     }
     bool futile_interposition(int ply, const position_key& key, shogiban& b, move_word drop,
-                              std::uint32_t pn_threshold, std::uint32_t dn_threshold, int& rests_on);
+                              std::uint32_t pn_threshold, std::uint32_t dn_threshold, int& rests_on,
+                              dfpn_child& tested);
+    int count_lengthening_interpositions(shogiban& b, int ply, dfpn_child_list& children, int result);
     // The ply of the path position that the child `child` of a node at `ply` repeats the board of with more in
     // the attacker's hand (so less in the defender's), or -1. Such a child is mated wherever that position is:
     // the attacker plays on from it as from the earlier one, every move still legal and the defender's replies
@@ -386,6 +413,7 @@ private:
     bool superior_repetitions_ = false;
     bool took_superior_ = false;
     bool collect_to_settled_ = false;
+    bool counting_ = false;
     int root_ply_ = 0;
     move_word escape_ = 0;
     long long last_collection_ = 0;  // the counter at the last garbage collection

@@ -603,7 +603,7 @@ TEST_F(MateSolvers, ATimeLimitAnswersTheMateProvedSoFarAndSaysWhetherItsLengthIs
         mate_length known;
     } rows[] = {
         {1 << 30, 11, mate_length::shortest},                // never: the shortest mate, settled
-        {first_search_reads + 1, 0, mate_length::at_most},   // after the first proof: its mate and line, not settled
+        {first_search_reads + 1, 0, mate_length::line_only},  // after the first proof: its line, as only a line
         {first_search_reads, MATE_NOT_SETTLED, mate_length::line_only},  // before it: unknown, not "no mate"
     };
     for (const auto& r : rows) {
@@ -808,10 +808,10 @@ TEST_F(MateSolvers, RunningOutOfNodesOrPliesIsUnknownNeverNoMate) {
 }
 
 TEST_F(MateSolvers, ABoardDeepInItsHistoryGetsALineWithinItsRoomOrNone) {
-    // A board with h plies of history has 1020 - h plies left for the line. Two of our long mates, solved
-    // first on a fresh board, get a room just below and just above that line's length: whatever the proofs
-    // in the table add up to, the line stays within the room, or the answer is unknown; the board comes back
-    // as it was.
+    // A board with h plies of history has 1020 - h plies left for the line. Two of our long mates, their first
+    // proof's line found on a fresh board, get a room just below and just above that line's length: whatever the
+    // proofs in the table add up to, the line stays within the room, or the answer is unknown; the board comes
+    // back as it was.
     const std::vector<std::string> lines = data_lines("mate/composed-long.txt");
     int mates = 0, checked = 0;
     for (const std::string& text : lines) {
@@ -820,7 +820,8 @@ TEST_F(MateSolvers, ABoardDeepInItsHistoryGetsALineWithinItsRoomOrNone) {
         move_list line(0);
         table.clear();
         auto fresh = sfen_board(sfen);
-        const int length = dfpn(table, 0, 400'000, *fresh, fresh->key(), FIRST, line, false, nullptr, true);
+        const int length =
+            dfpn(table, 0, 400'000, *fresh, fresh->key(), FIRST, line, false, nullptr, true, nullptr, true);
         ASSERT_GE(length, 3) << sfen;
         for (const int wanted : {length - 2, length + 1}) {
             const int room = 1020 - (1020 - wanted) / 2 * 2;  // an even history: the attacker stays to move
