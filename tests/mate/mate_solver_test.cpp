@@ -660,6 +660,29 @@ TEST_F(MateSolvers, ALineFromAGuessedProofIsAMateWithoutALength) {
     EXPECT_TRUE(is_mating_line(*b, line));
 }
 
+// The shortened mate counts an interposition as a defence where its capture leads to a longer mate than the check
+// had without it, as tsume composers count: this line (49 plies within the budget, 41 when every drop the
+// pass-and-capture test finds futile was left out; a peer counts 53) has the defender drop pieces between, one
+// of them taken at once.
+TEST_F(MateSolvers, AShortenedLineCountsInterpositionsThatLengthenTheMate) {
+    auto b = sfen_board("2+s3g1k/r8/4pG3/3+P5/8p/9/+B8/3+R5/5SGL1 b - 1");
+    move_list line(0);
+    const int length = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
+    ASSERT_GT(length, 41);
+    ASSERT_EQ(static_cast<int>(line.size()), length);
+    EXPECT_TRUE(is_mating_line(*b, line));
+    std::vector<move_word> moves;
+    for (const list_node& n : line) moves.push_back(n.move);
+    int drops = 0, taken = 0;
+    for (std::size_t i = 1; i + 1 < moves.size(); i += 2) {
+        if (!is_drop(moves[i])) continue;
+        ++drops;
+        if (move_to(moves[i + 1]) == move_to(moves[i])) ++taken;
+    }
+    EXPECT_GE(drops, 2);
+    EXPECT_GE(taken, 1);
+}
+
 TEST_F(MateSolvers, ALinesDefenderThrowsNoPliesAwayWhereTheDepthLimitedSolverCounts) {
     // The first proof is 63 plies and its line 39: the line's defender leaves the proof's longest branch. The
     // searches for a shorter mate prove 41 plies and find none shorter within the nodes; the 39-ply line used to
