@@ -90,13 +90,18 @@ std::string HintBoxText(const std::vector<std::string>& line, int value) {
 }
 
 MateResultText BuildMateResult(int length, int search_value, bool avoided_any, const std::string& sequence,
-                               bool attacker_to_move, ViewMode return_mode) {
+                               bool attacker_to_move, ViewMode return_mode, mate_length known) {
     MateResultText result;
     if (length < 1) {
         result.text = avoided_any ? "別解は見つかりませんでした" : search_value == -2 ? "詰みません" : "不明です";
         return result;
     }
-    std::string text = std::to_string(length) + "手詰みです\n\n" + sequence;
+    // A line whose defender need not resist longest proves a mate, but its length is none to give.
+    std::string text = known == mate_length::line_only ? "詰みがあります\n（手順は一例で、手数は確かめられていません）\n"
+                       : known == mate_length::at_most
+                           ? std::to_string(length) + "手詰みです\n（最短の手数かどうかは確かめられていません）\n"
+                           : std::to_string(length) + "手詰みです\n";
+    text += "\n" + sequence;
     for (std::size_t p = 0; (p = text.find('\n', p)) != std::string::npos; p += 2) text.insert(p, "\r");
     result.text = text;
     result.add_allowed = attacker_to_move && return_mode != ViewMode::game_running;

@@ -11,6 +11,7 @@
 #include "game/game_clock.h"
 #include "game/game_setup.h"
 #include "game/view_mode.h"
+#include "mate/dfpn.h"
 #include "records/kifu_tree.h"
 
 class ThinkController;
@@ -75,9 +76,10 @@ struct MateResultText {
 };
 // length: the mate length (below 1 for none); search_value: the finished search's value (-2 proven no mate);
 // avoided_any: a search for another solution avoided a position; sequence: the two-column text with "\n" line
-// ends; the solution may be added when the attacker is the side to move and no game runs (return mode 1).
+// ends; the solution may be added when the attacker is the side to move and no game runs;
+// known: what the length is (not known to be the shortest, or only the line's: the text says so).
 MateResultText BuildMateResult(int length, int search_value, bool avoided_any, const std::string& sequence,
-                               bool attacker_to_move, ViewMode return_mode);
+                               bool attacker_to_move, ViewMode return_mode, mate_length known);
 
 // Appends a mate sequence below a node of a record (a result node gives way to the sequence, which continues
 // from its parent), each move with its notation, as the selected line. Returns the last node appended (the

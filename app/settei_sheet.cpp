@@ -129,6 +129,8 @@ CComputerPropertyPage::CComputerPropertyPage(ComputerSettings& settings, int pro
     form->addRow(QStringLiteral("思考時間の上限"), m_time);
     m_threads = AddCombo(1078, FIELD(settings, search_parallel_num));
     form->addRow(QStringLiteral("探索並列度"), m_threads);
+    m_mate_time = AddCombo(1080, FIELD(settings, mate_time));
+    form->addRow(QStringLiteral("詰みチェックの時間上限"), m_mate_time);
     layout->addLayout(form);
 
     auto* joseki_row = new QHBoxLayout;
@@ -157,8 +159,11 @@ void CComputerPropertyPage::OnInitDialog() {
     for (int level = 2; level <= 36; ++level)
         m_hint->addItem(qs(LevelName(level)));
     m_time->clear();
-    for (const char* entry : {"30秒", "60秒", "180秒", "無制限"})
+    m_mate_time->clear();
+    for (const char* entry : {"30秒", "60秒", "180秒", "無制限"}) {
         m_time->addItem(QString::fromUtf8(entry));
+        m_mate_time->addItem(QString::fromUtf8(entry));
+    }
     m_threads->clear();
     m_threads->addItem(QStringLiteral("自動検出"));
     for (int n = 1; n <= std::min(m_processors, 8); ++n)

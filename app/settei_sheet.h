@@ -58,6 +58,7 @@ private:
     QComboBox* m_hint;
     QComboBox* m_time;
     QComboBox* m_threads;
+    QComboBox* m_mate_time;
     std::function<bool()> m_clear_learning;
 };
 

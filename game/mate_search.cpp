@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "game/mate_text.h"
+#include "game/settings.h"
 #include "game/think_controller.h"
 #include "mate/dfpn.h"
 #include "mate/mate_solver.h"
@@ -85,10 +86,14 @@ void ThinkController::MateMain() {
     int n = 0;
     if (mate_shortest_) {
         n = solve_mate(Searcher::mate_table(), 0, board_, mate_attacker_, line);
+        mate_known_ = mate_length::shortest;  // it deepens a ply at a time: its mate is the shortest
     } else {
+        // At the setting's time limit the search answers the mate proved so far.
+        const int seconds = env_.settings != nullptr ? env_.settings->GetMateTimeSeconds() : 60;
+        const dfpn_time_limit limit = dfpn_time_limit::after(seconds);
         long long nodes = 0;
         n = dfpn(Searcher::mate_table(), 0, kDfpnNodeLimit, board_, position_key::from_board(board_), mate_attacker_,
-                 line, false, &nodes, true, &avoided_, false, true);
+                 line, false, &nodes, true, &avoided_, false, true, seconds > 0 ? &limit : nullptr, &mate_known_);
     }
     line_ = to_vector(line);
     value_ = n;

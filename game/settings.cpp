@@ -69,6 +69,7 @@ constexpr int_key<ComputerSettings, std::atomic<int>> kComputerKeys[] = {
     {kComputer, "kento", &ComputerSettings::kento},
     {kComputer, "max_search_time", &ComputerSettings::max_search_time},
     {kComputer, "search_parallel_num", &ComputerSettings::search_parallel_num},
+    {kComputer, "mate_time", &ComputerSettings::mate_time},
 };
 
 constexpr std::string_view kSound = SoundSettings::kSection;
@@ -121,6 +122,15 @@ int ComputerSettings::GetMaxSearchTimeMs() const {
         case 2: return 179500;
         case 3: return 999000;
         default: return 29500;
+    }
+}
+
+int ComputerSettings::GetMateTimeSeconds() const {
+    switch (mate_time) {
+        case 0: return 30;
+        case 2: return 180;
+        case 3: return 0;
+        default: return 60;
     }
 }
 

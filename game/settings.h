@@ -29,6 +29,7 @@ public:
     std::atomic<int> kento{3};                // consideration candidates minus one
     std::atomic<int> max_search_time{0};      // 0..3: 30 s, 60 s, 180 s, unlimited
     std::atomic<int> search_parallel_num{0};  // 0 automatic, n >= 1 threads
+    std::atomic<int> mate_time{1};            // 詰みチェック's time limit 0..3: 30 s, 60 s, 180 s, unlimited
 
     // Reads the [computer] keys, the current values being the defaults of missing keys. A thread count
     // above min(processors, 8) falls back to 0 (automatic); a negative one stays as read; "kento" is kept
@@ -39,6 +40,8 @@ public:
 
     // The think-time limit of one engine move: 59500, 179500 or 999000 ms for 1, 2, 3; 29500 ms otherwise.
     int GetMaxSearchTimeMs() const;
+    // The time limit of a mate check in seconds: 30, 60 or 180 for 0, 1, 2; 0 (none) for 3; 60 otherwise.
+    int GetMateTimeSeconds() const;
     // "joseki_max" as a number: its leading digits, 0 when it is not a number.
     int GetJosekiMax() const;
     // The hint setting, except that 35 reads as -1.

@@ -22,6 +22,7 @@
 #include "search/analysis_cache.h"
 #include "book/joseki_archive.h"
 #include "learn/learn.h"
+#include "mate/dfpn.h"
 #include "search/searcher.h"
 
 class ComputerSettings;
@@ -241,6 +242,8 @@ public:
     int think_limit_ms() const { return think_limit_ms_; }
     int side_index_of_turn() const { return turn_; }
     int value() const { return value_; }
+    // What the last mate search's length is known to be.
+    mate_length mate_known() const { return mate_known_; }
     const std::vector<move_word>& chosen_line() const { return line_; }
     double strength(int index) const { return strength_[index]; }
     int player_kind(int index) const { return player_kind_[index]; }
@@ -291,6 +294,7 @@ private:
     int turn_ = 0;
     std::vector<move_word> line_;
     int value_ = 0;
+    mate_length mate_known_ = mate_length::line_only;
     bool resign_ = false;
     int winner_ = -1;
     bool result_known_ = false;

@@ -3,7 +3,9 @@
 // evasions, with proof hands, hand dominance through the mate table, the futile-interposition test and
 // the pawn-drop-mate rule. Every setting (table, prune flag, node counter, path) belongs to one call, so
 // solvers on several threads share only the locked table.
+#include <chrono>
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 #include "core/pool.h"
@@ -15,9 +17,28 @@
 constexpr int MATE_NOT_SETTLED = -1;
 constexpr int MATE_NONE = -2;
 
+// What a solve knows of the length it answers (the plies of its line).
+enum class mate_length {
+    shortest,   // the shortest mate against the longest defence
+    at_most,    // a proved mate that long: the shortest is no longer (the search for a shorter one stopped)
+    line_only,  // a mating line whose defender need not resist longest: its length bounds nothing
+};
+
 // Infinities of the df-pn numbers.
 constexpr std::uint32_t DFPN_PN_INFINITY = mate_table::PROOF_INFINITY;
 constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
+
+// A solve's time limit. By `soft` the proof search and the shortening stop, and the solve answers with the best
+// mate proved so far; the line of that mate is still extracted (a mate is given only with its line) until `hard`,
+// when everything stops. The clock is read every thousand nodes or so; `now` may be replaced (tests).
+struct dfpn_time_limit {
+    using clock = std::chrono::steady_clock;
+    clock::time_point soft;
+    clock::time_point hard;
+    std::function<clock::time_point()> now = [] { return clock::now(); };
+    // A limit of `seconds` from now, the line's extraction given a twelfth more.
+    static dfpn_time_limit after(double seconds);
+};
 
 // Decides whether `attacker` (side word) can force mate in the position `board` whose key is `key`, by
 // at most `budget` nodes (plus the root). The board comes back unchanged; when the attacker is not to
@@ -28,15 +49,18 @@ constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
 // first. When the table fills up, the search collects it (mate_table::collect_garbage). `prune`
 // drops quiet checks the search would not play. `exclusion` positions count as having no mate during
 // extraction. A first search whose proofs add up to a mate past the ply limit goes on with the plies bounded.
-// With `extract`, the mate is then shortened: searches bounded below the length found look for a shorter mate
-// until there is none, so that the length and line are the attacker's fastest mate against the defender's longest
-// resistance (futile interpositions left out); `first_proof` skips that and keeps the first proof's mate, for
-// callers that need only a mating line quickly. A line follows stored proofs whose lengths come from different
-// searches, so its defender may leave the proof's longest branch: a shortened line shorter than its mate has its
-// defender's choices mended toward that mate (within a quarter of the budget). The first proof's line is
-// extracted before the shortening starts and given where the shortened line is unknown or longer than the first
-// proof: so the answer is never longer than the first proof or its line, and never unknown where the first search
-// proved a mate. `nodes_used` receives the nodes of the searches before the extractions (the first, that bounded
+// With `extract`, the mate is then proved again counting interpositions as tsume composers do, and shortened:
+// searches bounded below the length found look for a shorter mate until there is none, so that the length and
+// line are the attacker's fastest mate against the defender's longest resistance. Those searches keep an
+// interposition that the pass-and-capture test finds futile aside until the node's other evasions are proved, and
+// count it as a defence where the test's mate after the capture ends more than two plies after theirs (it lengthens
+// the mate); their records are kept apart in the table. The first search, with `first_proof` or without `extract`
+// (probes, generators), leaves every such interposition out. `first_proof` skips the shortening and keeps the first
+// proof's mate, for callers that need only a mating line quickly. A line follows stored proofs whose lengths come
+// from different searches, so its defender may leave the proof's longest branch: a shortened line shorter than its
+// mate has its defender's choices mended toward that mate (within a quarter of the budget). The first proof's line
+// is extracted before the shortening starts and given, as only a line, where the mate counting interpositions has
+// none: so the answer is never unknown where the first search proved a mate. `nodes_used` receives the nodes of the searches before the extractions (the first, that bounded
 // one, those for a shorter mate and those that mend a line, of every solve below). With `extract`, `superior_repetitions` lets the
 // searches not bounded in plies take a position that repeats a board of the path with more in the attacker's
 // hand as mated, and lets the line go round again from it; such a proof's lengths are guesses, not the
@@ -47,10 +71,15 @@ constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
 // took such a repetition, the mate is solved again from a cleared table without it (within four times that
 // search's nodes, at least a million, at most the budget), and only where that runs out are the rule's own
 // first proof and line given. With `first_proof` the rule's proof and line are given as they come.
+// `time_limit` bounds the solve in time as dfpn_time_limit says. `known` receives what the length given is: the
+// shortest where the searches for a shorter mate ended by one that found none below it (not by the nodes, the stop
+// byte or the time) and the line is as long as that, or for a mate in one; at most where the line is as long as a
+// proved mate; only a line where it is shorter than its proof or comes from a proof that took a superior
+// repetition (under a time limit, where the solve without the rule ran out).
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& key, int attacker,
          move_list& line, bool prune, long long* nodes_used = nullptr, bool extract = false,
          const std::vector<position_key>* exclusion = nullptr, bool first_proof = false,
-         bool superior_repetitions = false);
+         bool superior_repetitions = false, const dfpn_time_limit* time_limit = nullptr, mate_length* known = nullptr);
 
 // The pn of a defender's node from the pn of its evasions (those settled, interposed or met shallower aside):
 // `count` of them summing to `sum`, the largest `largest`. It is the largest plus half the sum of the others,

@@ -226,12 +226,22 @@ TEST(EngineAdvice, AnAnalysisRunLandsInTheSecondEvaluations) {
 }
 
 TEST(EngineAdvice, MateResultTexts) {
-    const MateResultText mate = BuildMateResult(3, 3, false, "▲２二金　 \n", true, ViewMode::idle);
+    const MateResultText mate = BuildMateResult(3, 3, false, "▲２二金　 \n", true, ViewMode::idle, mate_length::shortest);
     EXPECT_EQ(mate.text, "3手詰みです\r\n\r\n▲２二金　 \r\n");
     EXPECT_TRUE(mate.add_allowed);
     EXPECT_TRUE(mate.another_allowed);
-    EXPECT_FALSE(BuildMateResult(1, 1, false, "", true, ViewMode::game_running).add_allowed) << "not during a game";
-    EXPECT_FALSE(BuildMateResult(1, 1, false, "", false, ViewMode::idle).add_allowed) << "a mate of the side to move's own king";
+    // A mate whose length the search did not settle (its time ran out) is given, marked so.
+    const MateResultText open = BuildMateResult(3, 3, false, "▲２二金　 \n", true, ViewMode::idle, mate_length::at_most);
+    EXPECT_EQ(open.text, "3手詰みです\r\n（最短の手数かどうかは確かめられていません）\r\n\r\n▲２二金　 \r\n");
+    EXPECT_TRUE(open.add_allowed && open.another_allowed);
+    // A mating line whose defender need not resist longest is given without a length.
+    const MateResultText line = BuildMateResult(3, 3, false, "▲２二金　 \n", true, ViewMode::idle, mate_length::line_only);
+    EXPECT_EQ(line.text, "詰みがあります\r\n（手順は一例で、手数は確かめられていません）\r\n\r\n▲２二金　 \r\n");
+    EXPECT_TRUE(line.add_allowed && line.another_allowed);
+    const mate_length shortest = mate_length::shortest;
+    EXPECT_FALSE(BuildMateResult(1, 1, false, "", true, ViewMode::game_running, shortest).add_allowed) << "not during a game";
+    EXPECT_FALSE(BuildMateResult(1, 1, false, "", false, ViewMode::idle, shortest).add_allowed)
+        << "a mate of the side to move's own king";
 
     struct {
         int value;
@@ -239,7 +249,7 @@ TEST(EngineAdvice, MateResultTexts) {
         const char* text;
     } none[] = {{-2, false, "詰みません"}, {-1, false, "不明です"}, {0, false, "不明です"}, {-2, true, "別解は見つかりませんでした"}};
     for (const auto& c : none) {
-        const MateResultText r = BuildMateResult(0, c.value, c.avoided, "", true, ViewMode::idle);
+        const MateResultText r = BuildMateResult(0, c.value, c.avoided, "", true, ViewMode::idle, shortest);
         EXPECT_EQ(r.text, c.text);
         EXPECT_FALSE(r.add_allowed || r.another_allowed);
     }

@@ -81,6 +81,7 @@ TEST_F(sheet_fixture, EveryPageOpensWithItsControlsAndAScreenshot) {
     EXPECT_EQ(hint->itemText(34).toStdString(), LevelName(36));
     EXPECT_EQ(hint->currentIndex(), 29);
     EXPECT_EQ(control<QComboBox>(sheet, 0, 1079)->currentText(), QStringLiteral("30秒"));
+    EXPECT_EQ(control<QComboBox>(sheet, 0, 1080)->currentText(), QStringLiteral("60秒")) << "詰みチェック's limit";
     QStringList threads;
     auto* thread_combo = control<QComboBox>(sheet, 0, 1078);
     for (int i = 0; i < thread_combo->count(); ++i)

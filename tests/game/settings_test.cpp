@@ -45,6 +45,7 @@ TEST_F(SettingsTest, AFirstStartWithoutAFileHasTheDefaults) {
     EXPECT_EQ(s.joseki_max(), "40");
     EXPECT_EQ(s.GetJosekiMax(), 40);
     EXPECT_EQ(s.GetMaxSearchTimeMs(), 29500);
+    EXPECT_EQ(s.GetMateTimeSeconds(), 60);
     EXPECT_EQ(s.LevelSetting(), 29);
 }
 
@@ -90,13 +91,17 @@ TEST_F(SettingsTest, CandidateCountStaysWithinTheTable) {
 
 TEST(ComputerGetters, ThinkLimitJosekiMaxAndHintLevel) {
     ComputerSettings s;
+    // The think limit of a move and the mate check's limit (0: none) by the same choice of the two combos.
     const struct {
         int setting;
         int ms;
-    } limits[] = {{-1, 29500}, {0, 29500}, {1, 59500}, {2, 179500}, {3, 999000}, {4, 29500}};
+        int mate_seconds;
+    } limits[] = {{-1, 29500, 60}, {0, 29500, 30}, {1, 59500, 60}, {2, 179500, 180}, {3, 999000, 0}, {4, 29500, 60}};
     for (const auto& c : limits) {
         s.max_search_time = c.setting;
+        s.mate_time = c.setting;
         EXPECT_EQ(s.GetMaxSearchTimeMs(), c.ms) << c.setting;
+        EXPECT_EQ(s.GetMateTimeSeconds(), c.mate_seconds) << c.setting;
     }
     const struct {
         const char* text;
@@ -120,6 +125,7 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameSettings) {
     a.kento = 9;
     a.max_search_time = 2;
     a.search_parallel_num = 3;
+    a.mate_time = 2;
     a.set_joseki_max("abc");
     ASSERT_TRUE(a.SaveSettings(path));
     ComputerSettings b;
@@ -130,6 +136,7 @@ TEST_F(SettingsTest, SaveThenLoadGivesTheSameSettings) {
     EXPECT_EQ(b.kento, 9);
     EXPECT_EQ(b.max_search_time, 2);
     EXPECT_EQ(b.search_parallel_num, 3);
+    EXPECT_EQ(b.mate_time, 2);
     EXPECT_EQ(b.joseki_max(), "abc");
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <random>
@@ -579,6 +580,109 @@ TEST_F(MateSolvers, AShortenedMateWhoseNodesRunOutIsNeverLongerThanTheFirstProof
     }
 }
 
+// A time limit stops the proof search and the shortening, not the line's extraction: past it the solve answers
+// the mate proved so far, its length not settled; unknown only where nothing was proved. The fake clock moves a
+// millisecond a reading; the first search alone (no extraction) shows how often that search reads it.
+TEST_F(MateSolvers, ATimeLimitAnswersTheMateProvedSoFarAndSaysWhetherItsLengthIsSettled) {
+    using clock = dfpn_time_limit::clock;
+    const clock::time_point t0{};
+    const long long budget = 1'000'000;
+    auto b = sfen_board("9/k8/2LP5/9/B8/9/9/9/9 b BGS2r3g3s3n3l17p 1");  // 23 plies the first proof, 11 the shortest
+    move_list line(0);
+    int reads = 0;
+    dfpn_time_limit limit;
+    limit.now = [&reads, t0] { return t0 + std::chrono::milliseconds(++reads); };
+    limit.soft = limit.hard = clock::time_point::max();
+    const int proved = dfpn(table, 0, budget, *b, b->key(), FIRST, line, false, nullptr, false, nullptr, false, false,
+                            &limit);
+    ASSERT_GT(proved, 11);
+    const int first_search_reads = reads;
+    struct {
+        int soft;  // the reading that is past the limit
+        int length;  // 0: a mate of 11 plies or more
+        mate_length known;
+    } rows[] = {
+        {1 << 30, 11, mate_length::shortest},                // never: the shortest mate, settled
+        {first_search_reads + 1, 0, mate_length::line_only},  // after the first proof: its line, as only a line
+        {first_search_reads, MATE_NOT_SETTLED, mate_length::line_only},  // before it: unknown, not "no mate"
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.soft);
+        reads = 0;
+        limit.soft = t0 + std::chrono::milliseconds(r.soft);
+        table.clear();
+        mate_length known = mate_length::shortest;
+        const int got = dfpn(table, 0, budget, *b, b->key(), FIRST, line, false, nullptr, true, nullptr, false, false,
+                             &limit, &known);
+        if (r.length == 0) EXPECT_GE(got, 11);
+        else EXPECT_EQ(got, r.length);
+        if (got >= 0) {
+            EXPECT_EQ(known, r.known);
+            EXPECT_EQ(static_cast<int>(line.size()), got);
+            EXPECT_TRUE(is_mating_line(*b, line));
+        }
+    }
+    // A mate in one is the shortest whatever the search.
+    b = sfen_board("4k4/9/4P4/9/9/9/9/9/9 b G2r2b3g4s4n4l17p 1");
+    mate_length known = mate_length::line_only;
+    table.clear();
+    EXPECT_EQ(dfpn(table, 0, budget, *b, b->key(), FIRST, line, false, nullptr, true, nullptr, true, false, nullptr,
+                   &known),
+              1);
+    EXPECT_EQ(known, mate_length::shortest);
+}
+
+// A proof that took a superior repetition (a board of its path again with more in the attacker's hand) has lengths
+// that are guesses: where the solve without that rule runs out of time, its line is given as a mate, but not as a
+// length, which could be shorter than the defender's longest resistance. The limit is moved a reading at a time
+// until the rule's first search has proved its mate and the solve after it has no time left.
+TEST_F(MateSolvers, ALineFromAGuessedProofIsAMateWithoutALength) {
+    using clock = dfpn_time_limit::clock;
+    const clock::time_point t0{};
+    auto b = sfen_board("1Spk5/1p+p3l2/2+R1llg2/4+s4/9/+R8/9/9/9 b - 1");  // the rule's first proof takes one
+    move_list line(0);
+    int reads = 0;
+    dfpn_time_limit limit;
+    limit.now = [&reads, t0] { return t0 + std::chrono::milliseconds(++reads); };
+    limit.hard = clock::time_point::max();
+    int got = MATE_NOT_SETTLED;
+    mate_length known = mate_length::shortest;
+    for (int soft = 1; soft < 200 && got < 0; ++soft) {
+        reads = 0;
+        limit.soft = t0 + std::chrono::milliseconds(soft);
+        table.clear();
+        got = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false, nullptr, true, nullptr, false, true, &limit,
+                   &known);
+    }
+    ASSERT_GT(got, 0);
+    EXPECT_EQ(known, mate_length::line_only);
+    EXPECT_EQ(static_cast<int>(line.size()), got);
+    EXPECT_TRUE(is_mating_line(*b, line));
+}
+
+// The shortened mate counts an interposition as a defence where its capture leads to a longer mate than the check
+// had without it, as tsume composers count: this line (49 plies within the budget, 41 when every drop the
+// pass-and-capture test finds futile was left out; a peer counts 53) has the defender drop pieces between, one
+// of them taken at once.
+TEST_F(MateSolvers, AShortenedLineCountsInterpositionsThatLengthenTheMate) {
+    auto b = sfen_board("2+s3g1k/r8/4pG3/3+P5/8p/9/+B8/3+R5/5SGL1 b - 1");
+    move_list line(0);
+    const int length = dfpn(table, 0, 1'000'000, *b, b->key(), FIRST, line, false, nullptr, true);
+    ASSERT_GT(length, 41);
+    ASSERT_EQ(static_cast<int>(line.size()), length);
+    EXPECT_TRUE(is_mating_line(*b, line));
+    std::vector<move_word> moves;
+    for (const list_node& n : line) moves.push_back(n.move);
+    int drops = 0, taken = 0;
+    for (std::size_t i = 1; i + 1 < moves.size(); i += 2) {
+        if (!is_drop(moves[i])) continue;
+        ++drops;
+        if (move_to(moves[i + 1]) == move_to(moves[i])) ++taken;
+    }
+    EXPECT_GE(drops, 2);
+    EXPECT_GE(taken, 1);
+}
+
 TEST_F(MateSolvers, ALinesDefenderThrowsNoPliesAwayWhereTheDepthLimitedSolverCounts) {
     // The first proof is 63 plies and its line 39: the line's defender leaves the proof's longest branch. The
     // searches for a shorter mate prove 41 plies and find none shorter within the nodes; the 39-ply line used to
@@ -727,10 +831,10 @@ TEST_F(MateSolvers, RunningOutOfNodesOrPliesIsUnknownNeverNoMate) {
 }
 
 TEST_F(MateSolvers, ABoardDeepInItsHistoryGetsALineWithinItsRoomOrNone) {
-    // A board with h plies of history has 1020 - h plies left for the line. Two of our long mates, solved
-    // first on a fresh board, get a room just below and just above that line's length: whatever the proofs
-    // in the table add up to, the line stays within the room, or the answer is unknown; the board comes back
-    // as it was.
+    // A board with h plies of history has 1020 - h plies left for the line. Two of our long mates, their first
+    // proof's line found on a fresh board, get a room just below and just above that line's length: whatever the
+    // proofs in the table add up to, the line stays within the room, or the answer is unknown; the board comes
+    // back as it was.
     const std::vector<std::string> lines = data_lines("mate/composed-long.txt");
     int mates = 0, checked = 0;
     for (const std::string& text : lines) {
@@ -739,7 +843,8 @@ TEST_F(MateSolvers, ABoardDeepInItsHistoryGetsALineWithinItsRoomOrNone) {
         move_list line(0);
         table.clear();
         auto fresh = sfen_board(sfen);
-        const int length = dfpn(table, 0, 400'000, *fresh, fresh->key(), FIRST, line, false, nullptr, true);
+        const int length =
+            dfpn(table, 0, 400'000, *fresh, fresh->key(), FIRST, line, false, nullptr, true, nullptr, true);
         ASSERT_GE(length, 3) << sfen;
         for (const int wanted : {length - 2, length + 1}) {
             const int room = 1020 - (1020 - wanted) / 2 * 2;  // an even history: the attacker stays to move

@@ -1,6 +1,7 @@
 // mate: solves a mate problem with df-pn (default) or the shortest-mate solver.
 //   mate --sfen SFEN | --csa FILE [--shortest | --first] [--superior | --plain] [--nodes N] [--entries N]
-//   mate --bench [--shortest | --first] [--superior | --plain] [--nodes N] [--entries N] [SUITE]
+//        [--seconds S]
+//   mate --bench [--shortest | --first] [--superior | --plain] [--nodes N] [--entries N] [--seconds S] [SUITE]
 //   mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]
 //   mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]
 //   mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N
@@ -8,6 +9,7 @@
 // seconds; --bench solves every position of the suite, checks each answer and mating line, and prints the
 // totals.
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -140,21 +142,27 @@ struct outcome {
     int result;
     std::string line;
     std::string fault;  // what is wrong with the line of a mate, empty when it mates
+    mate_length known;  // what the length tells
     long long nodes;
     double seconds;
 };
 
-outcome solve(mate_table& table, shogiban& board, bool shortest, bool first, bool superior, long long nodes) {
+// `seconds` > 0 bounds a df-pn solve in time (dfpn_time_limit).
+outcome solve(mate_table& table, shogiban& board, bool shortest, bool first, bool superior, long long nodes,
+              double seconds_limit) {
     move_list line(0);
     long long used = 0;
     const auto start = std::chrono::steady_clock::now();
     const int attacker = board.side();
     int r;
+    // The depth-limited solver deepens one ply at a time: a mate it finds is the shortest.
+    mate_length known = mate_length::shortest;
     if (shortest) {
         r = solve_mate(table, 0, board, attacker, line, nodes, &used);
     } else {
+        const dfpn_time_limit limit = dfpn_time_limit::after(seconds_limit);
         r = dfpn(table, 0, nodes, board, position_key::from_board(board), attacker, line, false, &used, true, nullptr,
-                 first, superior);
+                 first, superior, seconds_limit > 0 ? &limit : nullptr, &known);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::string text;
@@ -169,19 +177,33 @@ outcome solve(mate_table& table, shogiban& board, bool shortest, bool first, boo
         fault = mating_line_fault(board, attacker, line);
         if (fault.empty() && static_cast<int>(line.size()) != r) fault = "the line is not as long as the mate";
     }
-    return {r, text, fault, used, seconds};
+    return {r, text, fault, known, used, seconds};
+}
+
+// A suite answer's mark of its length: s settled, - not settled (or no mate), ? not known.
+char mark_of(const outcome& o) {
+    if (o.result < 0) return '-';
+    return o.known == mate_length::shortest ? 's' : o.known == mate_length::at_most ? '-' : '?';
 }
 
 int usage() {
     std::fprintf(stderr,
                  "usage: mate --sfen SFEN | --csa FILE [--shortest | --first] [--superior | --plain] [--nodes N]\n"
-                 "                 [--entries N]\n"
-                 "       mate --bench [--shortest | --first] [--superior | --plain] [--nodes N] [--entries N] [SUITE]\n"
+                 "                 [--entries N] [--seconds S]\n"
+                 "       mate --bench [--shortest | --first] [--superior | --plain] [--nodes N] [--entries N]\n"
+                 "                    [--seconds S] [SUITE]\n"
                  "       mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]\n"
                  "       mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]\n"
                  "       mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N\n"
                  "The first line of the answer is the status: N >= 0 a mate in N plies (the line follows),\n"
-                 "-1 no mate (proved), -3 unknown (the nodes, the table or the plies ran out first).\n"
+                 "-1 no mate (proved), -3 unknown (the nodes, the table, the time or the plies ran out first);\n"
+                 "the answer ends in \"length settled\" when no shorter mate exists, \"length not settled\" when\n"
+                 "a search for a shorter one stopped, or \"length not known\" when the line's defender need not\n"
+                 "resist longest (its length bounds nothing: the line of a proof that took a superior repetition).\n"
+                 "--seconds bounds a df-pn solve in time: at the limit it answers with the shortest mate proved so\n"
+                 "far (its line extracted within a twelfth more of the time). --bench marks each length s (settled),\n"
+                 "- (not settled) or ? (not known) after the status; with --seconds a length longer than the suite's\n"
+                 "that is not settled, or one not known, counts as unsettled, not wrong.\n"
                  "--nodes gives the node budget (default %lld); --entries the mate table's size in two-record\n"
                  "entries (default %u, doubled for each doubling of --nodes beyond the default, up to %u): a long\n"
                  "problem's nodes swing by tens of per cent with the table's size, so a change is judged on\n"
@@ -217,13 +239,15 @@ std::uint32_t entries_for(long long nodes) {
 // Whether a suite answer is wrong: a length where none is expected, no mate or another length where one is,
 // or a mating line that does not mate. An unknown answer to a mate is counted apart.
 // A length is the shortest mate's: the shortest-mate solver and df-pn's shortened mate must give it, df-pn's
-// first proof (some mate) no less.
-bool wrong_answer(const std::string& expected, const outcome& o, bool first) {
+// first proof (some mate) no less, and so a solve cut by its time that does not call its length settled; one that
+// does not know its length (a mating line all the same) gives none.
+bool wrong_answer(const std::string& expected, const outcome& o, bool first, bool timed) {
     if (expected == "none") return o.result >= 0;
     if (o.result >= 0 && !o.fault.empty()) return true;
     if (expected == "mate") return o.result == MATE_NONE;
     const int length = std::atoi(expected.c_str());
-    return first ? o.result < length : o.result != length;
+    if (timed && o.known == mate_length::line_only) return o.result < 0;
+    return first || (timed && o.known != mate_length::shortest) ? o.result < length : o.result != length;
 }
 
 }  // namespace
@@ -237,7 +261,7 @@ int main(int argc, char** argv) {
     std::uint32_t entries = 0;
     unsigned seed = 1;
     int derive_length = 0, fetch = 0;
-    double minutes = 1;
+    double minutes = 1, seconds = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         const bool has_value = i + 1 < argc;
@@ -260,11 +284,12 @@ int main(int argc, char** argv) {
         else if (a == "--length" && has_value) ok = ParseIntInRange(argv[++i], 1, 10000, derive_length);
         else if (a == "--seed" && has_value) ok = ParseIntInRange(argv[++i], 0u, ~0u, seed);
         else if (a == "--minutes" && has_value) ok = ParseDoubleInRange(argv[++i], 0.001, 1e6, minutes);
+        else if (a == "--seconds" && has_value) ok = ParseDoubleInRange(argv[++i], 0.001, 1e6, seconds);
         else if (bench && a[0] != '-') suite = a;
         else ok = false;
         if (!ok) return usage();
     }
-    if ((shortest && (first || superior || plain)) || (superior && plain)) return usage();
+    if ((shortest && (first || superior || plain || seconds > 0)) || (superior && plain)) return usage();
     // The shortened mate takes superior repetitions unless told not to; the first proof only when asked.
     superior = superior || (!first && !plain && !shortest);
     if (!replay.empty()) return replay_mating_lines(replay);
@@ -286,7 +311,7 @@ int main(int argc, char** argv) {
             }
             long long total_nodes = 0;
             double total_seconds = 0;
-            int count = 0, wrong = 0, unknown = 0;
+            int count = 0, wrong = 0, unknown = 0, unsettled = 0;
             std::string text;
             while (std::getline(in, text)) {
                 if (text.empty() || text[0] == '#') continue;
@@ -309,17 +334,21 @@ int main(int argc, char** argv) {
                     return 1;
                 }
                 table.clear();
-                const outcome o = solve(table, board, shortest, first, superior, nodes);
-                std::printf("%4s %4d %10lld %8.3f  %s%s%s\n", expected.c_str(), status_of(o.result), o.nodes, o.seconds,
-                            o.line.c_str(), o.fault.empty() ? "" : "  fault: ", o.fault.c_str());
+                const outcome o = solve(table, board, shortest, first, superior, nodes, seconds);
+                std::printf("%4s %4d %c %10lld %8.3f  %s%s%s\n", expected.c_str(), status_of(o.result),
+                            mark_of(o), o.nodes, o.seconds, o.line.c_str(), o.fault.empty() ? "" : "  fault: ",
+                            o.fault.c_str());
                 total_nodes += o.nodes;
                 total_seconds += o.seconds;
                 ++count;
-                if (wrong_answer(expected, o, first)) ++wrong;
+                if (wrong_answer(expected, o, first, seconds > 0)) ++wrong;
                 else if (o.result == MATE_NOT_SETTLED && expected != "none") ++unknown;
+                else if (o.result >= 0 && o.known != mate_length::shortest && !first && std::isdigit(static_cast<unsigned char>(expected[0])) &&
+                         o.result != std::atoi(expected.c_str()))
+                    ++unsettled;
             }
-            std::printf("positions %d, wrong answers %d, unknown %d, nodes %lld, seconds %.3f\n", count, wrong,
-                        unknown, total_nodes, total_seconds);
+            std::printf("positions %d, wrong answers %d, unknown %d, unsettled %d, nodes %lld, seconds %.3f\n", count,
+                        wrong, unknown, unsettled, total_nodes, total_seconds);
             return wrong == 0 ? 0 : 1;
         }
         piece_list list;
@@ -346,9 +375,13 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "mate: the side not to move is in check\n");
             return 1;
         }
-        const outcome o = solve(table, board, shortest, first, superior, nodes);
+        const outcome o = solve(table, board, shortest, first, superior, nodes, seconds);
         if (!o.fault.empty()) std::fprintf(stderr, "mate: warning: %s\n", o.fault.c_str());
         std::printf("%d\n%s\nnodes %lld\nseconds %.3f\n", status_of(o.result), o.line.c_str(), o.nodes, o.seconds);
+        if (o.result >= 0)
+            std::printf("length %s\n", o.known == mate_length::shortest  ? "settled"
+                                        : o.known == mate_length::at_most ? "not settled"
+                                                                          : "not known");
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mate: %s\n", e.what());
         return 1;
