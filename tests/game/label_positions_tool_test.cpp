@@ -20,7 +20,8 @@ namespace fs = std::filesystem;
 const std::vector<std::string> kLine = {"7g7f", "3c3d", "2g2f", "8c8d", "2f2e", "8d8e", "2e2d"};
 
 // MODE:N misbehaves at the position after N moves: crash (exits), stall (sleeps), noscore (a move without
-// an info line), bound (a lowerbound score only); "silent" never gives a score. Each start and each "go"
+// an info line), bound (a lowerbound score only); "silent" never gives a score. MODE other answers 9g9f there
+// (legal for the first player at the even N of the line), illegal 5e5d (no piece stands there). Each start and each "go"
 // (with the position's move count) is appended to the events file.
 const char* kFakeEngine = R"(mode=$1 events=$2
 echo start >> "$events"
@@ -37,6 +38,8 @@ while read cmd rest; do
       stall:$fault) exec sleep 30;;
       noscore:$fault|silent:*) echo "bestmove $m"; continue;;
       bound:$fault) echo "info depth 4 score cp 5 lowerbound"; echo "bestmove $m"; continue;;
+      other:$fault) m=9g9f;;
+      illegal:$fault) m=5e5d;;
       esac
       echo "info depth 4 score cp $((n * 10)) pv $m"; echo "bestmove $m";;
   quit) exit 0;;
@@ -167,6 +170,46 @@ TEST_F(LabelPositions, LabelsEveryNthPlyAndBranches) {
                 EXPECT_EQ(branch.scores[p], p == n ? static_cast<std::int16_t>(10 * n) : kNoScore);
             }
         }
+    }
+}
+
+// --best-moves: the engine's own move keeps its score on the line; another move becomes a game of its own,
+// the line up to the position and that move; a move that is not legal loses the position.
+TEST_F(LabelPositions, BestMovesKeepOnlyTheEnginesChoices) {
+    constexpr std::int16_t no = kNoScore;
+    struct {
+        const char* mode;
+        int fault;
+        std::vector<std::int16_t> scores;
+        std::vector<std::string> other;  // the moves of the game off the line; empty: none
+        const char* logged;
+    } cases[] = {
+        {"good", -1, {0, 10, 20, 30, 40, 50}, {}, ""},
+        {"other", 2, {0, 10, no, 30, 40, 50}, {"7g7f", "3c3d", "9g9f"}, ""},
+        {"other", 0, {no, 10, 20, 30, 40, 50}, {"9g9f"}, ""},
+        {"illegal", 4, {0, 10, 20, 30, no, 50}, {}, "bestmove 5e5d is no legal move for startpos moves 7g7f 3c3d 2g2f 8c8d\n"},
+    };
+    write_input(1);
+    for (const auto& c : cases) {
+        fs::remove_all(dir_ + "/out");
+        const run_result r = run(c.mode, c.fault, "--best-moves --branch-teacher 11");
+        ASSERT_EQ(r.exit_code, 0) << c.mode << ": " << r.output;
+        EXPECT_NE(r.output.find(c.logged), std::string::npos) << c.mode << ": " << r.output;
+        std::vector<position_game> games;
+        std::string error;
+        ASSERT_TRUE(read_position_file(dir_ + "/out/chunk_00000.hpos", games, error)) << c.mode << ": " << error;
+        ASSERT_EQ(games.size(), c.other.empty() ? 1u : 2u) << c.mode << c.fault;
+        EXPECT_EQ(games[0].scores, c.scores) << c.mode << c.fault;
+        if (c.other.empty()) continue;
+        const position_game& other = games[1];
+        EXPECT_EQ(other.teacher[0], 11);
+        EXPECT_EQ(other.result, first_won);
+        std::vector<std::string> moves;
+        for (std::uint16_t m : other.moves) moves.push_back(decode_usi_move(m));
+        EXPECT_EQ(moves, c.other) << c.mode << c.fault;
+        std::vector<std::int16_t> scores(c.other.size() - 1, no);
+        scores.push_back(static_cast<std::int16_t>(10 * c.fault));
+        EXPECT_EQ(other.scores, scores) << c.mode << c.fault;
     }
 }
 

@@ -22,6 +22,6 @@ PEER
 "$gen" --engine "sh $dir/peer.sh $dir/started" --go "nodes 1" --random-plies 0:0 --cut-plies 2 --games-per-chunk 1 \
   --chunks 1 --start-wait 1 --out "$dir/games" > "$dir/out" 2> "$dir/err"
 grep -q 'no "usiok" within 1000 ms; retrying' "$dir/err" || { echo "no retry"; cat "$dir/err"; exit 1; }
-grep -q 'chunk_00000.hpos: 1 games, 2 positions (1 games written, 0 dropped)' "$dir/out" ||
+grep -q "chunk_00000.hpos: 1 games, 2 positions (1 games written, 0 dropped; 2 scored moves" "$dir/out" ||
   { echo "the game was not played"; cat "$dir/out" "$dir/err"; exit 1; }
 echo "gen-positions start ok"

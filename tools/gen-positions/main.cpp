@@ -17,6 +17,8 @@
 // or a stall) is logged to standard error and dropped. Teacher ids in the file are the engines' order (1..)
 // unless "--teacher ID" after an engine names its id, so runs with other engine sets keep one id an engine.
 // --start-wait is how long an engine may take to answer the start-up handshake (60 s).
+#include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -266,6 +268,8 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(out, ec);
     const std::string log_path = out + "/engines-" + std::to_string(worker) + ".log";
     int written = 0, dropped = 0;
+    long scored = 0;  // the engines' moves written, book moves and random plies left out
+    const auto started = std::chrono::steady_clock::now();
     for (int c = worker; c < chunks; c += workers) {
         char name[40];
         std::snprintf(name, sizeof name, "/chunk_%05d.hpos", c);
@@ -289,10 +293,15 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::size_t positions = 0;
-        for (const position_game& g : games) positions += g.moves.size();
+        for (const position_game& g : games) {
+            positions += g.moves.size();
+            for (std::int16_t s : g.scores) scored += s != kNoScore;
+        }
         written += static_cast<int>(games.size());
+        const double hours = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() / 3600;
         std::cout << path << ": " << games.size() << " games, " << positions << " positions (" << written
-                  << " games written, " << dropped << " dropped)" << std::endl;
+                  << " games written, " << dropped << " dropped; " << scored << " scored moves, "
+                  << static_cast<long>(static_cast<double>(scored) / std::max(hours, 1e-9)) << " an hour)" << std::endl;
     }
     for (auto& p : players) p->engine.quit();
     return 0;

@@ -4,7 +4,7 @@
 //   label-positions --engine SPEC --go GO --teacher ID [--data PATH ...] [--lines FILE ...] --out DIR
 //                   [--games-per-chunk N] [--chunks N] [--worker W --workers K] [--every N:P]
 //                   [--branches N] [--branch-plies MIN:MAX] [--branch-teacher ID] [--seed S]
-//                   [--skip-beyond CP] [--start-wait SECONDS] [--stall-wait SECONDS]
+//                   [--skip-beyond CP] [--start-wait SECONDS] [--stall-wait SECONDS] [--best-moves]
 //
 // At least one PATH or FILE. PATH is a position file or a folder of them (*.hpos, in name order); FILE holds
 // games as text, one a line of USI moves from the start position (the lines of lessons and other records,
@@ -19,6 +19,12 @@
 // ID, so a fit can tell them apart). --skip-beyond CP leaves out the positions whose score in the input is beyond
 // +-CP, and branches from them: a decided position teaches the fit little, and a lopsided opening (random first
 // plies) leaves many.
+//
+// --best-moves keeps the engine's moves as well, for training on a strong player's choices: where its move is
+// the game's own, the ply keeps the score; where it differs, the ply keeps none and the line up to the position
+// with the engine's move and score is written as a game of its own after the chunk's copies (teacher
+// --branch-teacher), so that every scored ply of the output is a move the engine chose. A bestmove that is no
+// legal move loses its position (logged).
 //
 // SPEC and GO as for gen-positions: "/usr/games/gpsusi:Thread=1,BookDepth=0,LimitDepth=4" and "btime 0 wtime 0
 // byoyomi 600000" (a depth limit with a byoyomi it never reaches). A position whose answer has no exact score
@@ -53,7 +59,8 @@ int usage() {
                  "                       --out DIR\n"
                  "                       [--games-per-chunk N] [--chunks N] [--worker W --workers K] [--every N:P]\n"
                  "                       [--branches N] [--branch-plies MIN:MAX] [--branch-teacher ID] [--seed S]\n"
-                 "                       [--skip-beyond CP] [--start-wait SECONDS] [--stall-wait SECONDS]\n";
+                 "                       [--skip-beyond CP] [--start-wait SECONDS] [--stall-wait SECONDS]\n"
+                 "                       [--best-moves]\n";
     return 2;
 }
 
@@ -65,6 +72,7 @@ struct options {
     int seed = 1;
     int skip_beyond = 0;  // 0: none
     int stall_ms = 300000;
+    bool best_moves = false;
 };
 
 // The engine of a worker, started when first needed and again after it failed.
@@ -118,6 +126,35 @@ bool decided(const position_game& game, std::size_t p, const options& o) {
            std::abs(game.scores[p]) > o.skip_beyond;
 }
 
+// --best-moves: the engine's move in the position before ply p. The game's own move keeps the score there;
+// another move becomes a game of its own, the line up to p and that move with its score, so that every scored
+// ply of the output is the engine's choice. A bestmove that is no legal move loses the position (logged).
+void keep_best_move(labeller& l, const position_game& game, std::size_t p, shogiban& board, move_word played,
+                    const std::string& moves, const usi_search_result& r, const options& o, position_game& out,
+                    std::vector<position_game>& branches) {
+    const move_word best = legal_usi_move(board, r.bestmove);
+    const std::int16_t score = stored_score(r.score.mate, r.score.value);
+    if (best == 0) {
+        std::cerr << "label-positions: " << l.spec.argv[0] << ": bestmove " << r.bestmove
+                  << " is no legal move for startpos" << (moves.empty() ? "" : " moves" + moves) << "\n";
+        --l.labelled;
+        ++l.dropped;
+        return;
+    }
+    if (best == played) {
+        out.scores[p] = score;
+        return;
+    }
+    position_game other;
+    other.result = game.result;
+    other.teacher[0] = other.teacher[1] = static_cast<std::uint8_t>(o.branch_teacher);
+    other.moves.assign(game.moves.begin(), game.moves.begin() + static_cast<std::ptrdiff_t>(p));
+    other.moves.push_back(encode_usi_move(move_to_usi(best)));
+    other.scores.assign(p, kNoScore);
+    other.scores.push_back(score);
+    branches.push_back(std::move(other));
+}
+
 // Labels one game: its copy with the engine's scores in `out`, its branch positions appended to `branches`.
 // False when the engine cannot be started (the run stops then).
 bool label_game(labeller& l, const position_game& game, long number, const options& o, position_game& out,
@@ -137,13 +174,16 @@ bool label_game(labeller& l, const position_game& game, long number, const optio
     std::vector<std::string> texts;  // the moves of the line as USI text
     std::string moves;
     for (std::size_t p = 0; p < game.moves.size(); ++p) {
+        texts.push_back(decode_usi_move(game.moves[p]));
+        const move_word m = legal_usi_move(*board, texts.back());
         if ((static_cast<long>(p) + number) % o.every == o.phase && !board->in_check() && !decided(game, p, o)) {
             usi_search_result r;
             if (!l.ensure_started()) return false;
-            if (l.ask(moves, o, r)) out.scores[p] = stored_score(r.score.mate, r.score.value);
+            if (l.ask(moves, o, r)) {
+                if (!o.best_moves) out.scores[p] = stored_score(r.score.mate, r.score.value);
+                else keep_best_move(l, game, p, *board, m, moves, r, o, out, branches);
+            }
         }
-        texts.push_back(decode_usi_move(game.moves[p]));
-        const move_word m = legal_usi_move(*board, texts.back());
         if (m == 0) {  // position files are checked as they are read; a bad one stops the game's labels here
             std::cerr << "label-positions: game " << number << ": illegal move " << texts.back() << " at ply " << p + 1
                       << "\n";
@@ -227,7 +267,10 @@ int main(int argc, char** argv) {
         } else if (arg == "--go" && ok) o.go = value;
         else if (arg == "--teacher" && ok) ok = ParseIntInRange(value, 1, 255, o.teacher);
         else if (arg == "--branch-teacher" && ok) ok = ParseIntInRange(value, 1, 255, o.branch_teacher);
-        else if (arg == "--data" && ok) data.push_back(value);
+        else if (arg == "--best-moves") {
+            o.best_moves = true;
+            continue;
+        } else if (arg == "--data" && ok) data.push_back(value);
         else if (arg == "--lines" && ok) lines.push_back(value);
         else if (arg == "--out" && ok) out = value;
         else if (arg == "--games-per-chunk" && ok) ok = ParseIntInRange(value, 1, 100000, per_chunk);
