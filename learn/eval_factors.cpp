@@ -128,4 +128,13 @@ void bake(std::vector<double>& w) {
     w.resize(evalmodel::NUM_FEATURES);
 }
 
+void freeze_groups_but(const std::string& groups, std::vector<bool>& frozen) {
+    const struct {
+        char letter;
+        int begin, end;
+    } all[] = {{'p', PIECE_BASE, OFFSET_BASE}, {'o', OFFSET_BASE, KING_OWN_BASE}, {'k', KING_OWN_BASE, END}};
+    for (const auto& g : all)
+        if (groups.find(g.letter) == std::string::npos) std::fill(frozen.begin() + g.begin, frozen.begin() + g.end, true);
+}
+
 }  // namespace eval_factors

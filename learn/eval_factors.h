@@ -12,6 +12,7 @@
 // A factor is shared across the same symmetries as the pair weights (left-right mirror; a colour flip uses it
 // negated), so tying them keeps the baked weights consistent.
 #include <cstddef>
+#include <string>
 #include <vector>
 
 #include "core/evaluate.h"
@@ -44,6 +45,10 @@ void factors_of(int index, std::vector<factor_use>& out);
 // Appends to `features` the factor features of every pair-block feature already in it, with the same
 // coefficient times the factor's sign.
 void add_factor_features(std::vector<eval_feature>& features);
+
+// Marks frozen the factors of the groups whose letters `groups` leaves out: p (piece), o (offset), k (the
+// king-pair marginals). `frozen` holds END flags.
+void freeze_groups_but(const std::string& groups, std::vector<bool>& frozen);
 
 // Adds every factor into the pair weights that use it and cuts w back to NUM_FEATURES weights. w holds END
 // weights.

@@ -388,9 +388,8 @@ std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& 
     };
 
     std::vector<fit_pass> passes;
-    std::vector<double> best = x0;
-    double best_loss = INFINITY;
-    int since_best = 0;
+    best_iterate best;
+    best.x = x0;
     auto last = std::chrono::steady_clock::now();
     lbfgs_minimize(objective, x0, o.max_passes + 1, [&](int k, const std::vector<double>& x, double f) {
         fit_pass p;
@@ -402,16 +401,9 @@ std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& 
         last = now;
         passes.push_back(p);
         if (on_pass) on_pass(p);
-        if (p.valid_loss < best_loss) {
-            best_loss = p.valid_loss;
-            best = x;
-            since_best = 0;
-        } else {
-            ++since_best;
-        }
-        return k < o.max_passes && since_best < std::max(1, o.patience);
+        return best.see(k, x, p.valid_loss, o.max_passes, o.patience);
     });
     for (std::size_t v = 0; v < n; ++v)
-        if (best[v] != x0[v]) w[weight_of[v]] = best[v] * scale;
+        if (best.x[v] != x0[v]) w[weight_of[v]] = best.x[v] * scale;
     return passes;
 }

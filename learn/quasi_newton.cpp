@@ -1,5 +1,6 @@
 #include "learn/quasi_newton.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
@@ -177,4 +178,15 @@ std::vector<double> owlqn_minimize(const objective_function& objective, const st
         f = f_new;
     }
     return x;
+}
+
+bool best_iterate::see(int k, const std::vector<double>& point, double validation_loss, int max_iterations, int patience) {
+    if (validation_loss < loss) {
+        loss = validation_loss;
+        x = point;
+        since_best = 0;
+    } else {
+        ++since_best;
+    }
+    return k < max_iterations && since_best < std::max(1, patience);
 }

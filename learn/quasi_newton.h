@@ -54,3 +54,13 @@ std::vector<double> lbfgs_minimize(const objective_function& f, const std::vecto
 // given, reports (k mod 10) * 10 percent at iteration k and returns x0 as soon as the job is cancelled.
 std::vector<double> owlqn_minimize(const objective_function& f, const std::vector<double>& x0, double C,
                                    optimizer_progress* progress = nullptr, int max_iterations = 300);
+
+// The best iterate of a fit by its validation loss, and whether the fit goes on: it stops after iteration
+// `max_iterations` or when the loss has not improved for `patience` iterations.
+struct best_iterate {
+    std::vector<double> x;
+    double loss = 1e300;
+    int since_best = 0;
+
+    bool see(int k, const std::vector<double>& point, double validation_loss, int max_iterations, int patience);
+};

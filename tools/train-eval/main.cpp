@@ -57,6 +57,7 @@
 #include "core/shogiban.h"
 #include "learn/eval_factors.h"
 #include "learn/eval_training.h"
+#include "learn/packed_leaf.h"
 #include "learn/position_file.h"
 #include "search/searcher.h"
 #include "search/see.h"
@@ -73,27 +74,6 @@ int usage() {
                  "       train-eval --data PATH [...] --measure FILE [--measure FILE ...] [options as above]\n";
     return 2;
 }
-
-// A piece list in two bytes a piece: the square, and the kind with the owner (0 first, 1 second, 2 absent).
-struct packed_leaf {
-    std::array<std::uint8_t, 40> square;
-    std::array<std::uint8_t, 40> kind_owner;
-
-    void pack(const piece_list& list) {
-        for (std::size_t i = 0; i < 40; ++i) {
-            const piece_entry& p = list[i];
-            square[i] = static_cast<std::uint8_t>(p.square);
-            const int owner = p.owner == FIRST ? 0 : p.owner == SECOND ? 1 : 2;
-            kind_owner[i] = static_cast<std::uint8_t>(p.kind | owner << 4);
-        }
-    }
-    void unpack(piece_list& list) const {
-        for (std::size_t i = 0; i < 40; ++i) {
-            const int owner = kind_owner[i] >> 4;
-            list[i] = {kind_owner[i] & 15, square[i], owner == 0 ? FIRST : owner == 1 ? SECOND : ABSENT_OWNER};
-        }
-    }
-};
 
 struct sample {
     packed_leaf leaf;
@@ -469,15 +449,7 @@ int main(int argc, char** argv) {
         std::fill(options.frozen.begin() + PIECE_PAIR_BASE, options.frozen.begin() + evalmodel::NUM_FEATURES, true);
     }
     if (factorise) {
-        const struct {
-            char letter;
-            int begin, end;
-        } groups[] = {{'p', eval_factors::PIECE_BASE, eval_factors::OFFSET_BASE},
-                      {'o', eval_factors::OFFSET_BASE, eval_factors::KING_OWN_BASE},
-                      {'k', eval_factors::KING_OWN_BASE, eval_factors::END}};
-        for (const auto& g : groups)
-            if (factor_groups.find(g.letter) == std::string::npos)
-                std::fill(options.frozen.begin() + g.begin, options.frozen.begin() + g.end, true);
+        eval_factors::freeze_groups_but(factor_groups, options.frozen);
     }
     if (l2_pairs >= 0) options.ranges.push_back({PIECE_PAIR_BASE, evalmodel::NUM_FEATURES, l2_pairs});
     if (factorise)

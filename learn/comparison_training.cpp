@@ -1,0 +1,166 @@
+#include "learn/comparison_training.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+
+#include "core/on_threads.h"
+#include "core/quasi_newton.h"
+#include "learn/eval_factors.h"
+
+namespace {
+
+double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
+
+// The loss of `positions` over x, the weights in units of the width (a leaf's value over the width is the sum
+// of its features times x), its gradient in x added to `parts[t]` of each thread when `parts` is given, and
+// the count of positions whose teacher's leaf is valued best.
+double loss_in_widths(const std::vector<double>& x, const leaf_feature_source& features,
+                      const std::vector<comparison_position>& positions, const comparison_options& o,
+                      std::vector<std::vector<double>>* parts, std::size_t& agreeing) {
+    const int threads = std::max(1, o.threads);
+    const double margin = o.margin / o.width;
+    const double value_unit = o.width / o.value_scale;
+    std::vector<double> sums(static_cast<std::size_t>(threads), 0.0);
+    std::vector<std::size_t> agree(static_cast<std::size_t>(threads), 0);
+    on_threads(threads, [&](int t) {
+        std::vector<std::vector<eval_feature>> leaves;
+        std::vector<double> values;
+        std::vector<double>* g = parts ? &(*parts)[static_cast<std::size_t>(t)] : nullptr;
+        double sum = 0;
+        for (auto i = static_cast<std::size_t>(t); i < positions.size(); i += static_cast<std::size_t>(threads)) {
+            const comparison_position& p = positions[i];
+            const auto count = static_cast<std::size_t>(p.count);
+            if (leaves.size() < count) leaves.resize(count);
+            values.assign(count, 0.0);
+            for (std::size_t k = 0; k < count; ++k) {
+                std::vector<eval_feature>& f = leaves[k];
+                f.clear();
+                features(p.first + k, f);
+                if (o.factorised) eval_factors::add_factor_features(f);
+                double v = 0;
+                for (const eval_feature& e : f) v += e.coefficient * x[static_cast<std::size_t>(e.index)];
+                values[k] = p.sign * v;
+            }
+            double best_other = -INFINITY, teacher_slope = 0;
+            for (std::size_t k = 1; k < count; ++k) {
+                best_other = std::max(best_other, values[k]);
+                const double s = sigmoid(values[k] - values[0] + margin);
+                sum += s;
+                if (!g) continue;
+                const double slope = s * (1 - s);
+                teacher_slope += slope;
+                for (const eval_feature& e : leaves[k]) (*g)[static_cast<std::size_t>(e.index)] += slope * p.sign * e.coefficient;
+            }
+            agree[static_cast<std::size_t>(t)] += values[0] >= best_other;
+            if (o.value_weight > 0 && p.value_target >= 0) {
+                const double q = std::clamp(sigmoid(values[0] * value_unit), 1e-12, 1 - 1e-12);
+                sum -= o.value_weight * (p.value_target * std::log(q) + (1 - p.value_target) * std::log(1 - q));
+                teacher_slope -= o.value_weight * (q - p.value_target) * value_unit;
+            }
+            if (g && count > 0)
+                for (const eval_feature& e : leaves[0]) (*g)[static_cast<std::size_t>(e.index)] -= teacher_slope * p.sign * e.coefficient;
+        }
+        sums[static_cast<std::size_t>(t)] = sum;
+    });
+    agreeing = 0;
+    for (std::size_t a : agree) agreeing += a;
+    double total = 0;
+    for (double s : sums) total += s;
+    return total;
+}
+
+// Sums the threads' gradient parts into `gradient`, divided by `count`; frozen weights get none.
+void gather(std::vector<std::vector<double>>& parts, std::size_t count, const comparison_options& o,
+            std::vector<double>& gradient) {
+    const std::size_t n = gradient.size();
+    const double inverse = 1.0 / static_cast<double>(std::max<std::size_t>(1, count));
+    const int threads = static_cast<int>(parts.size());
+    on_threads(threads, [&](int t) {
+        for (auto v = static_cast<std::size_t>(t); v < n; v += static_cast<std::size_t>(threads)) {
+            double sum = 0;
+            for (std::vector<double>& g : parts) {
+                sum += g[v];
+                g[v] = 0;
+            }
+            gradient[v] = !o.frozen.empty() && o.frozen[v] ? 0.0 : sum * inverse;
+        }
+    });
+}
+
+}  // namespace
+
+double comparison_loss(const std::vector<double>& w, const leaf_feature_source& features,
+                       const std::vector<comparison_position>& positions, const comparison_options& o,
+                       std::vector<double>* gradient, double* agreement) {
+    std::vector<double> x(w.size());
+    for (std::size_t v = 0; v < w.size(); ++v) x[v] = w[v] / o.width;
+    std::vector<std::vector<double>> parts;
+    if (gradient) parts.assign(static_cast<std::size_t>(std::max(1, o.threads)), std::vector<double>(w.size(), 0.0));
+    std::size_t agreeing = 0;
+    const double total = loss_in_widths(x, features, positions, o, gradient ? &parts : nullptr, agreeing);
+    const double count = static_cast<double>(std::max<std::size_t>(1, positions.size()));
+    if (gradient) {
+        std::vector<double> g(w.size());
+        gather(parts, positions.size(), o, g);
+        for (std::size_t v = 0; v < w.size(); ++v) (*gradient)[v] += g[v] / o.width;
+    }
+    if (agreement) *agreement = static_cast<double>(agreeing) / count;
+    return total / count;
+}
+
+std::vector<comparison_pass> fit_comparison(std::vector<double>& w, const leaf_feature_source& features,
+                                            const std::vector<comparison_position>& train,
+                                            const std::vector<comparison_position>& valid,
+                                            const comparison_options& o,
+                                            const std::function<void(const comparison_pass&)>& on_pass) {
+    // The minimiser works on x = w / width, as the loss sees the values: in w its slopes would be a width's
+    // fraction, too flat for its stopping rule.
+    const std::size_t n = w.size();
+    std::vector<double> x0(n), l2(n, o.l2);
+    for (std::size_t v = 0; v < n; ++v) x0[v] = w[v] / o.width;
+    for (const comparison_options::weight_range& r : o.ranges)
+        std::fill(l2.begin() + static_cast<std::ptrdiff_t>(std::min(r.begin, n)),
+                  l2.begin() + static_cast<std::ptrdiff_t>(std::min(r.end, n)), r.l2);
+    const double unit = o.width * o.width;
+    auto penalty = [&](const std::vector<double>& x) {
+        double p = 0;
+        for (std::size_t v = 0; v < n; ++v) p += 0.5 * l2[v] * (x[v] - x0[v]) * (x[v] - x0[v]);
+        return p * unit;
+    };
+    std::vector<std::vector<double>> parts(static_cast<std::size_t>(std::max(1, o.threads)), std::vector<double>(n, 0.0));
+    const objective_function objective = [&](const std::vector<double>& x, std::vector<double>& gradient) {
+        std::size_t agreeing = 0;
+        const double loss = loss_in_widths(x, features, train, o, &parts, agreeing) /
+                            static_cast<double>(std::max<std::size_t>(1, train.size()));
+        gradient.resize(n);
+        gather(parts, train.size(), o, gradient);
+        for (std::size_t v = 0; v < n; ++v)
+            if (o.frozen.empty() || !o.frozen[v]) gradient[v] += l2[v] * unit * (x[v] - x0[v]);
+        return loss + penalty(x);
+    };
+
+    std::vector<comparison_pass> passes;
+    best_iterate best;
+    best.x = x0;
+    auto last = std::chrono::steady_clock::now();
+    lbfgs_minimize(objective, x0, o.max_passes + 1, [&](int k, const std::vector<double>& x, double f) {
+        comparison_pass p;
+        p.pass = k;
+        p.train_loss = f - penalty(x);
+        std::size_t agreeing = 0;
+        p.valid_loss = valid.empty() ? p.train_loss
+                                     : loss_in_widths(x, features, valid, o, nullptr, agreeing) /
+                                           static_cast<double>(valid.size());
+        p.valid_agreement = valid.empty() ? 0 : static_cast<double>(agreeing) / static_cast<double>(valid.size());
+        const auto now = std::chrono::steady_clock::now();
+        p.seconds = std::chrono::duration<double>(now - last).count();
+        last = now;
+        passes.push_back(p);
+        if (on_pass) on_pass(p);
+        return best.see(k, x, p.valid_loss, o.max_passes, o.patience);
+    });
+    for (std::size_t v = 0; v < n; ++v)
+        if (best.x[v] != x0[v]) w[v] = best.x[v] * o.width;
+    return passes;
+}

@@ -1,0 +1,286 @@
+// train-compare: fits the evaluation weights so that a strong player's moves out-search the others
+// (comparison training, learn/comparison_training.h).
+//
+//   train-compare --init FILE (--data PATH | --every-ply PATH) [...] --out FILE [--valid PATH ...]
+//                 [--hold-back N] [--teacher ID ...] [--skip-plies N] [--margin CP] [--width CP] [--window CP]
+//                 [--l2 X] [--l2-pairs X] [--l2-factors X] [--factorise [GROUPS]] [--freeze-pairs]
+//                 [--value-weight X] [--value-scale S] [--teacher-scale S] [--threads T] [--passes N]
+//                 [--patience N] [--max-positions N]
+//   train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...] [options as above]
+//
+// PATH is a position file or a folder of them (*.hpos). The teacher's moves of --data are its scored plies
+// (the engine that scored a ply chose its move: gen-positions' games, label-positions --best-moves); those of
+// --every-ply every ply from --skip-plies on, scored or not (games without random plies, whose book moves are
+// the teacher's too). --teacher keeps only the plies of the teachers named. A position in check is kept too.
+// Each teacher position's legal moves are played and replaced by their quiet leaves (found with the starting
+// weights, --init); a training position keeps the moves whose leaf is within --window (default margin + 6 x
+// width) of the teacher's, a validation position every move. One game in N (--hold-back, default 10) of the
+// training paths is held back for validation, beside the games of --valid; the measure of a fit is the share
+// of validation positions whose teacher's leaf is valued best (agreement), shown after every iteration. The
+// fit (L-BFGS) stops when the validation loss has not improved for --patience iterations and keeps the best.
+// --value-weight mixes in the cross-entropy of the teacher's leaf, sigmoid(value / --value-scale), against
+// sigmoid(teacher score / --teacher-scale) where the ply is scored. --factorise, --l2-pairs, --l2-factors and
+// --freeze-pairs as for train-eval. --measure fits nothing: it shows the validation loss and agreement of the
+// starting weights and of each FILE on the same leaves.
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <iostream>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "core/evalmodel.h"
+#include "core/evaluate.h"
+#include "core/movegen.h"
+#include "core/on_threads.h"
+#include "core/sfen.h"
+#include "core/shogiban.h"
+#include "platform/string_utils.h"
+#include "learn/comparison_training.h"
+#include "learn/eval_factors.h"
+#include "learn/eval_training.h"
+#include "learn/packed_leaf.h"
+#include "learn/position_file.h"
+#include "search/searcher.h"
+
+namespace {
+
+int usage() {
+    std::cerr << "usage: train-compare --init FILE (--data PATH | --every-ply PATH) [...] --out FILE [--valid PATH ...]\n"
+                 "                     [--hold-back N] [--teacher ID ...] [--skip-plies N] [--margin CP] [--width CP]\n"
+                 "                     [--window CP] [--l2 X] [--l2-pairs X] [--l2-factors X] [--factorise [GROUPS]]\n"
+                 "                     [--freeze-pairs] [--value-weight X] [--value-scale S] [--teacher-scale S]\n"
+                 "                     [--threads T] [--passes N] [--patience N] [--max-positions N]\n"
+                 "       train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...]\n";
+    return 2;
+}
+
+struct leaf_store {
+    std::vector<packed_leaf> leaves;
+    std::vector<std::int8_t> sides;
+};
+
+struct source_game {
+    const position_game* game;
+    bool every_ply;
+    bool valid;
+};
+
+struct collected {
+    leaf_store store;
+    std::vector<comparison_position> train, valid;
+    long skipped = 0;  // teacher moves that are no legal move, positions with one legal move
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::vector<std::string> data, every_ply, valid_data, measure;
+    std::set<int> teachers;
+    std::string out, init, factor_groups = "pok";
+    long threads = 3, hold_back = 10, skip_plies = 0, max_positions = 100000000;
+    double window = -1, l2_pairs = -1, l2_factors = -1, teacher_scale = 1090;
+    bool freeze_pairs = false;
+    comparison_options o;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        bool ok = value != nullptr;
+        long n = 0;
+        if (arg == "--data" && ok) data.push_back(value);
+        else if (arg == "--every-ply" && ok) every_ply.push_back(value);
+        else if (arg == "--valid" && ok) valid_data.push_back(value);
+        else if (arg == "--measure" && ok) measure.push_back(value);
+        else if (arg == "--out" && ok) out = value;
+        else if (arg == "--init" && ok) init = value;
+        else if (arg == "--teacher" && ok && (ok = ParseIntInRange(value, 1, 255, n))) teachers.insert(static_cast<int>(n));
+        else if (arg == "--hold-back" && ok) ok = ParseIntInRange(value, 0, 1000000, hold_back);
+        else if (arg == "--skip-plies" && ok) ok = ParseIntInRange(value, 0, 1000, skip_plies);
+        else if (arg == "--max-positions" && ok) ok = ParseIntInRange(value, 1, 1000000000, max_positions);
+        else if (arg == "--threads" && ok) ok = ParseIntInRange(value, 1, 64, threads);
+        else if (arg == "--passes" && ok && (ok = ParseIntInRange(value, 1, 100000, n))) o.max_passes = static_cast<int>(n);
+        else if (arg == "--patience" && ok && (ok = ParseIntInRange(value, 1, 100000, n))) o.patience = static_cast<int>(n);
+        else if (arg == "--margin" && ok) ok = ParseDoubleInRange(value, -1000, 1000, o.margin);
+        else if (arg == "--width" && ok) ok = ParseDoubleInRange(value, 1, 10000, o.width);
+        else if (arg == "--window" && ok) ok = ParseDoubleInRange(value, 0, 1e6, window);
+        else if (arg == "--l2" && ok) ok = ParseDoubleInRange(value, 0, 1e3, o.l2);
+        else if (arg == "--l2-pairs" && ok) ok = ParseDoubleInRange(value, 0, 1e3, l2_pairs);
+        else if (arg == "--l2-factors" && ok) ok = ParseDoubleInRange(value, 0, 1e3, l2_factors);
+        else if (arg == "--value-weight" && ok) ok = ParseDoubleInRange(value, 0, 1e3, o.value_weight);
+        else if (arg == "--value-scale" && ok) ok = ParseDoubleInRange(value, 1, 1e6, o.value_scale);
+        else if (arg == "--teacher-scale" && ok) ok = ParseDoubleInRange(value, 1, 1e6, teacher_scale);
+        else if (arg == "--freeze-pairs") {
+            freeze_pairs = true;
+            continue;
+        } else if (arg == "--factorise") {
+            o.factorised = true;
+            if (!value || value[0] == '-') continue;
+            factor_groups = value;
+            ok = factor_groups.find_first_not_of("pok") == std::string::npos;
+        } else return usage();
+        if (!ok) return usage();
+        ++i;
+    }
+    if (init.empty() || (out.empty() == measure.empty())) return usage();
+    if (measure.empty() ? data.empty() && every_ply.empty() : valid_data.empty() && data.empty() && every_ply.empty())
+        return usage();
+    if (window < 0) window = o.margin + 6 * o.width;
+    o.threads = static_cast<int>(threads);
+
+    // Every file is read and checked before any work, so a bad file costs nothing.
+    std::vector<position_game> by_path[3];
+    const std::vector<std::string>* paths[3] = {&data, &every_ply, &valid_data};
+    for (int k = 0; k < 3; ++k) {
+        std::string error;
+        if (!read_position_files(*paths[k], by_path[k], error)) {
+            std::cerr << "train-compare: " << error << "\n";
+            return 1;
+        }
+    }
+    std::vector<source_game> games;
+    for (int k = 0; k < 3; ++k)
+        for (std::size_t g = 0; g < by_path[k].size(); ++g)
+            games.push_back({&by_path[k][g], k == 1, k == 2 || (hold_back > 0 && g % static_cast<std::size_t>(hold_back) == 0)});
+    std::cerr << "train-compare: " << games.size() << " games\n";
+
+    Searcher searcher(1u << 16);
+    if (!evalmodel::load(init)) return 1;
+
+    // Each teacher position's moves and their quiet leaves, the games shared out over the threads.
+    const auto started = std::chrono::steady_clock::now();
+    std::vector<collected> found(static_cast<std::size_t>(threads));
+    std::string replay_error;
+    std::mutex error_lock;
+    on_threads(static_cast<int>(threads), [&](int t) {
+        collected& mine = found[static_cast<std::size_t>(t)];
+        std::vector<double> values;
+        std::vector<packed_leaf> leaves;
+        std::vector<std::int8_t> sides;
+        for (auto g = static_cast<std::size_t>(t); g < games.size(); g += static_cast<std::size_t>(threads)) {
+            const source_game& s = games[g];
+            std::string error;
+            const bool ok = replay_game(*s.game, [&](shogiban& board, int ply, std::int16_t score) {
+                if (ply < skip_plies || (!s.every_ply && score == kNoScore)) return;
+                if (!teachers.empty() && !teachers.count(s.game->teacher[ply % 2])) return;
+                const move_word teacher = legal_usi_move(board, decode_usi_move(s.game->moves[static_cast<std::size_t>(ply)]));
+                move_list list;
+                if (teacher == 0 || generate_legal_moves(board, list) < 2) {
+                    ++mine.skipped;
+                    return;
+                }
+                const int sign = board.side() == FIRST ? 1 : -1;
+                std::vector<move_word> moves{teacher};
+                for (const list_node& m : list)
+                    if (m.move != teacher) moves.push_back(m.move);
+                leaves.clear();
+                sides.clear();
+                values.clear();
+                for (move_word m : moves) {
+                    board.do_move(m);
+                    piece_list leaf;
+                    int side = 0;
+                    quiet_leaf(board, leaf, side);
+                    board.undo_move();
+                    leaves.emplace_back().pack(leaf);
+                    sides.push_back(static_cast<std::int8_t>(side));
+                    values.push_back(sign * feature_value(leaf, side, evalmodel::w));
+                }
+                comparison_position p;
+                p.first = mine.store.leaves.size();
+                p.sign = sign;
+                if (score != kNoScore && std::abs(score) < kMaxStoredCp)
+                    p.value_target = static_cast<float>(1 / (1 + std::exp(-score / teacher_scale)));
+                for (std::size_t k = 0; k < leaves.size(); ++k) {
+                    if (!s.valid && k > 0 && values[k] < values[0] - window) continue;
+                    mine.store.leaves.push_back(leaves[k]);
+                    mine.store.sides.push_back(sides[k]);
+                    ++p.count;
+                }
+                (s.valid ? mine.valid : mine.train).push_back(p);
+            }, error);
+            if (!ok) {
+                std::lock_guard<std::mutex> hold(error_lock);
+                replay_error = error;
+                return;
+            }
+        }
+    });
+    if (!replay_error.empty()) {
+        std::cerr << "train-compare: " << replay_error << "\n";
+        return 1;
+    }
+    leaf_store store;
+    std::vector<comparison_position> train, valid;
+    long skipped = 0;
+    for (collected& c : found) {
+        const std::size_t base = store.leaves.size();
+        for (const auto& [from, to] : {std::pair{&c.train, &train}, std::pair{&c.valid, &valid}})
+            for (comparison_position p : *from) {
+                p.first += base;
+                to->push_back(p);
+            }
+        store.leaves.insert(store.leaves.end(), c.store.leaves.begin(), c.store.leaves.end());
+        store.sides.insert(store.sides.end(), c.store.sides.begin(), c.store.sides.end());
+        skipped += c.skipped;
+        c = {};
+    }
+    if (train.size() > static_cast<std::size_t>(max_positions)) train.resize(static_cast<std::size_t>(max_positions));
+    std::cerr << "train-compare: " << train.size() << " training, " << valid.size() << " validation positions, "
+              << store.leaves.size() << " leaves (" << skipped << " positions skipped: an illegal teacher move or "
+              << "one legal move), in " << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
+              << " s\n";
+    if (measure.empty() && train.empty()) return 1;
+
+    const leaf_feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
+        thread_local std::unique_ptr<shogiban> board = std::make_unique<shogiban>();
+        piece_list leaf;
+        store.leaves[i].unpack(leaf);
+        board->set_position(leaf, store.sides[i], true);
+        list_eval_features(*board, f);
+    };
+    std::vector<double> w(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
+    if (!measure.empty()) {
+        o.factorised = false;
+        for (std::size_t k = 0; k <= measure.size(); ++k) {
+            if (k > 0 && !evalmodel::read(measure[k - 1])) return 1;
+            w.assign(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
+            double agreement = 0;
+            const double loss = comparison_loss(w, features, valid, o, nullptr, &agreement);
+            std::printf("%s: %zu positions, loss %.5f, agreement %.4f\n", k == 0 ? init.c_str() : measure[k - 1].c_str(),
+                        valid.size(), loss, agreement);
+        }
+        return 0;
+    }
+    if (o.factorised) w.resize(eval_factors::END, 0.0);
+    o.frozen.assign(w.size(), false);
+    if (freeze_pairs) std::fill(o.frozen.begin() + PIECE_PAIR_BASE, o.frozen.begin() + evalmodel::NUM_FEATURES, true);
+    if (o.factorised) {
+        eval_factors::freeze_groups_but(factor_groups, o.frozen);
+        o.ranges.push_back({eval_factors::PIECE_BASE, eval_factors::END, l2_factors >= 0 ? l2_factors : o.l2});
+    }
+    if (l2_pairs >= 0) o.ranges.push_back({PIECE_PAIR_BASE, evalmodel::NUM_FEATURES, l2_pairs});
+    std::printf("pass train_loss valid_loss valid_agreement seconds\n");
+    std::fflush(stdout);
+    fit_comparison(w, features, train, valid, o, [](const comparison_pass& p) {
+        std::printf("%d %.6f %.6f %.4f %.1f\n", p.pass, p.train_loss, p.valid_loss, p.valid_agreement, p.seconds);
+        std::fflush(stdout);
+    });
+    if (o.factorised) eval_factors::bake(w);
+    std::cerr << "train-compare: pawn " << evalmodel::w[2 * PAWN] << " / " << evalmodel::w[2 * PAWN + 1] << " -> "
+              << w[2 * PAWN] << " / " << w[2 * PAWN + 1] << "\n";
+    std::copy(w.begin(), w.end(), evalmodel::w);
+    if (!evalmodel::save(out)) {
+        std::cerr << "train-compare: cannot write " << out << "\n";
+        return 1;
+    }
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    std::cerr << "train-compare: wrote " << out << "; peak memory " << usage.ru_maxrss / 1024 << " MiB\n";
+    return 0;
+}
