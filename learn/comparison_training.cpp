@@ -6,6 +6,7 @@
 
 #include "core/on_threads.h"
 #include "core/quasi_newton.h"
+#include "core/evalmodel.h"
 #include "learn/eval_factors.h"
 
 namespace {
@@ -14,7 +15,8 @@ double sigmoid(double x) { return 1.0 / (1.0 + std::exp(-x)); }
 
 // The loss of `positions` over x, the weights in units of the width (a leaf's value over the width is the sum
 // of its features times x), its gradient in x added to `parts[t]` of each thread when `parts` is given, and
-// the count of positions whose teacher's leaf is valued best.
+// the count of positions whose teacher's leaf is valued best. x holds the weights as the features read them
+// (factors added in: effective_weights).
 double loss_in_widths(const std::vector<double>& x, const leaf_feature_source& features,
                       const std::vector<comparison_position>& positions, const comparison_options& o,
                       std::vector<std::vector<double>>* parts, std::size_t& agreeing) {
@@ -37,7 +39,6 @@ double loss_in_widths(const std::vector<double>& x, const leaf_feature_source& f
                 std::vector<eval_feature>& f = leaves[k];
                 f.clear();
                 features(p.first + k, f);
-                if (o.factorised) eval_factors::add_factor_features(f);
                 double v = 0;
                 for (const eval_feature& e : f) v += e.coefficient * x[static_cast<std::size_t>(e.index)];
                 values[k] = p.sign * v;
@@ -70,9 +71,32 @@ double loss_in_widths(const std::vector<double>& x, const leaf_feature_source& f
     return total;
 }
 
-// Sums the threads' gradient parts into `gradient`, divided by `count`; frozen weights get none.
-void gather(std::vector<std::vector<double>>& parts, std::size_t count, const comparison_options& o,
-            std::vector<double>& gradient) {
+// The weights as the features read them: with factors, each pair weight plus its factors (the factors cost
+// one pass over the pair blocks here instead of three more features for every pair feature of every leaf).
+std::vector<double> effective_weights(const std::vector<double>& x, const comparison_options& o) {
+    std::vector<double> e = x;
+    if (o.factorised) eval_factors::bake(e);
+    return e;
+}
+
+// The gradient in x of a gradient in the effective weights: a factor gets the sum over the pair weights that
+// read it, with their signs (a frozen pair weight passes its share on too); frozen weights get none.
+void spread_gradient(const std::vector<double>& effective, const comparison_options& o, std::vector<double>& gradient) {
+    std::copy(effective.begin(), effective.end(), gradient.begin());
+    std::fill(gradient.begin() + static_cast<std::ptrdiff_t>(effective.size()), gradient.end(), 0.0);
+    for (int i = 0; o.factorised && i < static_cast<int>(effective.size()); ++i) {
+        const double g = effective[static_cast<std::size_t>(i)];
+        if (g == 0) continue;
+        eval_factors::factor_use uses[3];
+        const int count = eval_factors::factor_uses(i, uses);
+        for (int u = 0; u < count; ++u) gradient[static_cast<std::size_t>(uses[u].index)] += uses[u].sign * g;
+    }
+    for (std::size_t v = 0; v < gradient.size() && !o.frozen.empty(); ++v)
+        if (o.frozen[v]) gradient[v] = 0;
+}
+
+// Sums the threads' gradient parts into `gradient`, divided by `count`, and clears the parts.
+void gather(std::vector<std::vector<double>>& parts, std::size_t count, std::vector<double>& gradient) {
     const std::size_t n = gradient.size();
     const double inverse = 1.0 / static_cast<double>(std::max<std::size_t>(1, count));
     const int threads = static_cast<int>(parts.size());
@@ -83,7 +107,7 @@ void gather(std::vector<std::vector<double>>& parts, std::size_t count, const co
                 sum += g[v];
                 g[v] = 0;
             }
-            gradient[v] = !o.frozen.empty() && o.frozen[v] ? 0.0 : sum * inverse;
+            gradient[v] = sum * inverse;
         }
     });
 }
@@ -95,15 +119,17 @@ double comparison_loss(const std::vector<double>& w, const leaf_feature_source& 
                        std::vector<double>* gradient, double* agreement) {
     std::vector<double> x(w.size());
     for (std::size_t v = 0; v < w.size(); ++v) x[v] = w[v] / o.width;
+    x = effective_weights(x, o);
     std::vector<std::vector<double>> parts;
-    if (gradient) parts.assign(static_cast<std::size_t>(std::max(1, o.threads)), std::vector<double>(w.size(), 0.0));
+    if (gradient) parts.assign(static_cast<std::size_t>(std::max(1, o.threads)), std::vector<double>(x.size(), 0.0));
     std::size_t agreeing = 0;
     const double total = loss_in_widths(x, features, positions, o, gradient ? &parts : nullptr, agreeing);
     const double count = static_cast<double>(std::max<std::size_t>(1, positions.size()));
     if (gradient) {
-        std::vector<double> g(w.size());
-        gather(parts, positions.size(), o, g);
-        for (std::size_t v = 0; v < w.size(); ++v) (*gradient)[v] += g[v] / o.width;
+        std::vector<double> g(x.size()), spread(w.size());
+        gather(parts, positions.size(), g);
+        spread_gradient(g, o, spread);
+        for (std::size_t v = 0; v < w.size(); ++v) (*gradient)[v] += spread[v] / o.width;
     }
     if (agreement) *agreement = static_cast<double>(agreeing) / count;
     return total / count;
@@ -128,13 +154,16 @@ std::vector<comparison_pass> fit_comparison(std::vector<double>& w, const leaf_f
         for (std::size_t v = 0; v < n; ++v) p += 0.5 * l2[v] * (x[v] - x0[v]) * (x[v] - x0[v]);
         return p * unit;
     };
-    std::vector<std::vector<double>> parts(static_cast<std::size_t>(std::max(1, o.threads)), std::vector<double>(n, 0.0));
+    const std::size_t read = o.factorised ? std::min<std::size_t>(n, evalmodel::NUM_FEATURES) : n;
+    std::vector<std::vector<double>> parts(static_cast<std::size_t>(std::max(1, o.threads)), std::vector<double>(read, 0.0));
+    std::vector<double> effective_gradient(read);
     const objective_function objective = [&](const std::vector<double>& x, std::vector<double>& gradient) {
         std::size_t agreeing = 0;
-        const double loss = loss_in_widths(x, features, train, o, &parts, agreeing) /
+        const double loss = loss_in_widths(effective_weights(x, o), features, train, o, &parts, agreeing) /
                             static_cast<double>(std::max<std::size_t>(1, train.size()));
         gradient.resize(n);
-        gather(parts, train.size(), o, gradient);
+        gather(parts, train.size(), effective_gradient);
+        spread_gradient(effective_gradient, o, gradient);
         for (std::size_t v = 0; v < n; ++v)
             if (o.frozen.empty() || !o.frozen[v]) gradient[v] += l2[v] * unit * (x[v] - x0[v]);
         return loss + penalty(x);
@@ -150,7 +179,7 @@ std::vector<comparison_pass> fit_comparison(std::vector<double>& w, const leaf_f
         p.train_loss = f - penalty(x);
         std::size_t agreeing = 0;
         p.valid_loss = valid.empty() ? p.train_loss
-                                     : loss_in_widths(x, features, valid, o, nullptr, agreeing) /
+                                     : loss_in_widths(effective_weights(x, o), features, valid, o, nullptr, agreeing) /
                                            static_cast<double>(valid.size());
         p.valid_agreement = valid.empty() ? 0 : static_cast<double>(agreeing) / static_cast<double>(valid.size());
         const auto now = std::chrono::steady_clock::now();

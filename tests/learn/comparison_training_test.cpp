@@ -1,11 +1,12 @@
 // Comparison training on toy positions whose leaves list features by hand: the fit raises the weight that only
 // the teacher's move has (lowers it when the second player moves, as values are the first player's), and the
-// gradient, the value term included, is the loss's slope.
+// gradient, the value term and the pair blocks' factors included, is the loss's slope.
 #include <gtest/gtest.h>
 
 #include <vector>
 
 #include "learn/comparison_training.h"
+#include "learn/eval_factors.h"
 
 namespace {
 
@@ -36,28 +37,56 @@ TEST(ComparisonTraining, TheTeachersMoveGainsOverTheOther) {
     }
 }
 
+// The gradient at weights `indices` matches the loss's slope by central differences.
+void expect_slopes(const std::vector<double>& w, const std::vector<std::vector<eval_feature>>& leaves,
+                   const std::vector<comparison_position>& positions, const comparison_options& o,
+                   const std::vector<int>& indices) {
+    std::vector<double> gradient(w.size(), 0.0);
+    comparison_loss(w, listed(leaves), positions, o, &gradient);
+    for (int k : indices) {
+        std::vector<double> up = w, down = w;
+        up[static_cast<std::size_t>(k)] += 1e-3;
+        down[static_cast<std::size_t>(k)] -= 1e-3;
+        const double slope = (comparison_loss(up, listed(leaves), positions, o, nullptr) -
+                              comparison_loss(down, listed(leaves), positions, o, nullptr)) / 2e-3;
+        EXPECT_NEAR(gradient[static_cast<std::size_t>(k)], slope, 1e-7) << "weight " << k;
+        EXPECT_NE(slope, 0) << "weight " << k;
+    }
+}
+
 TEST(ComparisonTraining, TheGradientIsTheLossesSlope) {
     // Three moves sharing feature 0, the value term on the teacher's leaf, the second player to move.
     const std::vector<std::vector<eval_feature>> leaves = {
         {{0, 1.0}, {1, 2.0}}, {{0, 0.5}, {2, 1.0}}, {{0, -1.0}, {1, 1.0}, {2, -0.5}}};
-    const std::vector<comparison_position> positions = {{0, 3, -1, 0.7f}};
     comparison_options o;
     o.value_weight = 0.5;
     o.value_scale = 300;
     for (int threads : {1, 2}) {
         o.threads = threads;
-        const std::vector<double> w = {30, -20, 45};
-        std::vector<double> gradient(3, 0.0);
-        comparison_loss(w, listed(leaves), positions, o, &gradient);
-        for (std::size_t k = 0; k < 3; ++k) {
-            std::vector<double> up = w, down = w;
-            up[k] += 1e-3;
-            down[k] -= 1e-3;
-            const double slope = (comparison_loss(up, listed(leaves), positions, o, nullptr) -
-                                  comparison_loss(down, listed(leaves), positions, o, nullptr)) / 2e-3;
-            EXPECT_NEAR(gradient[k], slope, 1e-7) << "weight " << k;
-        }
+        expect_slopes({30, -20, 45}, leaves, {{0, 3, -1, 0.7f}}, o, {0, 1, 2});
     }
+}
+
+// Factorised, a pair weight is read with its factors: each factor's gradient is that of the pair weight.
+TEST(ComparisonTraining, AFactorTakesTheGradientOfThePairWeightsThatReadIt) {
+    // The first pair weight that reads a factor negated (a colour-flipped pattern), and that factor.
+    int pair = PIECE_PAIR_BASE, negated = -1;
+    eval_factors::factor_use uses[3];
+    for (; negated < 0 && pair < KING_PAIR_BASE; pair += 2) {
+        const int count = eval_factors::factor_uses(pair, uses);
+        for (int u = 0; u < count; ++u)
+            if (uses[u].sign < 0) negated = u;
+    }
+    pair -= 2;
+    ASSERT_GE(negated, 0);
+    // Each check costs two passes over the 4 million weights: the negated factor and one other.
+    const std::vector<int> indices = {uses[negated].index, uses[negated == 0 ? 1 : 0].index};
+    std::vector<double> w(eval_factors::END, 0.0);
+    w[3] = 20;
+    w[static_cast<std::size_t>(uses[0].index)] = 15;
+    comparison_options o;
+    o.factorised = true;
+    expect_slopes(w, {{{pair, 1.0}}, {{3, 1.0}}}, {{0, 2, 1, -1}}, o, indices);
 }
 
 }  // namespace
