@@ -143,15 +143,18 @@ std::vector<comparison_pass> fit_comparison(std::vector<double>& w, const leaf_f
     // The minimiser works on x = w / width, as the loss sees the values: in w its slopes would be a width's
     // fraction, too flat for its stopping rule.
     const std::size_t n = w.size();
-    std::vector<double> x0(n), l2(n, o.l2);
-    for (std::size_t v = 0; v < n; ++v) x0[v] = w[v] / o.width;
+    std::vector<double> x0(n), centre(n), l2(n, o.l2);
+    for (std::size_t v = 0; v < n; ++v) {
+        x0[v] = w[v] / o.width;
+        centre[v] = (o.anchor.size() == n ? o.anchor[v] : w[v]) / o.width;
+    }
     for (const comparison_options::weight_range& r : o.ranges)
         std::fill(l2.begin() + static_cast<std::ptrdiff_t>(std::min(r.begin, n)),
                   l2.begin() + static_cast<std::ptrdiff_t>(std::min(r.end, n)), r.l2);
     const double unit = o.width * o.width;
     auto penalty = [&](const std::vector<double>& x) {
         double p = 0;
-        for (std::size_t v = 0; v < n; ++v) p += 0.5 * l2[v] * (x[v] - x0[v]) * (x[v] - x0[v]);
+        for (std::size_t v = 0; v < n; ++v) p += 0.5 * l2[v] * (x[v] - centre[v]) * (x[v] - centre[v]);
         return p * unit;
     };
     const std::size_t read = o.factorised ? std::min<std::size_t>(n, evalmodel::NUM_FEATURES) : n;
@@ -165,7 +168,7 @@ std::vector<comparison_pass> fit_comparison(std::vector<double>& w, const leaf_f
         gather(parts, train.size(), effective_gradient);
         spread_gradient(effective_gradient, o, gradient);
         for (std::size_t v = 0; v < n; ++v)
-            if (o.frozen.empty() || !o.frozen[v]) gradient[v] += l2[v] * unit * (x[v] - x0[v]);
+            if (o.frozen.empty() || !o.frozen[v]) gradient[v] += l2[v] * unit * (x[v] - centre[v]);
         return loss + penalty(x);
     };
 
@@ -187,7 +190,8 @@ std::vector<comparison_pass> fit_comparison(std::vector<double>& w, const leaf_f
         last = now;
         passes.push_back(p);
         if (on_pass) on_pass(p);
-        return best.see(k, x, p.valid_loss, o.max_passes, o.patience);
+        const double measure = valid.empty() || !o.keep_by_agreement ? p.valid_loss : 1 - p.valid_agreement;
+        return best.see(k, x, measure, o.max_passes, o.patience);
     });
     for (std::size_t v = 0; v < n; ++v)
         if (best.x[v] != x0[v]) w[v] = best.x[v] * o.width;

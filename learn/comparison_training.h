@@ -35,8 +35,14 @@ struct comparison_options {
     double value_weight = 0;    // weight of the value term in the loss
     double value_scale = 1418;  // S of the value term: sigmoid(leaf value / S) against the target
     int threads = 1;
+    // The weights the pull draws towards (w's size); empty: the starting weights. Fits that go on from an
+    // earlier fit's weights keep the pull towards the file they began with.
+    std::vector<double> anchor;
     int max_passes = 50;  // quasi-Newton iterations
-    int patience = 3;     // iterations without a better validation loss before the fit stops
+    int patience = 3;     // iterations without a better validation measure before the fit stops
+    // The validation measure that picks the iterate kept and stops the fit: the agreement in place of the loss
+    // (the loss can fall while fewer teacher's moves come out best).
+    bool keep_by_agreement = false;
 };
 
 // Writes the features of leaf `leaf` to `out` (cleared by the caller). Called from several threads at once.
@@ -58,9 +64,9 @@ double comparison_loss(const std::vector<double>& w, const leaf_feature_source& 
                        std::vector<double>* gradient, double* agreement = nullptr);
 
 // Fits w by L-BFGS on the training positions, measuring the validation positions at the start and after every
-// iteration; stops after max_passes iterations or when the validation loss has not improved for `patience`
-// of them, and leaves w at the iterate with the lowest validation loss (lowest training loss without
-// validation positions). Returns the passes; `on_pass` sees each as it comes.
+// iteration; stops after max_passes iterations or when the validation measure (the loss, or the agreement with
+// keep_by_agreement) has not improved for `patience` of them, and leaves w at the iterate that measured best
+// (lowest training loss without validation positions). Returns the passes; `on_pass` sees each as it comes.
 std::vector<comparison_pass> fit_comparison(std::vector<double>& w, const leaf_feature_source& features,
                                             const std::vector<comparison_position>& train,
                                             const std::vector<comparison_position>& valid,

@@ -37,6 +37,37 @@ TEST(ComparisonTraining, TheTeachersMoveGainsOverTheOther) {
     }
 }
 
+// The validation position's loss falls as the fit lifts feature 1 over feature 2 (three of its other moves
+// drop), while its one other move with feature 1 overtakes the teacher's: kept by agreement, the fit keeps the
+// starting weights; kept by loss, the fitted ones.
+TEST(ComparisonTraining, KeptByAgreementAFitThatLosesTheValidationMovesIsNotKept) {
+    const std::vector<std::vector<eval_feature>> leaves = {{{1, 1.0}}, {{2, 1.0}},
+                                                           {{3, 1.0}}, {{2, 1.0}}, {{2, 1.0}}, {{2, 1.0}}, {{1, 1.0}}};
+    const std::vector<comparison_position> train = {{0, 2, 1, -1}}, valid = {{2, 5, 1, -1}};
+    for (bool by_agreement : {false, true}) {
+        std::vector<double> w(4, 0.0);
+        comparison_options o;
+        o.keep_by_agreement = by_agreement;
+        fit_comparison(w, listed(leaves), train, valid, o);
+        EXPECT_EQ(w[1] > 10, !by_agreement) << w[1];
+    }
+}
+
+// The pull draws towards the anchor when one is given, not towards the weights the fit starts from: a strong
+// pull holds the teacher's weight near 0 from 0, and lets it climb towards an anchor far above.
+TEST(ComparisonTraining, ThePullDrawsTowardsTheAnchor) {
+    const std::vector<std::vector<eval_feature>> leaves = {{{1, 1.0}}, {{2, 1.0}}};
+    for (bool anchored : {false, true}) {
+        std::vector<double> w(4, 0.0);
+        comparison_options o;
+        o.l2 = 1e-2;
+        if (anchored) o.anchor = {0, 1000, 0, 0};
+        fit_comparison(w, listed(leaves), {{0, 2, 1, -1}}, {}, o);
+        EXPECT_EQ(w[1] > 100, anchored) << w[1];
+        EXPECT_GT(w[1], 0);
+    }
+}
+
 // The gradient at weights `indices` matches the loss's slope by central differences.
 void expect_slopes(const std::vector<double>& w, const std::vector<std::vector<eval_feature>>& leaves,
                    const std::vector<comparison_position>& positions, const comparison_options& o,

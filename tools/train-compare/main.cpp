@@ -5,7 +5,7 @@
 //                 [--hold-back N] [--teacher ID ...] [--skip-plies N] [--margin CP] [--width CP] [--window CP]
 //                 [--l2 X] [--l2-pairs X] [--l2-factors X] [--factorise [GROUPS]] [--freeze-pairs]
 //                 [--value-weight X] [--value-scale S] [--teacher-scale S] [--threads T] [--passes N]
-//                 [--patience N] [--max-positions N]
+//                 [--patience N] [--keep-by-agreement] [--rounds N] [--max-positions N]
 //   train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...] [options as above]
 //
 // PATH is a position file or a folder of them (*.hpos). The teacher's moves of --data are its scored plies
@@ -17,7 +17,9 @@
 // width) of the teacher's, a validation position every move. One game in N (--hold-back, default 10) of the
 // training paths is held back for validation, beside the games of --valid; the measure of a fit is the share
 // of validation positions whose teacher's leaf is valued best (agreement), shown after every iteration. The
-// fit (L-BFGS) stops when the validation loss has not improved for --patience iterations and keeps the best.
+// fit (L-BFGS) stops when the validation loss (the agreement with --keep-by-agreement) has not improved for
+// --patience iterations and keeps the best. --rounds N fits N times, each round on the leaves found again with
+// the weights the last left, the pull still towards --init's.
 // --value-weight mixes in the cross-entropy of the teacher's leaf, sigmoid(value / --value-scale), against
 // sigmoid(teacher score / --teacher-scale) where the ply is scored. --factorise, --l2-pairs, --l2-factors and
 // --freeze-pairs as for train-eval. --measure fits nothing: it shows the validation loss and agreement of the
@@ -56,7 +58,8 @@ int usage() {
                  "                     [--hold-back N] [--teacher ID ...] [--skip-plies N] [--margin CP] [--width CP]\n"
                  "                     [--window CP] [--l2 X] [--l2-pairs X] [--l2-factors X] [--factorise [GROUPS]]\n"
                  "                     [--freeze-pairs] [--value-weight X] [--value-scale S] [--teacher-scale S]\n"
-                 "                     [--threads T] [--passes N] [--patience N] [--max-positions N]\n"
+                 "                     [--threads T] [--passes N] [--patience N] [--keep-by-agreement] [--rounds N]\n"
+                 "                     [--max-positions N]\n"
                  "       train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...]\n";
     return 2;
 }
@@ -78,6 +81,88 @@ struct collected {
     long skipped = 0;  // teacher moves that are no legal move, positions with one legal move
 };
 
+struct collect_settings {
+    const std::set<int>* teachers;
+    long threads, skip_plies;
+    double window, teacher_scale;
+};
+
+// Each teacher position's moves and their quiet leaves under the weights in evalmodel, the games shared out
+// over the threads. Returns false with `error` when a game does not replay.
+bool collect_leaves(const std::vector<source_game>& games, const collect_settings& c, collected& all, std::string& error) {
+    std::vector<collected> found(static_cast<std::size_t>(c.threads));
+    std::mutex error_lock;
+    on_threads(static_cast<int>(c.threads), [&](int t) {
+        collected& mine = found[static_cast<std::size_t>(t)];
+        std::vector<double> values;
+        std::vector<packed_leaf> leaves;
+        std::vector<std::int8_t> sides;
+        for (auto g = static_cast<std::size_t>(t); g < games.size(); g += static_cast<std::size_t>(c.threads)) {
+            const source_game& s = games[g];
+            std::string replay_error;
+            const bool ok = replay_game(*s.game, [&](shogiban& board, int ply, std::int16_t score) {
+                if (ply < c.skip_plies || (!s.every_ply && score == kNoScore)) return;
+                if (!c.teachers->empty() && !c.teachers->count(s.game->teacher[ply % 2])) return;
+                const move_word teacher = legal_usi_move(board, decode_usi_move(s.game->moves[static_cast<std::size_t>(ply)]));
+                move_list list;
+                if (teacher == 0 || generate_legal_moves(board, list) < 2) {
+                    ++mine.skipped;
+                    return;
+                }
+                const int sign = board.side() == FIRST ? 1 : -1;
+                std::vector<move_word> moves{teacher};
+                for (const list_node& m : list)
+                    if (m.move != teacher) moves.push_back(m.move);
+                leaves.clear();
+                sides.clear();
+                values.clear();
+                for (move_word m : moves) {
+                    board.do_move(m);
+                    piece_list leaf;
+                    int side = 0;
+                    quiet_leaf(board, leaf, side);
+                    board.undo_move();
+                    leaves.emplace_back().pack(leaf);
+                    sides.push_back(static_cast<std::int8_t>(side));
+                    values.push_back(sign * feature_value(leaf, side, evalmodel::w));
+                }
+                comparison_position p;
+                p.first = mine.store.leaves.size();
+                p.sign = sign;
+                if (score != kNoScore && std::abs(score) < kMaxStoredCp)
+                    p.value_target = static_cast<float>(1 / (1 + std::exp(-score / c.teacher_scale)));
+                for (std::size_t k = 0; k < leaves.size(); ++k) {
+                    if (!s.valid && k > 0 && values[k] < values[0] - c.window) continue;
+                    mine.store.leaves.push_back(leaves[k]);
+                    mine.store.sides.push_back(sides[k]);
+                    ++p.count;
+                }
+                (s.valid ? mine.valid : mine.train).push_back(p);
+            }, replay_error);
+            if (!ok) {
+                std::lock_guard<std::mutex> hold(error_lock);
+                error = replay_error;
+                return;
+            }
+        }
+    });
+    if (!error.empty()) return false;
+    all = {};
+    for (collected& f : found) {
+        const std::size_t base = all.store.leaves.size();
+        for (const auto& [from, to] : {std::pair{&f.train, &all.train}, std::pair{&f.valid, &all.valid}})
+            for (comparison_position p : *from) {
+                p.first += base;
+                to->push_back(p);
+            }
+        all.store.leaves.insert(all.store.leaves.end(), f.store.leaves.begin(), f.store.leaves.end());
+        all.store.sides.insert(all.store.sides.end(), f.store.sides.begin(), f.store.sides.end());
+        all.skipped += f.skipped;
+        f = {};
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -87,6 +172,7 @@ int main(int argc, char** argv) {
     long threads = 3, hold_back = 10, skip_plies = 0, max_positions = 100000000;
     double window = -1, l2_pairs = -1, l2_factors = -1, teacher_scale = 1090;
     bool freeze_pairs = false;
+    int rounds = 1;
     comparison_options o;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -105,6 +191,7 @@ int main(int argc, char** argv) {
         else if (arg == "--max-positions" && ok) ok = ParseIntInRange(value, 1, 1000000000, max_positions);
         else if (arg == "--threads" && ok) ok = ParseIntInRange(value, 1, 64, threads);
         else if (arg == "--passes" && ok && (ok = ParseIntInRange(value, 1, 100000, n))) o.max_passes = static_cast<int>(n);
+        else if (arg == "--rounds" && ok && (ok = ParseIntInRange(value, 1, 1000, n))) rounds = static_cast<int>(n);
         else if (arg == "--patience" && ok && (ok = ParseIntInRange(value, 1, 100000, n))) o.patience = static_cast<int>(n);
         else if (arg == "--margin" && ok) ok = ParseDoubleInRange(value, -1000, 1000, o.margin);
         else if (arg == "--width" && ok) ok = ParseDoubleInRange(value, 1, 10000, o.width);
@@ -117,6 +204,9 @@ int main(int argc, char** argv) {
         else if (arg == "--teacher-scale" && ok) ok = ParseDoubleInRange(value, 1, 1e6, teacher_scale);
         else if (arg == "--freeze-pairs") {
             freeze_pairs = true;
+            continue;
+        } else if (arg == "--keep-by-agreement") {
+            o.keep_by_agreement = true;
             continue;
         } else if (arg == "--factorise") {
             o.factorised = true;
@@ -152,128 +242,72 @@ int main(int argc, char** argv) {
     Searcher searcher(1u << 16);
     if (!evalmodel::load(init)) return 1;
 
-    // Each teacher position's moves and their quiet leaves, the games shared out over the threads.
-    const auto started = std::chrono::steady_clock::now();
-    std::vector<collected> found(static_cast<std::size_t>(threads));
-    std::string replay_error;
-    std::mutex error_lock;
-    on_threads(static_cast<int>(threads), [&](int t) {
-        collected& mine = found[static_cast<std::size_t>(t)];
-        std::vector<double> values;
-        std::vector<packed_leaf> leaves;
-        std::vector<std::int8_t> sides;
-        for (auto g = static_cast<std::size_t>(t); g < games.size(); g += static_cast<std::size_t>(threads)) {
-            const source_game& s = games[g];
-            std::string error;
-            const bool ok = replay_game(*s.game, [&](shogiban& board, int ply, std::int16_t score) {
-                if (ply < skip_plies || (!s.every_ply && score == kNoScore)) return;
-                if (!teachers.empty() && !teachers.count(s.game->teacher[ply % 2])) return;
-                const move_word teacher = legal_usi_move(board, decode_usi_move(s.game->moves[static_cast<std::size_t>(ply)]));
-                move_list list;
-                if (teacher == 0 || generate_legal_moves(board, list) < 2) {
-                    ++mine.skipped;
-                    return;
-                }
-                const int sign = board.side() == FIRST ? 1 : -1;
-                std::vector<move_word> moves{teacher};
-                for (const list_node& m : list)
-                    if (m.move != teacher) moves.push_back(m.move);
-                leaves.clear();
-                sides.clear();
-                values.clear();
-                for (move_word m : moves) {
-                    board.do_move(m);
-                    piece_list leaf;
-                    int side = 0;
-                    quiet_leaf(board, leaf, side);
-                    board.undo_move();
-                    leaves.emplace_back().pack(leaf);
-                    sides.push_back(static_cast<std::int8_t>(side));
-                    values.push_back(sign * feature_value(leaf, side, evalmodel::w));
-                }
-                comparison_position p;
-                p.first = mine.store.leaves.size();
-                p.sign = sign;
-                if (score != kNoScore && std::abs(score) < kMaxStoredCp)
-                    p.value_target = static_cast<float>(1 / (1 + std::exp(-score / teacher_scale)));
-                for (std::size_t k = 0; k < leaves.size(); ++k) {
-                    if (!s.valid && k > 0 && values[k] < values[0] - window) continue;
-                    mine.store.leaves.push_back(leaves[k]);
-                    mine.store.sides.push_back(sides[k]);
-                    ++p.count;
-                }
-                (s.valid ? mine.valid : mine.train).push_back(p);
-            }, error);
-            if (!ok) {
-                std::lock_guard<std::mutex> hold(error_lock);
-                replay_error = error;
-                return;
-            }
-        }
-    });
-    if (!replay_error.empty()) {
-        std::cerr << "train-compare: " << replay_error << "\n";
-        return 1;
-    }
-    leaf_store store;
-    std::vector<comparison_position> train, valid;
-    long skipped = 0;
-    for (collected& c : found) {
-        const std::size_t base = store.leaves.size();
-        for (const auto& [from, to] : {std::pair{&c.train, &train}, std::pair{&c.valid, &valid}})
-            for (comparison_position p : *from) {
-                p.first += base;
-                to->push_back(p);
-            }
-        store.leaves.insert(store.leaves.end(), c.store.leaves.begin(), c.store.leaves.end());
-        store.sides.insert(store.sides.end(), c.store.sides.begin(), c.store.sides.end());
-        skipped += c.skipped;
-        c = {};
-    }
-    if (train.size() > static_cast<std::size_t>(max_positions)) train.resize(static_cast<std::size_t>(max_positions));
-    std::cerr << "train-compare: " << train.size() << " training, " << valid.size() << " validation positions, "
-              << store.leaves.size() << " leaves (" << skipped << " positions skipped: an illegal teacher move or "
-              << "one legal move), in " << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count()
-              << " s\n";
-    if (measure.empty() && train.empty()) return 1;
-
+    const collect_settings settings{&teachers, threads, skip_plies, window, teacher_scale};
+    collected leaves;
     const leaf_feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
         thread_local std::unique_ptr<shogiban> board = std::make_unique<shogiban>();
         piece_list leaf;
-        store.leaves[i].unpack(leaf);
-        board->set_position(leaf, store.sides[i], true);
+        leaves.store.leaves[i].unpack(leaf);
+        board->set_position(leaf, leaves.store.sides[i], true);
         list_eval_features(*board, f);
     };
     std::vector<double> w(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
-    if (!measure.empty()) {
-        o.factorised = false;
-        for (std::size_t k = 0; k <= measure.size(); ++k) {
-            if (k > 0 && !evalmodel::read(measure[k - 1])) return 1;
-            w.assign(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
-            double agreement = 0;
-            const double loss = comparison_loss(w, features, valid, o, nullptr, &agreement);
-            std::printf("%s: %zu positions, loss %.5f, agreement %.4f\n", k == 0 ? init.c_str() : measure[k - 1].c_str(),
-                        valid.size(), loss, agreement);
-        }
-        return 0;
-    }
-    if (o.factorised) w.resize(eval_factors::END, 0.0);
+    if (o.factorised && measure.empty()) w.resize(eval_factors::END, 0.0);
+    if (rounds > 1) o.anchor = w;
     o.frozen.assign(w.size(), false);
     if (freeze_pairs) std::fill(o.frozen.begin() + PIECE_PAIR_BASE, o.frozen.begin() + evalmodel::NUM_FEATURES, true);
-    if (o.factorised) {
+    if (o.factorised && measure.empty()) {
         eval_factors::freeze_groups_but(factor_groups, o.frozen);
         o.ranges.push_back({eval_factors::PIECE_BASE, eval_factors::END, l2_factors >= 0 ? l2_factors : o.l2});
     }
     if (l2_pairs >= 0) o.ranges.push_back({PIECE_PAIR_BASE, evalmodel::NUM_FEATURES, l2_pairs});
-    std::printf("pass train_loss valid_loss valid_agreement seconds\n");
-    std::fflush(stdout);
-    fit_comparison(w, features, train, valid, o, [](const comparison_pass& p) {
-        std::printf("%d %.6f %.6f %.4f %.1f\n", p.pass, p.train_loss, p.valid_loss, p.valid_agreement, p.seconds);
+    // Each round finds the leaves again with the weights the last round left, so the moves the fit has lifted
+    // are valued at the ends of their own quiescence lines.
+    for (int round = 1; round <= rounds; ++round) {
+        if (round > 1) {
+            std::vector<double> baked = w;
+            if (o.factorised) eval_factors::bake(baked);
+            std::copy(baked.begin(), baked.end(), evalmodel::w);
+            evalmodel::expand_pairs();
+        }
+        const auto started = std::chrono::steady_clock::now();
+        std::string replay_error;
+        if (!collect_leaves(games, settings, leaves, replay_error)) {
+            std::cerr << "train-compare: " << replay_error << "\n";
+            return 1;
+        }
+        std::vector<comparison_position>& train = leaves.train;
+        if (train.size() > static_cast<std::size_t>(max_positions)) train.resize(static_cast<std::size_t>(max_positions));
+        std::cerr << "train-compare: " << (rounds > 1 ? "round " + std::to_string(round) + ": " : "") << train.size()
+                  << " training, " << leaves.valid.size() << " validation positions, " << leaves.store.leaves.size()
+                  << " leaves (" << leaves.skipped << " positions skipped: an illegal teacher move or one legal move), in "
+                  << std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count() << " s\n";
+        if (!measure.empty()) {
+            o.factorised = false;
+            for (std::size_t k = 0; k <= measure.size(); ++k) {
+                if (k > 0 && !evalmodel::read(measure[k - 1])) return 1;
+                w.assign(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
+                double agreement = 0;
+                const double loss = comparison_loss(w, features, leaves.valid, o, nullptr, &agreement);
+                std::printf("%s: %zu positions, loss %.5f, agreement %.4f\n", k == 0 ? init.c_str() : measure[k - 1].c_str(),
+                            leaves.valid.size(), loss, agreement);
+            }
+            return 0;
+        }
+        if (train.empty()) return 1;
+        std::printf("%spass train_loss valid_loss valid_agreement seconds\n", rounds > 1 ? "round " : "");
         std::fflush(stdout);
-    });
+        fit_comparison(w, features, train, leaves.valid, o, [&](const comparison_pass& p) {
+            if (rounds > 1) std::printf("%d ", round);
+            std::printf("%d %.6f %.6f %.4f %.1f\n", p.pass, p.train_loss, p.valid_loss, p.valid_agreement, p.seconds);
+            std::fflush(stdout);
+        });
+    }
+    const double pawn_before[2] = {o.anchor.empty() ? evalmodel::w[2 * PAWN] : o.anchor[2 * PAWN],
+                                   o.anchor.empty() ? evalmodel::w[2 * PAWN + 1] : o.anchor[2 * PAWN + 1]};
     if (o.factorised) eval_factors::bake(w);
-    std::cerr << "train-compare: pawn " << evalmodel::w[2 * PAWN] << " / " << evalmodel::w[2 * PAWN + 1] << " -> "
-              << w[2 * PAWN] << " / " << w[2 * PAWN + 1] << "\n";
+    std::cerr << "train-compare: pawn " << pawn_before[0] << " / " << pawn_before[1] << " -> " << w[2 * PAWN] << " / "
+              << w[2 * PAWN + 1] << "\n";
     std::copy(w.begin(), w.end(), evalmodel::w);
     if (!evalmodel::save(out)) {
         std::cerr << "train-compare: cannot write " << out << "\n";
