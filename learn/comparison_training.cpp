@@ -140,35 +140,45 @@ std::vector<comparison_pass> fit_comparison(std::vector<double>& w, const leaf_f
                                             const std::vector<comparison_position>& valid,
                                             const comparison_options& o,
                                             const std::function<void(const comparison_pass&)>& on_pass) {
-    // The minimiser works on x = w / width, as the loss sees the values: in w its slopes would be a width's
-    // fraction, too flat for its stopping rule.
+    // The minimiser works on x = w / step, step the width unless set: in w its slopes would be a width's
+    // fraction, too flat for its stopping rule. Its first step moves w by step^2 times the gradient, so a
+    // smaller step starts the fit more gently (the steps after it are scaled by the curvature seen).
     const std::size_t n = w.size();
+    const double step = o.step > 0 ? o.step : o.width, to_widths = step / o.width;
     std::vector<double> x0(n), centre(n), l2(n, o.l2);
     for (std::size_t v = 0; v < n; ++v) {
-        x0[v] = w[v] / o.width;
-        centre[v] = (o.anchor.size() == n ? o.anchor[v] : w[v]) / o.width;
+        x0[v] = w[v] / step;
+        centre[v] = (o.anchor.size() == n ? o.anchor[v] : w[v]) / step;
     }
     for (const comparison_options::weight_range& r : o.ranges)
         std::fill(l2.begin() + static_cast<std::ptrdiff_t>(std::min(r.begin, n)),
                   l2.begin() + static_cast<std::ptrdiff_t>(std::min(r.end, n)), r.l2);
-    const double unit = o.width * o.width;
+    const double unit = step * step;
     auto penalty = [&](const std::vector<double>& x) {
         double p = 0;
         for (std::size_t v = 0; v < n; ++v) p += 0.5 * l2[v] * (x[v] - centre[v]) * (x[v] - centre[v]);
         return p * unit;
+    };
+    // The weights as the loss reads them: in widths, factors baked in.
+    auto in_widths = [&](const std::vector<double>& x) {
+        std::vector<double> e(x.size());
+        for (std::size_t v = 0; v < x.size(); ++v) e[v] = x[v] * to_widths;
+        return effective_weights(e, o);
     };
     const std::size_t read = o.factorised ? std::min<std::size_t>(n, evalmodel::NUM_FEATURES) : n;
     std::vector<std::vector<double>> parts(static_cast<std::size_t>(std::max(1, o.threads)), std::vector<double>(read, 0.0));
     std::vector<double> effective_gradient(read);
     const objective_function objective = [&](const std::vector<double>& x, std::vector<double>& gradient) {
         std::size_t agreeing = 0;
-        const double loss = loss_in_widths(effective_weights(x, o), features, train, o, &parts, agreeing) /
+        const double loss = loss_in_widths(in_widths(x), features, train, o, &parts, agreeing) /
                             static_cast<double>(std::max<std::size_t>(1, train.size()));
         gradient.resize(n);
         gather(parts, train.size(), effective_gradient);
         spread_gradient(effective_gradient, o, gradient);
-        for (std::size_t v = 0; v < n; ++v)
+        for (std::size_t v = 0; v < n; ++v) {
+            gradient[v] *= to_widths;
             if (o.frozen.empty() || !o.frozen[v]) gradient[v] += l2[v] * unit * (x[v] - centre[v]);
+        }
         return loss + penalty(x);
     };
 
@@ -182,7 +192,7 @@ std::vector<comparison_pass> fit_comparison(std::vector<double>& w, const leaf_f
         p.train_loss = f - penalty(x);
         std::size_t agreeing = 0;
         p.valid_loss = valid.empty() ? p.train_loss
-                                     : loss_in_widths(effective_weights(x, o), features, valid, o, nullptr, agreeing) /
+                                     : loss_in_widths(in_widths(x), features, valid, o, nullptr, agreeing) /
                                            static_cast<double>(valid.size());
         p.valid_agreement = valid.empty() ? 0 : static_cast<double>(agreeing) / static_cast<double>(valid.size());
         const auto now = std::chrono::steady_clock::now();
@@ -194,6 +204,6 @@ std::vector<comparison_pass> fit_comparison(std::vector<double>& w, const leaf_f
         return best.see(k, x, measure, o.max_passes, o.patience);
     });
     for (std::size_t v = 0; v < n; ++v)
-        if (best.x[v] != x0[v]) w[v] = best.x[v] * o.width;
+        if (best.x[v] != x0[v]) w[v] = best.x[v] * step;
     return passes;
 }

@@ -23,6 +23,8 @@ struct comparison_position {
 struct comparison_options {
     double margin = 10;  // centipawns by which the teacher's move should lead
     double width = 50;   // centipawns: the sigmoid's scale
+    double step = 0;     // centipawns: the minimiser's unit of the weights (0: the width); its first step moves
+                         // the weights by step^2 times the gradient, so a smaller one starts more gently
     double l2 = 1e-6;    // penalty l2 / 2 x (w - w0)^2 added to the mean loss, w0 the starting weights
     // Weights [begin, end) with their own L2 strength in place of `l2`.
     struct weight_range {

@@ -18,23 +18,25 @@ leaf_feature_source listed(const std::vector<std::vector<eval_feature>>& leaves)
 }
 
 TEST(ComparisonTraining, TheTeachersMoveGainsOverTheOther) {
-    // Two moves: the teacher's leaf has feature 1, the other's feature 2.
+    // Two moves: the teacher's leaf has feature 1, the other's feature 2; the minimiser's unit the width or less.
     const std::vector<std::vector<eval_feature>> leaves = {{{1, 1.0}}, {{2, 1.0}}};
-    for (int sign : {1, -1}) {
-        std::vector<double> w(4, 0.0);
-        comparison_options o;
-        o.l2 = 1e-4;
-        std::vector<double> gradient(4, 0.0);
-        const std::vector<comparison_position> positions = {{0, 2, sign, -1}};
-        comparison_loss(w, listed(leaves), positions, o, &gradient);
-        EXPECT_LT(sign * gradient[1], 0) << sign;
-        EXPECT_GT(sign * gradient[2], 0) << sign;
-        fit_comparison(w, listed(leaves), positions, {}, o);
-        EXPECT_GT(sign * w[1], 10) << sign << ": the teacher's move now leads by more than the margin";
-        EXPECT_LT(sign * w[2], -10) << sign;
-        EXPECT_EQ(w[0], 0);
-        EXPECT_EQ(w[3], 0);
-    }
+    for (int sign : {1, -1})
+        for (double step : {0.0, 5.0}) {
+            std::vector<double> w(4, 0.0);
+            comparison_options o;
+            o.l2 = 1e-4;
+            o.step = step;
+            std::vector<double> gradient(4, 0.0);
+            const std::vector<comparison_position> positions = {{0, 2, sign, -1}};
+            comparison_loss(w, listed(leaves), positions, o, &gradient);
+            EXPECT_LT(sign * gradient[1], 0) << sign;
+            EXPECT_GT(sign * gradient[2], 0) << sign;
+            fit_comparison(w, listed(leaves), positions, {}, o);
+            EXPECT_GT(sign * w[1], 10) << sign << " " << step << ": the teacher's move now leads by more than the margin";
+            EXPECT_LT(sign * w[2], -10) << sign << " " << step;
+            EXPECT_EQ(w[0], 0);
+            EXPECT_EQ(w[3], 0);
+        }
 }
 
 // The validation position's loss falls as the fit lifts feature 1 over feature 2 (three of its other moves

@@ -2,8 +2,8 @@
 // (comparison training, learn/comparison_training.h).
 //
 //   train-compare --init FILE (--data PATH | --every-ply PATH) [...] --out FILE [--valid PATH ...]
-//                 [--hold-back N] [--teacher ID ...] [--skip-plies N] [--margin CP] [--width CP] [--window CP]
-//                 [--l2 X] [--l2-pairs X] [--l2-factors X] [--factorise [GROUPS]] [--freeze-pairs]
+//                 [--hold-back N] [--teacher ID ...] [--skip-plies N] [--margin CP] [--width CP] [--step CP]
+//                 [--window CP] [--l2 X] [--l2-pairs X] [--l2-factors X] [--factorise [GROUPS]] [--freeze-pairs]
 //                 [--value-weight X] [--value-scale S] [--teacher-scale S] [--threads T] [--passes N]
 //                 [--patience N] [--keep-by-agreement] [--rounds N] [--max-positions N]
 //   train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...] [options as above]
@@ -18,7 +18,8 @@
 // training paths is held back for validation, beside the games of --valid; the measure of a fit is the share
 // of validation positions whose teacher's leaf is valued best (agreement), shown after every iteration. The
 // fit (L-BFGS) stops when the validation loss (the agreement with --keep-by-agreement) has not improved for
-// --patience iterations and keeps the best. --rounds N fits N times, each round on the leaves found again with
+// --patience iterations and keeps the best; --step (default the width) is the minimiser's unit of the weights,
+// smaller for a gentler first step. --rounds N fits N times, each round on the leaves found again with
 // the weights the last left, the pull still towards --init's.
 // --value-weight mixes in the cross-entropy of the teacher's leaf, sigmoid(value / --value-scale), against
 // sigmoid(teacher score / --teacher-scale) where the ply is scored. --factorise, --l2-pairs, --l2-factors and
@@ -56,10 +57,10 @@ namespace {
 int usage() {
     std::cerr << "usage: train-compare --init FILE (--data PATH | --every-ply PATH) [...] --out FILE [--valid PATH ...]\n"
                  "                     [--hold-back N] [--teacher ID ...] [--skip-plies N] [--margin CP] [--width CP]\n"
-                 "                     [--window CP] [--l2 X] [--l2-pairs X] [--l2-factors X] [--factorise [GROUPS]]\n"
-                 "                     [--freeze-pairs] [--value-weight X] [--value-scale S] [--teacher-scale S]\n"
-                 "                     [--threads T] [--passes N] [--patience N] [--keep-by-agreement] [--rounds N]\n"
-                 "                     [--max-positions N]\n"
+                 "                     [--step CP] [--window CP] [--l2 X] [--l2-pairs X] [--l2-factors X]\n"
+                 "                     [--factorise [GROUPS]] [--freeze-pairs] [--value-weight X] [--value-scale S]\n"
+                 "                     [--teacher-scale S] [--threads T] [--passes N] [--patience N]\n"
+                 "                     [--keep-by-agreement] [--rounds N] [--max-positions N]\n"
                  "       train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...]\n";
     return 2;
 }
@@ -195,6 +196,7 @@ int main(int argc, char** argv) {
         else if (arg == "--patience" && ok && (ok = ParseIntInRange(value, 1, 100000, n))) o.patience = static_cast<int>(n);
         else if (arg == "--margin" && ok) ok = ParseDoubleInRange(value, -1000, 1000, o.margin);
         else if (arg == "--width" && ok) ok = ParseDoubleInRange(value, 1, 10000, o.width);
+        else if (arg == "--step" && ok) ok = ParseDoubleInRange(value, 0.001, 10000, o.step);
         else if (arg == "--window" && ok) ok = ParseDoubleInRange(value, 0, 1e6, window);
         else if (arg == "--l2" && ok) ok = ParseDoubleInRange(value, 0, 1e3, o.l2);
         else if (arg == "--l2-pairs" && ok) ok = ParseDoubleInRange(value, 0, 1e3, l2_pairs);
