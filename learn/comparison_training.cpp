@@ -4,10 +4,10 @@
 #include <chrono>
 #include <cmath>
 
-#include "core/on_threads.h"
-#include "core/quasi_newton.h"
 #include "core/evalmodel.h"
 #include "learn/eval_factors.h"
+#include "learn/on_threads.h"
+#include "learn/quasi_newton.h"
 
 namespace {
 

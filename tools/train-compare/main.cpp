@@ -41,15 +41,15 @@
 #include "core/evalmodel.h"
 #include "core/evaluate.h"
 #include "core/movegen.h"
-#include "core/on_threads.h"
 #include "core/sfen.h"
 #include "core/shogiban.h"
-#include "platform/string_utils.h"
 #include "learn/comparison_training.h"
 #include "learn/eval_factors.h"
 #include "learn/eval_training.h"
+#include "learn/on_threads.h"
 #include "learn/packed_leaf.h"
 #include "learn/position_file.h"
+#include "platform/string_utils.h"
 #include "search/searcher.h"
 
 namespace {
