@@ -286,7 +286,7 @@ void AdviceController::OnMateResult() {
         Chudan().CloseDone();
         const MateResultText result =
             BuildMateResult(length, v.Controller()->value(), !v.Controller()->avoided_positions().empty(), sequence,
-                            attacker == v.Controller()->board().side(), m_hint.return_mode);
+                            attacker == v.Controller()->board().side(), m_hint.return_mode, v.Controller()->mate_known());
         CTsumiDispDialog dialog(&v);
         dialog.SetResult(result.text, result.add_allowed);
         dialog.SetAnotherAllowed(result.another_allowed);
