@@ -7,6 +7,7 @@
 #include "app/main_frame.h"
 #include "app/board_edit_controller.h"
 #include "app/book_edit_controller.h"
+#include "app/character_games_controller.h"
 #include "app/collection_controller.h"
 #include "app/lesson_controller.h"
 #include "app/next_move_controller.h"
@@ -64,6 +65,7 @@ CHayaView::CHayaView(CMainFrame* frame)
     m_story = std::make_unique<StoryController>(*this);
     m_training = std::make_unique<TrainingController>(*this);
     m_viewing = std::make_unique<ViewingController>(*this);
+    m_character_games = std::make_unique<CharacterGamesController>(*this);
 }
 
 void CHayaView::SetEngineTableEntries(std::uint32_t entries) {
@@ -86,7 +88,7 @@ int CHayaView::OnCreate() {
         env.view_state = &m_think_state;
         // The think threads read the stored play styles of [kifuu1] and [kifuu2] from here.
         env.ini_path = UserIniPath();
-        InstallTrophyWindow();
+        CharacterGamesController::InstallTrophyWindow();
         env.table_entries = g_engine_table_entries;
         m_think = std::make_unique<ThinkController>(env);
 
@@ -416,6 +418,19 @@ void CHayaView::OnMateResult() {
 
 bool CHayaView::HasRecordEvaluations(int kind) const {
     return m_think && ::HasRecordEvaluations(m_think->record(), kind);
+}
+
+void CHayaView::OnCharacterGame(int) {
+    m_character_games->OnCharacterGame();
+}
+
+void CHayaView::OnTeachingGame(int) {
+    m_character_games->OnTeachingGame();
+}
+
+lresult_t CHayaView::OnResignChallenge(wparam_t, lparam_t) {
+    m_character_games->OnResignChallenge();
+    return 0;
 }
 
 void CHayaView::OnKento(int) {

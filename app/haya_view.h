@@ -60,6 +60,7 @@ class NextMoveController;
 class StoryController;
 class TrainingController;
 class ViewingController;
+class CharacterGamesController;
 class QToolBar;
 
 class CHayaView final : public QWidget {
@@ -431,30 +432,16 @@ private:
     class view_link_host;
     std::unique_ptr<LinkSession> m_link;
     link_hooks m_link_hooks;
-// ---- character and teaching games, trophies, play on from a resignation position (view_chara.cpp) ----
+// ---- character and teaching games, trophies, play on from a resignation position (CharacterGamesController) ----
 public:
-    // 40150: a game against a character (its dialog each time; the game end runs it again).
     void OnCharacterGame(int id);
-    // 40104: a teaching game.
     void OnTeachingGame(int id);
-    // UM_RESIGN_CHALLENGE: in modes 0 and 15, the user takes the side that made the last move of the shown
-    // record against the engine at 七段. Returns 0.
+    // UM_RESIGN_CHALLENGE. Returns 0.
     lresult_t OnResignChallenge(wparam_t wparam, lparam_t lparam);
-    // The award window for a trophy level and text, modal (the problem modes show theirs through it).
-    void ShowTrophy(int level, const std::string& text);
+    CharacterGamesController& CharacterGames() { return *m_character_games; }
 
 private:
-    // The game loop's options as its host reads them.
-    game_loop_options GameOptions();
-    // The game end's steps of these modes (the game loop's host forwards them).
-    void CharaModeResult(std::string& text);
-    void ContinueCharacterGame();
-    void CharaRunNextGame(const ViewModeFlags& ended);
-    // The character game is over or did not start: the flag down and the view's book back.
-    void EndCharacterGame();
-
-    // The problem modes' trophies show in the award window (the view's creation installs it).
-    static void InstallTrophyWindow();
+    std::unique_ptr<CharacterGamesController> m_character_games;
 
 // ---- board editing (BoardEditController) ----
 public:

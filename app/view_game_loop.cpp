@@ -2,6 +2,7 @@
 // view_game_host, the board painter, the menus, panes, sounds and graphs.
 #include "app/haya_app.h"
 #include "app/haya_view.h"
+#include "app/character_games_controller.h"
 #include "app/consideration_controller.h"
 #include "app/story_controller.h"
 #include "app/training_controller.h"
@@ -187,7 +188,7 @@ public:
     void HideConsideration() override { v.Consideration().HideConsideration(); }
     void ModeResultText(int loser, int reason, std::string& text) override {
         v.Training().TrainingResultText(text);
-        v.CharaModeResult(text);
+        v.CharacterGames().ModeResultText(text);
         std::string caption;
         v.Story().StoryResultText(loser, text, caption);
         m_caption = kGameOverCaption;
@@ -207,9 +208,9 @@ public:
         if (m_caption != kGameOverCaption) caption = m_caption;
     }
     void StartGivenMove() override { v.Training().TrainingGivenMove(); }
-    // Character games and the resignation challenge (view_chara.cpp).
-    void ContinueCharacterGame() override { v.ContinueCharacterGame(); }
-    void RunNextGame(const ViewModeFlags& ended) override { v.CharaRunNextGame(ended); }
+    // Character games and the resignation challenge (CharacterGamesController).
+    void ContinueCharacterGame() override { v.CharacterGames().ContinueCharacterGame(); }
+    void RunNextGame(const ViewModeFlags& ended) override { v.CharacterGames().RunNextGame(ended); }
     void PrepareClose() override {
         if (CDebugDialog* dialog = GetDebugWindow())
             dialog->hide();
