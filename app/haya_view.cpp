@@ -15,6 +15,7 @@
 #include "app/consideration_controller.h"
 #include "app/print_controller.h"
 #include "app/rated_games_controller.h"
+#include "app/replay_controller.h"
 #include "app/story_controller.h"
 #include "app/training_controller.h"
 #include "app/viewing_controller.h"
@@ -66,6 +67,7 @@ CHayaView::CHayaView(CMainFrame* frame)
     m_training = std::make_unique<TrainingController>(*this);
     m_viewing = std::make_unique<ViewingController>(*this);
     m_character_games = std::make_unique<CharacterGamesController>(*this);
+    m_replay = std::make_unique<ReplayController>(*this);
 }
 
 void CHayaView::SetEngineTableEntries(std::uint32_t entries) {
@@ -355,7 +357,7 @@ void CHayaView::PlayListClick(wparam_t wparam, lparam_t lparam, move_word move,
     show_position();
     UpdateTurnPane();
     repaint();
-    PlayReplayPieceSound();
+    m_replay->PlayPieceSound();
 }
 
 // ---- the modes' commands, handed to their controllers
@@ -431,6 +433,42 @@ void CHayaView::OnTeachingGame(int) {
 lresult_t CHayaView::OnResignChallenge(wparam_t, lparam_t) {
     m_character_games->OnResignChallenge();
     return 0;
+}
+
+void CHayaView::OnReplayFirst(int) {
+    m_replay->OnReplayFirst();
+}
+
+void CHayaView::OnReplayBack(int) {
+    m_replay->OnReplayBack();
+}
+
+void CHayaView::OnReplayForward(int) {
+    m_replay->OnReplayForward();
+}
+
+void CHayaView::OnReplayLast(int) {
+    m_replay->OnReplayLast();
+}
+
+void CHayaView::OnReplayPlay(int) {
+    m_replay->StartRun(true);
+}
+
+void CHayaView::OnReplayReverse(int) {
+    m_replay->StartRun(false);
+}
+
+void CHayaView::OnReplayStop(int) {
+    m_replay->OnReplayStop();
+}
+
+bool CHayaView::ReplayRunning() const {
+    return m_replay->Running();
+}
+
+void CHayaView::SetReplayTicksForTest(ReplayTicks* ticks) {
+    ReplayController::SetTicksForTest(ticks);
 }
 
 void CHayaView::OnKento(int) {

@@ -61,6 +61,7 @@ class StoryController;
 class TrainingController;
 class ViewingController;
 class CharacterGamesController;
+class ReplayController;
 class QToolBar;
 
 class CHayaView final : public QWidget {
@@ -230,7 +231,6 @@ private:
     CKifuKansyoJuniDialog* m_kansyo_juni_dialog = nullptr;
     bool m_dragging = false;
     bool m_button_down = false;
-    bool m_replay_stop = false;
     std::string m_kifusyu_target_dir;
 
     bool m_created = false;
@@ -482,33 +482,21 @@ public:
 private:
     std::unique_ptr<LessonController> m_lessons;
 
-// ---- replay (view_replay.cpp) ----
+// ---- replay (ReplayController) ----
 public:
-    // 40086 first, 40089 back, 40091 forward, 40093 last: a ply through OnGotoPly, not in modes 1, 3, 4, 11.
     void OnReplayFirst(int id);
     void OnReplayBack(int id);
     void OnReplayForward(int id);
     void OnReplayLast(int id);
-    // 40092, 40087: a continuous run from idle (mode 3 while it runs), a lesson or game viewing; one at a time.
     void OnReplayPlay(int id);
     void OnReplayReverse(int id);
-    // 40090: ends a run (mode 3 goes back to 0; 14 and 15 stay).
     void OnReplayStop(int id);
     bool ReplayRunning() const;
-    // A continuous run forward or back from the shown ply; false when none could start.
-    bool StartReplayRun(bool forward);
-    // Tests: the pauses come from `ticks` (nullptr: the GUI timer) for runs started afterwards.
     static void SetReplayTicksForTest(ReplayTicks* ticks);
+    ReplayController& Replay() { return *m_replay; }
 
 private:
-    ReplayRun& Replay();
-    void EndReplayRun(bool forward);
-    bool ReplayStepForward();
-    bool ReplayStepBack();
-    void ShowReplayPly(int ply);
-    void PlayReplayPieceSound();
-    std::unique_ptr<ReplayTicks> m_replay_ticks;
-    std::unique_ptr<ReplayRun> m_replay;
+    std::unique_ptr<ReplayController> m_replay;
 
 // ---- engine advice: next-move hint, record analysis, mate checks (AdviceController) ----
 public:
