@@ -15,6 +15,7 @@
 #include "app/consideration_controller.h"
 #include "app/print_controller.h"
 #include "app/rated_games_controller.h"
+#include "app/remote_link_controller.h"
 #include "app/replay_controller.h"
 #include "app/story_controller.h"
 #include "app/training_controller.h"
@@ -68,6 +69,7 @@ CHayaView::CHayaView(CMainFrame* frame)
     m_viewing = std::make_unique<ViewingController>(*this);
     m_character_games = std::make_unique<CharacterGamesController>(*this);
     m_replay = std::make_unique<ReplayController>(*this);
+    m_link = std::make_unique<RemoteLinkController>(*this);
 }
 
 void CHayaView::SetEngineTableEntries(std::uint32_t entries) {
@@ -114,7 +116,7 @@ int CHayaView::OnCreate() {
         m_settings_hooks.relayout = [this] { RelayoutSideWindows(); };
         // The consideration panel's count choice is the engine page's setting.
         m_kento_frame->on_count_changed = [this](int index) { Settings().computer.kento = index; };
-        OpenRemoteLink();
+        m_link->Open();
         m_last_kifu_dir = ReadIniString("kifu", "last_file_dir", "");
 
         // Hand the players back with the engine page's thread count.

@@ -33,7 +33,6 @@
 
 class StoryLink;
 class CMainFrame;
-class LinkSession;
 class CGraphFrame;
 class CJosekiDialog;
 struct book_session;
@@ -62,6 +61,7 @@ class TrainingController;
 class ViewingController;
 class CharacterGamesController;
 class ReplayController;
+class RemoteLinkController;
 class QToolBar;
 
 class CHayaView final : public QWidget {
@@ -395,43 +395,12 @@ private:
     std::unique_ptr<game_loop_host> m_game_host;
     std::unique_ptr<GameLoop> m_game;
 
-    // ---- remote link (view_link.cpp) ----
+    // ---- remote link (RemoteLinkController) ----
 public:
-    // Creation: the link the setting "serialio" of [normal] names (none for "0"). A link that does not open
-    // is shown once captioned "通信" and stays closed; the program goes on.
-    void OpenRemoteLink();
-    // The game loop's link steps; each does nothing without a link.
-    // A game starts (after the board is turned): the link's side from the play settings' kinds; result words
-    // of an earlier game are dropped.
-    void LinkGameStarts(const std::array<int, 2>& play_kinds);
-    // After a move is made and before it is shown: the user's move goes out when both kinds are human and the
-    // mover (side word) is shown at the top.
-    void LinkSendUserMove(const std::array<int, 2>& play_kinds, int mover, move_word move);
-    // After the engine's move is made (not yet shown): it goes out unless it is the link side's.
-    void LinkSendEngineMove(int mover, move_word move);
-    // The clock timer's poll: a received move is made on the link side's turn, "%TORYO" ends the game with the
-    // link side losing, anything else changes nothing; a move out of turn or illegal is shown and suspends.
-    void LinkPoll();
-    // The game ended with `loser` (0, -1, 999 draw): "%TORYO" goes out once when a local side lost.
-    void LinkGameOver(int loser);
-    // 待った is grey while a link is open; the board takes no move from the user on the link side's turn.
-    bool LinkAllowsTakeBack() const;
-    bool LinkAllowsLocalMove() const;
-    LinkSession* Link() { return m_link.get(); }
-
-    // What the link's poll does to the game, installed by the game loop: suspend (中断) and the game's end
-    // (UM_GAME_OVER sent to the view). Empty hooks: the turn is stopped and the view goes idle / the message is
-    // sent.
-    struct link_hooks {
-        std::function<void()> suspend;
-        std::function<void(int loser, int reason)> game_over;
-    };
-    link_hooks& LinkHooks() { return m_link_hooks; }
+    RemoteLinkController& RemoteLink() { return *m_link; }
 
 private:
-    class view_link_host;
-    std::unique_ptr<LinkSession> m_link;
-    link_hooks m_link_hooks;
+    std::unique_ptr<RemoteLinkController> m_link;
 // ---- character and teaching games, trophies, play on from a resignation position (CharacterGamesController) ----
 public:
     void OnCharacterGame(int id);

@@ -4,6 +4,7 @@
 #include "app/haya_view.h"
 #include "app/character_games_controller.h"
 #include "app/consideration_controller.h"
+#include "app/remote_link_controller.h"
 #include "app/story_controller.h"
 #include "app/training_controller.h"
 #include "app/main_frame.h"
@@ -170,15 +171,15 @@ public:
     void SpeakAfterEngineMove() override { v.SpeakAfterEngineMove(); }
     void SpeakGameEnd() override { v.SpeakGameEnd(); }
 
-    void LinkGameStarts(const std::array<int, 2>& kinds) override { v.LinkGameStarts(kinds); }
+    void LinkGameStarts(const std::array<int, 2>& kinds) override { v.RemoteLink().GameStarts(kinds); }
     void LinkSendUserMove(const std::array<int, 2>& kinds, int mover, move_word move) override {
-        v.LinkSendUserMove(kinds, mover, move);
+        v.RemoteLink().SendUserMove(kinds, mover, move);
     }
-    void LinkSendEngineMove(int mover, move_word move) override { v.LinkSendEngineMove(mover, move); }
-    void LinkPoll() override { v.LinkPoll(); }
-    void LinkGameOver(int loser) override { v.LinkGameOver(loser); }
-    bool LinkAllowsTakeBack() override { return v.LinkAllowsTakeBack(); }
-    bool LinkAllowsLocalMove() override { return v.LinkAllowsLocalMove(); }
+    void LinkSendEngineMove(int mover, move_word move) override { v.RemoteLink().SendEngineMove(mover, move); }
+    void LinkPoll() override { v.RemoteLink().Poll(); }
+    void LinkGameOver(int loser) override { v.RemoteLink().GameOver(loser); }
+    bool LinkAllowsTakeBack() override { return v.RemoteLink().AllowsTakeBack(); }
+    bool LinkAllowsLocalMove() override { return v.RemoteLink().AllowsLocalMove(); }
     void RunNormalGameFromShownPosition() override { v.OnNormalGame(40035); }
     void OnHintDone() override { v.OnHintDone(); }
     void ResumeConsideration(int mover) override { v.Consideration().ResumeConsideration(mover); }
