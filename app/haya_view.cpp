@@ -1,6 +1,8 @@
 #include "app/haya_view.h"
 
 #include "analysis/graph_frame.h"
+#include "analysis/joseki_dialog.h"
+#include "analysis/kifusyu_disp_dialog.h"
 #include "analysis/kento_frame.h"
 #include "app/app_globals.h"
 #include "app/haya_app.h"
@@ -15,6 +17,7 @@
 #include "app/consideration_controller.h"
 #include "app/print_controller.h"
 #include "app/rated_games_controller.h"
+#include "app/record_files_controller.h"
 #include "app/remote_link_controller.h"
 #include "app/replay_controller.h"
 #include "app/story_controller.h"
@@ -22,12 +25,16 @@
 #include "app/viewing_controller.h"
 #include "app/single_instance.h"
 #include "core/movegen.h"
+#include "display/ban_input.h"
+#include "display/goto_ply.h"
 #include "display/kifu_frame.h"
 #include "display/record_files.h"
+#include "game/kento_table.h"
 #include "game/link_referee.h"
 #include "game/user_ini.h"
 #include "platform/folders.h"
 #include "platform/gui/message_box.h"
+#include "viewing/kifu_kansyo_dialog.h"
 
 #include <QCoreApplication>
 #include <QPaintEvent>
@@ -70,6 +77,7 @@ CHayaView::CHayaView(CMainFrame* frame)
     m_character_games = std::make_unique<CharacterGamesController>(*this);
     m_replay = std::make_unique<ReplayController>(*this);
     m_link = std::make_unique<RemoteLinkController>(*this);
+    m_record_files = std::make_unique<RecordFilesController>(*this);
 }
 
 void CHayaView::SetEngineTableEntries(std::uint32_t entries) {
@@ -362,6 +370,40 @@ void CHayaView::PlayListClick(wparam_t wparam, lparam_t lparam, move_word move,
     m_replay->PlayPieceSound();
 }
 
+void CHayaView::OnGotoPly(int ply, int source) {
+    if (!m_painter_ready) return;
+    const goto_ply_plan plan = plan_goto_ply(m_mode, ply, source, m_painter.Ply(), m_painter.LastPly());
+    if (plan.select_last_row) {
+        if (m_kifu_frame) m_kifu_frame->SelectPly(-99);
+        return;
+    }
+    if (!plan.show) return;
+    if (plan.restart_analysis) m_think->StopAnalysis();
+    m_painter.GotoPly(ply);
+    m_painter.Redraw();
+    update();
+    if (plan.restart_analysis) {
+        // The analysis runs again only on a position the rules accept.
+        if (m_kento_frame) m_kento_frame->ClearCandidates();
+        const bool can_analyse = CheckPosition(m_painter.Position(), false);
+        kento_table::instance().request_restart(can_analyse);
+        if (can_analyse) m_think->StartAnalysis();
+    }
+    UpdateTurnPane();
+    if (m_mode == ViewMode::game_viewing) {
+        if (m_kansyo_dialog) m_kansyo_dialog->ShowComment();
+        if (m_kansyo_juni_dialog) m_kansyo_juni_dialog->ShowComment();
+    }
+    if (plan.kifu_window && m_kifu_frame) m_kifu_frame->SelectPly(ply);
+    m_lessons->RefreshLessonWindow();
+    // Book editing lists the moves of the position now shown.
+    if (m_mode == ViewMode::book_edit && m_joseki_dialog) m_joseki_dialog->ShowPosition(m_think->board());
+    // So does the collection's result window.
+    if (m_mode == ViewMode::collection_analysis && m_kifusyu_dialog) m_kifusyu_dialog->ShowPosition(m_think->board());
+    if (plan.eval_graph && m_eval_graph) m_eval_graph->SetCurrentPly(ply);
+    if (plan.analysis_graph && m_analysis_graph) m_analysis_graph->SetCurrentPly(ply);
+}
+
 // ---- the modes' commands, handed to their controllers
 
 void CHayaView::OnPrintKifu(int) {
@@ -435,6 +477,50 @@ void CHayaView::OnTeachingGame(int) {
 lresult_t CHayaView::OnResignChallenge(wparam_t, lparam_t) {
     m_character_games->OnResignChallenge();
     return 0;
+}
+
+void CHayaView::OpenKifuFile(const std::string& path) {
+    m_record_files->OpenKifuFile(path);
+}
+
+const std::string& CHayaView::LastOpenedFile() const {
+    return m_record_files->LastOpenedFile();
+}
+
+bool CHayaView::AskBeforeDiscard(const char* question) {
+    return m_record_files->AskBeforeDiscard(question);
+}
+
+void CHayaView::ShowLoadedRecord() {
+    m_record_files->ShowLoadedRecord();
+}
+
+void CHayaView::OnOpenKifu(int) {
+    m_record_files->OnOpenKifu();
+}
+
+void CHayaView::OnSaveKifuAs(int) {
+    m_record_files->OnSaveKifuAs();
+}
+
+void CHayaView::OnSavePosition(int) {
+    m_record_files->OnSavePosition();
+}
+
+void CHayaView::OnPasteKifu(int) {
+    m_record_files->OnPasteKifu();
+}
+
+void CHayaView::OnCopyKifuText(int) {
+    m_record_files->OnCopyKifuText();
+}
+
+void CHayaView::OnCopyGameResult(int) {
+    m_record_files->OnCopyGameResult();
+}
+
+void CHayaView::OnCopyAnalysisResult(int) {
+    m_record_files->OnCopyAnalysisResult();
 }
 
 void CHayaView::OnReplayFirst(int) {

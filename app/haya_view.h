@@ -62,6 +62,7 @@ class ViewingController;
 class CharacterGamesController;
 class ReplayController;
 class RemoteLinkController;
+class RecordFilesController;
 class QToolBar;
 
 class CHayaView final : public QWidget {
@@ -85,11 +86,9 @@ public:
     // (kind 1: FALSE unless idle; an existing file is opened; TRUE otherwise). Other kinds answer 0.
     lresult_t OnCopyData(const copy_data_message* data);
 
-    // Opens a record file (empty: asks for one), or installs a problem-book archive; idle only. A file that
-    // cannot be read says why and leaves the shown record.
+    // Opens a record file (empty: asks for one), or installs a problem-book archive (RecordFilesController).
     void OpenKifuFile(const std::string& path);
-    // The last path OpenKifuFile was given (empty when none).
-    const std::string& LastOpenedFile() const { return m_last_opened; }
+    const std::string& LastOpenedFile() const;
 
     // Whether the program may close now: only when idle (the modes that refuse come with the modes).
     bool CanClose();
@@ -234,7 +233,6 @@ private:
     std::string m_kifusyu_target_dir;
 
     bool m_created = false;
-    std::string m_last_opened;
     qt_window_binding m_binding;
 
     // ---- settings sheet "各種設定" (view_settings.cpp) ----
@@ -285,30 +283,25 @@ private:
     CBanPainter m_painter;
     bool m_painter_ready = false;  // surfaces made: the start-up board has been prepared
 
-    // ---- board input, record files and showing a ply (view_mouse.cpp, view_record_files.cpp) ----
+    // ---- record files (RecordFilesController), showing a ply and the board's input (view_mouse.cpp) ----
 public:
-    // The save question: true when the caller may discard the record (saved, or the answer No); false when the
-    // user cancelled or saving failed. An empty question opens the save dialog at once.
-    bool AskSaveKifu(const std::string& question);
-    // AskSaveKifu with `question` only while the ask-to-save flag is raised and the record holds a move; true
-    // when the record may go.
     bool AskBeforeDiscard(const char* question);
+    void ShowLoadedRecord();
     // Shows a ply of the record (UM_GOTO_PLY: source 0 record window, 1/2 the graphs, 3 the view).
     void OnGotoPly(int ply, int source);
     // The record's file name (no folder) and the folder of the last record dialog.
     const std::string& KifuFileName() const { return m_kifu_file_name; }
     void ForgetKifuFileName() { m_kifu_file_name.clear(); }
+    void SetKifuFileName(const std::string& name) { m_kifu_file_name = name; }
     const std::string& LastKifuFolder() const { return m_last_kifu_dir; }
     void SetLastKifuFolder(const std::string& folder) { m_last_kifu_dir = folder; }
-    // The graphs, the turn pane and the board after a record was read into the controller.
-    void ShowLoadedRecord();
     // The clock timer's handler, run once when a piece is dropped in a game (the game loop installs it).
     void SetClockTickHook(std::function<void()> hook) { m_clock_tick_hook = std::move(hook); }
-    // Command handlers: 57601 open, 57603 save as, 40121 save the position, 40100 and 57637 paste a record.
     void OnOpenKifu(int id);
     void OnSaveKifuAs(int id);
     void OnSavePosition(int id);
     void OnPasteKifu(int id);
+    RecordFilesController& RecordFiles() { return *m_record_files; }
 
 protected:
     // The board's mouse: a double click counts as a press.
@@ -325,10 +318,8 @@ private:
     std::unique_ptr<BanMouseHost> m_mouse_host;
     std::function<void()> m_clock_tick_hook;
 
-// ---- clipboard export and printing (view_export.cpp, view_print.cpp) ----
+// ---- clipboard export (RecordFilesController) and printing (PrintController) ----
 public:
-    // 40101, 40103, 40102: in view mode 0, the record, the game result or the analysis result of the current
-    // line as plain text on the clipboard.
     void OnCopyKifuText(int id);
     void OnCopyGameResult(int id);
     void OnCopyAnalysisResult(int id);
@@ -339,9 +330,8 @@ public:
     static void SetPrintFileForTest(const std::string& path, std::function<void(QPrintPreviewDialog&)> preview);
 
 private:
-    // kind 0 the record, 1 the game result, 2 the analysis result.
-    void CopyExportText(int kind);
     std::unique_ptr<PrintController> m_printing;
+    std::unique_ptr<RecordFilesController> m_record_files;
 // ---- voices: moves read aloud and the characters' comments (view_voices.cpp) ----
 public:
     // The read-aloud voice's folder of the sound page, relative ("wav/suzuran/").
