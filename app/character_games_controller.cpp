@@ -4,6 +4,7 @@
 #include "app/debug_dialog.h"
 #include "app/haya_view.h"
 #include "app/main_frame.h"
+#include "app/voice_player.h"
 #include "display/kifu_frame.h"
 #include "game/user_ini.h"
 #include "platform/folders.h"
@@ -80,7 +81,7 @@ void CharacterGamesController::ContinueCharacterGame() {
 void CharacterGamesController::OnTeachingGame() {
     if (v.Mode() != ViewMode::idle || !v.Controller())
         return;
-    CShidouDialog dialog(UserIniPath(), GetProgramFolder(), [this](const std::string& name) { v.QueueWav(name); },
+    CShidouDialog dialog(UserIniPath(), GetProgramFolder(), [this](const std::string& name) { v.Voices().QueueWav(name); },
                          &v);
     dialog.LoadSettings();
     if (dialog.exec() != QDialog::Accepted)
@@ -106,7 +107,7 @@ void CharacterGamesController::OnTeachingGame() {
     start.start_message = QuotedStartMessage(start.setup.name, start.setup.handicap);
     start.show_eval_graph = s.keisei == 1;
     if (v.Game().StartGame(start))
-        v.PlayCharacterClip("reset", true);
+        v.Voices().PlayCharacterClip("reset", true);
 }
 
 void CharacterGamesController::OnResignChallenge() {

@@ -23,6 +23,7 @@
 #include "app/story_controller.h"
 #include "app/training_controller.h"
 #include "app/viewing_controller.h"
+#include "app/voice_player.h"
 #include "app/single_instance.h"
 #include "core/movegen.h"
 #include "display/ban_input.h"
@@ -78,6 +79,7 @@ CHayaView::CHayaView(CMainFrame* frame)
     m_replay = std::make_unique<ReplayController>(*this);
     m_link = std::make_unique<RemoteLinkController>(*this);
     m_record_files = std::make_unique<RecordFilesController>(*this);
+    m_voices = std::make_unique<VoicePlayer>(*this);
 }
 
 void CHayaView::SetEngineTableEntries(std::uint32_t entries) {
@@ -477,6 +479,14 @@ void CHayaView::OnTeachingGame(int) {
 lresult_t CHayaView::OnResignChallenge(wparam_t, lparam_t) {
     m_character_games->OnResignChallenge();
     return 0;
+}
+
+std::string CHayaView::VoiceFolder() {
+    return m_voices->VoiceFolder();
+}
+
+void CHayaView::SpeakMisc() {
+    m_voices->SpeakMisc();
 }
 
 void CHayaView::OpenKifuFile(const std::string& path) {

@@ -63,6 +63,7 @@ class CharacterGamesController;
 class ReplayController;
 class RemoteLinkController;
 class RecordFilesController;
+class VoicePlayer;
 class QToolBar;
 
 class CHayaView final : public QWidget {
@@ -332,28 +333,14 @@ public:
 private:
     std::unique_ptr<PrintController> m_printing;
     std::unique_ptr<RecordFilesController> m_record_files;
-// ---- voices: moves read aloud and the characters' comments (view_voices.cpp) ----
+// ---- voices: moves read aloud and the characters' comments (VoicePlayer) ----
 public:
-    // The read-aloud voice's folder of the sound page, relative ("wav/suzuran/").
     std::string VoiceFolder();
-    // The folder of a character's voice under the program folder (an empty key: the read-aloud voice's).
-    std::string CharacterVoiceFolder(const std::string& key);
-    // Queues the spoken move of a notation text in the read-aloud voice (an empty key) or a character's.
-    void QueueMoveVoice(const std::string& move_text, const std::string& key = std::string());
-    // Queues wav/<style key>/k<clip>.wav when it exists and, with once, has not played yet; "reset" forgets.
-    bool PlayCharacterClip(const std::string& clip, bool once);
-    // Queues program folder + "wav/" + name.
-    void QueueWav(const std::string& name);
-    void SpeakClipWithMove(const std::string& clip, const std::string& move_text);
-    // The choosers, from the controller's state: after the engine chose its move, the teaching advice with the
-    // human to move, the game's end, the next-move hint.
-    void SpeakAfterEngineMove();
-    void SpeakAfterMove();
-    void SpeakGameEnd();
     void SpeakMisc();
+    VoicePlayer& Voices() { return *m_voices; }
 
 private:
-    commentary_context VoiceContext();
+    std::unique_ptr<VoicePlayer> m_voices;
 
     // ---- the game loop (view_game_loop.cpp, view_clock.cpp, view_game_end.cpp) ----
 public:

@@ -3,6 +3,7 @@
 #include "analysis/graph_frame.h"
 #include "app/haya_view.h"
 #include "app/main_frame.h"
+#include "app/voice_player.h"
 #include "display/ban_input.h"
 #include "display/kifu_frame.h"
 #include "platform/folders.h"
@@ -94,7 +95,7 @@ void ReplayController::PlayPieceSound() {
     if (!v.Settings().sound.komaoto) return;
     const std::string_view name = PieceSoundName(v.Painter().MoveSoundKind());
     if (name.empty()) return;
-    v.Sound().Play(GetProgramFolder() + v.VoiceFolder() + std::string(name), SoundMode::when_idle);
+    v.Sound().Play(GetProgramFolder() + v.Voices().VoiceFolder() + std::string(name), SoundMode::when_idle);
     // The sound starts before the board moves on.
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
@@ -112,8 +113,8 @@ bool ReplayController::StepForward() {
     if (v.Settings().sound.yomiage2) {
         const bool first_moved = painter.Side() == -1;
         const char* word = ReplaySideWord(CheckPosition(painter.Position(), false), record.handicap, first_moved);
-        v.Sound().Play(GetProgramFolder() + v.VoiceFolder() + word, SoundMode::queue);
-        v.QueueMoveVoice(n->notation);
+        v.Sound().Play(GetProgramFolder() + v.Voices().VoiceFolder() + word, SoundMode::queue);
+        v.Voices().QueueMoveVoice(n->notation);
     }
     return true;
 }

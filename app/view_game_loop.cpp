@@ -8,6 +8,7 @@
 #include "app/story_controller.h"
 #include "app/training_controller.h"
 #include "app/main_frame.h"
+#include "app/voice_player.h"
 #include "analysis/graph_frame.h"
 #include "analysis/kento_frame.h"
 #include "app/debug_dialog.h"
@@ -164,12 +165,12 @@ public:
     void ShowEvalGraphWindow() override { v.ShowEvalGraph(); }
     std::array<std::string, 2> StyleTexts() override { return StoredStyleTexts(UserIniPath()); }
     std::string CharacterVoiceFolder(const std::string& key) override {
-        return CharacterVoiceSubfolder(key, v.VoiceFolder());
+        return CharacterVoiceSubfolder(key, v.Voices().VoiceFolder());
     }
-    void QueueMoveVoice(const std::string& notation) override { v.QueueMoveVoice(notation); }
-    void SpeakAfterMove() override { v.SpeakAfterMove(); }
-    void SpeakAfterEngineMove() override { v.SpeakAfterEngineMove(); }
-    void SpeakGameEnd() override { v.SpeakGameEnd(); }
+    void QueueMoveVoice(const std::string& notation) override { v.Voices().QueueMoveVoice(notation); }
+    void SpeakAfterMove() override { v.Voices().SpeakAfterMove(); }
+    void SpeakAfterEngineMove() override { v.Voices().SpeakAfterEngineMove(); }
+    void SpeakGameEnd() override { v.Voices().SpeakGameEnd(); }
 
     void LinkGameStarts(const std::array<int, 2>& kinds) override { v.RemoteLink().GameStarts(kinds); }
     void LinkSendUserMove(const std::array<int, 2>& kinds, int mover, move_word move) override {
