@@ -2,6 +2,7 @@
 
 #include "game/link_referee.h"
 #include "app/debug_dialog.h"
+#include "app/game_host.h"
 #include "app/haya_view.h"
 #include "app/main_frame.h"
 #include "app/voice_player.h"
@@ -94,7 +95,7 @@ void CharacterGamesController::OnTeachingGame() {
     }
     dialog.SaveSettings();
     const game_loop_options options = GameLoopOptions(v.Settings(), GetProgramFolder(), g_link_enabled);
-    const int teai = v.Play().teai;
+    const int teai = v.Games().Play().teai;
     game_start start;
     start.from_current = from_current;
     start.teai = teai;

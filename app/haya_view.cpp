@@ -15,6 +15,7 @@
 #include "app/next_move_controller.h"
 #include "app/advice_controller.h"
 #include "app/consideration_controller.h"
+#include "app/game_host.h"
 #include "app/print_controller.h"
 #include "app/rated_games_controller.h"
 #include "app/record_files_controller.h"
@@ -80,6 +81,7 @@ CHayaView::CHayaView(CMainFrame* frame)
     m_link = std::make_unique<RemoteLinkController>(*this);
     m_record_files = std::make_unique<RecordFilesController>(*this);
     m_voices = std::make_unique<VoicePlayer>(*this);
+    m_game_host = std::make_unique<GameHost>(*this);
 }
 
 void CHayaView::SetEngineTableEntries(std::uint32_t entries) {
@@ -479,6 +481,64 @@ void CHayaView::OnTeachingGame(int) {
 lresult_t CHayaView::OnResignChallenge(wparam_t, lparam_t) {
     m_character_games->OnResignChallenge();
     return 0;
+}
+
+GameLoop& CHayaView::Game() {
+    return m_game_host->Loop();
+}
+
+void CHayaView::OnNormalGame(int id) {
+    m_game_host->OnNormalGame(id);
+}
+
+void CHayaView::OnMoveMade(wparam_t, lparam_t lparam) {
+    if (m_think)
+        Game().OnMoveMade(static_cast<int>(lparam));
+}
+
+void CHayaView::OnThinkDone(wparam_t, lparam_t) {
+    if (m_think)
+        Game().OnThinkDone();
+}
+
+void CHayaView::OnTimer(unsigned id) {
+    if (m_think)
+        Game().OnTimer(id);
+}
+
+void CHayaView::OnGameOver(int loser, int reason) {
+    if (m_think)
+        Game().OnGameOver(loser, reason);
+}
+
+void CHayaView::OnResign(int) {
+    if (m_think)
+        Game().OnResign();
+}
+
+void CHayaView::OnJishogi(int) {
+    if (m_think)
+        Game().OnJishogi();
+}
+
+void CHayaView::OnSuspend(int) {
+    if (m_think)
+        Game().OnSuspend();
+}
+
+void CHayaView::OnResume(int) {
+    if (m_think)
+        Game().OnResume();
+}
+
+void CHayaView::OnTakeBack(int) {
+    if (m_think)
+        Game().OnTakeBack();
+}
+
+void CHayaView::OnKokose(int) {
+    if (m_think)
+        Game().OnKokose();
 }
 
 std::string CHayaView::VoiceFolder() {

@@ -3,7 +3,7 @@
 // controller, the back buffer the board is drawn into, the settings sheet, the sound player, the side windows and
 // the state of the game modes. Its member functions are defined by concern in several files of app/
 // (haya_view.cpp the core, view_layout.cpp the side windows and placements, view_commands.cpp the command map,
-// view_settings.cpp the settings sheet, view_link.cpp the remote link).
+// view_settings.cpp the settings sheet); each mode's state and logic is in its controller, which the view owns.
 #include "app/settei_sheet.h"
 #include "app/sound_player.h"
 #include "app/view_state.h"
@@ -64,6 +64,7 @@ class ReplayController;
 class RemoteLinkController;
 class RecordFilesController;
 class VoicePlayer;
+class GameHost;
 class QToolBar;
 
 class CHayaView final : public QWidget {
@@ -296,8 +297,6 @@ public:
     void SetKifuFileName(const std::string& name) { m_kifu_file_name = name; }
     const std::string& LastKifuFolder() const { return m_last_kifu_dir; }
     void SetLastKifuFolder(const std::string& folder) { m_last_kifu_dir = folder; }
-    // The clock timer's handler, run once when a piece is dropped in a game (the game loop installs it).
-    void SetClockTickHook(std::function<void()> hook) { m_clock_tick_hook = std::move(hook); }
     void OnOpenKifu(int id);
     void OnSaveKifuAs(int id);
     void OnSavePosition(int id);
@@ -317,7 +316,6 @@ private:
     void ConnectKifuFrame();
     BanMouseHost& MouseHost();
     std::unique_ptr<BanMouseHost> m_mouse_host;
-    std::function<void()> m_clock_tick_hook;
 
 // ---- clipboard export (RecordFilesController) and printing (PrintController) ----
 public:
@@ -342,22 +340,17 @@ public:
 private:
     std::unique_ptr<VoicePlayer> m_voices;
 
-    // ---- the game loop (view_game_loop.cpp, view_clock.cpp, view_game_end.cpp) ----
+    // ---- the game loop and its host (GameHost) ----
 public:
-    // The normal game's settings (section [normal]), loaded when the view is made.
-    PlaySettings& Play() { return m_play; }
-    // The last game went on from the shown position (its save question asks about the moves after it).
-    bool GameFromPosition() const { return m_game_from_position; }
     // The loop that carries every game (made at the first use, after the controller).
     GameLoop& Game();
-    // 40005 通常対局, 40034 新規対局 (from the initial position), 40035 途中対局 (from the shown position).
+    GameHost& Games() { return *m_game_host; }
     void OnNormalGame(int id);
     // UM_MOVE_MADE, UM_THINK_DONE, WM_TIMER and UM_GAME_OVER.
     void OnMoveMade(wparam_t wparam, lparam_t lparam);
     void OnThinkDone(wparam_t wparam, lparam_t lparam);
     void OnTimer(unsigned id);
     void OnGameOver(int loser, int reason);
-    // 40036 投了, 40084 持将棋, 40037 中断, 40032 再開, 40038 待った, 40095 ココセ.
     void OnResign(int id);
     void OnJishogi(int id);
     void OnSuspend(int id);
@@ -366,11 +359,7 @@ public:
     void OnKokose(int id);
 
 private:
-    friend class view_game_host;
-    PlaySettings m_play;
-    bool m_game_from_position = false;  // the last game went on from the shown position (its save question is 5)
-    std::unique_ptr<game_loop_host> m_game_host;
-    std::unique_ptr<GameLoop> m_game;
+    std::unique_ptr<GameHost> m_game_host;
 
     // ---- remote link (RemoteLinkController) ----
 public:
@@ -468,8 +457,6 @@ public:
     void OnChallengeMatch(int id);
     void OnRatingGame(int id);
     RatedGamesController& RatedGames() { return *m_rated_games; }
-    // The game end's per-mode steps (view_game_end.cpp).
-    void ModeGameOver(int loser, int reason);
 
 private:
     std::unique_ptr<RatedGamesController> m_rated_games;

@@ -3,6 +3,7 @@
 // clocks, the promotion question and the consideration and lesson steps; a game's move goes to the game loop.
 #include "app/haya_view.h"
 #include "app/consideration_controller.h"
+#include "app/game_host.h"
 #include "app/remote_link_controller.h"
 
 #include "analysis/joseki_dialog.h"
@@ -66,7 +67,7 @@ public:
     }
     void ShowEdit(const BanEditResult&) override { Redraw(); }
     void RunClockOnce() override {
-        if (v.m_clock_tick_hook) v.m_clock_tick_hook();
+        v.Games().RunClockOnce();
     }
     void KillClockTimer() override { kill_timer(v.handle(), timer_game_clock); }
     void StopMoverClock() override { v.m_think->StopClock(v.m_painter.Side()); }
