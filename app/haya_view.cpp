@@ -1,30 +1,42 @@
 #include "app/haya_view.h"
 
 #include "analysis/graph_frame.h"
+#include "analysis/joseki_dialog.h"
+#include "analysis/kifusyu_disp_dialog.h"
 #include "analysis/kento_frame.h"
 #include "app/app_globals.h"
 #include "app/haya_app.h"
 #include "app/main_frame.h"
 #include "app/board_edit_controller.h"
 #include "app/book_edit_controller.h"
+#include "app/character_games_controller.h"
 #include "app/collection_controller.h"
 #include "app/lesson_controller.h"
 #include "app/next_move_controller.h"
 #include "app/advice_controller.h"
 #include "app/consideration_controller.h"
+#include "app/game_host.h"
 #include "app/print_controller.h"
 #include "app/rated_games_controller.h"
+#include "app/record_files_controller.h"
+#include "app/remote_link_controller.h"
+#include "app/replay_controller.h"
 #include "app/story_controller.h"
 #include "app/training_controller.h"
 #include "app/viewing_controller.h"
+#include "app/voice_player.h"
 #include "app/single_instance.h"
 #include "core/movegen.h"
+#include "display/ban_input.h"
+#include "display/goto_ply.h"
 #include "display/kifu_frame.h"
 #include "display/record_files.h"
+#include "game/kento_table.h"
 #include "game/link_referee.h"
 #include "game/user_ini.h"
 #include "platform/folders.h"
 #include "platform/gui/message_box.h"
+#include "viewing/kifu_kansyo_dialog.h"
 
 #include <QCoreApplication>
 #include <QPaintEvent>
@@ -64,6 +76,12 @@ CHayaView::CHayaView(CMainFrame* frame)
     m_story = std::make_unique<StoryController>(*this);
     m_training = std::make_unique<TrainingController>(*this);
     m_viewing = std::make_unique<ViewingController>(*this);
+    m_character_games = std::make_unique<CharacterGamesController>(*this);
+    m_replay = std::make_unique<ReplayController>(*this);
+    m_link = std::make_unique<RemoteLinkController>(*this);
+    m_record_files = std::make_unique<RecordFilesController>(*this);
+    m_voices = std::make_unique<VoicePlayer>(*this);
+    m_game_host = std::make_unique<GameHost>(*this);
 }
 
 void CHayaView::SetEngineTableEntries(std::uint32_t entries) {
@@ -86,7 +104,7 @@ int CHayaView::OnCreate() {
         env.view_state = &m_think_state;
         // The think threads read the stored play styles of [kifuu1] and [kifuu2] from here.
         env.ini_path = UserIniPath();
-        InstallTrophyWindow();
+        CharacterGamesController::InstallTrophyWindow();
         env.table_entries = g_engine_table_entries;
         m_think = std::make_unique<ThinkController>(env);
 
@@ -110,7 +128,7 @@ int CHayaView::OnCreate() {
         m_settings_hooks.relayout = [this] { RelayoutSideWindows(); };
         // The consideration panel's count choice is the engine page's setting.
         m_kento_frame->on_count_changed = [this](int index) { Settings().computer.kento = index; };
-        OpenRemoteLink();
+        m_link->Open();
         m_last_kifu_dir = ReadIniString("kifu", "last_file_dir", "");
 
         // Hand the players back with the engine page's thread count.
@@ -353,7 +371,41 @@ void CHayaView::PlayListClick(wparam_t wparam, lparam_t lparam, move_word move,
     show_position();
     UpdateTurnPane();
     repaint();
-    PlayReplayPieceSound();
+    m_replay->PlayPieceSound();
+}
+
+void CHayaView::OnGotoPly(int ply, int source) {
+    if (!m_painter_ready) return;
+    const goto_ply_plan plan = plan_goto_ply(m_mode, ply, source, m_painter.Ply(), m_painter.LastPly());
+    if (plan.select_last_row) {
+        if (m_kifu_frame) m_kifu_frame->SelectPly(-99);
+        return;
+    }
+    if (!plan.show) return;
+    if (plan.restart_analysis) m_think->StopAnalysis();
+    m_painter.GotoPly(ply);
+    m_painter.Redraw();
+    update();
+    if (plan.restart_analysis) {
+        // The analysis runs again only on a position the rules accept.
+        if (m_kento_frame) m_kento_frame->ClearCandidates();
+        const bool can_analyse = CheckPosition(m_painter.Position(), false);
+        kento_table::instance().request_restart(can_analyse);
+        if (can_analyse) m_think->StartAnalysis();
+    }
+    UpdateTurnPane();
+    if (m_mode == ViewMode::game_viewing) {
+        if (m_kansyo_dialog) m_kansyo_dialog->ShowComment();
+        if (m_kansyo_juni_dialog) m_kansyo_juni_dialog->ShowComment();
+    }
+    if (plan.kifu_window && m_kifu_frame) m_kifu_frame->SelectPly(ply);
+    m_lessons->RefreshLessonWindow();
+    // Book editing lists the moves of the position now shown.
+    if (m_mode == ViewMode::book_edit && m_joseki_dialog) m_joseki_dialog->ShowPosition(m_think->board());
+    // So does the collection's result window.
+    if (m_mode == ViewMode::collection_analysis && m_kifusyu_dialog) m_kifusyu_dialog->ShowPosition(m_think->board());
+    if (plan.eval_graph && m_eval_graph) m_eval_graph->SetCurrentPly(ply);
+    if (plan.analysis_graph && m_analysis_graph) m_analysis_graph->SetCurrentPly(ply);
 }
 
 // ---- the modes' commands, handed to their controllers
@@ -416,6 +468,165 @@ void CHayaView::OnMateResult() {
 
 bool CHayaView::HasRecordEvaluations(int kind) const {
     return m_think && ::HasRecordEvaluations(m_think->record(), kind);
+}
+
+void CHayaView::OnCharacterGame(int) {
+    m_character_games->OnCharacterGame();
+}
+
+void CHayaView::OnTeachingGame(int) {
+    m_character_games->OnTeachingGame();
+}
+
+lresult_t CHayaView::OnResignChallenge(wparam_t, lparam_t) {
+    m_character_games->OnResignChallenge();
+    return 0;
+}
+
+GameLoop& CHayaView::Game() {
+    return m_game_host->Loop();
+}
+
+void CHayaView::OnNormalGame(int id) {
+    m_game_host->OnNormalGame(id);
+}
+
+void CHayaView::OnMoveMade(wparam_t, lparam_t lparam) {
+    if (m_think)
+        Game().OnMoveMade(static_cast<int>(lparam));
+}
+
+void CHayaView::OnThinkDone(wparam_t, lparam_t) {
+    if (m_think)
+        Game().OnThinkDone();
+}
+
+void CHayaView::OnTimer(unsigned id) {
+    if (m_think)
+        Game().OnTimer(id);
+}
+
+void CHayaView::OnGameOver(int loser, int reason) {
+    if (m_think)
+        Game().OnGameOver(loser, reason);
+}
+
+void CHayaView::OnResign(int) {
+    if (m_think)
+        Game().OnResign();
+}
+
+void CHayaView::OnJishogi(int) {
+    if (m_think)
+        Game().OnJishogi();
+}
+
+void CHayaView::OnSuspend(int) {
+    if (m_think)
+        Game().OnSuspend();
+}
+
+void CHayaView::OnResume(int) {
+    if (m_think)
+        Game().OnResume();
+}
+
+void CHayaView::OnTakeBack(int) {
+    if (m_think)
+        Game().OnTakeBack();
+}
+
+void CHayaView::OnKokose(int) {
+    if (m_think)
+        Game().OnKokose();
+}
+
+std::string CHayaView::VoiceFolder() {
+    return m_voices->VoiceFolder();
+}
+
+void CHayaView::SpeakMisc() {
+    m_voices->SpeakMisc();
+}
+
+void CHayaView::OpenKifuFile(const std::string& path) {
+    m_record_files->OpenKifuFile(path);
+}
+
+const std::string& CHayaView::LastOpenedFile() const {
+    return m_record_files->LastOpenedFile();
+}
+
+bool CHayaView::AskBeforeDiscard(const char* question) {
+    return m_record_files->AskBeforeDiscard(question);
+}
+
+void CHayaView::ShowLoadedRecord() {
+    m_record_files->ShowLoadedRecord();
+}
+
+void CHayaView::OnOpenKifu(int) {
+    m_record_files->OnOpenKifu();
+}
+
+void CHayaView::OnSaveKifuAs(int) {
+    m_record_files->OnSaveKifuAs();
+}
+
+void CHayaView::OnSavePosition(int) {
+    m_record_files->OnSavePosition();
+}
+
+void CHayaView::OnPasteKifu(int) {
+    m_record_files->OnPasteKifu();
+}
+
+void CHayaView::OnCopyKifuText(int) {
+    m_record_files->OnCopyKifuText();
+}
+
+void CHayaView::OnCopyGameResult(int) {
+    m_record_files->OnCopyGameResult();
+}
+
+void CHayaView::OnCopyAnalysisResult(int) {
+    m_record_files->OnCopyAnalysisResult();
+}
+
+void CHayaView::OnReplayFirst(int) {
+    m_replay->OnReplayFirst();
+}
+
+void CHayaView::OnReplayBack(int) {
+    m_replay->OnReplayBack();
+}
+
+void CHayaView::OnReplayForward(int) {
+    m_replay->OnReplayForward();
+}
+
+void CHayaView::OnReplayLast(int) {
+    m_replay->OnReplayLast();
+}
+
+void CHayaView::OnReplayPlay(int) {
+    m_replay->StartRun(true);
+}
+
+void CHayaView::OnReplayReverse(int) {
+    m_replay->StartRun(false);
+}
+
+void CHayaView::OnReplayStop(int) {
+    m_replay->OnReplayStop();
+}
+
+bool CHayaView::ReplayRunning() const {
+    return m_replay->Running();
+}
+
+void CHayaView::SetReplayTicksForTest(ReplayTicks* ticks) {
+    ReplayController::SetTicksForTest(ticks);
 }
 
 void CHayaView::OnKento(int) {

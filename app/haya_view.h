@@ -3,7 +3,7 @@
 // controller, the back buffer the board is drawn into, the settings sheet, the sound player, the side windows and
 // the state of the game modes. Its member functions are defined by concern in several files of app/
 // (haya_view.cpp the core, view_layout.cpp the side windows and placements, view_commands.cpp the command map,
-// view_settings.cpp the settings sheet, view_link.cpp the remote link).
+// view_settings.cpp the settings sheet); each mode's state and logic is in its controller, which the view owns.
 #include "app/settei_sheet.h"
 #include "app/sound_player.h"
 #include "app/view_state.h"
@@ -33,7 +33,6 @@
 
 class StoryLink;
 class CMainFrame;
-class LinkSession;
 class CGraphFrame;
 class CJosekiDialog;
 struct book_session;
@@ -60,6 +59,12 @@ class NextMoveController;
 class StoryController;
 class TrainingController;
 class ViewingController;
+class CharacterGamesController;
+class ReplayController;
+class RemoteLinkController;
+class RecordFilesController;
+class VoicePlayer;
+class GameHost;
 class QToolBar;
 
 class CHayaView final : public QWidget {
@@ -83,11 +88,9 @@ public:
     // (kind 1: FALSE unless idle; an existing file is opened; TRUE otherwise). Other kinds answer 0.
     lresult_t OnCopyData(const copy_data_message* data);
 
-    // Opens a record file (empty: asks for one), or installs a problem-book archive; idle only. A file that
-    // cannot be read says why and leaves the shown record.
+    // Opens a record file (empty: asks for one), or installs a problem-book archive (RecordFilesController).
     void OpenKifuFile(const std::string& path);
-    // The last path OpenKifuFile was given (empty when none).
-    const std::string& LastOpenedFile() const { return m_last_opened; }
+    const std::string& LastOpenedFile() const;
 
     // Whether the program may close now: only when idle (the modes that refuse come with the modes).
     bool CanClose();
@@ -229,11 +232,9 @@ private:
     CKifuKansyoJuniDialog* m_kansyo_juni_dialog = nullptr;
     bool m_dragging = false;
     bool m_button_down = false;
-    bool m_replay_stop = false;
     std::string m_kifusyu_target_dir;
 
     bool m_created = false;
-    std::string m_last_opened;
     qt_window_binding m_binding;
 
     // ---- settings sheet "各種設定" (view_settings.cpp) ----
@@ -284,30 +285,23 @@ private:
     CBanPainter m_painter;
     bool m_painter_ready = false;  // surfaces made: the start-up board has been prepared
 
-    // ---- board input, record files and showing a ply (view_mouse.cpp, view_record_files.cpp) ----
+    // ---- record files (RecordFilesController), showing a ply and the board's input (view_mouse.cpp) ----
 public:
-    // The save question: true when the caller may discard the record (saved, or the answer No); false when the
-    // user cancelled or saving failed. An empty question opens the save dialog at once.
-    bool AskSaveKifu(const std::string& question);
-    // AskSaveKifu with `question` only while the ask-to-save flag is raised and the record holds a move; true
-    // when the record may go.
     bool AskBeforeDiscard(const char* question);
+    void ShowLoadedRecord();
     // Shows a ply of the record (UM_GOTO_PLY: source 0 record window, 1/2 the graphs, 3 the view).
     void OnGotoPly(int ply, int source);
     // The record's file name (no folder) and the folder of the last record dialog.
     const std::string& KifuFileName() const { return m_kifu_file_name; }
     void ForgetKifuFileName() { m_kifu_file_name.clear(); }
+    void SetKifuFileName(const std::string& name) { m_kifu_file_name = name; }
     const std::string& LastKifuFolder() const { return m_last_kifu_dir; }
     void SetLastKifuFolder(const std::string& folder) { m_last_kifu_dir = folder; }
-    // The graphs, the turn pane and the board after a record was read into the controller.
-    void ShowLoadedRecord();
-    // The clock timer's handler, run once when a piece is dropped in a game (the game loop installs it).
-    void SetClockTickHook(std::function<void()> hook) { m_clock_tick_hook = std::move(hook); }
-    // Command handlers: 57601 open, 57603 save as, 40121 save the position, 40100 and 57637 paste a record.
     void OnOpenKifu(int id);
     void OnSaveKifuAs(int id);
     void OnSavePosition(int id);
     void OnPasteKifu(int id);
+    RecordFilesController& RecordFiles() { return *m_record_files; }
 
 protected:
     // The board's mouse: a double click counts as a press.
@@ -322,12 +316,9 @@ private:
     void ConnectKifuFrame();
     BanMouseHost& MouseHost();
     std::unique_ptr<BanMouseHost> m_mouse_host;
-    std::function<void()> m_clock_tick_hook;
 
-// ---- clipboard export and printing (view_export.cpp, view_print.cpp) ----
+// ---- clipboard export (RecordFilesController) and printing (PrintController) ----
 public:
-    // 40101, 40103, 40102: in view mode 0, the record, the game result or the analysis result of the current
-    // line as plain text on the clipboard.
     void OnCopyKifuText(int id);
     void OnCopyGameResult(int id);
     void OnCopyAnalysisResult(int id);
@@ -338,48 +329,28 @@ public:
     static void SetPrintFileForTest(const std::string& path, std::function<void(QPrintPreviewDialog&)> preview);
 
 private:
-    // kind 0 the record, 1 the game result, 2 the analysis result.
-    void CopyExportText(int kind);
     std::unique_ptr<PrintController> m_printing;
-// ---- voices: moves read aloud and the characters' comments (view_voices.cpp) ----
+    std::unique_ptr<RecordFilesController> m_record_files;
+// ---- voices: moves read aloud and the characters' comments (VoicePlayer) ----
 public:
-    // The read-aloud voice's folder of the sound page, relative ("wav/suzuran/").
     std::string VoiceFolder();
-    // The folder of a character's voice under the program folder (an empty key: the read-aloud voice's).
-    std::string CharacterVoiceFolder(const std::string& key);
-    // Queues the spoken move of a notation text in the read-aloud voice (an empty key) or a character's.
-    void QueueMoveVoice(const std::string& move_text, const std::string& key = std::string());
-    // Queues wav/<style key>/k<clip>.wav when it exists and, with once, has not played yet; "reset" forgets.
-    bool PlayCharacterClip(const std::string& clip, bool once);
-    // Queues program folder + "wav/" + name.
-    void QueueWav(const std::string& name);
-    void SpeakClipWithMove(const std::string& clip, const std::string& move_text);
-    // The choosers, from the controller's state: after the engine chose its move, the teaching advice with the
-    // human to move, the game's end, the next-move hint.
-    void SpeakAfterEngineMove();
-    void SpeakAfterMove();
-    void SpeakGameEnd();
     void SpeakMisc();
+    VoicePlayer& Voices() { return *m_voices; }
 
 private:
-    commentary_context VoiceContext();
+    std::unique_ptr<VoicePlayer> m_voices;
 
-    // ---- the game loop (view_game_loop.cpp, view_clock.cpp, view_game_end.cpp) ----
+    // ---- the game loop and its host (GameHost) ----
 public:
-    // The normal game's settings (section [normal]), loaded when the view is made.
-    PlaySettings& Play() { return m_play; }
-    // The last game went on from the shown position (its save question asks about the moves after it).
-    bool GameFromPosition() const { return m_game_from_position; }
     // The loop that carries every game (made at the first use, after the controller).
     GameLoop& Game();
-    // 40005 通常対局, 40034 新規対局 (from the initial position), 40035 途中対局 (from the shown position).
+    GameHost& Games() { return *m_game_host; }
     void OnNormalGame(int id);
     // UM_MOVE_MADE, UM_THINK_DONE, WM_TIMER and UM_GAME_OVER.
     void OnMoveMade(wparam_t wparam, lparam_t lparam);
     void OnThinkDone(wparam_t wparam, lparam_t lparam);
     void OnTimer(unsigned id);
     void OnGameOver(int loser, int reason);
-    // 40036 投了, 40084 持将棋, 40037 中断, 40032 再開, 40038 待った, 40095 ココセ.
     void OnResign(int id);
     void OnJishogi(int id);
     void OnSuspend(int id);
@@ -388,73 +359,24 @@ public:
     void OnKokose(int id);
 
 private:
-    friend class view_game_host;
-    PlaySettings m_play;
-    bool m_game_from_position = false;  // the last game went on from the shown position (its save question is 5)
-    std::unique_ptr<game_loop_host> m_game_host;
-    std::unique_ptr<GameLoop> m_game;
+    std::unique_ptr<GameHost> m_game_host;
 
-    // ---- remote link (view_link.cpp) ----
+    // ---- remote link (RemoteLinkController) ----
 public:
-    // Creation: the link the setting "serialio" of [normal] names (none for "0"). A link that does not open
-    // is shown once captioned "通信" and stays closed; the program goes on.
-    void OpenRemoteLink();
-    // The game loop's link steps; each does nothing without a link.
-    // A game starts (after the board is turned): the link's side from the play settings' kinds; result words
-    // of an earlier game are dropped.
-    void LinkGameStarts(const std::array<int, 2>& play_kinds);
-    // After a move is made and before it is shown: the user's move goes out when both kinds are human and the
-    // mover (side word) is shown at the top.
-    void LinkSendUserMove(const std::array<int, 2>& play_kinds, int mover, move_word move);
-    // After the engine's move is made (not yet shown): it goes out unless it is the link side's.
-    void LinkSendEngineMove(int mover, move_word move);
-    // The clock timer's poll: a received move is made on the link side's turn, "%TORYO" ends the game with the
-    // link side losing, anything else changes nothing; a move out of turn or illegal is shown and suspends.
-    void LinkPoll();
-    // The game ended with `loser` (0, -1, 999 draw): "%TORYO" goes out once when a local side lost.
-    void LinkGameOver(int loser);
-    // 待った is grey while a link is open; the board takes no move from the user on the link side's turn.
-    bool LinkAllowsTakeBack() const;
-    bool LinkAllowsLocalMove() const;
-    LinkSession* Link() { return m_link.get(); }
-
-    // What the link's poll does to the game, installed by the game loop: suspend (中断) and the game's end
-    // (UM_GAME_OVER sent to the view). Empty hooks: the turn is stopped and the view goes idle / the message is
-    // sent.
-    struct link_hooks {
-        std::function<void()> suspend;
-        std::function<void(int loser, int reason)> game_over;
-    };
-    link_hooks& LinkHooks() { return m_link_hooks; }
+    RemoteLinkController& RemoteLink() { return *m_link; }
 
 private:
-    class view_link_host;
-    std::unique_ptr<LinkSession> m_link;
-    link_hooks m_link_hooks;
-// ---- character and teaching games, trophies, play on from a resignation position (view_chara.cpp) ----
+    std::unique_ptr<RemoteLinkController> m_link;
+// ---- character and teaching games, trophies, play on from a resignation position (CharacterGamesController) ----
 public:
-    // 40150: a game against a character (its dialog each time; the game end runs it again).
     void OnCharacterGame(int id);
-    // 40104: a teaching game.
     void OnTeachingGame(int id);
-    // UM_RESIGN_CHALLENGE: in modes 0 and 15, the user takes the side that made the last move of the shown
-    // record against the engine at 七段. Returns 0.
+    // UM_RESIGN_CHALLENGE. Returns 0.
     lresult_t OnResignChallenge(wparam_t wparam, lparam_t lparam);
-    // The award window for a trophy level and text, modal (the problem modes show theirs through it).
-    void ShowTrophy(int level, const std::string& text);
+    CharacterGamesController& CharacterGames() { return *m_character_games; }
 
 private:
-    // The game loop's options as its host reads them.
-    game_loop_options GameOptions();
-    // The game end's steps of these modes (the game loop's host forwards them).
-    void CharaModeResult(std::string& text);
-    void ContinueCharacterGame();
-    void CharaRunNextGame(const ViewModeFlags& ended);
-    // The character game is over or did not start: the flag down and the view's book back.
-    void EndCharacterGame();
-
-    // The problem modes' trophies show in the award window (the view's creation installs it).
-    static void InstallTrophyWindow();
+    std::unique_ptr<CharacterGamesController> m_character_games;
 
 // ---- board editing (BoardEditController) ----
 public:
@@ -495,33 +417,21 @@ public:
 private:
     std::unique_ptr<LessonController> m_lessons;
 
-// ---- replay (view_replay.cpp) ----
+// ---- replay (ReplayController) ----
 public:
-    // 40086 first, 40089 back, 40091 forward, 40093 last: a ply through OnGotoPly, not in modes 1, 3, 4, 11.
     void OnReplayFirst(int id);
     void OnReplayBack(int id);
     void OnReplayForward(int id);
     void OnReplayLast(int id);
-    // 40092, 40087: a continuous run from idle (mode 3 while it runs), a lesson or game viewing; one at a time.
     void OnReplayPlay(int id);
     void OnReplayReverse(int id);
-    // 40090: ends a run (mode 3 goes back to 0; 14 and 15 stay).
     void OnReplayStop(int id);
     bool ReplayRunning() const;
-    // A continuous run forward or back from the shown ply; false when none could start.
-    bool StartReplayRun(bool forward);
-    // Tests: the pauses come from `ticks` (nullptr: the GUI timer) for runs started afterwards.
     static void SetReplayTicksForTest(ReplayTicks* ticks);
+    ReplayController& Replay() { return *m_replay; }
 
 private:
-    ReplayRun& Replay();
-    void EndReplayRun(bool forward);
-    bool ReplayStepForward();
-    bool ReplayStepBack();
-    void ShowReplayPly(int ply);
-    void PlayReplayPieceSound();
-    std::unique_ptr<ReplayTicks> m_replay_ticks;
-    std::unique_ptr<ReplayRun> m_replay;
+    std::unique_ptr<ReplayController> m_replay;
 
 // ---- engine advice: next-move hint, record analysis, mate checks (AdviceController) ----
 public:
@@ -547,8 +457,6 @@ public:
     void OnChallengeMatch(int id);
     void OnRatingGame(int id);
     RatedGamesController& RatedGames() { return *m_rated_games; }
-    // The game end's per-mode steps (view_game_end.cpp).
-    void ModeGameOver(int loser, int reason);
 
 private:
     std::unique_ptr<RatedGamesController> m_rated_games;

@@ -3,6 +3,7 @@
 #include "app/haya_app.h"
 #include "app/haya_view.h"
 #include "app/main_frame.h"
+#include "app/replay_controller.h"
 #include "app/training_controller.h"
 #include "display/kifu_frame.h"
 #include "display/record_files.h"
@@ -261,7 +262,7 @@ void LessonController::StartDojoGame(const kifu_tree& game, const std::string& k
         if (v.KifuFrame())
             v.KifuFrame()->Rebuild();
         v.OnGotoPly(0, 3);
-        if (v.StartReplayRun(true))
+        if (v.Replay().StartRun(true))
             while (v.ReplayRunning())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         replay.hide();

@@ -1,6 +1,7 @@
 #include "app/training_controller.h"
 
 #include "app/haya_view.h"
+#include "app/game_host.h"
 #include "app/lesson_controller.h"
 #include "app/main_frame.h"
 #include "app/unreadable_file.h"
@@ -183,7 +184,7 @@ void TrainingController::OnTsumeBookContinue() {
 void TrainingController::PlayMateProblem(const CProblemGridDialog& dialog, bool book) {
     const int again = book ? 40219 : 40154;
     // The battle asks about the moves after the shown position when the last game went on from there.
-    if (!v.AskBeforeDiscard(!book && v.GameFromPosition() ? kifu_text_ask_save_rest : kifu_text_ask_save))
+    if (!v.AskBeforeDiscard(!book && v.Games().GameFromPosition() ? kifu_text_ask_save_rest : kifu_text_ask_save))
         return;
     const kifu_tree problem(dialog.ProblemRecord());
     v.Painter().SetKifu(problem, &problem.root());

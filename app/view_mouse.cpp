@@ -3,6 +3,8 @@
 // clocks, the promotion question and the consideration and lesson steps; a game's move goes to the game loop.
 #include "app/haya_view.h"
 #include "app/consideration_controller.h"
+#include "app/game_host.h"
+#include "app/remote_link_controller.h"
 
 #include "analysis/joseki_dialog.h"
 
@@ -40,7 +42,7 @@ public:
     // A human-kind side that the remote link plays takes no move from the mouse.
     bool HumanToMove() const override {
         return v.m_think && v.m_think->player_kind(side_index(v.m_painter.Side())) == GameSetup::kHuman &&
-               v.LinkAllowsLocalMove();
+               v.RemoteLink().AllowsLocalMove();
     }
     // The pressed button's implicit grab stands for the capture.
     void Capture(bool) override {}
@@ -65,7 +67,7 @@ public:
     }
     void ShowEdit(const BanEditResult&) override { Redraw(); }
     void RunClockOnce() override {
-        if (v.m_clock_tick_hook) v.m_clock_tick_hook();
+        v.Games().RunClockOnce();
     }
     void KillClockTimer() override { kill_timer(v.handle(), timer_game_clock); }
     void StopMoverClock() override { v.m_think->StopClock(v.m_painter.Side()); }

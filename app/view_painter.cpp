@@ -2,6 +2,7 @@
 // a flip or the screen page, and the turn pane from the side the painter shows to move.
 #include "app/haya_view.h"
 
+#include "app/game_host.h"
 #include "game/user_ini.h"
 
 void CHayaView::AttachPainter() {
@@ -19,8 +20,9 @@ void CHayaView::AttachPainter() {
 
 void CHayaView::StartInitialGame() {
     // The normal game's settings from [normal], and their names on the board.
-    m_play.LoadSettings(UserIniPath());
-    m_painter.SetNames(m_play.name[0], m_play.name[1]);
+    PlaySettings& play = m_game_host->Play();
+    play.LoadSettings(UserIniPath());
+    m_painter.SetNames(play.name[0], play.name[1]);
     m_painter.InitDCs(&m_back_buffer, this);
     const GraphicSettings& graphic = Settings().graphic;
     m_painter.LoadPieceBitmaps(m_board_size, graphic.moji, graphic.narigoma != 0, graphic.bg, "");

@@ -2,6 +2,7 @@
 // line opens with its rows; a row click shows its ply; save-as writes a KIF that the record readers take back
 // with its variations.
 #include "analysis/graph_frame.h"
+#include "app/record_files_controller.h"
 #include "board_window_fixture.h"
 #include "display/kifu_frame.h"
 #include "display/record_files.h"
@@ -109,7 +110,7 @@ TEST_F(board_fixture, ARecordOpensWalksAndSavesAs) {
     install_gui_services();  // as the program starts: Qt's own texts in Japanese
     const QByteArray config_before = qgetenv("XDG_CONFIG_HOME");
     qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
-    EXPECT_TRUE(view->AskSaveKifu(""));
+    EXPECT_TRUE(view->RecordFiles().AskSaveKifu(""));
     if (config_before.isNull()) qunsetenv("XDG_CONFIG_HOME");
     else qputenv("XDG_CONFIG_HOME", config_before);
     answer.stop();

@@ -2,6 +2,7 @@
 // plays the first player, a `selfplay --link` process the second over the link set in "serialio", once over
 // 127.0.0.1 and once over a socat pseudo-terminal pair. 通常対局 from the menu, the game played to its end; the
 // window's record and the peer's agree move for move and in result. Screenshots of the ends go to test-output/.
+#include "app/remote_link_controller.h"
 #include "game/haya_sio.h"
 #include "game/link_referee.h"
 #include "link_peer_support.h"
@@ -88,8 +89,8 @@ struct link_walk_fixture : game_window_fixture {
         ASSERT_TRUE(WriteIniString("normal", "serialio", serialio, ini));
         QSize screen = QGuiApplication::primaryScreen()->size();
         make({screen.width(), screen.height()}, true);
-        ASSERT_NE(view->Link(), nullptr);
-        ASSERT_TRUE(view->Link()->channel().is_open());
+        ASSERT_NE(view->RemoteLink().Session(), nullptr);
+        ASSERT_TRUE(view->RemoteLink().Session()->channel().is_open());
     }
     // The peer: our engine, stronger, on the second player's side, one game.
     void start_peer(const std::string& link, const fs::path& folder) {
@@ -105,7 +106,7 @@ struct link_walk_fixture : game_window_fixture {
         clock.start();
         start_game_from_menu();
         ASSERT_EQ(view->Mode(), ViewMode::game_running);
-        EXPECT_EQ(view->Link()->link_side(), SECOND);
+        EXPECT_EQ(view->RemoteLink().Session()->link_side(), SECOND);
         EXPECT_FALSE(frame->MenuAction(40038)->isEnabled()) << "待った is grey while the link is open";
         ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && view->Controller()->record().root().line_end()->kind == node_result; },
                                240000))
@@ -136,7 +137,7 @@ TEST_F(link_walk_fixture, AGameAgainstAPeerOn127001) {
     const int port = free_port();
     make_window("S:" + std::to_string(port));  // the window listens, the peer connects
     start_peer("S127.0.0.1:" + std::to_string(port), out / "link_walk_tcp");
-    ASSERT_TRUE(pump_until([&] { return view->Link()->channel().peer_ready(); }, 30000));
+    ASSERT_TRUE(pump_until([&] { return view->RemoteLink().Session()->channel().peer_ready(); }, 30000));
     play_to_the_end("link_walk_tcp");
 }
 

@@ -3,6 +3,7 @@
 #include "view_game_support.h"
 
 #include "analysis/graph_frame.h"
+#include "app/game_host.h"
 #include "app/view_state.h"
 #include "game/levels.h"
 #include "platform/file_io.h"
@@ -124,7 +125,7 @@ TEST_F(view_chara, CancelAfterAChangeStillStoresTheCharacter) {
 TEST_F(view_chara, ATeachingGameAtTheUsersStrengthWithTheNormalGamesHandicap) {
     if (!sink)
         GTEST_SKIP() << "a sound server answered: the sink plays for real";
-    view->Play().teai = 2;  // 角落ち chosen in the normal game
+    view->Games().Play().teai = 2;  // 角落ち chosen in the normal game
     CShidouDialog::SeedGreetings(3);
     when_shown<CShidouDialog>([](CShidouDialog& d) {
         qobject_cast<QCheckBox*>(d.Item(1138))->setChecked(true);

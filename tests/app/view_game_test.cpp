@@ -3,6 +3,7 @@
 // node, the menus after the game.
 #include "view_game_support.h"
 
+#include "app/game_host.h"
 #include "display/ban_clock_text.h"
 #include "display/ban_layout.h"
 #include "display/ban_painter.h"
@@ -143,11 +144,11 @@ TEST_F(view_game_fixture, AMateInOneFromTheShownPositionEndsWithMate) {
 TEST_F(view_game_fixture, TheToolbarsStartFromTheInitialOrTheShownPosition) {
     press_when_shown(2);
     ASSERT_TRUE(view->OnCommand(40035));
-    EXPECT_EQ(view->Play().from_current, 1);
+    EXPECT_EQ(view->Games().Play().from_current, 1);
     EXPECT_EQ(view->Mode(), ViewMode::idle) << "cancelled";
     press_when_shown(2);
     ASSERT_TRUE(view->OnCommand(40034));
-    EXPECT_EQ(view->Play().from_current, 0);
+    EXPECT_EQ(view->Games().Play().from_current, 0);
 }
 
 } // namespace

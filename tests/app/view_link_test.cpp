@@ -4,6 +4,7 @@
 #include "app/haya_app.h"
 #include "app/haya_view.h"
 #include "app/main_frame.h"
+#include "app/remote_link_controller.h"
 #include "game/game_setup.h"
 #include "game/haya_sio.h"
 #include "game/link_referee.h"
@@ -52,19 +53,19 @@ bool log_holds(const std::string& text) {
 
 TEST_F(view_link_fixture, NoLinkForZeroAndAPortThatDoesNotOpenLeavesTheProgramUp) {
     CHayaView* view = make("0");
-    EXPECT_EQ(view->Link(), nullptr);
+    EXPECT_EQ(view->RemoteLink().Session(), nullptr);
     EXPECT_FALSE(g_link_enabled);
-    EXPECT_TRUE(view->LinkAllowsTakeBack());
+    EXPECT_TRUE(view->RemoteLink().AllowsTakeBack());
     frame.reset();
 
     ClearDebugLog();
     view = make("/dev/hayateban-no-such-port");
-    ASSERT_NE(view->Link(), nullptr);
+    ASSERT_NE(view->RemoteLink().Session(), nullptr);
     EXPECT_TRUE(g_link_enabled);
-    EXPECT_FALSE(view->Link()->channel().is_open());
+    EXPECT_FALSE(view->RemoteLink().Session()->channel().is_open());
     EXPECT_TRUE(log_holds("open失敗"));
-    view->LinkGameOver(0);  // nothing to send on a closed link, and nothing breaks
-    view->LinkPoll();
+    view->RemoteLink().GameOver(0);  // nothing to send on a closed link, and nothing breaks
+    view->RemoteLink().Poll();
 }
 
 TEST_F(view_link_fixture, AGameAgainstAPeerOn127001) {
@@ -72,15 +73,15 @@ TEST_F(view_link_fixture, AGameAgainstAPeerOn127001) {
     ASSERT_TRUE(server.listen(QHostAddress::LocalHost, 0));
     ASSERT_TRUE(WriteIniInt("kifu", "haichaku", 0, env.ini()));  // no review question at the end
     CHayaView* view = make("S127.0.0.1:" + std::to_string(server.serverPort()));
-    ASSERT_NE(view->Link(), nullptr);
+    ASSERT_NE(view->RemoteLink().Session(), nullptr);
     ASSERT_TRUE(pump_until([&] { return server.hasPendingConnections(); }));
     QTcpSocket* peer = server.nextPendingConnection();
-    EXPECT_FALSE(view->LinkAllowsTakeBack());
+    EXPECT_FALSE(view->RemoteLink().AllowsTakeBack());
 
     // The link plays first (human kind), the engine second.
     ASSERT_TRUE(view->Game().StartNormalGame(link_first()));
-    EXPECT_EQ(view->Link()->link_side(), FIRST);
-    EXPECT_FALSE(view->LinkAllowsLocalMove());
+    EXPECT_EQ(view->RemoteLink().Session()->link_side(), FIRST);
+    EXPECT_FALSE(view->RemoteLink().AllowsLocalMove());
 
     // The link's move is made; the engine's reply goes out, the link's own move does not.
     peer->write("+7776FU\n");
@@ -97,9 +98,9 @@ TEST_F(view_link_fixture, AGameAgainstAPeerOn127001) {
     ASSERT_TRUE(pump_until([&] { return view->Controller()->record().root().line_end()->kind == node_result; }));
     EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_EQ(view->Controller()->record().root().line_end()->result_winner(), 2);
-    view->LinkGameOver(FIRST);
-    view->LinkGameOver(999);
-    view->LinkGameOver(SECOND);
+    view->RemoteLink().GameOver(FIRST);
+    view->RemoteLink().GameOver(999);
+    view->RemoteLink().GameOver(SECOND);
     ASSERT_TRUE(pump_until([&] { return peer->canReadLine(); }));
     EXPECT_EQ(peer->readLine().toStdString(), "%TORYO\n") << "only a local side's loss sends it";
     pump_until([] { return false; }, 200);
@@ -129,7 +130,7 @@ TEST_F(view_link_fixture, AMoveOutOfTurnSuspendsTheViewsGameAndAFloodBringsOneBo
 
     // The link plays first; the engine's sign on the link's turn is refused, and the game loop suspends.
     ASSERT_TRUE(view->Game().StartNormalGame(link_first()));
-    EXPECT_EQ(view->Link()->link_side(), FIRST);
+    EXPECT_EQ(view->RemoteLink().Session()->link_side(), FIRST);
     std::string lines = "-3334FU\n";
     for (int i = 0; i < 999; ++i) lines += "+7775FU\n";  // two squares at once
     peer->write(lines.data(), static_cast<qint64>(lines.size()));
@@ -143,7 +144,7 @@ TEST_F(view_link_fixture, AMoveOutOfTurnSuspendsTheViewsGameAndAFloodBringsOneBo
     ASSERT_EQ(link_boxes.size(), 1u);
     EXPECT_EQ(deepest, 1);
     EXPECT_EQ(link_boxes[0].text, "手番ではない指し手を受信しました");
-    EXPECT_EQ(view->Link()->counts().refused, 1);
+    EXPECT_EQ(view->RemoteLink().Session()->counts().refused, 1);
     EXPECT_TRUE(frame->MenuAction(40032)->isEnabled()) << "再開 resumes the suspended game";
 }
 

@@ -2,6 +2,7 @@
 #include "app/app_globals.h"
 #include "app/haya_app.h"
 #include "app/main_frame.h"
+#include "app/voice_player.h"
 #include "view_test_env.h"
 
 #include <gtest/gtest.h>
@@ -44,22 +45,22 @@ struct view_voices : ::testing::Test {
 TEST_F(view_voices, AMoveIsReadAloudAfterItsSideWord) {
     if (!sink) GTEST_SKIP() << "a sound server answered: the sink plays for real";
     ASSERT_TRUE(view->Settings().sound.yomiage1 != 0) << "reading moves aloud is on by default";
-    EXPECT_EQ(view->VoiceFolder(), "wav/suzuran/");
+    EXPECT_EQ(view->Voices().VoiceFolder(), "wav/suzuran/");
     // What a move made in a game queues: the mover's side word, then the move.
-    view->Sound().Play(env.program.folder() + view->VoiceFolder() + "sente.wav", SoundMode::queue);
-    view->QueueMoveVoice("▲７六歩");
+    view->Sound().Play(env.program.folder() + view->Voices().VoiceFolder() + "sente.wav", SoundMode::queue);
+    view->Voices().QueueMoveVoice("▲７六歩");
     EXPECT_EQ(played(3), (std::vector<std::string>{"wav/suzuran/sente.wav", "wav/suzuran/76.wav",
                                                    "wav/suzuran/kind14.wav"}));
 }
 
 TEST_F(view_voices, TheTeachersClipsComeFromTheStyleKeysFolder) {
     if (!sink) GTEST_SKIP() << "a sound server answered: the sink plays for real";
-    EXPECT_EQ(view->CharacterVoiceFolder("ajisai"), env.program.folder() + "wav/ajisai/");
-    EXPECT_EQ(view->CharacterVoiceFolder(""), env.program.folder() + "wav/suzuran/");
-    EXPECT_TRUE(view->PlayCharacterClip("reset", true));
+    EXPECT_EQ(view->Voices().CharacterVoiceFolder("ajisai"), env.program.folder() + "wav/ajisai/");
+    EXPECT_EQ(view->Voices().CharacterVoiceFolder(""), env.program.folder() + "wav/suzuran/");
+    EXPECT_TRUE(view->Voices().PlayCharacterClip("reset", true));
     // No game: the style key is empty, so no character folder holds the clip.
-    EXPECT_FALSE(view->PlayCharacterClip("001", true));
-    view->QueueWav("suzuran/k117.wav");
+    EXPECT_FALSE(view->Voices().PlayCharacterClip("001", true));
+    view->Voices().QueueWav("suzuran/k117.wav");
     EXPECT_EQ(played(1), std::vector<std::string>{"wav/suzuran/k117.wav"});
 }
 
