@@ -2,48 +2,65 @@
 
 #include "analysis/graph_frame.h"
 #include "analysis/joseki_dialog.h"
-#include "analysis/kifusyu_disp_dialog.h"
 #include "analysis/kento_frame.h"
+#include "analysis/kifusyu_disp_dialog.h"
+#include "app/advice_controller.h"
 #include "app/app_globals.h"
-#include "app/haya_app.h"
-#include "app/main_frame.h"
 #include "app/board_edit_controller.h"
 #include "app/book_edit_controller.h"
 #include "app/character_games_controller.h"
 #include "app/collection_controller.h"
-#include "app/lesson_controller.h"
-#include "app/next_move_controller.h"
-#include "app/advice_controller.h"
 #include "app/consideration_controller.h"
+#include "app/debug_dialog.h"
 #include "app/game_host.h"
+#include "app/haya_app.h"
+#include "app/lesson_controller.h"
+#include "app/main_frame.h"
+#include "app/next_move_controller.h"
+#include "app/pane_dock.h"
 #include "app/print_controller.h"
 #include "app/rated_games_controller.h"
 #include "app/record_files_controller.h"
 #include "app/remote_link_controller.h"
 #include "app/replay_controller.h"
+#include "app/single_instance.h"
 #include "app/story_controller.h"
 #include "app/training_controller.h"
 #include "app/viewing_controller.h"
 #include "app/voice_player.h"
-#include "app/single_instance.h"
 #include "core/movegen.h"
 #include "display/ban_input.h"
+#include "display/ban_layout.h"
+#include "display/ban_mouse_events.h"
+#include "display/ban_painter.h"
 #include "display/goto_ply.h"
 #include "display/kifu_frame.h"
+#include "display/kifu_rows.h"
 #include "display/record_files.h"
 #include "game/kento_table.h"
 #include "game/link_referee.h"
 #include "game/user_ini.h"
 #include "platform/folders.h"
+#include "platform/gui/gui_services.h"
 #include "platform/gui/message_box.h"
+#include "platform/gui/side_window.h"
+#include "platform/string_utils.h"
+#include "records/kifu_tree.h"
+#include "res/command_table.h"
+#include "training/kouza_frame.h"
 #include "viewing/kifu_kansyo_dialog.h"
 
+#include <QApplication>
 #include <QCoreApplication>
+#include <QCursor>
+#include <QMenuBar>
+#include <QMouseEvent>
 #include <QPaintEvent>
 #include <QPainter>
 #include <QThread>
 #include <QTimer>
 
+#include <mutex>
 #include <new>
 
 namespace {
@@ -831,4 +848,893 @@ void CHayaView::OnTsumeBookContinue(int) {
 
 void CHayaView::OnTsumeMachine(int) {
     m_training->OnTsumeMachine();
+}
+
+// ----------------------------------------------------------------------------------------------------------
+// The command map (one table from command id to handler), the fixed menu and toolbar sets the
+// modes switch, the status and turn panes, and the accessors of the frame's menu and toolbar.
+
+namespace {
+
+using handler_fn = void (CHayaView::*)(int id);
+
+struct view_command {
+    int id;
+    handler_fn handler;
+};
+
+// Every command the view handles. A command without a line here stays grey in the menus; each mode adds its
+// commands here as its handlers land.
+constexpr view_command view_commands[] = {
+    {cmd::app_exit, &CHayaView::OnAppExit},
+    {cmd::file_open, &CHayaView::OnOpenKifu},
+    {cmd::file_save_as, &CHayaView::OnSaveKifuAs},
+    {40121, &CHayaView::OnSavePosition}, // 局面を保存
+    {cmd::kifu_paste, &CHayaView::OnPasteKifu},
+    {cmd::edit_paste, &CHayaView::OnPasteKifu},
+    {cmd::view_flip, &CHayaView::OnFlipBoard},
+    {cmd::view_kifu_window, &CHayaView::OnToggleKifuWindow},
+    {cmd::view_think_window, &CHayaView::OnToggleThinkWindow},
+    {cmd::view_eval_graph, &CHayaView::OnToggleEvalGraph},
+    {cmd::view_analysis_graph, &CHayaView::OnToggleAnalysisGraph},
+    {cmd::title_screen, &CHayaView::OnToggleTitleScreen},
+    {40005, &CHayaView::OnNormalGame},
+    {40034, &CHayaView::OnNormalGame},
+    {40035, &CHayaView::OnNormalGame},
+    {40036, &CHayaView::OnResign},
+    {40084, &CHayaView::OnJishogi},
+    {40037, &CHayaView::OnSuspend},
+    {40032, &CHayaView::OnResume},
+    {40038, &CHayaView::OnTakeBack},
+    {40095, &CHayaView::OnKokose},
+    {40150, &CHayaView::OnCharacterGame}, // キャラクターと対局
+    {40104, &CHayaView::OnTeachingGame},  // 指導対局
+    {cmd::settings_sheet, &CHayaView::OnSettingsCommand},
+    {cmd::copy_kifu_text, &CHayaView::OnCopyKifuText},
+    {cmd::copy_game_result, &CHayaView::OnCopyGameResult},
+    {cmd::copy_analysis_result, &CHayaView::OnCopyAnalysisResult},
+    {cmd::print_kifu, &CHayaView::OnPrintKifu},
+    {40064, &CHayaView::OnBoardEditCommand}, // 平手 .. 十枚落ち
+    {40065, &CHayaView::OnBoardEditCommand},
+    {40066, &CHayaView::OnBoardEditCommand},
+    {40067, &CHayaView::OnBoardEditCommand},
+    {40068, &CHayaView::OnBoardEditCommand},
+    {40069, &CHayaView::OnBoardEditCommand},
+    {40070, &CHayaView::OnBoardEditCommand},
+    {40071, &CHayaView::OnBoardEditCommand},
+    {40072, &CHayaView::OnBoardEditCommand},
+    {40073, &CHayaView::OnBoardEditCommand},
+    {40080, &CHayaView::OnBoardEditCommand}, // 詰将棋
+    {40227, &CHayaView::OnBoardEditCommand}, // 全て駒箱
+    {40063, &CHayaView::OnBoardEditCommand}, // 編集開始
+    {40082, &CHayaView::OnSwapSides},        // 先後反転
+    {40015, &CHayaView::OnBoardEditEnd},     // 編集終了
+    {40086, &CHayaView::OnReplayFirst},      // 開始局面
+    {40089, &CHayaView::OnReplayBack},       // 一手戻る
+    {40091, &CHayaView::OnReplayForward},    // 一手進む
+    {40093, &CHayaView::OnReplayLast},       // 最終局面
+    {40092, &CHayaView::OnReplayPlay},       // 連続再生
+    {40087, &CHayaView::OnReplayReverse},    // 連続逆再生
+    {40090, &CHayaView::OnReplayStop},       // 停止
+    {40040, &CHayaView::OnNextMoveHint},     // 次の一手
+    {40074, &CHayaView::OnAnalyzeKifu},      // 棋譜解析
+    {40058, &CHayaView::OnMateCheckCommand}, // 詰みチェック: 高速・先手玉
+    {40059, &CHayaView::OnMateCheckCommand}, // 高速・後手玉
+    {40060, &CHayaView::OnMateCheckCommand}, // 最短手順・先手玉
+    {40061, &CHayaView::OnMateCheckCommand}, // 最短手順・後手玉
+    {40039, &CHayaView::OnMateCheckCommand}, // 相手玉の詰みチェック (toolbar)
+    {40097, &CHayaView::OnKento},            // 対局検討モード
+    {40120, &CHayaView::OnChallengeMatch},   // 女流と七番勝負
+    {40052, &CHayaView::OnRatingGame},       // レーティング戦
+    {40140, &CHayaView::OnTsumeDojo},        // 実戦詰将棋道場
+    {40127, &CHayaView::OnLessonContents},   // 定跡講座 第1部..第3部
+    {40128, &CHayaView::OnLessonContents},
+    {40129, &CHayaView::OnLessonContents},
+    {40130, &CHayaView::OnOpenLessonFile},   // 定跡講座の局面検索
+    {40131, &CHayaView::OnJosekiDojo},       // 定跡道場
+    {40203, &CHayaView::On100LevelsChallenge}, // 100段階チャレンジ
+    {40175, &CHayaView::OnRokudanChallenge}, // 七段を倒せ！実戦編
+    {40154, &CHayaView::OnTsumeBattle},      // 詰棋バトル
+    {40217, &CHayaView::OnTsumeBookSelect},  // 書籍選択
+    {40219, &CHayaView::OnTsumeBookContinue}, // 続きから
+    {40196, &CHayaView::OnTsumeMachine},     // 詰将棋レーティング戦
+    {40155, &CHayaView::OnItteBattle},       // 次の一手バトル
+    {40184, &CHayaView::OnJosekiTsuginoItte}, // 定跡次の一手
+    {40214, &CHayaView::OnTsugiMachine},     // 実戦次の一手
+    {40189, &CHayaView::OnMeijinDojoTsume},  // 名人戦道場　詰将棋編
+    {40191, &CHayaView::OnMeijinDojoItte},   // 名人戦道場　次の一手編
+    {40223, &CHayaView::OnAddBook},          // 書籍追加
+    {40220, &CHayaView::OnMakeBookArchive},  // 書籍データ作成
+    // Opening-book editing and the book files.
+    {40028, &CHayaView::OnBookEditCommand},  // 現在局面
+    {40018, &CHayaView::OnBookEditCommand},  // 平手 .. 十枚落ち
+    {40019, &CHayaView::OnBookEditCommand},
+    {40020, &CHayaView::OnBookEditCommand},
+    {40021, &CHayaView::OnBookEditCommand},
+    {40022, &CHayaView::OnBookEditCommand},
+    {40023, &CHayaView::OnBookEditCommand},
+    {40024, &CHayaView::OnBookEditCommand},
+    {40025, &CHayaView::OnBookEditCommand},
+    {40026, &CHayaView::OnBookEditCommand},
+    {40027, &CHayaView::OnBookEditCommand},
+    {40017, &CHayaView::OnBookEditEnd},      // 編集終了
+    {40083, &CHayaView::OnBookUndo},         // 元に戻す
+    {40116, &CHayaView::NewBookFile},        // 新規作成: 疾風標準定跡
+    {40117, &CHayaView::NewBookFile},        // 新規作成: 空の定跡
+    {40096, &CHayaView::ResetBookFile},      // 初期化: 疾風標準定跡
+    {40118, &CHayaView::ResetBookFile},      // 初期化: 空の定跡
+    {40106, &CHayaView::OnBookOpen},         // 定跡を開く
+    {40105, &CHayaView::OnBookCopy},         // 定跡を別名でコピー
+    {40119, &CHayaView::OnBookInfo},         // 使用中の定跡の情報
+    {40114, &CHayaView::OnBookMerge},        // 定跡の結合
+    // Game collections.
+    {40110, &CHayaView::OnKifusyuAnalyze},   // 棋譜集解析
+    {40112, &CHayaView::OnKifusyuEnd},       // 棋譜集解析終了
+    {40132, &CHayaView::OnRegisterKifu},     // 棋譜登録
+    // Game viewing: the league and famous-game lists, and the women's open tournament by season and part.
+    {40186, &CHayaView::OnJuniKansyo},       // 名人戦・順位戦一覧
+    {40188, &CHayaView::OnMeijinKansyo},     // 名人戦名局集一覧
+    {40169, &CHayaView::OnOpenKansyo}, {40145, &CHayaView::OnOpenKansyo}, {40148, &CHayaView::OnOpenKansyo},
+    {40170, &CHayaView::OnOpenKansyo}, {40159, &CHayaView::OnOpenKansyo}, {40156, &CHayaView::OnOpenKansyo},
+    {40158, &CHayaView::OnOpenKansyo}, {40165, &CHayaView::OnOpenKansyo}, {40166, &CHayaView::OnOpenKansyo},
+    {40167, &CHayaView::OnOpenKansyo}, {40171, &CHayaView::OnOpenKansyo}, {40172, &CHayaView::OnOpenKansyo},
+    {40173, &CHayaView::OnOpenKansyo}, {40177, &CHayaView::OnOpenKansyo}, {40182, &CHayaView::OnOpenKansyo},
+    {40181, &CHayaView::OnOpenKansyo}, {40192, &CHayaView::OnOpenKansyo}, {40193, &CHayaView::OnOpenKansyo},
+    {40194, &CHayaView::OnOpenKansyo}, {40197, &CHayaView::OnOpenKansyo}, {40198, &CHayaView::OnOpenKansyo},
+    {40199, &CHayaView::OnOpenKansyo}, {40200, &CHayaView::OnOpenKansyo}, {40201, &CHayaView::OnOpenKansyo},
+    {40202, &CHayaView::OnOpenKansyo}, {40204, &CHayaView::OnOpenKansyo}, {40205, &CHayaView::OnOpenKansyo},
+    {40206, &CHayaView::OnOpenKansyo}, {40207, &CHayaView::OnOpenKansyo}, {40208, &CHayaView::OnOpenKansyo},
+    {40209, &CHayaView::OnOpenKansyo}, {40210, &CHayaView::OnOpenKansyo}, {40211, &CHayaView::OnOpenKansyo},
+    {40212, &CHayaView::OnOpenKansyo},
+    // Story mode: さざなみ編, ペブル編, タペストリー編.
+    {40163, &CHayaView::OnStoryCommand},
+    {40164, &CHayaView::OnStoryCommand},
+    {40190, &CHayaView::OnStoryCommand},
+};
+
+const view_command* find_command(int id) {
+    for (const view_command& c : view_commands)
+        if (c.id == id)
+            return &c;
+    return nullptr;
+}
+
+// The commands of EnableMenuSet, in the order the modes switch them.
+constexpr int menu_set[] = {
+    57601, 57603, 40051, 40011, 40005, 40104, 40097, 40052, 40150, 40155, 40154, 40120, 40140,
+    40189, 40191, 40175, 40203, 40196, 40214, 40040, 40074, 40110, 40063, 40028, 40018, 40019,
+    40020, 40021, 40022, 40023, 40024, 40025, 40026, 40027, 40086, 40087, 40089, 40090, 40091,
+    40092, 40093, 40122, 40131, 40127, 40128, 40129, 40130, 40184, 40190,
+};
+
+// The buttons of SetToolbarIndeterminate.
+constexpr int toolbar_set[] = {57601, 57603, 40051, 40034, 40035, 40086, 40087, 40089, 40090, 40091, 40092, 40093};
+
+const char* turn_pane_text(int handicap, bool first_player_to_move) {
+    static const char* const texts[] = {"　先手番", "　後手番", "　下手番", "　上手番"};
+    return texts[(handicap != 0 ? 2 : 0) + (first_player_to_move ? 0 : 1)];
+}
+
+} // namespace
+
+bool CHayaView::HandlesCommand(int id) const {
+    // The story items start a separate program: without it in the program folder they stay grey.
+    if (StoryController::StoryEditionOf(id) >= 0)
+        return StoryController::StoryProgramInstalled();
+    return find_command(id) != nullptr;
+}
+
+bool CHayaView::OnCommand(int id) {
+    const view_command* c = find_command(id);
+    if (!c)
+        return false;
+    (this->*(c->handler))(id);
+    return true;
+}
+
+void CHayaView::OnAppExit(int) {
+    send_message(handle(), WM_CLOSE);
+}
+
+void CHayaView::EnableMenuSet(bool enabled) {
+    if (!m_frame)
+        return;
+    for (int id : menu_set)
+        m_frame->EnableCommand(id, enabled);
+    if (enabled)
+        m_viewing->GreySeasonsWithoutGames();
+}
+
+void CHayaView::SetToolbarIndeterminate(bool indeterminate) {
+    if (!m_frame)
+        return;
+    for (int id : toolbar_set)
+        m_frame->SetButtonIndeterminate(id, indeterminate);
+}
+
+void ToolBarSetIndeterminate(int id, bool indeterminate) {
+    if (CHayaView* view = GetView(); view && view->parentWidget())
+        static_cast<CMainFrame*>(view->parentWidget())->SetButtonIndeterminate(id, indeterminate);
+}
+
+void CHayaView::UpdateTurnPane() {
+    if (!m_frame)
+        return;
+    int handicap = 0;
+    bool first_to_move = true;
+    if (m_think) {
+        handicap = m_think->record().handicap;
+        first_to_move = m_painter.Side() == 0;
+    }
+    m_frame->SetPaneText(turn_pane_id, turn_pane_text(handicap, first_to_move));
+}
+
+void CHayaView::SetStatusText(const std::string& text) {
+    if (m_frame)
+        m_frame->SetMessageText(text);
+    SetIdleStatusText(text);
+}
+
+void CHayaView::CopyTextToClipboard(const std::string& text) {
+    set_clipboard_text(text);
+}
+
+QMenuBar* CHayaView::GetFrameMenu() const {
+    return m_frame ? m_frame->menuBar() : nullptr;
+}
+
+QToolBar* CHayaView::GetToolBar() const {
+    return m_frame ? m_frame->ToolBar() : nullptr;
+}
+
+// ----------------------------------------------------------------------------------------------------------
+// The side windows around the board, the stored placements, snapping the main window to a board
+// size, following the main window's moves, the View menu's toggles and the board flip.
+
+namespace {
+
+// The [window] keys of the stored placements.
+constexpr const char* section_window = "window";
+
+layout_rect stored_placement(const char* key, const layout_rect& fallback, bool main_window) {
+    std::string text = ReadIniString(section_window, key, FormatPlacement(fallback));
+    return ChoosePlacement(text, fallback, main_window, g_screen_size.width, g_screen_size.height);
+}
+
+bool has_stored_placement(const char* key) {
+    const layout_rect none{-1, -1, -1, -1};
+    return stored_placement(key, none, false) != none;
+}
+
+} // namespace
+
+void CHayaView::CreateSideWindows() {
+    QWidget* owner = this;
+    m_kento_frame = new CKentoFrame(owner, handle());
+
+    m_kifu_frame = new CKifuFrame(owner, handle());
+    LayOutSideWindows(side_kifu | side_kento);
+
+    m_joseki_dialog = new CJosekiDialog(owner, handle(), m_think->GetBook());
+    m_kifusyu_dialog = new CKifusyuDispDialog(owner, handle());
+    m_kifusyu_target_dir = ReadIniString("kifusyu", "target_dir", "");
+
+    m_eval_graph = new CGraphFrame(owner, 0, handle());
+    m_analysis_graph = new CGraphFrame(owner, 1, handle());
+    UpdateGraph(false);
+    UpdateGraph(true);
+
+    // The stop dialog comes with the board input.
+
+    m_kouza_frame = new CKouzaFrame(owner, handle(), m_think.get());
+    LayOutSideWindows(side_kouza);
+
+    m_kansyo_dialog = new CKifuKansyoDialog(owner, handle(), m_think.get());
+    m_kansyo_juni_dialog = new CKifuKansyoJuniDialog(owner, handle(), m_think.get());
+}
+
+void CHayaView::PlaceWindows() {
+    // The main window: only a rectangle of one of the board sizes, inside the screen.
+    if (m_frame) {
+        // The default stands at the screen's corner, title bar included.
+        const layout_rect fallback = BoardWindowRect(m_board_size);
+        m_frame->SetBoardRect(stored_placement("main", fallback, true));
+        m_frame->repaint();
+        // The side windows learn the main window's place now, before theirs are read relative to it.
+        QPoint client = m_frame->ClientOrigin();
+        FollowFrameMove(client.x(), client.y());
+    }
+
+    layout_rect kento = stored_placement("kento", m_kento_frame->WindowRect(), false);
+    m_kento_frame->MoveWindow(kento);
+    std::vector<int> current;
+    for (int i = 0; i < CKentoFrame::kColumns; ++i)
+        current.push_back(m_kento_frame->GetColumnWidth(i));
+    std::string columns = ReadIniString(section_window, "kento_column", JoinNumbers(current));
+    if (std::optional<std::vector<int>> widths = ParseColumnWidths(columns, kento.width()))
+        for (int i = 0; i < CKentoFrame::kColumns; ++i)
+            m_kento_frame->SetColumnWidth(i, (*widths)[i]);
+
+    // The consideration analysis reads these two while it runs: they change under the table's lock.
+    int accumulation = ReadIniInt("kento", "chikuseki", 0);
+    int book_use = ReadIniInt("kento", "joseki", 0);
+    kento_table& table = kento_table::instance();
+    {
+        std::lock_guard lock(table.lock);
+        table.accumulation = accumulation;
+        table.book_use = book_use;
+    }
+    m_kento_frame->SetAccumulation(accumulation);
+    m_kento_frame->SetBookUse(book_use);
+
+    if (m_frame) {
+        HostPanes();
+    } else {
+        PlaceSideWindows();
+        KeepSideWindowsBesideBoard(true);
+    }
+
+    int count = Settings().computer.kento + 1;
+    {
+        std::lock_guard lock(table.lock);
+        table.wanted_count = count;
+        table.record.header3 = 0;
+    }
+    m_kento_frame->SetCandidateCount(count);
+}
+
+void CHayaView::HostPanes() {
+    // By default the record window with its branch list stands in a column left of the board, the others in a
+    // column right of it, one above another; the user's own arrangement, when stored, replaces it.
+    m_frame->AddPane(m_kifu_frame, "kifu", Qt::LeftDockWidgetArea);
+    CPaneDock* branch = m_frame->AddPane(m_kifu_frame->BranchFrame(), "branch", Qt::LeftDockWidgetArea, false);
+    m_frame->splitDockWidget(m_frame->Panes().front(), branch, Qt::Vertical);
+    // The thinking window is made before the main window and outlives it.
+    std::vector<CPaneDock*> right;
+    if (QWidget* thinking = GetDebugWindow()) {
+        right.push_back(m_frame->AddPane(thinking, "thinking", Qt::RightDockWidgetArea));
+        right.back()->SetBorrowed(true);
+    }
+    for (auto [window, key] : {std::pair<QWidget*, const char*>{m_eval_graph, "graph"}, {m_analysis_graph, "analyze"},
+                               {m_kento_frame, "kento"}, {m_kouza_frame, "kouza"}, {m_kansyo_dialog, "kansyo"},
+                               {m_kansyo_juni_dialog, "kansyo_juni"}}) {
+        CPaneDock* pane = m_frame->AddPane(window, key, Qt::RightDockWidgetArea);
+        if (!right.empty())
+            m_frame->splitDockWidget(right.back(), pane, Qt::Vertical);
+        right.push_back(pane);
+    }
+    m_frame->RestorePaneState(ReadIniString(section_window, "panes", ""));
+}
+
+void CHayaView::PlaceSideWindows() {
+    struct side {
+        const char* key;
+        side_window* window;
+    };
+    for (const side& s : {side{"kifu", m_kifu_frame}, side{"graph", m_eval_graph}, side{"analyze", m_analysis_graph},
+                          side{"kouza", m_kouza_frame}})
+        s.window->MoveWindow(stored_placement(s.key, s.window->WindowRect(), false));
+}
+
+void CHayaView::SaveLayout() {
+    if (!m_created)
+        return;
+    // Everything the close stores reaches "user.ini" in one replacement of the file.
+    IniWriteBatch one_write;
+    WriteClosingSettings();
+    Sheet().SaveSettings();
+
+    // A hidden window keeps its last rectangle, so nothing needs showing to read it. One write a section.
+    std::vector<std::pair<std::string, std::string>> window;
+    auto placement = [&](const char* key, const QWidget* w) {
+        // A window in a pane is placed by the panes' arrangement.
+        if (w->isWindow())
+            window.emplace_back(key, FormatPlacement(window_rect_of(w)));
+    };
+    if (m_frame) {
+        // The board size's rectangle at the frame's corner: a pane just shown or hidden may not be fitted yet.
+        const layout_rect at = m_frame->BoardRect();
+        window.emplace_back("main", FormatPlacement(BoardWindowRect(m_board_size).moved(at.left, at.top)));
+        window.emplace_back("panes", m_frame->PaneState());
+    }
+    placement("kento", m_kento_frame);
+    std::vector<int> widths;
+    for (int i = 0; i < CKentoFrame::kColumns; ++i)
+        widths.push_back(m_kento_frame->GetColumnWidth(i));
+    window.emplace_back("kento_column", JoinNumbers(widths));
+    placement("kifu", m_kifu_frame);
+    placement("graph", m_eval_graph);
+    placement("analyze", m_analysis_graph);
+    placement("kouza", m_kouza_frame);
+    WriteIniStrings(section_window, window);
+    WriteIniStrings("kento", {{"chikuseki", std::to_string(m_kento_frame->Accumulation())},
+                              {"joseki", std::to_string(m_kento_frame->BookUse())}});
+    WriteIniString("kifu", "last_file_dir", m_last_kifu_dir);
+
+    // These go now; the other side windows go with the main window.
+    delete m_eval_graph;
+    m_eval_graph = nullptr;
+    delete m_analysis_graph;
+    m_analysis_graph = nullptr;
+    delete m_joseki_dialog;
+    m_joseki_dialog = nullptr;
+    delete m_kifu_frame;
+    m_kifu_frame = nullptr;
+}
+
+void CHayaView::FollowFrameMove(int x, int y) {
+    if (m_kifu_frame)
+        m_kifu_frame->SetOffset(x, y);
+    if (m_joseki_dialog)
+        m_joseki_dialog->SetOffset(x, y);
+    if (m_kento_frame)
+        m_kento_frame->SetOffset(x, y);
+    if (m_eval_graph)
+        m_eval_graph->SetOffset(x, y);
+    if (m_analysis_graph)
+        m_analysis_graph->SetOffset(x, y);
+    if (m_kouza_frame)
+        m_kouza_frame->SetOffset(x, y);
+}
+
+layout_rect CHayaView::OnFrameSizing(sizing_edge edge, const layout_rect& proposed, int largest) {
+    sizing_result snapped = FrameSizing(edge, proposed, largest);
+    if (snapped.size != m_board_size) {
+        wait_cursor busy;
+        m_board_size = snapped.size;
+        Settings().graphic.size = m_board_size;
+        ReloadBoardPictures();
+        // Beside the board once the frame has its new size (AfterFrameSized).
+        LayOutSideWindowsAtSize(side_kifu | side_kento);
+        repaint();
+    }
+    return snapped.rect;
+}
+
+void CHayaView::AfterFrameSized() {
+    if (!m_frame)
+        return;
+    const QPoint at = m_frame->ClientOrigin();
+    FollowFrameMove(at.x(), at.y());
+    KeepSideWindowsBesideBoard(false);
+    m_frame->RefitPanes();
+}
+
+layout_rect CHayaView::BoardScreenRect() const {
+    const BanLayout& l = g_ban_layouts[m_board_size];
+    const BanPoint first = BanSquareCell(l, false, 9, 1);
+    const BanPoint last = BanSquareCell(l, false, 1, 9);
+    // The board's wooden edge around the squares.
+    const int edge = l.square_width / 4;
+    const QPoint at = mapToGlobal(QPoint(0, 0));
+    return layout_rect{first.x - edge, first.y - edge, last.x + l.square_width + edge, last.y + l.square_height + edge}
+        .moved(at.x(), at.y());
+}
+
+layout_rect CHayaView::ClearOfBoard(const layout_rect& window) const {
+    return BesideBoard(window, BoardScreenRect(), window_rect_of(m_frame), CMainFrame::ScreenArea(),
+                       window.width() / 2);
+}
+
+void CHayaView::KeepSideWindowsBesideBoard(bool only_unstored) {
+    if (!m_frame)
+        return;
+    struct side {
+        const char* key;
+        side_window* window;
+    };
+    for (const side& s : {side{"kifu", m_kifu_frame}, side{"kento", m_kento_frame}, side{"graph", m_eval_graph},
+                          side{"analyze", m_analysis_graph}, side{"kouza", m_kouza_frame}}) {
+        // A window in a pane is placed by the main window.
+        if (!s.window || !s.window->isWindow() || (only_unstored && has_stored_placement(s.key)))
+            continue;
+        const layout_rect now = s.window->WindowRect();
+        const layout_rect beside = ClearOfBoard(now);
+        if (beside != now)
+            s.window->MoveWindow(beside);
+    }
+}
+
+void CHayaView::LayOutSideWindows(int which) {
+    LayOutSideWindowsAtSize(which);
+    // Once the frame is on the screen, the windows the layout placed stand beside the board.
+    if (m_frame && m_frame->isVisible())
+        KeepSideWindowsBesideBoard(false);
+}
+
+void CHayaView::LayOutSideWindowsAtSize(int which) {
+    int points = Settings().graphic.RecordFontPointSize();
+    if ((which & side_kifu) && m_kifu_frame) {
+        m_kifu_frame->SetFontPointSize(points);
+        m_kifu_frame->SetLayout(m_board_size);
+    }
+    if ((which & side_kento) && m_kento_frame)
+        m_kento_frame->SetLayout(m_board_size);
+    if ((which & side_kouza) && m_kouza_frame) {
+        m_kouza_frame->SetFontPointSize(points);
+        m_kouza_frame->LayoutPanes(m_board_size);
+    }
+}
+
+void CHayaView::RelayoutSideWindows() {
+    LayOutSideWindows(side_kifu | side_kouza);
+}
+
+void CHayaView::ApplyBoardSize(int size) {
+    if (size < 0 || size >= kBoardSizes)
+        return;
+    m_board_size = size;
+    Settings().graphic.size = size;
+    ReloadBoardPictures();
+    LayOutSideWindowsAtSize(side_kifu | side_kento | side_kouza);
+    if (m_frame) {
+        layout_rect at = m_frame->BoardRect();
+        m_frame->SetBoardRect(BoardWindowRect(size).moved(at.left, at.top));
+        m_frame->KeepOnScreen();
+        m_frame->repaint();
+        AfterFrameSized();
+    }
+}
+
+void CHayaView::UpdateGraph(bool analysis) {
+    if (!m_think)
+        return;
+    std::vector<GraphRow> rows = BuildGraphRows(m_think->record(), analysis);
+    if (analysis) {
+        if (m_analysis_graph)
+            m_analysis_graph->SetRows(rows);
+        return;
+    }
+    // The evaluation graph has its own start row.
+    if (!rows.empty())
+        rows.erase(rows.begin());
+    if (m_eval_graph)
+        m_eval_graph->SetRows(rows);
+}
+
+namespace {
+
+// Shows or hides a side window, which may be gone already (the layout is saved as the program closes).
+void set_shown(QWidget* window, bool shown) {
+    if (window)
+        window->setVisible(shown);
+}
+
+// A View-menu toggle: the check mark is the only record of whether the window should be visible.
+bool toggle_mark(CMainFrame* frame, int id) {
+    bool shown = frame->IsCommandChecked(id);
+    frame->CheckCommand(id, !shown);
+    return !shown;
+}
+
+} // namespace
+
+void CHayaView::ShowEvalGraph() {
+    set_shown(m_eval_graph, true);
+    m_frame->CheckCommand(cmd::view_eval_graph, true);
+}
+
+void CHayaView::DismissEvalGraph() {
+    set_shown(m_eval_graph, false);
+    m_frame->CheckCommand(cmd::view_eval_graph, false);
+}
+
+void CHayaView::ShowAnalysisGraph() {
+    set_shown(m_analysis_graph, true);
+    m_frame->CheckCommand(cmd::view_analysis_graph, true);
+}
+
+void CHayaView::DismissAnalysisGraph() {
+    set_shown(m_analysis_graph, false);
+    m_frame->CheckCommand(cmd::view_analysis_graph, false);
+}
+
+void CHayaView::ShowKifuWindow() {
+    if (!m_kifu_frame)
+        return;
+    m_kifu_frame->setAttribute(Qt::WA_ShowWithoutActivating, true);
+    m_kifu_frame->show();
+}
+
+void CHayaView::OnToggleKifuWindow(int id) {
+    if (toggle_mark(m_frame, id))
+        ShowKifuWindow();
+    else
+        set_shown(m_kifu_frame, false);
+}
+
+void CHayaView::OnToggleThinkWindow(int id) {
+    set_shown(GetDebugWindow(), toggle_mark(m_frame, id));
+}
+
+void CHayaView::OnToggleEvalGraph(int id) {
+    set_shown(m_eval_graph, toggle_mark(m_frame, id));
+}
+
+void CHayaView::OnToggleAnalysisGraph(int id) {
+    set_shown(m_analysis_graph, toggle_mark(m_frame, id));
+}
+
+void CHayaView::OnFlipBoard(int id) {
+    m_flipped = toggle_mark(m_frame, id);
+    m_painter.SetFlip(m_flipped);
+    if (m_painter_ready) {
+        m_painter.ReloadBoardBitmap();
+        m_painter.Redraw();
+    }
+    for (CGraphFrame* graph : {m_eval_graph, m_analysis_graph})
+        if (graph)
+            graph->SetSide(m_flipped ? -1 : 1);
+    update();
+}
+
+void CHayaView::OnToggleTitleScreen(int) {
+    // No menu item carries a mark for it (there is no title screen to offer): the stored setting is the state.
+    WriteIniString(section_window, "displaytitle", ReadIniInt(section_window, "displaytitle", 1) != 0 ? "0" : "1");
+}
+
+// ----------------------------------------------------------------------------------------------------------
+// The board's mouse and the painter's attachment. The drag states and the meaning of a drop live in
+// display/ban_mouse (Qt-free); the view supplies the host: drawing through the painter, the floating piece, the
+// clocks, the promotion question and the consideration and lesson steps; a game's move goes to the game loop.
+
+namespace {
+
+constexpr unsigned timer_game_clock = 1001;
+
+// The floating piece's rectangle in the window (empty when none is shown).
+QRect floating_rect(const CBanPainter& painter) {
+    const BanFloatingPiece& f = painter.Floating();
+    if (!f.shown) return {};
+    return QRect(f.at, QSize(painter.Layout().piece_width, painter.Layout().piece_height));
+}
+
+}  // namespace
+
+class ViewMouseHost final : public BanMouseHost {
+public:
+    explicit ViewMouseHost(CHayaView& view) : v(view) {}
+
+    ViewMode Mode() const override { return v.m_mode; }
+    void SetMode(ViewMode mode) override {
+        v.SetMode(mode);
+        v.m_painter.SetMode(mode);
+    }
+    // A human-kind side that the remote link plays takes no move from the mouse.
+    bool HumanToMove() const override {
+        return v.m_think && v.m_think->player_kind(side_index(v.m_painter.Side())) == GameSetup::kHuman &&
+               v.RemoteLink().AllowsLocalMove();
+    }
+    // The pressed button's implicit grab stands for the capture.
+    void Capture(bool) override {}
+    void ShowPicked(BanHitCode origin) override {
+        CBanPainter& p = v.m_painter;
+        if (IsBoardCode(origin)) {
+            p.RefreshSquareArea(origin % 16, origin / 16);
+        } else if (IsHandCode(origin)) {
+            const int side = CodeSide(origin);
+            const int position = (side == FIRST) != p.Position().flipped ? 0 : 1;
+            p.ShowArea(p.DrawHand(position));
+        } else if (IsBoxCode(origin)) {
+            p.ShowArea(p.DrawPieceBox());
+        }
+    }
+    void ShowDrag(const BanDragStep& step) override {
+        v.update(QRect(step.both.left, step.both.top, step.both.Width(), step.both.Height()));
+    }
+    void Redraw() override {
+        v.m_painter.Redraw();
+        v.update();
+    }
+    void ShowEdit(const BanEditResult&) override { Redraw(); }
+    void RunClockOnce() override {
+        v.Games().RunClockOnce();
+    }
+    void KillClockTimer() override { kill_timer(v.handle(), timer_game_clock); }
+    void StopMoverClock() override { v.m_think->StopClock(v.m_painter.Side()); }
+    bool AskPromotion() override { return AskPromotionQuestion(); }
+    bool IsChildMove(move_word m) override { return ::IsChildMove(v.m_think->current_node(), m); }
+    BanGameInput& GameInput() override { return v.Game(); }
+    // The book window stores the move and hands it back to be played.
+    void AddBookMove(move_word m) override {
+        if (v.m_joseki_dialog) v.m_joseki_dialog->AddBookMove(m, v.m_think->board());
+    }
+    void ConsiderMove(move_word m, BanMouseState& state) override {
+        kifu_node* node = v.m_think->current_node();
+        kifu_node* child = node ? node->find_child(m) : nullptr;
+        if (!child) {
+            if (v.m_kifu_frame) v.m_kifu_frame->TruncateAfter(v.m_painter.Ply());
+            v.Consideration().ConsiderationMove(m);
+            state.dragging = false;  // the move is made and the analysis goes on from it
+            return;
+        }
+        state.dragging = false;
+        SetMode(ViewMode::consideration);
+        FollowChild(node, child);
+        RunClockOnce();
+    }
+    void LessonMove(move_word m) override {
+        kifu_node* node = v.m_think->current_node();
+        kifu_node* child = node ? node->find_child(m) : nullptr;
+        if (child) FollowChild(node, child);
+    }
+
+private:
+    // The existing child becomes the shown line and its ply is shown.
+    void FollowChild(kifu_node* node, kifu_node* child) {
+        const int d = (v.m_kifu_frame ? v.m_kifu_frame->CurrentRow() : v.m_painter.Ply()) + 1;
+        if (node->next() != child) {
+            v.m_painter.SpliceLine(d, child);
+            if (v.m_kifu_frame) v.m_kifu_frame->RefillFrom(d);
+        }
+        if (d <= v.m_painter.LastPly() && d != v.m_painter.Ply()) v.OnGotoPly(d, 3);
+    }
+
+    CHayaView& v;
+};
+
+BanMouseHost& CHayaView::MouseHost() {
+    if (!m_mouse_host) {
+        m_mouse_host = std::make_unique<ViewMouseHost>(*this);
+        // A held piece follows the pointer between the two clicks of a click-and-click move.
+        setMouseTracking(true);
+    }
+    return *m_mouse_host;
+}
+
+void CHayaView::ConnectKifuFrame() {
+    if (!m_kifu_frame) return;
+    CKifuFrame::Hooks hooks;
+    hooks.record = [this]() -> kifu_tree* { return m_think ? &m_think->record() : nullptr; };
+    hooks.current_node = [this]() -> kifu_node* { return m_think ? m_think->current_node() : nullptr; };
+    hooks.view_mode = [this] { return m_mode; };
+    hooks.delete_from_ply = [this](int ply) { return m_painter.DeleteFromPly(ply); };
+    hooks.select_variation = [this](int ply, int child) { return m_painter.SelectVariation(ply, child); };
+    hooks.update_graphs = [this] {
+        UpdateGraph(false);
+        UpdateGraph(true);
+    };
+    hooks.record_changed = [] {
+        if (CHayaApp* app = CHayaApp::Instance()) app->ask_to_save = true;
+    };
+    m_kifu_frame->SetHooks(hooks);
+    m_kifu_frame->SetFontPointSize(Settings().graphic.RecordFontPointSize());
+    m_kifu_frame->SetLayout(m_board_size);
+    m_kifu_frame->Rebuild();
+}
+
+namespace {
+
+// Runs a mouse event through the board's handlers and keeps the floating piece in step with the held one.
+void route(QMouseEvent* event, CHayaView& view, BanMouseHost& host, CBanPainter& painter, bool& dragging,
+           bool& button_down) {
+    BanMouseState state{dragging, button_down};
+    const QRect before = floating_rect(painter);
+    RouteBanMouseEvent(event, host, painter.Position(), painter.Layout(), state);
+    dragging = state.dragging;
+    button_down = state.button_down;
+    const BanPosition& pos = painter.Position();
+    BanFloatingPiece f;
+    if (pos.held != BAN_NONE) {
+        const piece_entry& e = pos.pieces[pos.held];
+        f.shown = true;
+        f.entry = pos.held;
+        f.kind = e.kind;
+        f.owner_drawn = pos.flipped ? ~e.owner : e.owner;
+        f.at = QPoint(pos.drag_x - painter.Layout().piece_width / 2, pos.drag_y - painter.Layout().piece_height / 2);
+    }
+    painter.SetFloating(f);
+    view.update(before.united(floating_rect(painter)));
+}
+
+}  // namespace
+
+void CHayaView::mousePressEvent(QMouseEvent* event) {
+    if (m_painter_ready) route(event, *this, MouseHost(), m_painter, m_dragging, m_button_down);
+}
+
+void CHayaView::mouseDoubleClickEvent(QMouseEvent* event) {
+    if (m_painter_ready) route(event, *this, MouseHost(), m_painter, m_dragging, m_button_down);
+}
+
+void CHayaView::mouseReleaseEvent(QMouseEvent* event) {
+    if (m_painter_ready) route(event, *this, MouseHost(), m_painter, m_dragging, m_button_down);
+}
+
+void CHayaView::mouseMoveEvent(QMouseEvent* event) {
+    if (m_painter_ready) route(event, *this, MouseHost(), m_painter, m_dragging, m_button_down);
+}
+
+// ----------------------------------------------------------------------------------------------------------
+// The board painter in the view: attached at creation, the start-up board, new pictures after a size change,
+// a flip or the screen page, and the turn pane from the side the painter shows to move.
+
+void CHayaView::AttachPainter() {
+    m_painter.SetGraphicSettings(&Settings().graphic);
+    m_painter.Attach(m_think.get());
+    m_painter.SetMode(m_mode);
+    m_painter.SetFlip(m_flipped);
+    m_painter.GotoPly(0);
+    m_painter.ResetToCurrentPly();
+    // An accepted settings sheet: new pictures when the screen page changed them, then a redraw.
+    if (!SettingsHooks().reload)
+        SettingsHooks().reload = [this](int size) { ApplyBoardSize(size); };
+    SettingsHooks().redraw = [this] { m_painter.Redraw(); };
+}
+
+void CHayaView::StartInitialGame() {
+    // The normal game's settings from [normal], and their names on the board.
+    PlaySettings& play = m_game_host->Play();
+    play.LoadSettings(UserIniPath());
+    m_painter.SetNames(play.name[0], play.name[1]);
+    m_painter.InitDCs(&m_back_buffer, this);
+    const GraphicSettings& graphic = Settings().graphic;
+    m_painter.LoadPieceBitmaps(m_board_size, graphic.moji, graphic.narigoma != 0, graphic.bg, "");
+    m_painter_ready = true;
+    m_painter.Redraw();
+    update();
+}
+
+void CHayaView::ReloadBoardPictures() {
+    // A size settled while the frame is still being built is taken by the start-up board.
+    if (!m_painter_ready)
+        return;
+    // The face of the game's play style, when it has one, in its calm mood.
+    const std::string key = m_think ? m_think->GetStyleKey() : std::string();
+    const GraphicSettings& graphic = Settings().graphic;
+    m_painter.LoadPieceBitmaps(m_board_size, graphic.moji, graphic.narigoma != 0, graphic.bg,
+                               key.empty() ? std::string() : key + "/4");
+    m_painter.Redraw();
+    update();
+}
+
+// ----------------------------------------------------------------------------------------------------------
+// The settings command of the board view: the sheet "各種設定" and what an accepted sheet changes.
+
+CSetteiPropertySheet& CHayaView::Sheet() {
+    if (!m_sheet)
+        m_sheet = std::make_unique<CSetteiPropertySheet>();
+    return *m_sheet;
+}
+
+void CHayaView::OnSettings() {
+    CSetteiPropertySheet& sheet = Sheet();
+    const GraphicSettings before = sheet.Settings().graphic;
+    // The file then holds what is in force, which is what a cancelled sheet goes back to. When it could not be
+    // written it holds older values: the sheet writes its fields only on OK, so they are left as they are.
+    const bool saved = sheet.SaveSettings();
+    if (sheet.exec() != QDialog::Accepted) {
+        if (saved)
+            sheet.LoadSettings();
+        return;
+    }
+    sheet.SaveSettings();
+
+    const int candidates = sheet.Settings().computer.kento + 1;
+    kento_table& table = kento_table::instance();
+    {
+        std::lock_guard lock(table.lock);
+        table.wanted_count = candidates;
+        table.record.line_count = 0;
+    }
+    if (m_settings_hooks.set_candidate_count)
+        m_settings_hooks.set_candidate_count(candidates);
+
+    const GraphicSettings& after = sheet.Settings().graphic;
+    wait_cursor busy;
+    switch (CompareScreenSettings(before, after)) {
+    case ScreenChange::reload:
+        if (m_settings_hooks.reload)
+            m_settings_hooks.reload(after.size);
+        break;
+    case ScreenChange::relayout:
+        if (m_settings_hooks.relayout)
+            m_settings_hooks.relayout();
+        break;
+    case ScreenChange::none:
+        break;
+    }
+    if (m_settings_hooks.redraw)
+        m_settings_hooks.redraw();
+    update();
 }
