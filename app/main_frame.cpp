@@ -626,6 +626,11 @@ void CMainFrame::RefitPanes() {
     m_fit_timer->start();
 }
 
+bool CMainFrame::Settling() const {
+    return m_fitting || m_fit_due || m_fit_waiting || (m_snap_timer && m_snap_timer->isActive()) ||
+           (m_fit_timer && m_fit_timer->isActive());
+}
+
 void CMainFrame::FitPanes() {
     if (!m_view || !isVisible())
         return;

@@ -102,6 +102,9 @@ public:
     void FitPanes();
     // FitPanes shortly, once the frame's last change has settled.
     void RefitPanes();
+    // True while a snap or a fitting is pending or under way: the view's size is still passing through
+    // steps of its own.
+    bool Settling() const;
 
 protected:
     QMenu* createPopupMenu() override;

@@ -46,16 +46,21 @@ inline void drag(CHayaView* view, QPoint from, QPoint to) {
     settle();
 }
 
-// The frame fits its panes around the board a moment after each change: waits until the view has the board's
-// own size (a few seconds at most) and a moment more for the fitting to end; returns whether it has.
+// The frame fits its panes around the board a moment after each change, and a fitting passes the view through
+// sizes of its own: waits until no snap or fitting is pending and the view has the board's own size (a few
+// seconds at most), then a moment more in which it must stay so; returns whether it has.
 inline bool board_fitted(CHayaView* view) {
-    const int size = view->BoardSize();
-    const bool fitted = pump_until([&] { return view->size() == QSize(BoardWindowSize(size).width, BoardViewHeight(size)); }, 5000);
+    const auto at_rest = [view] {
+        const int size = view->BoardSize();
+        return !view->Frame()->Settling() &&
+               view->size() == QSize(BoardWindowSize(size).width, BoardViewHeight(size));
+    };
+    const bool fitted = pump_until(at_rest, 8000);
     QElapsedTimer clock;
     clock.start();
     while (clock.elapsed() < 200)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
-    return fitted;
+    return fitted && at_rest();
 }
 
 struct board_fixture : ::testing::Test {

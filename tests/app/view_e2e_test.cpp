@@ -131,11 +131,8 @@ TEST_F(window_fixture, AResizeSnapsOnceItPauses) {
     frame->resize(frame->width() + 150, frame->height()); // the right edge dragged past the midpoint of sizes 1 and 2
     settle();
     ASSERT_TRUE(pump_until([&] { return view->BoardSize() == 2; }, 3000));
-    // The X server may still report the dragged width after the snap; a later pause snaps it again, so wait for
-    // the window to come to rest at the new size.
-    const layout_rect snapped{before.left, before.top, before.left + 1024, before.top + 736};
-    const auto at_rest = [&] { return frame->BoardRect() == snapped && view->size() == QSize(1024, BoardViewHeight(2)); };
-    EXPECT_TRUE(pump_until(at_rest, 8000));
+    // The snap is followed by the panes' fitting, which passes the view through sizes of its own: the frame is
+    // judged once it has come to rest.
     EXPECT_TRUE(board_fitted(view));
     EXPECT_EQ(frame->BoardRect(), (layout_rect{before.left, before.top, before.left + 1024, before.top + 736}));
     EXPECT_EQ(view->size(), QSize(1024, BoardViewHeight(2)));
