@@ -9,11 +9,11 @@
 #include <vector>
 
 class CChudanDialog;
-class CHayaView;
+struct view_host;
 
 class AdviceController {
 public:
-    explicit AdviceController(CHayaView& view);
+    explicit AdviceController(view_host& view);
     ~AdviceController();
 
     // 40040 次の一手: the engine thinks once for the side to move at the hint strength, without clocks, under
@@ -44,7 +44,7 @@ private:
     // Puts the snapshot back after a think; a game goes on (its restart keeps the position or not).
     void RestoreAfterThink(bool keep_position);
 
-    CHayaView& v;
+    view_host& v;
     HintSnapshot m_hint;
     AnalysisRun m_analysis;
     std::unique_ptr<CChudanDialog> m_chudan;

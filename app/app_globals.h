@@ -1,6 +1,7 @@
 #pragma once
 // What the application object gives every other part: the board view and its window, the idle status text and
 // the screen size taken at start-up. The two folders come from platform/folders.h.
+#include "app/view_hwnd.h"
 #include "platform/gui/window_messages.h"
 
 #include <string>
@@ -14,8 +15,6 @@ struct screen_size {
 // The primary screen's size in pixels, taken once at start-up; stored window placements are tested against it.
 extern screen_size g_screen_size;
 
-// The board view's window: the target of every private message; hwnd::none before the frame exists.
-hwnd GetViewHwnd();
 // The board view; null before the frame exists.
 CHayaView* GetView();
 // Records the board view (and its window) for the accessors above; the frame calls it when it builds the view

@@ -1,17 +1,17 @@
 #include "app/board_edit_controller.h"
 
-#include "app/haya_view.h"
-
-#include "app/main_frame.h"
-#include "display/board_edit.h"
+#include "app/frame_bars.h"
+#include "app/view_host.h"
 #include "display/ban_input.h"
+#include "display/ban_painter.h"
+#include "display/board_edit.h"
 #include "display/kifu_frame.h"
 #include "display/record_files.h"
 #include "game/think_controller.h"
-#include "play/decide_teban_dialog.h"
 #include "platform/gui/message_box.h"
+#include "play/decide_teban_dialog.h"
+#include "play/game_loop.h"
 #include "res/command_table.h"
-
 
 namespace {
 
@@ -47,97 +47,102 @@ void BoardEditController::OnBoardEditCommand(int id) {
     }
     // A layout restarts editing; outside idle and editing a game, replay or analysis may own the record and
     // the engine, so the layouts (全て駒箱 too, which is never greyed) do nothing there.
-    const ViewMode before = v.Mode();
+    const ViewMode before = v.modes.Mode();
     if (before != ViewMode::idle && before != ViewMode::board_edit) return;
-    v.SetMode(ViewMode::idle);
+    v.modes.SetMode(ViewMode::idle);
     StartBoardEdit(code);
     // The save question was cancelled: editing goes on as it was.
-    if (v.Mode() == ViewMode::idle && before == ViewMode::board_edit) v.SetMode(ViewMode::board_edit);
+    if (v.modes.Mode() == ViewMode::idle && before == ViewMode::board_edit) v.modes.SetMode(ViewMode::board_edit);
 }
 
 void BoardEditController::StartBoardEdit(int code) {
-    if (v.Mode() != ViewMode::idle || !v.Controller() || code < 0 || code > 12) return;
-    if (v.Controller()->busy()) return;
-    if (!v.AskBeforeDiscard(kifu_text_ask_save)) return;
-    v.EnableMenuSet(false);
-    if (v.Frame()) {
-        for (int id : BoardEditOnlyCommands()) v.Frame()->EnableCommand(id, true);
-        for (int id : BoardEditGreyedCommands()) v.Frame()->EnableCommand(id, false);
-        for (int id : BoardEditGameCommands()) v.Frame()->EnableCommand(id, false);
+    if (v.modes.Mode() != ViewMode::idle || !v.think || code < 0 || code > 12) return;
+    if (v.think->busy()) return;
+    if (!v.ask_before_discard(kifu_text_ask_save)) return;
+    v.enable_menu_set(false);
+    if (v.bars) {
+        for (int id : BoardEditOnlyCommands()) v.bars->EnableCommand(id, true);
+        for (int id : BoardEditGreyedCommands()) v.bars->EnableCommand(id, false);
+        for (int id : BoardEditGameCommands()) v.bars->EnableCommand(id, false);
     }
-    v.SetToolbarIndeterminate(true);
-    ToolBarSetIndeterminate(40040, true);
-    ToolBarSetIndeterminate(40039, true);
-    if (v.Frame()) {
-        v.Frame()->SetPaneText(turn_pane_id, "");
-        v.Frame()->setWindowTitle(QString::fromUtf8(edit_title));
+    v.set_toolbar_indeterminate(true);
+    if (v.bars) {
+        v.bars->SetButtonIndeterminate(40040, true);
+        v.bars->SetButtonIndeterminate(40039, true);
     }
-    v.SetMode(ViewMode::board_edit);
-    v.Painter().SetMode(ViewMode::board_edit);
-    if (v.Frame()) {
-        v.DismissEvalGraph();
-        v.DismissAnalysisGraph();
+    if (v.window) {
+        v.bars->SetPaneText(turn_pane_id, "");
+        v.window->setWindowTitle(QString::fromUtf8(edit_title));
+    }
+    v.modes.SetMode(ViewMode::board_edit);
+    v.painter.SetMode(ViewMode::board_edit);
+    if (v.window) {
+        v.side.DismissEvalGraph();
+        v.side.DismissAnalysisGraph();
     }
     if (code != 10) {
-        v.Controller()->Reset(code, true);
-        v.Painter().GotoPly(0);
+        v.think->Reset(code, true);
+        v.painter.GotoPly(0);
     }
-    if (v.PainterReady()) v.Painter().Redraw();
+    if (v.painter_ready) v.painter.Redraw();
     // Paint now; other pending events keep their turn (dropping them could lose a posted result).
-    v.repaint();
-    if (v.KifuFrame()) {
-        v.KifuFrame()->TruncateAfter(0);
-        if (v.Frame() && v.Frame()->IsCommandChecked(cmd::view_kifu_window)) v.OnCommand(cmd::view_kifu_window);
+    v.widget.repaint();
+    if (v.side.kifu_frame) {
+        v.side.kifu_frame->TruncateAfter(0);
+        if (v.bars && v.bars->IsCommandChecked(cmd::view_kifu_window)) v.command(cmd::view_kifu_window);
     }
 }
 
 void BoardEditController::OnSwapSides() {
-    if (v.Mode() != ViewMode::board_edit) return;
-    v.Painter().SwapSides();
-    if (v.PainterReady()) v.Painter().Redraw();
-    v.update();
+    if (v.modes.Mode() != ViewMode::board_edit) return;
+    v.painter.SwapSides();
+    if (v.painter_ready) v.painter.Redraw();
+    v.widget.update();
 }
 
 void BoardEditController::OnBoardEditEnd() {
-    if (v.Mode() != ViewMode::board_edit || !v.Controller()) return;
+    if (v.modes.Mode() != ViewMode::board_edit || !v.think) return;
     piece_list pieces;
-    v.Painter().GetPieces(pieces);
-    int side = BoardEditSideToMove(v.Painter().HasKing(0), v.Painter().HasKing(-1));
+    v.painter.GetPieces(pieces);
+    int side = BoardEditSideToMove(v.painter.HasKing(0), v.painter.HasKing(-1));
     if (side == BOARD_EDIT_ASK) {
-        side = ask_side_to_move(&v, v.Painter().AnyPieceInBox());
+        side = ask_side_to_move(&v.widget, v.painter.AnyPieceInBox());
         if (side == BOARD_EDIT_ASK) return;
     }
-    v.Painter().SetPosition(side, pieces);
-    if (!CheckPosition(v.Painter().Position(), true)) {
-        message_box(edit_text_invalid, edit_caption_invalid, MB_OK | MB_ICONWARNING, v.handle());
+    v.painter.SetPosition(side, pieces);
+    if (!CheckPosition(v.painter.Position(), true)) {
+        message_box(edit_text_invalid, edit_caption_invalid, MB_OK | MB_ICONWARNING, v.handle);
         return;
     }
     if (!BeginsWithKings(pieces)) {
-        message_box(edit_text_internal, edit_caption_internal, MB_OK | MB_ICONWARNING, v.handle());
+        message_box(edit_text_internal, edit_caption_internal, MB_OK | MB_ICONWARNING, v.handle);
         return;
     }
     NormaliseKings(pieces);
-    if (!v.Controller()->StartFromPosition(pieces, side)) {
-        message_box(edit_text_internal, edit_caption_internal, MB_OK | MB_ICONWARNING, v.handle());
+    if (!v.think->StartFromPosition(pieces, side)) {
+        message_box(edit_text_internal, edit_caption_internal, MB_OK | MB_ICONWARNING, v.handle);
         return;
     }
-    v.Painter().GotoPly(0);
-    v.Painter().ResetToCurrentPly();
+    v.painter.GotoPly(0);
+    v.painter.ResetToCurrentPly();
 
-    v.EnableMenuSet(true);
-    if (v.Frame()) {
-        for (int id : BoardEditOnlyCommands()) v.Frame()->EnableCommand(id, false);
-        for (int id : BoardEditGreyedCommands()) v.Frame()->EnableCommand(id, true);
+    v.enable_menu_set(true);
+    if (v.bars) {
+        for (int id : BoardEditOnlyCommands()) v.bars->EnableCommand(id, false);
+        for (int id : BoardEditGreyedCommands()) v.bars->EnableCommand(id, true);
     }
-    v.SetToolbarIndeterminate(false);
-    for (int id : {40036, 40037, 40038, 40090}) ToolBarSetIndeterminate(id, true);
-    ToolBarSetIndeterminate(40040, false);
-    ToolBarSetIndeterminate(40039, false);
-    v.UpdateTurnPane();
-    if (v.Frame() && !v.Frame()->IsCommandChecked(cmd::view_kifu_window)) v.OnCommand(cmd::view_kifu_window);
+    v.set_toolbar_indeterminate(false);
+    if (v.bars)
+        for (int id : {40036, 40037, 40038, 40090}) v.bars->SetButtonIndeterminate(id, true);
+    if (v.bars) {
+        v.bars->SetButtonIndeterminate(40040, false);
+        v.bars->SetButtonIndeterminate(40039, false);
+    }
+    v.update_turn_pane();
+    if (v.window && !v.bars->IsCommandChecked(cmd::view_kifu_window)) v.command(cmd::view_kifu_window);
 
-    v.SetMode(ViewMode::idle);
-    v.Painter().SetMode(ViewMode::idle);
-    if (v.PainterReady()) v.Painter().Redraw();
-    v.update();
+    v.modes.SetMode(ViewMode::idle);
+    v.painter.SetMode(ViewMode::idle);
+    if (v.painter_ready) v.painter.Redraw();
+    v.widget.update();
 }

@@ -4,11 +4,11 @@
 // its host: the painter that holds the edited pieces, the menus, the record window.
 #include <functional>
 
-class CHayaView;
+struct view_host;
 
 class BoardEditController {
 public:
-    explicit BoardEditController(CHayaView& view) : v(view) {}
+    explicit BoardEditController(view_host& view) : v(view) {}
 
     // Layout code 0..12 (0..9 handicaps, 10 the shown position, 11 mate problem, 12 all in the box): in idle
     // only, after the save question, board editing with its menus, the record window hidden and, but for 10,
@@ -25,5 +25,5 @@ public:
     static void SetSideQuestionForTest(std::function<int(bool handicap_labels)> question);
 
 private:
-    CHayaView& v;
+    view_host& v;
 };

@@ -2,14 +2,17 @@
 
 #include "analysis/graph_frame.h"
 #include "analysis/joseki_dialog.h"
-#include "app/haya_view.h"
+#include "app/frame_bars.h"
 #include "app/joseki_merge_dialog.h"
-#include "app/main_frame.h"
+#include "app/view_host.h"
 #include "core/movegen.h"
+#include "display/ban_painter.h"
 #include "display/kifu_frame.h"
 #include "display/record_files.h"
+#include "game/think_controller.h"
 #include "platform/folders.h"
 #include "platform/gui/message_box.h"
+#include "play/game_loop.h"
 
 #include <QApplication>
 
@@ -50,7 +53,7 @@ public:
 } // namespace
 
 book_session BookEditController::BookSession() {
-    return {v.JosekiDialog()->Editor(), v.BookFileName(), {GetProgramFolder(), GetUserFolder()}};
+    return {v.side.joseki_dialog->Editor(), v.book_file, {GetProgramFolder(), GetUserFolder()}};
 }
 
 void BookEditController::OnBookEditCommand(int id) {
@@ -58,24 +61,25 @@ void BookEditController::OnBookEditCommand(int id) {
 }
 
 void BookEditController::RestoreBookMenus() {
-    v.EnableMenuSet(true);
-    if (v.Frame()) {
-        for (int id : edit_only_commands) v.Frame()->EnableCommand(id, false);
-        for (int id : edit_greyed_commands) v.Frame()->EnableCommand(id, true);
+    v.enable_menu_set(true);
+    if (v.bars) {
+        for (int id : edit_only_commands) v.bars->EnableCommand(id, false);
+        for (int id : edit_greyed_commands) v.bars->EnableCommand(id, true);
     }
-    v.SetToolbarIndeterminate(false);
-    for (int id : idle_indeterminate_buttons) ToolBarSetIndeterminate(id, true);
-    v.SetMode(ViewMode::idle);
-    v.Painter().SetMode(ViewMode::idle);
+    v.set_toolbar_indeterminate(false);
+    if (v.bars)
+        for (int id : idle_indeterminate_buttons) v.bars->SetButtonIndeterminate(id, true);
+    v.modes.SetMode(ViewMode::idle);
+    v.painter.SetMode(ViewMode::idle);
 }
 
 void BookEditController::StartBookEdit(int code) {
-    if (v.Mode() != ViewMode::idle || !v.Controller() || !v.JosekiDialog() || code < 0 || code > 10 || v.Controller()->busy()) return;
-    if (!v.AskBeforeDiscard(kifu_text_ask_save)) return;
-    v.HideAndClearGraphs();
+    if (v.modes.Mode() != ViewMode::idle || !v.think || !v.side.joseki_dialog || code < 0 || code > 10 || v.think->busy()) return;
+    if (!v.ask_before_discard(kifu_text_ask_save)) return;
+    v.side.HideAndClearGraphs();
 
     book_session session = BookSession();
-    const hwnd owner = v.handle();
+    const hwnd owner = v.handle;
     std::optional<wait_cursor> wait;
     book_step ready = PrepareWorkBook(
         session,
@@ -94,55 +98,55 @@ void BookEditController::StartBookEdit(int code) {
         return;
     }
 
-    v.EnableMenuSet(false);
-    if (v.Frame()) {
-        v.Frame()->EnableCommand(40032, false);
-        for (int id : edit_only_commands) v.Frame()->EnableCommand(id, true);
-        v.Frame()->EnableCommand(40040, true);
-        for (int id : edit_greyed_commands) v.Frame()->EnableCommand(id, false);
-        v.Frame()->setWindowTitle(QString::fromUtf8(book_edit_title));
+    v.enable_menu_set(false);
+    if (v.window) {
+        v.bars->EnableCommand(40032, false);
+        for (int id : edit_only_commands) v.bars->EnableCommand(id, true);
+        v.bars->EnableCommand(40040, true);
+        for (int id : edit_greyed_commands) v.bars->EnableCommand(id, false);
+        v.window->setWindowTitle(QString::fromUtf8(book_edit_title));
     }
-    v.SetToolbarIndeterminate(true);
+    v.set_toolbar_indeterminate(true);
     if (code != 10) {
-        v.Controller()->Reset(code, false);
-        v.Painter().GotoPly(0);
-        v.Painter().ResetToCurrentPly();
-        if (v.KifuFrame()) v.KifuFrame()->TruncateAfter(0);
+        v.think->Reset(code, false);
+        v.painter.GotoPly(0);
+        v.painter.ResetToCurrentPly();
+        if (v.side.kifu_frame) v.side.kifu_frame->TruncateAfter(0);
     }
-    v.JosekiDialog()->ShowPosition(v.Controller()->board());
-    v.JosekiDialog()->show();
-    v.SetMode(ViewMode::book_edit);
-    v.Painter().SetMode(ViewMode::book_edit);
-    if (v.PainterReady()) v.Painter().Redraw();
-    v.update();
+    v.side.joseki_dialog->ShowPosition(v.think->board());
+    v.side.joseki_dialog->show();
+    v.modes.SetMode(ViewMode::book_edit);
+    v.painter.SetMode(ViewMode::book_edit);
+    if (v.painter_ready) v.painter.Redraw();
+    v.widget.update();
 }
 
 void BookEditController::OnBookEditEnd() {
-    if (v.Mode() != ViewMode::book_edit || !v.JosekiDialog()) return;
-    v.JosekiDialog()->hide();
-    v.JosekiDialog()->MergeChangeFlags();
+    if (v.modes.Mode() != ViewMode::book_edit || !v.side.joseki_dialog) return;
+    v.side.joseki_dialog->hide();
+    v.side.joseki_dialog->MergeChangeFlags();
     // The edits stay in the journal until the user says whether to keep them.
-    v.Controller()->ReopenBookReadOnly();
+    v.think->ReopenBookReadOnly();
     RestoreBookMenus();
 }
 
 void BookEditController::OnBookUndo() {
-    if (v.Mode() != ViewMode::book_edit || !v.JosekiDialog()) return;
-    v.JosekiDialog()->Undo();
-    v.JosekiDialog()->ShowPosition(v.Controller()->board());
+    if (v.modes.Mode() != ViewMode::book_edit || !v.side.joseki_dialog) return;
+    v.side.joseki_dialog->Undo();
+    v.side.joseki_dialog->ShowPosition(v.think->board());
 }
 
 void BookEditController::OnBookListClick(wparam_t wparam, lparam_t lparam) {
-    if (v.Mode() != ViewMode::book_edit || !v.JosekiDialog() || !v.Controller()) return;
-    v.PlayListClick(wparam, lparam, v.JosekiDialog()->LastChosen(), [this] { v.JosekiDialog()->ShowPosition(v.Controller()->board()); });
+    if (v.modes.Mode() != ViewMode::book_edit || !v.side.joseki_dialog || !v.think) return;
+    v.play_list_click(wparam, lparam, v.side.joseki_dialog->LastChosen(), [this] { v.side.joseki_dialog->ShowPosition(v.think->board()); });
 }
 
 void BookEditController::RunBookSaveCommand(const book_save_step& step) {
-    if (v.Mode() != ViewMode::idle || !v.JosekiDialog()) return;
+    if (v.modes.Mode() != ViewMode::idle || !v.side.joseki_dialog) return;
     std::string path;
-    if (!BookFileDialog(&v, true, path)) return;
+    if (!BookFileDialog(&v.widget, true, path)) return;
     book_session session = BookSession();
-    const hwnd owner = v.handle();
+    const hwnd owner = v.handle;
     book_step result;
     {
         wait_cursor wait;
@@ -159,28 +163,28 @@ void BookEditController::NewBookFile(int id) {
 }
 
 void BookEditController::ResetBookFile(int id) {
-    if (v.Mode() != ViewMode::book_edit || !v.JosekiDialog()) return;
+    if (v.modes.Mode() != ViewMode::book_edit || !v.side.joseki_dialog) return;
     const int code = id == 40096 ? 0 : 1;
     const char* question = code == 0 ? "定跡がインストール時の状態に戻ります\n本当によろしいですか？" : "定跡が空になります\n本当によろしいですか？";
-    if (message_box(question, "棋譜初期化確認", MB_YESNO | MB_ICONQUESTION, v.handle()) != IDYES) return;
+    if (message_box(question, "棋譜初期化確認", MB_YESNO | MB_ICONQUESTION, v.handle) != IDYES) return;
     book_session session = BookSession();
     book_step step;
     {
         wait_cursor wait;
         step = ::ResetBookFile(session, code);
     }
-    show_notice(step.notice, v.handle());
-    if (step.done) v.JosekiDialog()->ShowPosition(v.Controller()->board());
+    show_notice(step.notice, v.handle);
+    if (step.done) v.side.joseki_dialog->ShowPosition(v.think->board());
 }
 
 void BookEditController::OnBookOpen() {
-    if (v.Mode() != ViewMode::idle || !v.JosekiDialog()) return;
-    if (!v.JosekiDialog()->AskCommit()) return;
+    if (v.modes.Mode() != ViewMode::idle || !v.side.joseki_dialog) return;
+    if (!v.side.joseki_dialog->AskCommit()) return;
     book_session session = BookSession();
-    const hwnd owner = v.handle();
+    const hwnd owner = v.handle;
     ReopenNamedBook(session);
     std::string path;
-    if (!BookFileDialog(&v, false, path)) return;
+    if (!BookFileDialog(&v.widget, false, path)) return;
     const book_step step = OpenBookFile(session, path);
     if (show_notice(step.notice, owner) && step.done) StartBookEdit(10);
 }
@@ -190,17 +194,17 @@ void BookEditController::OnBookCopy() {
 }
 
 void BookEditController::OnBookInfo() {
-    if (!v.Controller()) return;
-    joseki_file& book = v.Controller()->GetBook();
-    show_notice(BookInfoNotice(v.Controller()->CurrentBookName(), book.is_open() ? book.move_count() : 0), v.handle());
+    if (!v.think) return;
+    joseki_file& book = v.think->GetBook();
+    show_notice(BookInfoNotice(v.think->CurrentBookName(), book.is_open() ? book.move_count() : 0), v.handle);
 }
 
 void BookEditController::OnBookMerge() {
-    if (v.Mode() != ViewMode::idle || !v.JosekiDialog()) return;
+    if (v.modes.Mode() != ViewMode::idle || !v.side.joseki_dialog) return;
     book_session session = BookSession();
-    CJosekiMergeDialog dialog(session.folders, &v);
+    CJosekiMergeDialog dialog(session.folders, &v.widget);
     if (dialog.exec() != QDialog::Accepted) return;
-    const hwnd owner = v.handle();
+    const hwnd owner = v.handle;
     book_merge_run run(session);
     const book_step begun =
         run.Begin(dialog.Book1(), dialog.Book2(), dialog.Output(), dialog.Ratio(), [owner] { return CJosekiDialog::AskKeepEdits(owner); });
@@ -208,7 +212,7 @@ void BookEditController::OnBookMerge() {
         show_notice(begun.notice, owner);
         return;
     }
-    CJosekiMergeProgressDialog progress(run, &v);
+    CJosekiMergeProgressDialog progress(run, &v.widget);
     if (progress.exec() != QDialog::Accepted) {
         show_notice(run.Cancel(), owner);
         return;
@@ -216,11 +220,11 @@ void BookEditController::OnBookMerge() {
     const book_step finished = run.Finish();
     const bool use = show_notice(finished.notice, owner);
     if (!finished.done) return;
-    if (run.UseOutput(use) && use && show_notice(BookLoadedQuestion(v.BookFileName(), v.Controller()->GetBook().move_count()), owner))
+    if (run.UseOutput(use) && use && show_notice(BookLoadedQuestion(v.book_file, v.think->GetBook().move_count()), owner))
         StartBookEdit(10);
 }
 
 bool BookEditController::AskCommitBook() {
-    if (!v.JosekiDialog()) return true;
-    return v.JosekiDialog()->AskCommit();
+    if (!v.side.joseki_dialog) return true;
+    return v.side.joseki_dialog->AskCommit();
 }

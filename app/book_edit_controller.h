@@ -9,11 +9,11 @@
 #include <functional>
 #include <string>
 
-class CHayaView;
+struct view_host;
 
 class BookEditController {
 public:
-    explicit BookEditController(CHayaView& view) : v(view) {}
+    explicit BookEditController(view_host& view) : v(view) {}
 
     // Start code 0..9 (a handicap start) or 10 (the shown position): from idle, after the save question, the
     // work book in use for update, the book window shown, book editing.
@@ -46,5 +46,5 @@ private:
                                                    const std::function<commit_answer()>& ask)>;
     void RunBookSaveCommand(const book_save_step& step);
 
-    CHayaView& v;
+    view_host& v;
 };

@@ -6,12 +6,12 @@
 
 #include <string>
 
-class CHayaView;
+struct view_host;
 struct ViewModeFlags;
 
 class CharacterGamesController {
 public:
-    explicit CharacterGamesController(CHayaView& view) : v(view) {}
+    explicit CharacterGamesController(view_host& view) : v(view) {}
 
     // 40150: a game against a character (its dialog each time; the game end runs it again).
     void OnCharacterGame();
@@ -35,5 +35,5 @@ private:
     // The character game is over or did not start: the flag down and the view's book back.
     void EndCharacterGame();
 
-    CHayaView& v;
+    view_host& v;
 };

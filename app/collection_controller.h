@@ -8,11 +8,11 @@
 
 #include <memory>
 
-class CHayaView;
+struct view_host;
 
 class CollectionController {
 public:
-    explicit CollectionController(CHayaView& view) : v(view) {}
+    explicit CollectionController(view_host& view) : v(view) {}
 
     // 40110 棋譜集解析: from idle, the folder and targets asked, the scan under its progress box, then the
     // result window and the collection mode.
@@ -30,6 +30,6 @@ private:
     // Back to idle's menus and toolbar after the collection mode ends or its scan is cancelled.
     void RestoreKifusyuMenus();
 
-    CHayaView& v;
+    view_host& v;
     std::unique_ptr<kifusyu_job> m_kifusyu;
 };

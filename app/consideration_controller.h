@@ -4,11 +4,11 @@
 // the analysis. The view is its host: the painter, the game loop that makes the moves, the window.
 #include "core/types.h"
 
-class CHayaView;
+struct view_host;
 
 class ConsiderationController {
 public:
-    explicit ConsiderationController(CHayaView& view) : v(view) {}
+    explicit ConsiderationController(view_host& view) : v(view) {}
 
     // 40097: from idle, both sides the user's and the engine's candidates for the shown position in the
     // consideration window.
@@ -26,5 +26,5 @@ private:
     // The analysis for the shown position: requested, and started when the position can be analysed.
     void RestartConsideration();
 
-    CHayaView& v;
+    view_host& v;
 };

@@ -1,6 +1,6 @@
 #include "app/debug_dialog.h"
 
-#include "app/app_globals.h"
+#include "app/view_hwnd.h"
 #include "platform/debug_log.h"
 #include "records/notation.h"
 #include "res/command_table.h"

@@ -9,12 +9,49 @@
 #include <memory>
 #include <string>
 
-class CHayaView;
+struct view_host;
 class wait_cursor;
+struct joban_hash;
+
+// The modes, the remote link and the voices as the loop's host passes the loop's calls on to them: the view
+// connects each hook to its controller, so the host knows none of them.
+struct game_mode_hooks {
+    // A game's end: each mode's bookkeeping (GameHost::ModeGameOver runs them in order).
+    std::function<void()> challenge_game_over, rated_game_over, training_game_over, next_move_game_over,
+        story_game_over;
+    // The result box's text and caption of the modes that have their own.
+    std::function<void(std::string& text)> training_result_text, character_result_text;
+    std::function<void(int loser, std::string& text, std::string& caption)> story_result_text;
+    std::function<void(int loser, int reason, std::string& text, std::string& caption)> next_move_result_text;
+    // The modes' own rules before the repetition rule, in the order story, next move, training.
+    std::function<std::optional<game_over>()> story_move_rule, next_move_rule, training_move_rule;
+    // Story mode's answer line.
+    std::function<const joban_hash*()> story_book_context;
+    std::function<void()> training_given_move;
+    std::function<void()> continue_character_game;
+    std::function<void(const ViewModeFlags& ended)> run_next_game;
+    std::function<void()> hint_done;
+    std::function<void(int mover)> resume_consideration;
+    std::function<void()> hide_consideration;
+    std::function<bool()> ask_commit_book;
+
+    // The remote link.
+    std::function<void(const std::array<int, 2>& kinds)> link_game_starts;
+    std::function<void(const std::array<int, 2>& kinds, int mover, move_word move)> link_send_user_move;
+    std::function<void(int mover, move_word move)> link_send_engine_move;
+    std::function<void()> link_poll;
+    std::function<void(int loser)> link_game_over;
+    std::function<bool()> link_allows_take_back, link_allows_local_move;
+
+    // The voices.
+    std::function<std::string()> voice_folder;
+    std::function<void(const std::string& notation)> queue_move_voice;
+    std::function<void()> speak_after_move, speak_after_engine_move, speak_game_end;
+};
 
 class GameHost final : public game_loop_host {
 public:
-    explicit GameHost(CHayaView& view);
+    explicit GameHost(view_host& view);
     ~GameHost() override;
 
     // The normal game's settings (section [normal]), loaded when the view is made.
@@ -23,6 +60,8 @@ public:
     bool GameFromPosition() const { return m_game_from_position; }
     // The loop that carries every game (made at the first use, after the view's controller).
     GameLoop& Loop();
+    // Where the loop's calls for the modes go (the view connects them).
+    game_mode_hooks& Modes() { return m_modes; }
 
     // 40005 通常対局, 40034 新規対局 (from the initial position), 40035 途中対局 (from the shown position).
     void OnNormalGame(int id);
@@ -114,7 +153,8 @@ private:
     void RunNextGame(const ViewModeFlags& ended) override;
     void PrepareClose() override;
 
-    CHayaView& v;
+    view_host& v;
+    game_mode_hooks m_modes;
     PlaySettings m_play;
     bool m_game_from_position = false;  // the last game went on from the shown position (its save question is 5)
     std::unique_ptr<GameLoop> m_game;

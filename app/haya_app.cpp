@@ -36,13 +36,8 @@ namespace {
 
 CHayaApp* g_app = nullptr;
 CHayaView* g_view = nullptr;
-hwnd g_view_hwnd = hwnd::none;
 
 } // namespace
-
-hwnd GetViewHwnd() {
-    return g_view_hwnd;
-}
 
 CHayaView* GetView() {
     return g_view;
@@ -50,7 +45,7 @@ CHayaView* GetView() {
 
 void SetView(CHayaView* view) {
     g_view = view;
-    g_view_hwnd = view ? view->handle() : hwnd::none;
+    SetViewHwnd(view ? view->handle() : hwnd::none);
 }
 
 void SetIdleStatusText(const std::string& text) {
@@ -159,7 +154,7 @@ bool CHayaApp::InitInstance() {
         view->StartInitialGame();
     repaint_now(m_frame->handle());
     if (CHayaView* view = m_frame->View())
-        view->ShowKifuWindow();
+        view->Side().ShowKifuWindow();
 
     connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
             &CHayaApp::OnIdle);

@@ -20,6 +20,7 @@
 #include "app/pane_dock.h"
 #include "app/print_controller.h"
 #include "app/rated_games_controller.h"
+#include "app/frame_bars.h"
 #include "app/record_files_controller.h"
 #include "app/remote_link_controller.h"
 #include "app/replay_controller.h"
@@ -77,28 +78,130 @@ constexpr const char* broken_book_caption = "定跡ファイル破損";
 
 CHayaView::CHayaView(CMainFrame* frame)
     : QWidget(frame), m_frame(frame),
-      m_binding(this, [this](unsigned m, wparam_t w, lparam_t l) { return OnMessage(m, w, l); }) {
+      m_binding(this, [this](unsigned m, wparam_t w, lparam_t l) { return OnMessage(m, w, l); }),
+      m_host{.widget = *this,
+             .handle = m_binding.handle(),
+             .window = frame,
+             .window_handle = frame ? frame->handle() : hwnd::none,
+             .bars = frame ? &frame->Bars() : nullptr,
+             .painter = m_painter,
+             .back_buffer = m_back_buffer,
+             .modes = m_modes,
+             .side = m_side,
+             .sound = m_sound,
+             .board_size = m_board_size,
+             .flipped = m_flipped,
+             .painter_ready = m_painter_ready,
+             .book_file = m_book_file,
+             .kifu_file_name = m_kifu_file_name,
+             .last_kifu_folder = m_last_kifu_dir,
+             .kifusyu_target_dir = m_kifusyu_target_dir} {
     // Painting copies the back buffer over the whole clip rectangle: no background erase.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAcceptDrops(false); // the frame takes the drops
-    m_printing = std::make_unique<PrintController>(*this);
-    m_board_edit = std::make_unique<BoardEditController>(*this);
-    m_advice = std::make_unique<AdviceController>(*this);
-    m_consideration = std::make_unique<ConsiderationController>(*this);
-    m_rated_games = std::make_unique<RatedGamesController>(*this);
-    m_book_edit = std::make_unique<BookEditController>(*this);
-    m_collection = std::make_unique<CollectionController>(*this);
-    m_lessons = std::make_unique<LessonController>(*this);
-    m_next_move = std::make_unique<NextMoveController>(*this);
-    m_story = std::make_unique<StoryController>(*this);
-    m_training = std::make_unique<TrainingController>(*this);
-    m_viewing = std::make_unique<ViewingController>(*this);
-    m_character_games = std::make_unique<CharacterGamesController>(*this);
-    m_replay = std::make_unique<ReplayController>(*this);
-    m_link = std::make_unique<RemoteLinkController>(*this);
-    m_record_files = std::make_unique<RecordFilesController>(*this);
-    m_voices = std::make_unique<VoicePlayer>(*this);
-    m_game_host = std::make_unique<GameHost>(*this);
+    m_side.bars = m_host.bars;
+    m_modes.branching = [this] { return Settings().saigen.bunki != 0; };
+    ConnectHost();
+    m_printing = std::make_unique<PrintController>(m_host);
+    m_board_edit = std::make_unique<BoardEditController>(m_host);
+    m_advice = std::make_unique<AdviceController>(m_host);
+    m_consideration = std::make_unique<ConsiderationController>(m_host);
+    m_rated_games = std::make_unique<RatedGamesController>(m_host);
+    m_book_edit = std::make_unique<BookEditController>(m_host);
+    m_collection = std::make_unique<CollectionController>(m_host);
+    m_lessons = std::make_unique<LessonController>(m_host);
+    m_next_move = std::make_unique<NextMoveController>(m_host);
+    m_story = std::make_unique<StoryController>(m_host);
+    m_training = std::make_unique<TrainingController>(m_host);
+    m_viewing = std::make_unique<ViewingController>(m_host);
+    m_character_games = std::make_unique<CharacterGamesController>(m_host);
+    m_replay = std::make_unique<ReplayController>(m_host);
+    m_link = std::make_unique<RemoteLinkController>(m_host);
+    m_record_files = std::make_unique<RecordFilesController>(m_host);
+    m_voices = std::make_unique<VoicePlayer>(m_host);
+    m_game_host = std::make_unique<GameHost>(m_host);
+    m_host.character_games = m_character_games.get();
+    m_host.record_files = m_record_files.get();
+    m_host.replay = m_replay.get();
+    m_host.training = m_training.get();
+    m_host.voices = m_voices.get();
+    ConnectGameModes();
+}
+
+// The loop's calls for the modes, the remote link and the voices go to their controllers.
+void CHayaView::ConnectGameModes() {
+    game_mode_hooks& m = m_game_host->Modes();
+    m.challenge_game_over = [this] { m_rated_games->ChallengeGameOver(); };
+    m.rated_game_over = [this] { m_rated_games->RatedGameOver(); };
+    m.training_game_over = [this] { m_training->TrainingGameOver(); };
+    m.next_move_game_over = [this] { m_next_move->NextMoveGameOver(); };
+    m.story_game_over = [this] { m_story->StoryGameOver(); };
+    m.training_result_text = [this](std::string& text) { m_training->TrainingResultText(text); };
+    m.character_result_text = [this](std::string& text) { m_character_games->ModeResultText(text); };
+    m.story_result_text = [this](int loser, std::string& text, std::string& caption) {
+        m_story->StoryResultText(loser, text, caption);
+    };
+    m.next_move_result_text = [this](int loser, int reason, std::string& text, std::string& caption) {
+        m_next_move->NextMoveResultText(loser, reason, text, caption);
+    };
+    m.story_move_rule = [this] { return m_story->StoryMoveRule(); };
+    m.next_move_rule = [this] { return m_next_move->NextMoveRule(); };
+    m.training_move_rule = [this] { return m_training->TrainingMoveRule(); };
+    m.story_book_context = [this] { return m_story->StoryBookContext(); };
+    m.training_given_move = [this] { m_training->TrainingGivenMove(); };
+    m.continue_character_game = [this] { m_character_games->ContinueCharacterGame(); };
+    m.run_next_game = [this](const ViewModeFlags& ended) { m_character_games->RunNextGame(ended); };
+    m.hint_done = [this] { m_advice->OnHintDone(); };
+    m.resume_consideration = [this](int mover) { m_consideration->ResumeConsideration(mover); };
+    m.hide_consideration = [this] { m_consideration->HideConsideration(); };
+    m.ask_commit_book = [this] { return m_book_edit->AskCommitBook(); };
+
+    m.link_game_starts = [this](const std::array<int, 2>& kinds) { m_link->GameStarts(kinds); };
+    m.link_send_user_move = [this](const std::array<int, 2>& kinds, int mover, move_word move) {
+        m_link->SendUserMove(kinds, mover, move);
+    };
+    m.link_send_engine_move = [this](int mover, move_word move) { m_link->SendEngineMove(mover, move); };
+    m.link_poll = [this] { m_link->Poll(); };
+    m.link_game_over = [this](int loser) { m_link->GameOver(loser); };
+    m.link_allows_take_back = [this] { return m_link->AllowsTakeBack(); };
+    m.link_allows_local_move = [this] { return m_link->AllowsLocalMove(); };
+
+    m.voice_folder = [this] { return m_voices->VoiceFolder(); };
+    m.queue_move_voice = [this](const std::string& notation) { m_voices->QueueMoveVoice(notation); };
+    m.speak_after_move = [this] { m_voices->SpeakAfterMove(); };
+    m.speak_after_engine_move = [this] { m_voices->SpeakAfterEngineMove(); };
+    m.speak_game_end = [this] { m_voices->SpeakGameEnd(); };
+}
+
+// The view's own actions that the controllers ask for.
+void CHayaView::ConnectHost() {
+    view_host& h = m_host;
+    h.settings = [this]() -> SetteiSettings& { return Settings(); };
+    h.game = [this]() -> GameLoop& { return Game(); };
+    h.normal_game = [this]() -> PlaySettings& { return m_game_host->Play(); };
+    h.game_from_position = [this] { return m_game_host->GameFromPosition(); };
+    h.ask_to_save = []() -> bool* {
+        CHayaApp* app = CHayaApp::Instance();
+        return app ? &app->ask_to_save : nullptr;
+    };
+    h.command = [this](int id) { return OnCommand(id); };
+    h.handles_command = [this](int id) { return HandlesCommand(id); };
+    h.frame_copy_data = [this](const copy_data_message* data) { return m_frame->OnCopyData(data); };
+    h.goto_ply = [this](int ply, int source) { OnGotoPly(ply, source); };
+    h.ask_before_discard = [this](const char* question) { return m_record_files->AskBeforeDiscard(question); };
+    h.show_loaded_record = [this] { m_record_files->ShowLoadedRecord(); };
+    h.play_list_click = [this](wparam_t wparam, lparam_t lparam, move_word move, const std::function<void()>& show) {
+        PlayListClick(wparam, lparam, move, show);
+    };
+    h.record_dojo_result = [this] { return m_lessons->JosekiDojoResult(); };
+    h.enable_menu_set = [this](bool enabled) { EnableMenuSet(enabled); };
+    h.set_toolbar_indeterminate = [this](bool indeterminate) { SetToolbarIndeterminate(indeterminate); };
+    h.update_turn_pane = [this] { UpdateTurnPane(); };
+    h.set_status_text = [this](const std::string& text) { SetStatusText(text); };
+    h.flip_board = [this] { OnFlipBoard(cmd::view_flip); };
+    h.clear_drag = [this] { ClearDrag(); };
+    h.reload_board_pictures = [this] { ReloadBoardPictures(); };
+    h.apply_board_size = [this](int size) { ApplyBoardSize(size); };
 }
 
 void CHayaView::SetEngineTableEntries(std::uint32_t entries) {
@@ -108,22 +211,22 @@ void CHayaView::SetEngineTableEntries(std::uint32_t entries) {
 int CHayaView::OnCreate() {
     try {
         CreateBackBuffer();
-        m_mode = ViewMode::idle;
         m_flipped = false;
         m_dragging = false;
 
         // The settings sheet loads its pages first: the controller reads the engine page while it runs.
         Sheet();
-        SyncThinkViewState();
+        m_modes.SetMode(ViewMode::idle);
         ThinkEnvironment env;
         env.view = handle();
         env.settings = &Settings().computer;
-        env.view_state = &m_think_state;
+        env.view_state = &m_modes.ThinkState();
         // The think threads read the stored play styles of [kifuu1] and [kifuu2] from here.
         env.ini_path = UserIniPath();
         CharacterGamesController::InstallTrophyWindow();
         env.table_entries = g_engine_table_entries;
         m_think = std::make_unique<ThinkController>(env);
+        m_host.think = m_side.think = m_think.get();
 
         OpenBook();
 
@@ -141,10 +244,10 @@ int CHayaView::OnCreate() {
         ConnectKifuFrame();
         PlaceWindows();
         // What an accepted settings sheet changes in the side windows (the painter took the board's share).
-        m_settings_hooks.set_candidate_count = [this](int count) { m_kento_frame->SetCandidateCount(count); };
+        m_settings_hooks.set_candidate_count = [this](int count) { m_side.kento_frame->SetCandidateCount(count); };
         m_settings_hooks.relayout = [this] { RelayoutSideWindows(); };
         // The consideration panel's count choice is the engine page's setting.
-        m_kento_frame->on_count_changed = [this](int index) { Settings().computer.kento = index; };
+        m_side.kento_frame->on_count_changed = [this](int index) { Settings().computer.kento = index; };
         m_link->Open();
         m_last_kifu_dir = ReadIniString("kifu", "last_file_dir", "");
 
@@ -186,35 +289,15 @@ void CHayaView::OpenBook() {
         message_box(broken_book_text, broken_book_caption, MB_OK, handle());
 }
 
-void CHayaView::SetMode(ViewMode mode) {
-    m_mode = mode;
-    SyncThinkViewState();
-}
-
-void CHayaView::SyncThinkViewState() {
-    // The ponder thread reads the state during the human's turn, when the board input changes the view mode:
-    // the book name (the one field it copies) is replaced only when it changes, so its text is never freed
-    // under the reader.
-    ThinkViewState state = MakeThinkViewState(m_mode, m_flags, Settings().saigen.bunki != 0, GetUserFolder() + "user.hjs");
-    if (state.user_book != m_think_state.user_book)
-        m_think_state.user_book = std::move(state.user_book);
-    m_think_state.view_mode = state.view_mode;
-    m_think_state.dojo = state.dojo;
-    m_think_state.dojo_opponent = state.dojo_opponent;
-    m_think_state.rated = state.rated;
-    m_think_state.next_move_battle = state.next_move_battle;
-    m_think_state.master_dojo_mate = state.master_dojo_mate;
-    m_think_state.branching = state.branching;
-}
-
 CHayaView::~CHayaView() {
     if (m_created)
         WriteClosingSettings();
     // The controller first: its destructor stops a running worker and saves the learning store.
     m_think.reset();
+    m_host.think = m_side.think = nullptr;
     // The graphs have no owner to take them along (the other side windows go with the view).
-    delete m_eval_graph;
-    delete m_analysis_graph;
+    delete m_side.eval_graph;
+    delete m_side.analysis_graph;
 }
 
 void CHayaView::WriteClosingSettings() {
@@ -302,9 +385,9 @@ lresult_t CHayaView::OnCopyData(const copy_data_message* data) {
         return 0;
     switch (data->kind) {
     case copy_data_is_idle:
-        return m_mode == ViewMode::idle ? 1 : 0;
+        return m_modes.Mode() == ViewMode::idle ? 1 : 0;
     case copy_data_command_line: {
-        if (m_mode != ViewMode::idle || !data->data)
+        if (m_modes.Mode() != ViewMode::idle || !data->data)
             return 0;
         // The text ends at its terminating zero (or at the end of the block when the zero is missing).
         const char* text = static_cast<const char*>(data->data);
@@ -326,7 +409,7 @@ bool CHayaView::CanClose() {
     // decides by mode and asks to save the record.
     if (ReplayRunning())
         return false;
-    return m_think ? Game().CanClose() : m_mode == ViewMode::idle;
+    return m_think ? Game().CanClose() : m_modes.Mode() == ViewMode::idle;
 }
 
 void CHayaView::paintEvent(QPaintEvent* event) {
@@ -355,21 +438,12 @@ void CHayaView::paintEvent(QPaintEvent* event) {
     }
 }
 
-void CHayaView::HideAndClearGraphs() {
-    if (m_frame) {
-        DismissEvalGraph();
-        DismissAnalysisGraph();
-    }
-    if (m_eval_graph) m_eval_graph->Clear();
-    if (m_analysis_graph) m_analysis_graph->Clear();
-}
-
 void CHayaView::PlayListClick(wparam_t wparam, lparam_t lparam, move_word move,
                               const std::function<void()>& show_position) {
     if (wparam != 0) {
         const int ply = m_painter.Ply() - 1;
         if (ply < 0) return;
-        if (m_kifu_frame) m_kifu_frame->SelectPly(ply);
+        if (m_side.kifu_frame) m_side.kifu_frame->SelectPly(ply);
         OnGotoPly(ply, 0);
         return;
     }
@@ -379,9 +453,9 @@ void CHayaView::PlayListClick(wparam_t wparam, lparam_t lparam, move_word move,
     const int mover = m_think->board().side();
     m_think->Reset(GameSetup::kKeepPosition, true);
     m_think->ApplyMove({move});
-    if (m_kifu_frame) {
-        m_kifu_frame->TruncateAfter(m_painter.Ply());
-        m_kifu_frame->AddMoveRow(*m_think->current_node(), true);
+    if (m_side.kifu_frame) {
+        m_side.kifu_frame->TruncateAfter(m_painter.Ply());
+        m_side.kifu_frame->AddMoveRow(*m_think->current_node(), true);
     }
     m_painter.ResetToCurrentPly();
     m_painter.ShowMove(move, mover, Settings().graphic.animation != 0 && lparam == 1, !m_painter_ready);
@@ -393,9 +467,9 @@ void CHayaView::PlayListClick(wparam_t wparam, lparam_t lparam, move_word move,
 
 void CHayaView::OnGotoPly(int ply, int source) {
     if (!m_painter_ready) return;
-    const goto_ply_plan plan = plan_goto_ply(m_mode, ply, source, m_painter.Ply(), m_painter.LastPly());
+    const goto_ply_plan plan = plan_goto_ply(m_modes.Mode(), ply, source, m_painter.Ply(), m_painter.LastPly());
     if (plan.select_last_row) {
-        if (m_kifu_frame) m_kifu_frame->SelectPly(-99);
+        if (m_side.kifu_frame) m_side.kifu_frame->SelectPly(-99);
         return;
     }
     if (!plan.show) return;
@@ -405,24 +479,24 @@ void CHayaView::OnGotoPly(int ply, int source) {
     update();
     if (plan.restart_analysis) {
         // The analysis runs again only on a position the rules accept.
-        if (m_kento_frame) m_kento_frame->ClearCandidates();
+        if (m_side.kento_frame) m_side.kento_frame->ClearCandidates();
         const bool can_analyse = CheckPosition(m_painter.Position(), false);
         kento_table::instance().request_restart(can_analyse);
         if (can_analyse) m_think->StartAnalysis();
     }
     UpdateTurnPane();
-    if (m_mode == ViewMode::game_viewing) {
-        if (m_kansyo_dialog) m_kansyo_dialog->ShowComment();
-        if (m_kansyo_juni_dialog) m_kansyo_juni_dialog->ShowComment();
+    if (m_modes.Mode() == ViewMode::game_viewing) {
+        if (m_side.kansyo_dialog) m_side.kansyo_dialog->ShowComment();
+        if (m_side.kansyo_juni_dialog) m_side.kansyo_juni_dialog->ShowComment();
     }
-    if (plan.kifu_window && m_kifu_frame) m_kifu_frame->SelectPly(ply);
+    if (plan.kifu_window && m_side.kifu_frame) m_side.kifu_frame->SelectPly(ply);
     m_lessons->RefreshLessonWindow();
     // Book editing lists the moves of the position now shown.
-    if (m_mode == ViewMode::book_edit && m_joseki_dialog) m_joseki_dialog->ShowPosition(m_think->board());
+    if (m_modes.Mode() == ViewMode::book_edit && m_side.joseki_dialog) m_side.joseki_dialog->ShowPosition(m_think->board());
     // So does the collection's result window.
-    if (m_mode == ViewMode::collection_analysis && m_kifusyu_dialog) m_kifusyu_dialog->ShowPosition(m_think->board());
-    if (plan.eval_graph && m_eval_graph) m_eval_graph->SetCurrentPly(ply);
-    if (plan.analysis_graph && m_analysis_graph) m_analysis_graph->SetCurrentPly(ply);
+    if (m_modes.Mode() == ViewMode::collection_analysis && m_side.kifusyu_dialog) m_side.kifusyu_dialog->ShowPosition(m_think->board());
+    if (plan.eval_graph && m_side.eval_graph) m_side.eval_graph->SetCurrentPly(ply);
+    if (plan.analysis_graph && m_side.analysis_graph) m_side.analysis_graph->SetCurrentPly(ply);
 }
 
 // ---- the modes' commands, handed to their controllers
@@ -461,10 +535,6 @@ void CHayaView::SetSideQuestionForTest(std::function<int(bool handicap_labels)> 
 
 void CHayaView::OnNextMoveHint(int) {
     m_advice->OnNextMoveHint();
-}
-
-void CHayaView::OnHintDone() {
-    m_advice->OnHintDone();
 }
 
 void CHayaView::OnAnalyzeKifu(int) {
@@ -558,13 +628,7 @@ void CHayaView::OnKokose(int) {
         Game().OnKokose();
 }
 
-std::string CHayaView::VoiceFolder() {
-    return m_voices->VoiceFolder();
-}
 
-void CHayaView::SpeakMisc() {
-    m_voices->SpeakMisc();
-}
 
 void CHayaView::OpenKifuFile(const std::string& path) {
     m_record_files->OpenKifuFile(path);
@@ -574,13 +638,7 @@ const std::string& CHayaView::LastOpenedFile() const {
     return m_record_files->LastOpenedFile();
 }
 
-bool CHayaView::AskBeforeDiscard(const char* question) {
-    return m_record_files->AskBeforeDiscard(question);
-}
 
-void CHayaView::ShowLoadedRecord() {
-    m_record_files->ShowLoadedRecord();
-}
 
 void CHayaView::OnOpenKifu(int) {
     m_record_files->OnOpenKifu();
@@ -768,18 +826,6 @@ void CHayaView::OnMeijinDojoTsume(int) {
 
 void CHayaView::OnMeijinDojoItte(int) {
     m_next_move->OnMeijinDojoItte();
-}
-
-std::optional<game_over> CHayaView::NextMoveRule() {
-    return m_next_move->NextMoveRule();
-}
-
-void CHayaView::NextMoveResultText(int loser, int reason, std::string& text, std::string& caption) {
-    m_next_move->NextMoveResultText(loser, reason, text, caption);
-}
-
-void CHayaView::NextMoveGameOver() {
-    m_next_move->NextMoveGameOver();
 }
 
 void CHayaView::OnViewingEnd() {
@@ -1075,9 +1121,6 @@ void CHayaView::SetStatusText(const std::string& text) {
     SetIdleStatusText(text);
 }
 
-void CHayaView::CopyTextToClipboard(const std::string& text) {
-    set_clipboard_text(text);
-}
 
 QMenuBar* CHayaView::GetFrameMenu() const {
     return m_frame ? m_frame->menuBar() : nullptr;
@@ -1110,27 +1153,27 @@ bool has_stored_placement(const char* key) {
 
 void CHayaView::CreateSideWindows() {
     QWidget* owner = this;
-    m_kento_frame = new CKentoFrame(owner, handle());
+    m_side.kento_frame = new CKentoFrame(owner, handle());
 
-    m_kifu_frame = new CKifuFrame(owner, handle());
+    m_side.kifu_frame = new CKifuFrame(owner, handle());
     LayOutSideWindows(side_kifu | side_kento);
 
-    m_joseki_dialog = new CJosekiDialog(owner, handle(), m_think->GetBook());
-    m_kifusyu_dialog = new CKifusyuDispDialog(owner, handle());
+    m_side.joseki_dialog = new CJosekiDialog(owner, handle(), m_think->GetBook());
+    m_side.kifusyu_dialog = new CKifusyuDispDialog(owner, handle());
     m_kifusyu_target_dir = ReadIniString("kifusyu", "target_dir", "");
 
-    m_eval_graph = new CGraphFrame(owner, 0, handle());
-    m_analysis_graph = new CGraphFrame(owner, 1, handle());
-    UpdateGraph(false);
-    UpdateGraph(true);
+    m_side.eval_graph = new CGraphFrame(owner, 0, handle());
+    m_side.analysis_graph = new CGraphFrame(owner, 1, handle());
+    m_side.UpdateGraph(false);
+    m_side.UpdateGraph(true);
 
     // The stop dialog comes with the board input.
 
-    m_kouza_frame = new CKouzaFrame(owner, handle(), m_think.get());
+    m_side.kouza_frame = new CKouzaFrame(owner, handle(), m_think.get());
     LayOutSideWindows(side_kouza);
 
-    m_kansyo_dialog = new CKifuKansyoDialog(owner, handle(), m_think.get());
-    m_kansyo_juni_dialog = new CKifuKansyoJuniDialog(owner, handle(), m_think.get());
+    m_side.kansyo_dialog = new CKifuKansyoDialog(owner, handle(), m_think.get());
+    m_side.kansyo_juni_dialog = new CKifuKansyoJuniDialog(owner, handle(), m_think.get());
 }
 
 void CHayaView::PlaceWindows() {
@@ -1145,15 +1188,15 @@ void CHayaView::PlaceWindows() {
         FollowFrameMove(client.x(), client.y());
     }
 
-    layout_rect kento = stored_placement("kento", m_kento_frame->WindowRect(), false);
-    m_kento_frame->MoveWindow(kento);
+    layout_rect kento = stored_placement("kento", m_side.kento_frame->WindowRect(), false);
+    m_side.kento_frame->MoveWindow(kento);
     std::vector<int> current;
     for (int i = 0; i < CKentoFrame::kColumns; ++i)
-        current.push_back(m_kento_frame->GetColumnWidth(i));
+        current.push_back(m_side.kento_frame->GetColumnWidth(i));
     std::string columns = ReadIniString(section_window, "kento_column", JoinNumbers(current));
     if (std::optional<std::vector<int>> widths = ParseColumnWidths(columns, kento.width()))
         for (int i = 0; i < CKentoFrame::kColumns; ++i)
-            m_kento_frame->SetColumnWidth(i, (*widths)[i]);
+            m_side.kento_frame->SetColumnWidth(i, (*widths)[i]);
 
     // The consideration analysis reads these two while it runs: they change under the table's lock.
     int accumulation = ReadIniInt("kento", "chikuseki", 0);
@@ -1164,8 +1207,8 @@ void CHayaView::PlaceWindows() {
         table.accumulation = accumulation;
         table.book_use = book_use;
     }
-    m_kento_frame->SetAccumulation(accumulation);
-    m_kento_frame->SetBookUse(book_use);
+    m_side.kento_frame->SetAccumulation(accumulation);
+    m_side.kento_frame->SetBookUse(book_use);
 
     if (m_frame) {
         HostPanes();
@@ -1180,14 +1223,14 @@ void CHayaView::PlaceWindows() {
         table.wanted_count = count;
         table.record.header3 = 0;
     }
-    m_kento_frame->SetCandidateCount(count);
+    m_side.kento_frame->SetCandidateCount(count);
 }
 
 void CHayaView::HostPanes() {
     // By default the record window with its branch list stands in a column left of the board, the others in a
     // column right of it, one above another; the user's own arrangement, when stored, replaces it.
-    m_frame->AddPane(m_kifu_frame, "kifu", Qt::LeftDockWidgetArea);
-    CPaneDock* branch = m_frame->AddPane(m_kifu_frame->BranchFrame(), "branch", Qt::LeftDockWidgetArea, false);
+    m_frame->AddPane(m_side.kifu_frame, "kifu", Qt::LeftDockWidgetArea);
+    CPaneDock* branch = m_frame->AddPane(m_side.kifu_frame->BranchFrame(), "branch", Qt::LeftDockWidgetArea, false);
     m_frame->splitDockWidget(m_frame->Panes().front(), branch, Qt::Vertical);
     // The thinking window is made before the main window and outlives it.
     std::vector<CPaneDock*> right;
@@ -1195,9 +1238,9 @@ void CHayaView::HostPanes() {
         right.push_back(m_frame->AddPane(thinking, "thinking", Qt::RightDockWidgetArea));
         right.back()->SetBorrowed(true);
     }
-    for (auto [window, key] : {std::pair<QWidget*, const char*>{m_eval_graph, "graph"}, {m_analysis_graph, "analyze"},
-                               {m_kento_frame, "kento"}, {m_kouza_frame, "kouza"}, {m_kansyo_dialog, "kansyo"},
-                               {m_kansyo_juni_dialog, "kansyo_juni"}}) {
+    for (auto [window, key] : {std::pair<QWidget*, const char*>{m_side.eval_graph, "graph"}, {m_side.analysis_graph, "analyze"},
+                               {m_side.kento_frame, "kento"}, {m_side.kouza_frame, "kouza"}, {m_side.kansyo_dialog, "kansyo"},
+                               {m_side.kansyo_juni_dialog, "kansyo_juni"}}) {
         CPaneDock* pane = m_frame->AddPane(window, key, Qt::RightDockWidgetArea);
         if (!right.empty())
             m_frame->splitDockWidget(right.back(), pane, Qt::Vertical);
@@ -1211,8 +1254,8 @@ void CHayaView::PlaceSideWindows() {
         const char* key;
         side_window* window;
     };
-    for (const side& s : {side{"kifu", m_kifu_frame}, side{"graph", m_eval_graph}, side{"analyze", m_analysis_graph},
-                          side{"kouza", m_kouza_frame}})
+    for (const side& s : {side{"kifu", m_side.kifu_frame}, side{"graph", m_side.eval_graph}, side{"analyze", m_side.analysis_graph},
+                          side{"kouza", m_side.kouza_frame}})
         s.window->MoveWindow(stored_placement(s.key, s.window->WindowRect(), false));
 }
 
@@ -1237,44 +1280,44 @@ void CHayaView::SaveLayout() {
         window.emplace_back("main", FormatPlacement(BoardWindowRect(m_board_size).moved(at.left, at.top)));
         window.emplace_back("panes", m_frame->PaneState());
     }
-    placement("kento", m_kento_frame);
+    placement("kento", m_side.kento_frame);
     std::vector<int> widths;
     for (int i = 0; i < CKentoFrame::kColumns; ++i)
-        widths.push_back(m_kento_frame->GetColumnWidth(i));
+        widths.push_back(m_side.kento_frame->GetColumnWidth(i));
     window.emplace_back("kento_column", JoinNumbers(widths));
-    placement("kifu", m_kifu_frame);
-    placement("graph", m_eval_graph);
-    placement("analyze", m_analysis_graph);
-    placement("kouza", m_kouza_frame);
+    placement("kifu", m_side.kifu_frame);
+    placement("graph", m_side.eval_graph);
+    placement("analyze", m_side.analysis_graph);
+    placement("kouza", m_side.kouza_frame);
     WriteIniStrings(section_window, window);
-    WriteIniStrings("kento", {{"chikuseki", std::to_string(m_kento_frame->Accumulation())},
-                              {"joseki", std::to_string(m_kento_frame->BookUse())}});
+    WriteIniStrings("kento", {{"chikuseki", std::to_string(m_side.kento_frame->Accumulation())},
+                              {"joseki", std::to_string(m_side.kento_frame->BookUse())}});
     WriteIniString("kifu", "last_file_dir", m_last_kifu_dir);
 
     // These go now; the other side windows go with the main window.
-    delete m_eval_graph;
-    m_eval_graph = nullptr;
-    delete m_analysis_graph;
-    m_analysis_graph = nullptr;
-    delete m_joseki_dialog;
-    m_joseki_dialog = nullptr;
-    delete m_kifu_frame;
-    m_kifu_frame = nullptr;
+    delete m_side.eval_graph;
+    m_side.eval_graph = nullptr;
+    delete m_side.analysis_graph;
+    m_side.analysis_graph = nullptr;
+    delete m_side.joseki_dialog;
+    m_side.joseki_dialog = nullptr;
+    delete m_side.kifu_frame;
+    m_side.kifu_frame = nullptr;
 }
 
 void CHayaView::FollowFrameMove(int x, int y) {
-    if (m_kifu_frame)
-        m_kifu_frame->SetOffset(x, y);
-    if (m_joseki_dialog)
-        m_joseki_dialog->SetOffset(x, y);
-    if (m_kento_frame)
-        m_kento_frame->SetOffset(x, y);
-    if (m_eval_graph)
-        m_eval_graph->SetOffset(x, y);
-    if (m_analysis_graph)
-        m_analysis_graph->SetOffset(x, y);
-    if (m_kouza_frame)
-        m_kouza_frame->SetOffset(x, y);
+    if (m_side.kifu_frame)
+        m_side.kifu_frame->SetOffset(x, y);
+    if (m_side.joseki_dialog)
+        m_side.joseki_dialog->SetOffset(x, y);
+    if (m_side.kento_frame)
+        m_side.kento_frame->SetOffset(x, y);
+    if (m_side.eval_graph)
+        m_side.eval_graph->SetOffset(x, y);
+    if (m_side.analysis_graph)
+        m_side.analysis_graph->SetOffset(x, y);
+    if (m_side.kouza_frame)
+        m_side.kouza_frame->SetOffset(x, y);
 }
 
 layout_rect CHayaView::OnFrameSizing(sizing_edge edge, const layout_rect& proposed, int largest) {
@@ -1323,8 +1366,8 @@ void CHayaView::KeepSideWindowsBesideBoard(bool only_unstored) {
         const char* key;
         side_window* window;
     };
-    for (const side& s : {side{"kifu", m_kifu_frame}, side{"kento", m_kento_frame}, side{"graph", m_eval_graph},
-                          side{"analyze", m_analysis_graph}, side{"kouza", m_kouza_frame}}) {
+    for (const side& s : {side{"kifu", m_side.kifu_frame}, side{"kento", m_side.kento_frame}, side{"graph", m_side.eval_graph},
+                          side{"analyze", m_side.analysis_graph}, side{"kouza", m_side.kouza_frame}}) {
         // A window in a pane is placed by the main window.
         if (!s.window || !s.window->isWindow() || (only_unstored && has_stored_placement(s.key)))
             continue;
@@ -1344,15 +1387,15 @@ void CHayaView::LayOutSideWindows(int which) {
 
 void CHayaView::LayOutSideWindowsAtSize(int which) {
     int points = Settings().graphic.RecordFontPointSize();
-    if ((which & side_kifu) && m_kifu_frame) {
-        m_kifu_frame->SetFontPointSize(points);
-        m_kifu_frame->SetLayout(m_board_size);
+    if ((which & side_kifu) && m_side.kifu_frame) {
+        m_side.kifu_frame->SetFontPointSize(points);
+        m_side.kifu_frame->SetLayout(m_board_size);
     }
-    if ((which & side_kento) && m_kento_frame)
-        m_kento_frame->SetLayout(m_board_size);
-    if ((which & side_kouza) && m_kouza_frame) {
-        m_kouza_frame->SetFontPointSize(points);
-        m_kouza_frame->LayoutPanes(m_board_size);
+    if ((which & side_kento) && m_side.kento_frame)
+        m_side.kento_frame->SetLayout(m_board_size);
+    if ((which & side_kouza) && m_side.kouza_frame) {
+        m_side.kouza_frame->SetFontPointSize(points);
+        m_side.kouza_frame->LayoutPanes(m_board_size);
     }
 }
 
@@ -1376,22 +1419,6 @@ void CHayaView::ApplyBoardSize(int size) {
     }
 }
 
-void CHayaView::UpdateGraph(bool analysis) {
-    if (!m_think)
-        return;
-    std::vector<GraphRow> rows = BuildGraphRows(m_think->record(), analysis);
-    if (analysis) {
-        if (m_analysis_graph)
-            m_analysis_graph->SetRows(rows);
-        return;
-    }
-    // The evaluation graph has its own start row.
-    if (!rows.empty())
-        rows.erase(rows.begin());
-    if (m_eval_graph)
-        m_eval_graph->SetRows(rows);
-}
-
 namespace {
 
 // Shows or hides a side window, which may be gone already (the layout is saved as the program closes).
@@ -1409,38 +1436,11 @@ bool toggle_mark(CMainFrame* frame, int id) {
 
 } // namespace
 
-void CHayaView::ShowEvalGraph() {
-    set_shown(m_eval_graph, true);
-    m_frame->CheckCommand(cmd::view_eval_graph, true);
-}
-
-void CHayaView::DismissEvalGraph() {
-    set_shown(m_eval_graph, false);
-    m_frame->CheckCommand(cmd::view_eval_graph, false);
-}
-
-void CHayaView::ShowAnalysisGraph() {
-    set_shown(m_analysis_graph, true);
-    m_frame->CheckCommand(cmd::view_analysis_graph, true);
-}
-
-void CHayaView::DismissAnalysisGraph() {
-    set_shown(m_analysis_graph, false);
-    m_frame->CheckCommand(cmd::view_analysis_graph, false);
-}
-
-void CHayaView::ShowKifuWindow() {
-    if (!m_kifu_frame)
-        return;
-    m_kifu_frame->setAttribute(Qt::WA_ShowWithoutActivating, true);
-    m_kifu_frame->show();
-}
-
 void CHayaView::OnToggleKifuWindow(int id) {
     if (toggle_mark(m_frame, id))
-        ShowKifuWindow();
+        m_side.ShowKifuWindow();
     else
-        set_shown(m_kifu_frame, false);
+        set_shown(m_side.kifu_frame, false);
 }
 
 void CHayaView::OnToggleThinkWindow(int id) {
@@ -1448,11 +1448,11 @@ void CHayaView::OnToggleThinkWindow(int id) {
 }
 
 void CHayaView::OnToggleEvalGraph(int id) {
-    set_shown(m_eval_graph, toggle_mark(m_frame, id));
+    set_shown(m_side.eval_graph, toggle_mark(m_frame, id));
 }
 
 void CHayaView::OnToggleAnalysisGraph(int id) {
-    set_shown(m_analysis_graph, toggle_mark(m_frame, id));
+    set_shown(m_side.analysis_graph, toggle_mark(m_frame, id));
 }
 
 void CHayaView::OnFlipBoard(int id) {
@@ -1462,7 +1462,7 @@ void CHayaView::OnFlipBoard(int id) {
         m_painter.ReloadBoardBitmap();
         m_painter.Redraw();
     }
-    for (CGraphFrame* graph : {m_eval_graph, m_analysis_graph})
+    for (CGraphFrame* graph : {m_side.eval_graph, m_side.analysis_graph})
         if (graph)
             graph->SetSide(m_flipped ? -1 : 1);
     update();
@@ -1495,7 +1495,7 @@ class ViewMouseHost final : public BanMouseHost {
 public:
     explicit ViewMouseHost(CHayaView& view) : v(view) {}
 
-    ViewMode Mode() const override { return v.m_mode; }
+    ViewMode Mode() const override { return v.m_modes.Mode(); }
     void SetMode(ViewMode mode) override {
         v.SetMode(mode);
         v.m_painter.SetMode(mode);
@@ -1537,13 +1537,13 @@ public:
     BanGameInput& GameInput() override { return v.Game(); }
     // The book window stores the move and hands it back to be played.
     void AddBookMove(move_word m) override {
-        if (v.m_joseki_dialog) v.m_joseki_dialog->AddBookMove(m, v.m_think->board());
+        if (v.m_side.joseki_dialog) v.m_side.joseki_dialog->AddBookMove(m, v.m_think->board());
     }
     void ConsiderMove(move_word m, BanMouseState& state) override {
         kifu_node* node = v.m_think->current_node();
         kifu_node* child = node ? node->find_child(m) : nullptr;
         if (!child) {
-            if (v.m_kifu_frame) v.m_kifu_frame->TruncateAfter(v.m_painter.Ply());
+            if (v.m_side.kifu_frame) v.m_side.kifu_frame->TruncateAfter(v.m_painter.Ply());
             v.Consideration().ConsiderationMove(m);
             state.dragging = false;  // the move is made and the analysis goes on from it
             return;
@@ -1562,10 +1562,10 @@ public:
 private:
     // The existing child becomes the shown line and its ply is shown.
     void FollowChild(kifu_node* node, kifu_node* child) {
-        const int d = (v.m_kifu_frame ? v.m_kifu_frame->CurrentRow() : v.m_painter.Ply()) + 1;
+        const int d = (v.m_side.kifu_frame ? v.m_side.kifu_frame->CurrentRow() : v.m_painter.Ply()) + 1;
         if (node->next() != child) {
             v.m_painter.SpliceLine(d, child);
-            if (v.m_kifu_frame) v.m_kifu_frame->RefillFrom(d);
+            if (v.m_side.kifu_frame) v.m_side.kifu_frame->RefillFrom(d);
         }
         if (d <= v.m_painter.LastPly() && d != v.m_painter.Ply()) v.OnGotoPly(d, 3);
     }
@@ -1583,24 +1583,24 @@ BanMouseHost& CHayaView::MouseHost() {
 }
 
 void CHayaView::ConnectKifuFrame() {
-    if (!m_kifu_frame) return;
+    if (!m_side.kifu_frame) return;
     CKifuFrame::Hooks hooks;
     hooks.record = [this]() -> kifu_tree* { return m_think ? &m_think->record() : nullptr; };
     hooks.current_node = [this]() -> kifu_node* { return m_think ? m_think->current_node() : nullptr; };
-    hooks.view_mode = [this] { return m_mode; };
+    hooks.view_mode = [this] { return m_modes.Mode(); };
     hooks.delete_from_ply = [this](int ply) { return m_painter.DeleteFromPly(ply); };
     hooks.select_variation = [this](int ply, int child) { return m_painter.SelectVariation(ply, child); };
     hooks.update_graphs = [this] {
-        UpdateGraph(false);
-        UpdateGraph(true);
+        m_side.UpdateGraph(false);
+        m_side.UpdateGraph(true);
     };
     hooks.record_changed = [] {
         if (CHayaApp* app = CHayaApp::Instance()) app->ask_to_save = true;
     };
-    m_kifu_frame->SetHooks(hooks);
-    m_kifu_frame->SetFontPointSize(Settings().graphic.RecordFontPointSize());
-    m_kifu_frame->SetLayout(m_board_size);
-    m_kifu_frame->Rebuild();
+    m_side.kifu_frame->SetHooks(hooks);
+    m_side.kifu_frame->SetFontPointSize(Settings().graphic.RecordFontPointSize());
+    m_side.kifu_frame->SetLayout(m_board_size);
+    m_side.kifu_frame->Rebuild();
 }
 
 namespace {
@@ -1652,7 +1652,7 @@ void CHayaView::mouseMoveEvent(QMouseEvent* event) {
 void CHayaView::AttachPainter() {
     m_painter.SetGraphicSettings(&Settings().graphic);
     m_painter.Attach(m_think.get());
-    m_painter.SetMode(m_mode);
+    m_painter.SetMode(m_modes.Mode());
     m_painter.SetFlip(m_flipped);
     m_painter.GotoPly(0);
     m_painter.ResetToCurrentPly();

@@ -3,9 +3,11 @@
 // controller, the back buffer the board is drawn into, the settings sheet, the sound player, the side windows and
 // the state of the game modes. Its member functions are defined by concern in several files of app/
 // (haya_view.cpp the core, view_layout.cpp the side windows and placements, view_commands.cpp the command map,
-// view_settings.cpp the settings sheet); each mode's state and logic is in its controller, which the view owns.
+// view_settings.cpp the settings sheet); each mode's state and logic is in its controller, which the view owns
+// and hands a view_host (its parts and its actions as hooks), never the view itself.
 #include "app/settei_sheet.h"
 #include "app/sound_player.h"
+#include "app/view_host.h"
 #include "app/view_state.h"
 #include "analysis/kifusyu_job.h"
 #include "app/window_layout.h"
@@ -33,17 +35,9 @@
 
 class StoryLink;
 class CMainFrame;
-class CGraphFrame;
-class CJosekiDialog;
 struct book_session;
 struct book_step;
 enum class commit_answer;
-class CKentoFrame;
-class CKifuFrame;
-class CKifuKansyoDialog;
-class CKifuKansyoJuniDialog;
-class CKifusyuDispDialog;
-class CKouzaFrame;
 class CProblemGridDialog;
 class QMenuBar;
 class QPrintPreviewDialog;
@@ -103,13 +97,12 @@ public:
     // The book file in use ([jouseki] fname, else the standard book).
     const std::string& BookFileName() const { return m_book_file; }
 
-    // The view mode; the controller sees the change at once.
-    ViewMode Mode() const { return m_mode; }
-    void SetMode(ViewMode mode);
-    ViewModeFlags& ModeFlags() { return m_flags; }
-    // Copies the mode flags and the record page's branching switch into what the think controller reads (call
-    // after changing them, while no worker runs).
-    void SyncThinkViewState();
+    // The view mode and its flags (ViewModes); the controller sees a change at once.
+    ViewModes& Modes() { return m_modes; }
+    ViewMode Mode() const { return m_modes.Mode(); }
+    void SetMode(ViewMode mode) { m_modes.SetMode(mode); }
+    ViewModeFlags& ModeFlags() { return m_modes.ModeFlags(); }
+    void SyncThinkViewState() { m_modes.SyncThinkViewState(); }
     SoundPlayer& Sound() { return m_sound; }
 
     // --- side windows and window layout (view_layout.cpp)
@@ -129,29 +122,23 @@ public:
     void AfterFrameSized();
     // The board picture's rectangle on the screen (the squares with the board's edge).
     layout_rect BoardScreenRect() const;
-    // Refills the evaluation graph (false) or the analysis-result graph (true) from the record.
-    void UpdateGraph(bool analysis);
-    void ShowEvalGraph();
-    void DismissEvalGraph();
-    void ShowAnalysisGraph();
-    void DismissAnalysisGraph();
-    // Shows the record window without activating it (start-up).
-    void ShowKifuWindow();
     // The record font changed: the record and lesson windows lay out again at the board size.
     void RelayoutSideWindows();
     // The screen page chose another board: the view takes the size, the frame the new layout's window at its
     // top-left corner, and the record, consideration and lesson windows their places for it.
     void ApplyBoardSize(int size);
 
-    CKifuFrame* KifuFrame() const { return m_kifu_frame; }
-    CKentoFrame* KentoFrame() const { return m_kento_frame; }
-    CGraphFrame* EvalGraph() const { return m_eval_graph; }
-    CGraphFrame* AnalysisGraph() const { return m_analysis_graph; }
-    CJosekiDialog* JosekiDialog() const { return m_joseki_dialog; }
-    CKifusyuDispDialog* KifusyuDispDialog() const { return m_kifusyu_dialog; }
-    CKouzaFrame* KouzaFrame() const { return m_kouza_frame; }
-    CKifuKansyoDialog* KansyoDialog() const { return m_kansyo_dialog; }
-    CKifuKansyoJuniDialog* KansyoJuniDialog() const { return m_kansyo_juni_dialog; }
+    // The side windows: shown, hidden and filled through SideWindows.
+    SideWindows& Side() { return m_side; }
+    CKifuFrame* KifuFrame() const { return m_side.kifu_frame; }
+    CKentoFrame* KentoFrame() const { return m_side.kento_frame; }
+    CGraphFrame* EvalGraph() const { return m_side.eval_graph; }
+    CGraphFrame* AnalysisGraph() const { return m_side.analysis_graph; }
+    CJosekiDialog* JosekiDialog() const { return m_side.joseki_dialog; }
+    CKifusyuDispDialog* KifusyuDispDialog() const { return m_side.kifusyu_dialog; }
+    CKouzaFrame* KouzaFrame() const { return m_side.kouza_frame; }
+    CKifuKansyoDialog* KansyoDialog() const { return m_side.kansyo_dialog; }
+    CKifuKansyoJuniDialog* KansyoJuniDialog() const { return m_side.kansyo_juni_dialog; }
 
     // --- menus, toolbar, status bar and the command map (view_commands.cpp)
 
@@ -167,8 +154,6 @@ public:
     void UpdateTurnPane();
     // Sets the status bar's message pane and makes the text the idle status text.
     void SetStatusText(const std::string& text);
-    // Puts plain text on the clipboard.
-    void CopyTextToClipboard(const std::string& text);
     QMenuBar* GetFrameMenu() const;
     QToolBar* GetToolBar() const;
 
@@ -210,26 +195,16 @@ private:
     CMainFrame* m_frame;
 
     // Members in the order of their records; pointers are made in OnCreate.
-    ViewModeFlags m_flags;
+    ViewModes m_modes;
     QImage m_back_buffer;
-    ViewMode m_mode = ViewMode::idle;
     bool m_flipped = false;
     int m_board_size = 0;
     std::string m_kifu_file_name;
     std::string m_last_kifu_dir;
     std::unique_ptr<ThinkController> m_think;
-    ThinkViewState m_think_state;
     SoundPlayer m_sound;
     std::string m_book_file;
-    CKifuFrame* m_kifu_frame = nullptr;
-    CJosekiDialog* m_joseki_dialog = nullptr;
-    CKifusyuDispDialog* m_kifusyu_dialog = nullptr;
-    CGraphFrame* m_eval_graph = nullptr;
-    CGraphFrame* m_analysis_graph = nullptr;
-    CKentoFrame* m_kento_frame = nullptr;
-    CKouzaFrame* m_kouza_frame = nullptr;
-    CKifuKansyoDialog* m_kansyo_dialog = nullptr;
-    CKifuKansyoJuniDialog* m_kansyo_juni_dialog = nullptr;
+    SideWindows m_side;
     bool m_dragging = false;
     bool m_button_down = false;
     std::string m_kifusyu_target_dir;
@@ -271,8 +246,6 @@ public:
     CBanPainter& Painter() { return m_painter; }
     // A drag in progress is forgotten (a mode took the board).
     void ClearDrag() { m_dragging = false; }
-    // The painter's surfaces are made: the start-up board has been prepared and the board may be redrawn.
-    bool PainterReady() const { return m_painter_ready; }
     // The start-up board: the normal game's names, the painter's surfaces and pictures at the board size, a
     // redraw.
     void StartInitialGame();
@@ -284,19 +257,15 @@ private:
     void AttachPainter();
     CBanPainter m_painter;
     bool m_painter_ready = false;  // surfaces made: the start-up board has been prepared
+    // What the controllers are handed (made before them and gone after them).
+    view_host m_host;
+    void ConnectHost();
+    void ConnectGameModes();
 
     // ---- record files (RecordFilesController), showing a ply and the board's input (view_mouse.cpp) ----
 public:
-    bool AskBeforeDiscard(const char* question);
-    void ShowLoadedRecord();
     // Shows a ply of the record (UM_GOTO_PLY: source 0 record window, 1/2 the graphs, 3 the view).
     void OnGotoPly(int ply, int source);
-    // The record's file name (no folder) and the folder of the last record dialog.
-    const std::string& KifuFileName() const { return m_kifu_file_name; }
-    void ForgetKifuFileName() { m_kifu_file_name.clear(); }
-    void SetKifuFileName(const std::string& name) { m_kifu_file_name = name; }
-    const std::string& LastKifuFolder() const { return m_last_kifu_dir; }
-    void SetLastKifuFolder(const std::string& folder) { m_last_kifu_dir = folder; }
     void OnOpenKifu(int id);
     void OnSaveKifuAs(int id);
     void OnSavePosition(int id);
@@ -333,8 +302,6 @@ private:
     std::unique_ptr<RecordFilesController> m_record_files;
 // ---- voices: moves read aloud and the characters' comments (VoicePlayer) ----
 public:
-    std::string VoiceFolder();
-    void SpeakMisc();
     VoicePlayer& Voices() { return *m_voices; }
 
 private:
@@ -373,7 +340,6 @@ public:
     void OnTeachingGame(int id);
     // UM_RESIGN_CHALLENGE. Returns 0.
     lresult_t OnResignChallenge(wparam_t wparam, lparam_t lparam);
-    CharacterGamesController& CharacterGames() { return *m_character_games; }
 
 private:
     std::unique_ptr<CharacterGamesController> m_character_games;
@@ -412,7 +378,6 @@ public:
     void OnLessonEnd();
     void OnLessonListClick(wparam_t wparam, lparam_t lparam);
     void OnJosekiDojo(int id);
-    LessonController& Lessons() { return *m_lessons; }
 
 private:
     std::unique_ptr<LessonController> m_lessons;
@@ -436,7 +401,6 @@ private:
 // ---- engine advice: next-move hint, record analysis, mate checks (AdviceController) ----
 public:
     void OnNextMoveHint(int id);
-    void OnHintDone();
     void OnAnalyzeKifu(int id);
     void OnAnalyzeStop();
     void OnMateCheckCommand(int id);
@@ -486,10 +450,6 @@ public:
     void OnTsugiMachine(int id);
     void OnMeijinDojoTsume(int id);
     void OnMeijinDojoItte(int id);
-    // The game loop's steps of these modes (NextMoveController).
-    std::optional<game_over> NextMoveRule();
-    void NextMoveResultText(int loser, int reason, std::string& text, std::string& caption);
-    void NextMoveGameOver();
     NextMoveController& NextMove() { return *m_next_move; }
 
 private:
@@ -513,13 +473,9 @@ public:
     void OnKifusyuClosed();
     void OnKifusyuListClick(wparam_t wparam, lparam_t lparam);
     void OnRegisterKifu(int id);
-    // The folder of the last collection analysis ([kifusyu] target_dir).
-    std::string& KifusyuTargetDir() { return m_kifusyu_target_dir; }
     // A list window's click in its mode: one ply back, or the chosen move played on the board and the record
     // window (a move that is not legal here is ignored), then the window shows the new position.
     void PlayListClick(wparam_t wparam, lparam_t lparam, move_word move, const std::function<void()>& show_position);
-    // Both graph windows hidden and emptied, as a mode with a side window of its own begins.
-    void HideAndClearGraphs();
 
 private:
     std::unique_ptr<CollectionController> m_collection;

@@ -1,16 +1,19 @@
 #include "app/lesson_controller.h"
 
-#include "app/haya_app.h"
-#include "app/haya_view.h"
-#include "app/main_frame.h"
+#include "app/frame_bars.h"
 #include "app/replay_controller.h"
 #include "app/training_controller.h"
+#include "app/view_host.h"
+#include "display/ban_painter.h"
 #include "display/kifu_frame.h"
 #include "display/record_files.h"
 #include "game/levels.h"
+#include "game/settings.h"
+#include "game/think_controller.h"
 #include "game/user_ini.h"
 #include "platform/folders.h"
 #include "platform/gui/message_box.h"
+#include "play/game_loop.h"
 #include "records/kaki_kifu_filter.h"
 #include "training/board_diagram.h"
 #include "training/dojo_dialogs.h"
@@ -47,19 +50,19 @@ bool HasBracketComment(const kifu_node* node) {
 } // namespace
 
 double LessonController::LessonDiagramScale() {
-    const QScreen* s = v.screen();
+    const QScreen* s = v.widget.screen();
     return DiagramDisplayScale(s ? s->logicalDotsPerInchX() : 96.0);
 }
 
 bool LessonController::LessonCommandAllowed() {
     // Lessons replace the shown record: only when idle or in a lesson, and after the save question.
-    return v.Controller() && (v.Mode() == ViewMode::idle || v.Mode() == ViewMode::lesson) && v.AskBeforeDiscard(kifu_text_ask_save);
+    return v.think && (v.modes.Mode() == ViewMode::idle || v.modes.Mode() == ViewMode::lesson) && v.ask_before_discard(kifu_text_ask_save);
 }
 
 void LessonController::OnLessonContents(int id) {
     if (!LessonCommandAllowed())
         return;
-    CKouzaMokujiDialog dialog(LessonFolders(), id - 40127, LessonDiagramScale(), &v);
+    CKouzaMokujiDialog dialog(LessonFolders(), id - 40127, LessonDiagramScale(), &v.widget);
     if (dialog.exec() != QDialog::Accepted)
         return;
     kifu_tree record(dialog.Record());
@@ -73,12 +76,12 @@ void LessonController::OnOpenLessonFile() {
     if (!LessonCommandAllowed())
         return;
     kifu_position position;
-    v.Controller()->record().set_position_at(v.Controller()->current_node(), position);
+    v.think->record().set_position_at(v.think->current_node(), position);
     // The lesson list names the found lesson: make sure it is current.
     lesson_contents contents;
     std::vector<std::string> unreadable;
     LoadOrBuildLessonContents(LessonFolders().kouza, LessonFolders().cache, contents, unreadable);
-    CKouzaSearchDialog dialog(LessonFolders(), position, &v);
+    CKouzaSearchDialog dialog(LessonFolders(), position, &v.widget);
     if (dialog.exec() != QDialog::Accepted)
         return;
     kifu_tree record;
@@ -91,107 +94,107 @@ void LessonController::OnOpenLessonFile() {
 }
 
 void LessonController::ShowLessonRecord(kifu_tree& record, kifu_node* node, const std::string& name, const std::string& label) {
-    if (!v.Controller() || !node)
+    if (!v.think || !node)
         return;
     record.select_line(node);
     record.parse_problem_markup();
-    v.DismissEvalGraph();
-    v.DismissAnalysisGraph();
-    if (v.Frame()) {
-        v.Frame()->CheckCommand(40098, false);
-        v.Frame()->CheckCommand(40099, false);
+    v.side.DismissEvalGraph();
+    v.side.DismissAnalysisGraph();
+    if (v.bars) {
+        v.bars->CheckCommand(40098, false);
+        v.bars->CheckCommand(40099, false);
     }
-    v.EnableMenuSet(false);
-    if (v.Frame()) {
-        v.Frame()->EnableCommand(40032, false);
-        v.Frame()->EnableCommand(40040, true);
+    v.enable_menu_set(false);
+    if (v.window) {
+        v.bars->EnableCommand(40032, false);
+        v.bars->EnableCommand(40040, true);
         for (int id : {40106, 40105, 40114, 40116, 40117, 40110})
-            v.Frame()->EnableCommand(id, false);
+            v.bars->EnableCommand(id, false);
         for (int id : {40127, 40128, 40129, 40130})
-            v.Frame()->EnableCommand(id, true);
+            v.bars->EnableCommand(id, true);
     }
-    v.SetToolbarIndeterminate(true);
-    if (v.Frame())
+    v.set_toolbar_indeterminate(true);
+    if (v.bars)
         for (int id : {40086, 40087, 40089, 40091, 40092, 40093})
-            v.Frame()->SetButtonIndeterminate(id, false);
-    v.SetMode(ViewMode::lesson);
-    v.Painter().SetMode(ViewMode::lesson);
-    v.Painter().SetKifu(record, node);
+            v.bars->SetButtonIndeterminate(id, false);
+    v.modes.SetMode(ViewMode::lesson);
+    v.painter.SetMode(ViewMode::lesson);
+    v.painter.SetKifu(record, node);
     // The lesson is not the user's record: leaving it asks nothing.
-    if (CHayaApp* app = CHayaApp::Instance())
-        app->ask_to_save = false;
-    if (v.Frame())
-        v.Frame()->setWindowTitle(QString::fromStdString("定跡講座: " + name + " - 疾風16"));
-    if (v.KouzaFrame()) {
-        v.KouzaFrame()->SetLessonTitle(label);
-        v.KouzaFrame()->RefreshMoveList();
-        v.KouzaFrame()->show();
+    if (bool* ask = v.ask_to_save())
+        *ask = false;
+    if (v.window)
+        v.window->setWindowTitle(QString::fromStdString("定跡講座: " + name + " - 疾風16"));
+    if (v.side.kouza_frame) {
+        v.side.kouza_frame->SetLessonTitle(label);
+        v.side.kouza_frame->RefreshMoveList();
+        v.side.kouza_frame->show();
     }
-    v.Painter().Redraw();
-    v.update();
-    if (v.KifuFrame())
-        v.KifuFrame()->Rebuild();
-    v.UpdateTurnPane();
+    v.painter.Redraw();
+    v.widget.update();
+    if (v.side.kifu_frame)
+        v.side.kifu_frame->Rebuild();
+    v.update_turn_pane();
 }
 
 void LessonController::OnLessonEnd() {
-    if (v.Mode() != ViewMode::lesson)
+    if (v.modes.Mode() != ViewMode::lesson)
         return;
-    if (v.ReplayRunning())
-        v.OnReplayStop(40090);
-    if (v.KouzaFrame())
-        v.KouzaFrame()->hide();
-    v.EnableMenuSet(true);
-    if (v.Frame()) {
+    if (v.replay->Running())
+        v.replay->OnReplayStop();
+    if (v.side.kouza_frame)
+        v.side.kouza_frame->hide();
+    v.enable_menu_set(true);
+    if (v.window) {
         for (int id : {40017, 40083, 40096, 40118})
-            v.Frame()->EnableCommand(id, false);
+            v.bars->EnableCommand(id, false);
         for (int id : {40106, 40105, 40114, 40116, 40117, 40110})
-            v.Frame()->EnableCommand(id, true);
+            v.bars->EnableCommand(id, true);
     }
-    v.SetToolbarIndeterminate(false);
-    if (v.Frame())
+    v.set_toolbar_indeterminate(false);
+    if (v.bars)
         for (int id : {40036, 40037, 40038, 40090})
-            v.Frame()->SetButtonIndeterminate(id, true);
-    v.SetMode(ViewMode::idle);
-    v.Painter().SetMode(ViewMode::idle);
+            v.bars->SetButtonIndeterminate(id, true);
+    v.modes.SetMode(ViewMode::idle);
+    v.painter.SetMode(ViewMode::idle);
 }
 
 void LessonController::OnLessonListClick(wparam_t wparam, lparam_t lparam) {
-    if (v.Mode() != ViewMode::lesson || !v.Controller() || !v.KouzaFrame())
+    if (v.modes.Mode() != ViewMode::lesson || !v.think || !v.side.kouza_frame)
         return;
     if (wparam != 0) {
-        const int ply = v.Painter().Ply() - 1;
+        const int ply = v.painter.Ply() - 1;
         if (ply < 0)
             return;
-        if (v.KifuFrame())
-            v.KifuFrame()->SelectPly(ply);
-        v.OnGotoPly(ply, 0);
+        if (v.side.kifu_frame)
+            v.side.kifu_frame->SelectPly(ply);
+        v.goto_ply(ply, 0);
         return;
     }
-    kifu_node* node = v.Controller()->current_node();
-    kifu_node* child = node ? node->find_child(v.KouzaFrame()->ChosenMove()) : nullptr;
+    kifu_node* node = v.think->current_node();
+    kifu_node* child = node ? node->find_child(v.side.kouza_frame->ChosenMove()) : nullptr;
     if (!child)
         return;
-    const int ply = v.Painter().Ply();
+    const int ply = v.painter.Ply();
     if (node->next() != child) {
-        v.Painter().SpliceLine(ply + 1, child);
-        if (v.KifuFrame())
-            v.KifuFrame()->RefillFrom(ply + 1);
+        v.painter.SpliceLine(ply + 1, child);
+        if (v.side.kifu_frame)
+            v.side.kifu_frame->RefillFrom(ply + 1);
     }
-    v.Painter().ShowMove(child->engine_move(), v.Controller()->board().side(), v.Settings().graphic.animation != 0 && lparam != 0,
+    v.painter.ShowMove(child->engine_move(), v.think->board().side(), v.settings().graphic.animation != 0 && lparam != 0,
                        false);
-    v.OnGotoPly(ply + 1, 3);
+    v.goto_ply(ply + 1, 3);
 }
 
 void LessonController::RefreshLessonWindow() {
-    if (v.Mode() == ViewMode::lesson && v.KouzaFrame())
-        v.KouzaFrame()->RefreshMoveList();
+    if (v.modes.Mode() == ViewMode::lesson && v.side.kouza_frame)
+        v.side.kouza_frame->RefreshMoveList();
 }
 
 void LessonController::OnJosekiDojo() {
-    if (!v.Controller() || v.Mode() != ViewMode::idle)
+    if (!v.think || v.modes.Mode() != ViewMode::idle)
         return;
-    CDojoDialog dialog(GetProgramFolder(), GetUserFolder(), UserIniPath(), LessonDiagramScale(), &v);
+    CDojoDialog dialog(GetProgramFolder(), GetUserFolder(), UserIniPath(), LessonDiagramScale(), &v.widget);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const kifu_tree game(dialog.Record());
@@ -246,30 +249,30 @@ void LessonController::JumpToLesson(const kifu_tree& game) {
 }
 
 void LessonController::StartDojoGame(const kifu_tree& game, const std::string& key, int teban, int level) {
-    if (!v.AskBeforeDiscard(kifu_text_ask_save))
+    if (!v.ask_before_discard(kifu_text_ask_save))
         return;
-    v.Painter().SetKifu(game, &game.root());
-    if (v.Settings().saigen.replayskip == 0) {
+    v.painter.SetKifu(game, &game.root());
+    if (v.settings().saigen.replayskip == 0) {
         CDojoSaigenDialog replay(
-            [this] { v.OnReplayStop(40090); },
+            [this] { v.replay->OnReplayStop(); },
             [this](bool never) {
-                v.Settings().saigen.replayskip = never ? 1 : 0;
+                v.settings().saigen.replayskip = never ? 1 : 0;
                 WriteIniInt("dojo", "replayskip", never ? 1 : 0);
             },
-            &v);
+            &v.widget);
         replay.setModal(false);
         replay.show();
-        if (v.KifuFrame())
-            v.KifuFrame()->Rebuild();
-        v.OnGotoPly(0, 3);
-        if (v.Replay().StartRun(true))
-            while (v.ReplayRunning())
+        if (v.side.kifu_frame)
+            v.side.kifu_frame->Rebuild();
+        v.goto_ply(0, 3);
+        if (v.replay->StartRun(true))
+            while (v.replay->Running())
                 QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 50);
         replay.hide();
     }
-    v.Painter().GotoPly(v.Painter().LastPly());
-    if (v.KifuFrame())
-        v.KifuFrame()->Rebuild();
+    v.painter.GotoPly(v.painter.LastPly());
+    if (v.side.kifu_frame)
+        v.side.kifu_frame->Rebuild();
 
     const int user = teban == 1 ? 1 : 0;
     GameSetup setup;
@@ -281,26 +284,26 @@ void LessonController::StartDojoGame(const kifu_tree& game, const std::string& k
     setup.name[user] = "あなた";
     setup.name[1 - user] = "疾風　" + std::string(LevelName(level + 2));
     setup.main_time = {-1, -1};
-    setup.ponder = level + 2 > 4 && v.Settings().computer.yosouyomi != 0;
-    setup.search_threads = v.Settings().computer.search_parallel_num;
+    setup.ponder = level + 2 > 4 && v.settings().computer.yosouyomi != 0;
+    setup.search_threads = v.settings().computer.search_parallel_num;
 
-    ViewModeFlags::dojo_state& dojo = v.ModeFlags().dojo;
+    ViewModeFlags::dojo_state& dojo = v.modes.ModeFlags().dojo;
     dojo.active = true;
     dojo.problem_name = key;
     dojo.user_side = user == 0 ? 0 : -1;
     dojo.level = level;
     dojo.problem = 0;
     dojo.problem_kind = 0;
-    v.SyncThinkViewState();
-    v.Training().StartTrainingGame(setup);
+    v.modes.SyncThinkViewState();
+    v.training->StartTrainingGame(setup);
 }
 
 bool LessonController::JosekiDojoResult() {
-    const ViewModeFlags::dojo_state& dojo = v.ModeFlags().dojo;
+    const ViewModeFlags::dojo_state& dojo = v.modes.ModeFlags().dojo;
     if (!dojo.active || dojo.problem == -1 || dojo.problem_kind == 1)
         return false;
     const int user = dojo.user_side == 0 ? 0 : 1;
-    const int result = DojoGameResult(v.Controller()->record().root().line_end()->result_winner(), user);
+    const int result = DojoGameResult(v.think->record().root().line_end()->result_winner(), user);
     dojo_records records(GetUserFolder());
     if (!records.UpdateResult(dojo.problem_name, user, dojo.level, result))
         message_box("定跡道場の戦績保存に失敗しました。");

@@ -7,11 +7,11 @@
 
 #include <string>
 
-class CHayaView;
+struct view_host;
 
 class LessonController {
 public:
-    explicit LessonController(CHayaView& view) : v(view) {}
+    explicit LessonController(view_host& view) : v(view) {}
 
     // 40127..40129 the contents of course 0..2, 40130 the lesson database searched for the shown position: from
     // idle or a lesson, after the save question, the chosen lesson in lesson mode.
@@ -38,5 +38,5 @@ private:
     void JumpToLesson(const kifu_tree& game);
     void StartDojoGame(const kifu_tree& game, const std::string& key, int teban, int level);
 
-    CHayaView& v;
+    view_host& v;
 };

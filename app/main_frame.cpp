@@ -54,6 +54,7 @@ QString prompt_part(int id, bool tool_tip) {
 CMainFrame::CMainFrame()
     : QMainWindow(nullptr, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                                Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint),
+      m_bars([this](int id) { return HandlesCommand(id); }),
       m_binding(this, [this](unsigned m, wparam_t w, lparam_t l) { return OnMessage(m, w, l); }) {
     setWindowTitle(QString::fromUtf8("疾風16"));
     setWindowIcon(program_icon());
@@ -156,15 +157,14 @@ void CMainFrame::BuildMenus() {
                     action->setChecked(!action->isChecked());
                 OnCommand(id);
             });
-            m_commands[id].menu = action;
+            m_bars.AddMenuItem(id, action);
             break;
         }
         }
     }
     CheckCommand(cmd::view_toolbar, true);
     CheckCommand(cmd::view_status_bar, true);
-    for (auto& [id, state] : m_commands)
-        UpdateAction(id);
+    m_bars.UpdateAll();
 }
 
 // The tournament's seasons that were never played are left off the 棋譜鑑賞 menu (a season with none of its parts
@@ -203,15 +203,15 @@ void CMainFrame::BuildToolBar() {
         button->setToolTip(prompt_part(id, true));
         button->setStatusTip(prompt_part(id, false));
         connect(button, &QAction::triggered, this, [this, id] { OnCommand(id); });
-        m_commands[id].button = button;
-        UpdateAction(id);
+        m_bars.AddButton(id, button);
     }
 }
 
 void CMainFrame::BuildStatusBar() {
     QStatusBar* bar = statusBar();
-    m_message_pane = new QLabel(bar);
-    bar->addWidget(m_message_pane, 1);
+    auto* message_pane = new QLabel(bar);
+    bar->addWidget(message_pane, 1);
+    m_bars.SetMessagePane(message_pane);
     for (const status_indicator& pane : status_indicators()) {
         auto* label = new QLabel(bar);
         label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
@@ -219,22 +219,8 @@ void CMainFrame::BuildStatusBar() {
         // Sized for its text; the indicators stay blank since the lock-key states are not ours to read.
         label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString::fromUtf8(pane.text)) + 8);
         bar->addPermanentWidget(label);
-        m_panes[pane.id] = label;
+        m_bars.AddPane(pane.id, label);
     }
-}
-
-void CMainFrame::UpdateAction(int id) {
-    auto it = m_commands.find(id);
-    if (it == m_commands.end())
-        return;
-    command_state& state = it->second;
-    bool handled = HandlesCommand(id);
-    if (state.menu)
-        state.menu->setEnabled(state.enabled && handled);
-    // A button whose command has a menu item shows the item's state: the modes switch the menu set and the
-    // toolbar set apart, and a button must not be grey while its menu item works (or the reverse).
-    if (state.button)
-        state.button->setEnabled(handled && (state.menu ? state.enabled : !state.indeterminate));
 }
 
 bool CMainFrame::HandlesCommand(int id) const {
@@ -304,71 +290,6 @@ lresult_t CMainFrame::OnCopyData(const copy_data_message* data) {
     return 0;
 }
 
-void CMainFrame::EnableCommand(int id, bool enabled) {
-    auto it = m_commands.find(id);
-    if (it == m_commands.end() || !it->second.menu)
-        return;
-    it->second.enabled = enabled;
-    UpdateAction(id);
-}
-
-bool CMainFrame::IsCommandEnabled(int id) const {
-    QAction* action = MenuAction(id);
-    return action && action->isEnabled();
-}
-
-void CMainFrame::CheckCommand(int id, bool checked) {
-    QAction* action = MenuAction(id);
-    if (!action)
-        return;
-    action->setCheckable(true);
-    action->setChecked(checked);
-}
-
-bool CMainFrame::IsCommandChecked(int id) const {
-    QAction* action = MenuAction(id);
-    return action && action->isChecked();
-}
-
-QAction* CMainFrame::MenuAction(int id) const {
-    auto it = m_commands.find(id);
-    return it == m_commands.end() ? nullptr : it->second.menu;
-}
-
-void CMainFrame::SetButtonIndeterminate(int id, bool indeterminate) {
-    auto it = m_commands.find(id);
-    if (it == m_commands.end() || !it->second.button)
-        return;
-    it->second.indeterminate = indeterminate;
-    UpdateAction(id);
-}
-
-bool CMainFrame::IsButtonIndeterminate(int id) const {
-    auto it = m_commands.find(id);
-    return it != m_commands.end() && it->second.indeterminate;
-}
-
-void CMainFrame::SetMessageText(const std::string& text) {
-    m_message_pane->setText(QString::fromStdString(text));
-    m_message_pane->repaint();
-}
-
-std::string CMainFrame::MessageText() const {
-    return m_message_pane->text().toStdString();
-}
-
-void CMainFrame::SetPaneText(int pane_id, const std::string& text) {
-    auto it = m_panes.find(pane_id);
-    if (it == m_panes.end())
-        return;
-    it->second->setText(QString::fromStdString(text));
-    it->second->repaint();
-}
-
-std::string CMainFrame::PaneText(int pane_id) const {
-    auto it = m_panes.find(pane_id);
-    return it == m_panes.end() ? std::string() : it->second->text().toStdString();
-}
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
     if (m_view && !m_view->CanClose()) {

@@ -2,6 +2,7 @@
 // CMainFrame: the program's one top-level window with the menu bar, the toolbar, the status bar, the board
 // view in the middle and the side windows as panes around it. It routes commands to the view first, then to
 // itself, then to the application; it holds no game state.
+#include "app/frame_bars.h"
 #include "platform/gui/qt_window.h"
 #include "platform/gui/window_rect.h"
 
@@ -44,29 +45,25 @@ public:
     // A second copy's request (kinds 0 and 1 go to the view); returns the answer.
     lresult_t OnCopyData(const copy_data_message* data);
 
-    // Menu item states by command id; commands without a menu item are ignored.
-    void EnableCommand(int id, bool enabled);
-    bool IsCommandEnabled(int id) const;
-    void CheckCommand(int id, bool checked);
-    bool IsCommandChecked(int id) const;
-
-    // A toolbar button is enabled exactly when its command's menu item is; the indeterminate mark (kept, and
-    // reported) greys only a button whose command has no menu item.
-    void SetButtonIndeterminate(int id, bool indeterminate);
-    bool IsButtonIndeterminate(int id) const;
-
-    // The message pane (pane 0) and the other panes by id (the turn pane 59143).
-    void SetMessageText(const std::string& text);
-    std::string MessageText() const;
-    void SetPaneText(int pane_id, const std::string& text);
-    std::string PaneText(int pane_id) const;
+    // The menu items, toolbar buttons and status panes (see FrameBars); the frame's own calls go there.
+    FrameBars& Bars() { return m_bars; }
+    void EnableCommand(int id, bool enabled) { m_bars.EnableCommand(id, enabled); }
+    bool IsCommandEnabled(int id) const { return m_bars.IsCommandEnabled(id); }
+    void CheckCommand(int id, bool checked) { m_bars.CheckCommand(id, checked); }
+    bool IsCommandChecked(int id) const { return m_bars.IsCommandChecked(id); }
+    void SetButtonIndeterminate(int id, bool indeterminate) { m_bars.SetButtonIndeterminate(id, indeterminate); }
+    bool IsButtonIndeterminate(int id) const { return m_bars.IsButtonIndeterminate(id); }
+    void SetMessageText(const std::string& text) { m_bars.SetMessageText(text); }
+    std::string MessageText() const { return m_bars.MessageText(); }
+    void SetPaneText(int pane_id, const std::string& text) { m_bars.SetPaneText(pane_id, text); }
+    std::string PaneText(int pane_id) const { return m_bars.PaneText(pane_id); }
 
     // Files dropped on the frame: the first local one is opened as a record; false when there is none.
     bool OnDropFiles(const QList<QUrl>& files);
 
     QToolBar* ToolBar() const { return m_toolbar; }
     // The menu-bar action of a command (null when it has no menu item).
-    QAction* MenuAction(int id) const;
+    QAction* MenuAction(int id) const { return m_bars.MenuAction(id); }
 
     // The screen position of the board view's top-left corner. The side windows that follow the main window
     // are placed relative to it.
@@ -126,17 +123,9 @@ private:
     void HideSeasonsWithoutGames();
     void BuildToolBar();
     void BuildStatusBar();
-    void UpdateAction(int id);
     // The fitting's second half: the panes get their widths in the frame's new size.
     void GivePanesTheirWidths();
     lresult_t OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam);
-
-    struct command_state {
-        QAction* menu = nullptr;
-        QAction* button = nullptr;
-        bool enabled = true;
-        bool indeterminate = false;
-    };
 
     CHayaView* m_view = nullptr;
     bool m_created = false;
@@ -158,8 +147,6 @@ private:
     bool m_fit_waiting = false;
     int m_fit_count = 0; // the fittings begun, so that a late timer does not end a later one
     QToolBar* m_toolbar = nullptr;
-    QLabel* m_message_pane = nullptr;
-    std::map<int, QLabel*> m_panes;
-    std::map<int, command_state> m_commands;
+    FrameBars m_bars;
     qt_window_binding m_binding;
 };

@@ -1,17 +1,23 @@
 #include "app/next_move_controller.h"
 
-#include "app/haya_app.h"
-#include "app/haya_view.h"
+#include "app/record_files_controller.h"
+#include "app/replay_controller.h"
+#include "app/sound_player.h"
 #include "app/training_controller.h"
-#include "app/main_frame.h"
 #include "app/tsugi_machine_progress.h"
+#include "app/view_host.h"
+#include "app/voice_player.h"
+#include "display/ban_painter.h"
 #include "display/kifu_frame.h"
 #include "display/record_files.h"
 #include "game/levels.h"
+#include "game/settings.h"
+#include "game/think_controller.h"
 #include "game/user_ini.h"
 #include "platform/folders.h"
 #include "platform/gui/gui_services.h"
 #include "platform/gui/message_box.h"
+#include "play/game_loop.h"
 #include "play/move_voice.h"
 #include "records/kaki_kifu_filter.h"
 #include "records/notation.h"
@@ -72,11 +78,11 @@ ItteBattleState& NextMoveController::ItteBattleCourses() {
 // ---- the next-move battle ----
 
 void NextMoveController::OnItteBattle() {
-    if (!v.Controller() || v.Mode() != ViewMode::idle)
+    if (!v.think || v.modes.Mode() != ViewMode::idle)
         return;
     ItteBattleState& state = ItteBattleCourses();
     if (state.course == -1) {
-        const int chosen = AskItteBattleCourse(&v);
+        const int chosen = AskItteBattleCourse(&v.widget);
         if (chosen < 0)
             return;
         state.ResetCourse(0);
@@ -90,17 +96,17 @@ void NextMoveController::OnItteBattle() {
                 b.Save(ItteBattle::FilePath(state.UserFolder(), b.course));
             }
     }
-    CItteBattleDialog dialog(state, &v);
+    CItteBattleDialog dialog(state, &v.widget);
     if (dialog.exec() != QDialog::Accepted)
         return;
     if (dialog.ShowAnswer()) {
         if (dialog.AnswerFile().empty())
             return;
-        v.OpenKifuFile(GetProgramFolder() + "ittebattle/" + dialog.AnswerFile());
-        v.OnCommand(40086);
+        v.record_files->OpenKifuFile(GetProgramFolder() + "ittebattle/" + dialog.AnswerFile());
+        v.command(40086);
         return;
     }
-    if (!v.AskBeforeDiscard(kifu_text_ask_save))
+    if (!v.ask_before_discard(kifu_text_ask_save))
         return;
     ItteBattle& battle = state.Chosen();
     const std::string path = state.Table().FilePath(battle.current.problem);
@@ -115,29 +121,29 @@ void NextMoveController::OnItteBattle() {
     problem.cut_after(&problem.root());
     problem.first_name.clear();
     problem.second_name.clear();
-    v.Painter().SetKifu(problem, &problem.root());
-    v.ShowLoadedRecord();
-    if (v.Flipped())
-        v.OnFlipBoard(cmd::view_flip);
-    GameSetup setup = untimed_setup(v.Settings(), FIRST, LevelRating(ItteBattleState::OpponentLevel(battle.current)),
+    v.painter.SetKifu(problem, &problem.root());
+    v.show_loaded_record();
+    if (v.flipped)
+        v.flip_board();
+    GameSetup setup = untimed_setup(v.settings(), FIRST, LevelRating(ItteBattleState::OpponentLevel(battle.current)),
                                     "あなた（" + std::to_string(battle.rating) + "点）", "疾風");
     setup.main_time = {900, 900};
     setup.byoyomi = {30, 30};
     setup.consideration = {10, 10};
-    v.ModeFlags().rated.active = true;
-    v.ModeFlags().next_move_battle.active = true;
+    v.modes.ModeFlags().rated.active = true;
+    v.modes.ModeFlags().next_move_battle.active = true;
     state.active = true;
-    v.SyncThinkViewState();
-    if (!v.Training().StartTrainingGame(setup)) {
-        v.ModeFlags().rated.active = v.ModeFlags().next_move_battle.active = state.active = false;
-        v.SyncThinkViewState();
+    v.modes.SyncThinkViewState();
+    if (!v.training->StartTrainingGame(setup)) {
+        v.modes.ModeFlags().rated.active = v.modes.ModeFlags().next_move_battle.active = state.active = false;
+        v.modes.SyncThinkViewState();
     }
 }
 
 // ---- the opening next-move quiz ----
 
 void NextMoveController::OnJosekiTsuginoItte() {
-    if (!v.Controller() || v.Mode() != ViewMode::idle)
+    if (!v.think || v.modes.Mode() != ViewMode::idle)
         return;
     if (m_quiz.retry) {
         m_quiz.retry = false;
@@ -146,7 +152,7 @@ void NextMoveController::OnJosekiTsuginoItte() {
         book.LoadRecords();
         book.CountAttempt(m_quiz.chosen);
     } else {
-        CJosekiTsuginoItteDialog dialog(GetProgramFolder(), GetUserFolder(), &v);
+        CJosekiTsuginoItteDialog dialog(GetProgramFolder(), GetUserFolder(), &v.widget);
         if (dialog.exec() != QDialog::Accepted)
             return;
         m_quiz.chosen = dialog.Chosen();
@@ -155,25 +161,25 @@ void NextMoveController::OnJosekiTsuginoItte() {
         m_quiz.explanation = dialog.Explanation();
         // The user's game stays as it is: the quiz borrows the board and gives it back.
         m_quiz.user.held = true;
-        m_quiz.user.record = v.Controller()->record();
-        m_quiz.user.ply = v.Painter().Ply();
-        m_quiz.user.ask_to_save = CHayaApp::Instance() && CHayaApp::Instance()->ask_to_save;
-        m_quiz.user.title = v.Frame() ? v.Frame()->windowTitle() : QString();
-        m_quiz.user.flipped = v.Flipped();
+        m_quiz.user.record = v.think->record();
+        m_quiz.user.ply = v.painter.Ply();
+        m_quiz.user.ask_to_save = v.ask_to_save() && *v.ask_to_save();
+        m_quiz.user.title = v.window ? v.window->windowTitle() : QString();
+        m_quiz.user.flipped = v.flipped;
     }
     ShowQuizQuestion();
-    const int user = v.Painter().Side();
-    if (v.Flipped() != (user == SECOND))
-        v.OnFlipBoard(cmd::view_flip);
-    GameSetup setup = untimed_setup(v.Settings(), user, LevelRating(24), "あなた", "対戦相手");
-    v.ModeFlags().opening_quiz.active = true;
+    const int user = v.painter.Side();
+    if (v.flipped != (user == SECOND))
+        v.flip_board();
+    GameSetup setup = untimed_setup(v.settings(), user, LevelRating(24), "あなた", "対戦相手");
+    v.modes.ModeFlags().opening_quiz.active = true;
     m_quiz.judgement = 2;
     m_quiz.result_text.clear();
-    v.SyncThinkViewState();
+    v.modes.SyncThinkViewState();
     const std::string start = std::string("定跡次の一手の対局を始めます\nあなたは") + (user == FIRST ? "先手" : "後手") + "です";
-    if (!v.Training().StartTrainingGame(setup, start)) {
-        v.ModeFlags().opening_quiz.active = false;
-        v.SyncThinkViewState();
+    if (!v.training->StartTrainingGame(setup, start)) {
+        v.modes.ModeFlags().opening_quiz.active = false;
+        v.modes.SyncThinkViewState();
         RestoreQuizUserGame();
     }
 }
@@ -185,54 +191,54 @@ void NextMoveController::ShowQuizQuestion() {
     quiz.reset(position.pieces(), position.side());
     // An even game's position stays an even game's (先手 and 後手, not 下手 and 上手).
     quiz.handicap = m_quiz.question.handicap;
-    v.Painter().SetKifu(quiz, &quiz.root());
-    if (v.KifuFrame())
-        v.KifuFrame()->Rebuild();
-    v.ShowLoadedRecord();
+    v.painter.SetKifu(quiz, &quiz.root());
+    if (v.side.kifu_frame)
+        v.side.kifu_frame->Rebuild();
+    v.show_loaded_record();
 }
 
 void NextMoveController::RestoreQuizUserGame() {
     if (!m_quiz.user.held)
         return;
     m_quiz.user.held = false;
-    v.Painter().SetKifu(m_quiz.user.record, nullptr);
-    v.Painter().GotoPly(m_quiz.user.ply);
+    v.painter.SetKifu(m_quiz.user.record, nullptr);
+    v.painter.GotoPly(m_quiz.user.ply);
     m_quiz.user.record = kifu_tree();
-    if (v.KifuFrame())
-        v.KifuFrame()->Rebuild();
-    v.ShowLoadedRecord();
-    if (CHayaApp* app = CHayaApp::Instance())
-        app->ask_to_save = m_quiz.user.ask_to_save;
-    if (v.Frame() && !m_quiz.user.title.isEmpty())
-        v.Frame()->setWindowTitle(m_quiz.user.title);
-    if (v.Flipped() != m_quiz.user.flipped)
-        v.OnFlipBoard(cmd::view_flip);
+    if (v.side.kifu_frame)
+        v.side.kifu_frame->Rebuild();
+    v.show_loaded_record();
+    if (bool* ask = v.ask_to_save())
+        *ask = m_quiz.user.ask_to_save;
+    if (v.window && !m_quiz.user.title.isEmpty())
+        v.window->setWindowTitle(m_quiz.user.title);
+    if (v.flipped != m_quiz.user.flipped)
+        v.flip_board();
 }
 
 // ---- the next-move machine ----
 
 void NextMoveController::OnTsugiMachine() {
-    if (!v.Controller() || v.Mode() != ViewMode::idle)
+    if (!v.think || v.modes.Mode() != ViewMode::idle)
         return;
     int level = 1, time = 1;
     {
-        CTsugiMachineDialog dialog(GetUserFolder(), &v);
+        CTsugiMachineDialog dialog(GetUserFolder(), &v.widget);
         if (dialog.exec() != QDialog::Accepted)
             return;
         level = dialog.Level();
         time = dialog.Time();
     }
-    if (!v.AskBeforeDiscard(kifu_text_ask_save))
+    if (!v.ask_before_discard(kifu_text_ask_save))
         return;
     shogiban board;
     move_word expected = 0;
-    Searcher& searcher = v.Controller()->GetSearcher();
+    Searcher& searcher = v.think->GetSearcher();
     searcher.new_game();
     tsugi_settings settings = TsugiMachineSettings(level, time);
     if (tsugi_settings_hook())
         tsugi_settings_hook()(settings);
     {
-        CTsugiMachineProgressDialog progress(searcher, settings, expected, board, &v);
+        CTsugiMachineProgressDialog progress(searcher, settings, expected, board, &v.widget);
         if (progress.exec() != QDialog::Accepted)
             return;
     }
@@ -244,131 +250,131 @@ void NextMoveController::OnTsugiMachine() {
     board.get_position(pieces);
     kifu_tree problem;
     problem.reset(pieces, board.side());
-    v.Painter().SetKifu(problem, &problem.root());
-    v.ShowLoadedRecord();
+    v.painter.SetKifu(problem, &problem.root());
+    v.show_loaded_record();
     const int user = board.side();
-    if (v.Flipped() != (user == SECOND))
-        v.OnFlipBoard(cmd::view_flip);
+    if (v.flipped != (user == SECOND))
+        v.flip_board();
     m_tsugi_answer_text = move_to_ki2_text(expected, board, 0);
-    GameSetup setup = untimed_setup(v.Settings(), user, LevelRating(13), "あなた", "疾風");
+    GameSetup setup = untimed_setup(v.settings(), user, LevelRating(13), "あなた", "疾風");
     // 600 s for the first player whichever side the user plays.
     setup.main_time = {600, -1};
-    v.ModeFlags().next_move_machine.active = true;
-    v.ModeFlags().next_move_machine.answer = expected;
-    v.ModeFlags().next_move_machine.played = 0;
-    v.SyncThinkViewState();
-    if (!v.Training().StartTrainingGame(setup, "勝負所の局面です。次の一手を考えてください。", "対局開始", false)) {
-        v.ModeFlags().next_move_machine.active = false;
-        v.SyncThinkViewState();
+    v.modes.ModeFlags().next_move_machine.active = true;
+    v.modes.ModeFlags().next_move_machine.answer = expected;
+    v.modes.ModeFlags().next_move_machine.played = 0;
+    v.modes.SyncThinkViewState();
+    if (!v.training->StartTrainingGame(setup, "勝負所の局面です。次の一手を考えてください。", "対局開始", false)) {
+        v.modes.ModeFlags().next_move_machine.active = false;
+        v.modes.SyncThinkViewState();
     }
 }
 
 // ---- the master dojo ----
 
 void NextMoveController::OnMeijinDojoTsume() {
-    if (!v.Controller() || v.Mode() != ViewMode::idle)
+    if (!v.think || v.modes.Mode() != ViewMode::idle)
         return;
-    const QScreen* screen = v.screen();
+    const QScreen* screen = v.widget.screen();
     CMeijinDojoTsumeDialog dialog(GetUserFolder(), GetProgramFolder(),
-                                  DiagramDisplayScale(screen ? screen->logicalDotsPerInchX() : 96.0), &v);
+                                  DiagramDisplayScale(screen ? screen->logicalDotsPerInchX() : 96.0), &v.widget);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const kifu_tree problem(dialog.Problem());
     const int row = dialog.SelectedRow();
-    if (!v.AskBeforeDiscard(kifu_text_ask_save))
+    if (!v.ask_before_discard(kifu_text_ask_save))
         return;
     const kifu_node* node = problem.root().next();
-    v.Painter().SetKifu(problem, node);
-    v.ShowLoadedRecord();
+    v.painter.SetKifu(problem, node);
+    v.show_loaded_record();
     kifu_position position(problem);
     problem.set_position_at(node, position);
     const int user = position.side();
-    if (v.Flipped() != (user == SECOND))
-        v.OnFlipBoard(cmd::view_flip);
+    if (v.flipped != (user == SECOND))
+        v.flip_board();
     if (dialog.Commentary()) {
-        if (v.KifuFrame())
-            v.KifuFrame()->Rebuild();
-        v.Painter().GotoPly(1);
-        v.Painter().Redraw();
-        v.update();
+        if (v.side.kifu_frame)
+            v.side.kifu_frame->Rebuild();
+        v.painter.GotoPly(1);
+        v.painter.Redraw();
+        v.widget.update();
         // The commentary starts after a pause in which the problem can be seen.
-        QTimer::singleShot(1500, &v, [this] {
-            if (v.Mode() == ViewMode::idle)
-                v.OnReplayPlay(40092);
+        QTimer::singleShot(1500, &v.widget, [this] {
+            if (v.modes.Mode() == ViewMode::idle)
+                v.replay->StartRun(true);
         });
         return;
     }
-    GameSetup setup = untimed_setup(v.Settings(), user, LevelRating(28), "", "");
+    GameSetup setup = untimed_setup(v.settings(), user, LevelRating(28), "", "");
     setup.name = {problem.first_name, problem.second_name};
-    v.ModeFlags().master_dojo_mate.active = true;
-    v.ModeFlags().master_dojo_mate.problem = row;
-    v.SyncThinkViewState();
-    if (!v.Training().StartTrainingGame(setup)) {
-        v.ModeFlags().master_dojo_mate.active = false;
-        v.SyncThinkViewState();
+    v.modes.ModeFlags().master_dojo_mate.active = true;
+    v.modes.ModeFlags().master_dojo_mate.problem = row;
+    v.modes.SyncThinkViewState();
+    if (!v.training->StartTrainingGame(setup)) {
+        v.modes.ModeFlags().master_dojo_mate.active = false;
+        v.modes.SyncThinkViewState();
     }
 }
 
 void NextMoveController::OnMeijinDojoItte() {
-    if (!v.Controller() || v.Mode() != ViewMode::idle)
+    if (!v.think || v.modes.Mode() != ViewMode::idle)
         return;
-    const QScreen* screen = v.screen();
+    const QScreen* screen = v.widget.screen();
     CMeijinDojoItteDialog dialog(GetUserFolder(), GetProgramFolder(),
-                                 DiagramDisplayScale(screen ? screen->logicalDotsPerInchX() : 96.0), &v);
+                                 DiagramDisplayScale(screen ? screen->logicalDotsPerInchX() : 96.0), &v.widget);
     if (dialog.exec() != QDialog::Accepted)
         return;
     const kifu_tree game(dialog.Game());
-    if (!v.AskBeforeDiscard(kifu_text_ask_save))
+    if (!v.ask_before_discard(kifu_text_ask_save))
         return;
     const int user = MeijinDojoUserSide(game);
     const int problem = dialog.ProblemIndex();
-    v.Painter().SetKifu(game, MeijinDojoStartNode(game, problem));
-    v.ShowLoadedRecord();
-    if (v.Flipped() != (user == SECOND))
-        v.OnFlipBoard(cmd::view_flip);
-    if (dialog.Replay() && v.Painter().Ply() < v.Painter().LastPly()) {
-        CMeijinDojoSaigenDialog notice([this] { v.OnReplayStop(40090); }, &v);
+    v.painter.SetKifu(game, MeijinDojoStartNode(game, problem));
+    v.show_loaded_record();
+    if (v.flipped != (user == SECOND))
+        v.flip_board();
+    if (dialog.Replay() && v.painter.Ply() < v.painter.LastPly()) {
+        CMeijinDojoSaigenDialog notice([this] { v.replay->OnReplayStop(); }, &v.widget);
         notice.show();
-        if (v.KifuFrame())
-            v.KifuFrame()->Rebuild();
-        v.OnReplayPlay(40092);
+        if (v.side.kifu_frame)
+            v.side.kifu_frame->Rebuild();
+        v.replay->StartRun(true);
         QEventLoop wait;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &wait, [&] {
-            if (!v.ReplayRunning())
+            if (!v.replay->Running())
                 wait.quit();
         });
         poll.start(50);
-        if (v.ReplayRunning())
+        if (v.replay->Running())
             wait.exec();
         notice.hide();
     }
-    v.Painter().GotoPly(v.Painter().LastPly());
-    GameSetup setup = untimed_setup(v.Settings(), user, LevelRating(10), "", "");
+    v.painter.GotoPly(v.painter.LastPly());
+    GameSetup setup = untimed_setup(v.settings(), user, LevelRating(10), "", "");
     setup.name = {game.first_name, game.second_name};
     m_master_voice_key = dialog.VoiceKey();
-    v.ModeFlags().master_dojo_next.active = true;
-    v.ModeFlags().master_dojo_next.problem[0] = dialog.Records().row;
-    v.ModeFlags().master_dojo_next.problem[1] = problem;
-    v.ModeFlags().master_dojo_next.answer = dialog.Answer();
-    v.ModeFlags().master_dojo_next.texts[0] = dialog.Explanation();
-    v.SyncThinkViewState();
-    if (!v.Training().StartTrainingGame(setup, "", "", false, false)) {
-        v.ModeFlags().master_dojo_next.active = false;
-        v.SyncThinkViewState();
+    v.modes.ModeFlags().master_dojo_next.active = true;
+    v.modes.ModeFlags().master_dojo_next.problem[0] = dialog.Records().row;
+    v.modes.ModeFlags().master_dojo_next.problem[1] = problem;
+    v.modes.ModeFlags().master_dojo_next.answer = dialog.Answer();
+    v.modes.ModeFlags().master_dojo_next.texts[0] = dialog.Explanation();
+    v.modes.SyncThinkViewState();
+    if (!v.training->StartTrainingGame(setup, "", "", false, false)) {
+        v.modes.ModeFlags().master_dojo_next.active = false;
+        v.modes.SyncThinkViewState();
         return;
     }
-    if (CHayaApp* app = CHayaApp::Instance())
-        app->ask_to_save = false;
-    v.Sound().Play(GetProgramFolder() + "wav/" + m_master_voice_key + "/" + kMeijinDojoProblemVoice, SoundMode::replace);
+    if (bool* ask = v.ask_to_save())
+        *ask = false;
+    v.sound.Play(GetProgramFolder() + "wav/" + m_master_voice_key + "/" + kMeijinDojoProblemVoice, SoundMode::replace);
 }
 
 // ---- the game's end ----
 
 std::optional<game_over> NextMoveController::NextMoveRule() {
-    const ViewModeFlags& f = v.ModeFlags();
-    const move_word move = last_move(*v.Controller());
-    const int to_move = v.Painter().Side();
+    const ViewModeFlags& f = v.modes.ModeFlags();
+    const move_word move = last_move(*v.think);
+    const int to_move = v.painter.Side();
     if (f.next_move_battle.active && m_itte_battle && m_itte_battle->active && m_itte_battle->course == 0) {
         const bool right = m_itte_battle->IsAnswer(move);
         return game_over{right ? SECOND : FIRST, reason_resign};
@@ -379,7 +385,7 @@ std::optional<game_over> NextMoveController::NextMoveRule() {
         return game_over{to_move, reason_resign};
     }
     if (f.next_move_machine.active) {
-        v.ModeFlags().next_move_machine.played = move;
+        v.modes.ModeFlags().next_move_machine.played = move;
         return game_over{to_move, reason_resign};
     }
     if (f.master_dojo_next.active)
@@ -387,8 +393,8 @@ std::optional<game_over> NextMoveController::NextMoveRule() {
                                                                                      : reason_quiz_wrong};
     if (f.master_dojo_mate.active) {
         // Every move of the attacker must check.
-        const kifu_node* end = v.Controller()->record().root().line_end();
-        const int defender = v.Controller()->record().start().side();
+        const kifu_node* end = v.think->record().root().line_end();
+        const int defender = v.think->record().start().side();
         if (to_move == defender && end && end->check == 0)
             return game_over{defender == FIRST ? SECOND : FIRST, reason_resign};
     }
@@ -396,40 +402,40 @@ std::optional<game_over> NextMoveController::NextMoveRule() {
 }
 
 void NextMoveController::NextMoveResultText(int loser, int reason, std::string& text, std::string& caption) {
-    const ViewModeFlags& f = v.ModeFlags();
-    const std::string voices = CharacterVoiceSubfolder(v.Controller()->GetStyleKey(), v.VoiceFolder());
+    const ViewModeFlags& f = v.modes.ModeFlags();
+    const std::string voices = CharacterVoiceSubfolder(v.think->GetStyleKey(), v.voices->VoiceFolder());
     if (f.next_move_battle.active && m_itte_battle && m_itte_battle->active && m_itte_battle->course == 0) {
         const bool won = loser == SECOND;
         caption = won ? "解説" : "判定";
         text = won ? m_itte_battle->GetExplanation() : "不正解です";
     }
     if (f.opening_quiz.active) {
-        v.Sound().Play(GetProgramFolder() + voices + (m_quiz.judgement == 0 ? kRightAnswerVoice : kWrongAnswerVoice), SoundMode::replace);
+        v.sound.Play(GetProgramFolder() + voices + (m_quiz.judgement == 0 ? kRightAnswerVoice : kWrongAnswerVoice), SoundMode::replace);
         caption.clear();
     }
     if (f.next_move_machine.active) {
         const bool right = (f.next_move_machine.played & 0x1fffff) == (f.next_move_machine.answer & 0x1fffff);
-        v.Sound().Play(GetProgramFolder() + voices + (right ? kRightAnswerVoice : kWrongAnswerVoice), SoundMode::queue);
+        v.sound.Play(GetProgramFolder() + voices + (right ? kRightAnswerVoice : kWrongAnswerVoice), SoundMode::queue);
         caption = "判定";
         text = right ? "正解です。" : "不正解です。正解は" + m_tsugi_answer_text + "です。";
         tsugi_machine_records(GetUserFolder()).UpdateResult(right);
     }
     if (f.master_dojo_next.active) {
-        if (CHayaApp* app = CHayaApp::Instance())
-            app->ask_to_save = false;
+        if (bool* ask = v.ask_to_save())
+            *ask = false;
         const std::string folder = GetProgramFolder() + "wav/" + m_master_voice_key + "/";
         if (reason == reason_quiz_right) {
-            v.Sound().Play(folder + kMeijinDojoRightVoice, SoundMode::queue);
+            v.sound.Play(folder + kMeijinDojoRightVoice, SoundMode::queue);
             text = f.master_dojo_next.texts[0];
             meijin_dojo_itte_records(GetUserFolder(), GetProgramFolder(), UserIniPath())
                 .UpdateResult(f.master_dojo_next.problem[0], f.master_dojo_next.problem[1], true);
         } else {
-            v.Sound().Play(folder + kMeijinDojoWrongVoice, SoundMode::queue);
+            v.sound.Play(folder + kMeijinDojoWrongVoice, SoundMode::queue);
             text = "不正解です。";
         }
     }
     if (f.master_dojo_mate.active) {
-        const int defender = v.Controller()->record().start().side();
+        const int defender = v.think->record().start().side();
         const bool solved = loser == defender;
         text = solved ? "正解です。" : "不正解です。";
         meijin_dojo_tsume_records(GetUserFolder(), UserIniPath()).UpdateResult(f.master_dojo_mate.problem, solved);
@@ -437,11 +443,11 @@ void NextMoveController::NextMoveResultText(int loser, int reason, std::string& 
 }
 
 void NextMoveController::NextMoveGameOver() {
-    if (v.ModeFlags().next_move_battle.active && m_itte_battle && m_itte_battle->active) {
+    if (v.modes.ModeFlags().next_move_battle.active && m_itte_battle && m_itte_battle->active) {
         ItteBattleState& state = *m_itte_battle;
         state.active = false;
-        v.ModeFlags().rated.active = false;
-        const int winner = v.Controller()->record().root().line_end()->result_winner();
+        v.modes.ModeFlags().rated.active = false;
+        const int winner = v.think->record().root().line_end()->result_winner();
         const int result = winner == 1 ? 1 : winner == 2 ? -1 : 0;
         std::string finished;
         const std::string text = state.RecordResult(result, finished);
@@ -450,9 +456,9 @@ void NextMoveController::NextMoveGameOver() {
         if (!finished.empty())
             message_box(finished);
     }
-    if (v.ModeFlags().opening_quiz.active) {
+    if (v.modes.ModeFlags().opening_quiz.active) {
         if (m_quiz.judgement == 0) {
-            CJosekiTsuginoItteResultDialog result(&v);
+            CJosekiTsuginoItteResultDialog result(&v.widget);
             result.SetResult(true, m_quiz.result_text);
             result.exec();
             joseki_tsugi_book book(GetProgramFolder(), GetUserFolder());
@@ -461,10 +467,10 @@ void NextMoveController::NextMoveGameOver() {
             book.UpdateResult(m_quiz.chosen, true);
         } else if (message_box("不正解です。再挑戦しますか？", "判定", MB_YESNO | MB_ICONQUESTION) == IDYES) {
             m_quiz.retry = true;
-            QTimer::singleShot(0, &v, [this] { OnJosekiTsuginoItte(); });
+            QTimer::singleShot(0, &v.widget, [this] { OnJosekiTsuginoItte(); });
             return;
         }
         // After the game loop has finished with the quiz's record.
-        QTimer::singleShot(0, &v, [this] { RestoreQuizUserGame(); });
+        QTimer::singleShot(0, &v.widget, [this] { RestoreQuizUserGame(); });
     }
 }

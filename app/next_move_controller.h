@@ -15,11 +15,11 @@
 #include <optional>
 #include <string>
 
-class CHayaView;
+struct view_host;
 
 class NextMoveController {
 public:
-    explicit NextMoveController(CHayaView& view) : v(view) {}
+    explicit NextMoveController(view_host& view) : v(view) {}
 
     // 40155 次の一手バトル, 40184 定跡次の一手, 40214 実戦次の一手, 40189 / 40191 名人戦道場 詰将棋編 / 次の一手編.
     void OnItteBattle();
@@ -44,7 +44,7 @@ private:
     // Puts the user's game back as it was before the quiz.
     void RestoreQuizUserGame();
 
-    CHayaView& v;
+    view_host& v;
     std::unique_ptr<ItteBattleState> m_itte_battle;
     struct {
         int chosen = -1;

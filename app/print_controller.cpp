@@ -1,10 +1,11 @@
 #include "app/print_controller.h"
 
-#include "app/haya_view.h"
-
-#include "app/main_frame.h"
+#include "app/frame_bars.h"
+#include "app/view_host.h"
+#include "display/ban_painter.h"
 #include "display/kifu_printer.h"
 #include "display/pre_print_dialog.h"
+#include "game/think_controller.h"
 #include "platform/gui/window_messages.h"
 #include "res/command_table.h"
 
@@ -31,25 +32,25 @@ void PrintController::SetPrintFileForTest(const std::string& path, std::function
 }
 
 void PrintController::OnPrintKifu() {
-    CHayaView& v = m_view;
-    if (v.Mode() != ViewMode::idle || !v.Controller())
+    view_host& v = m_view;
+    if (v.modes.Mode() != ViewMode::idle || !v.think)
         return;
-    v.SetMode(ViewMode::printing);
+    v.modes.SetMode(ViewMode::printing);
     CPrePrintDialog dialog(
-        v.Painter().LastPly(), [&v](int ply) { send_message(v.handle(), UM_GOTO_PLY, ply, 3); }, &v);
+        v.painter.LastPly(), [&v](int ply) { send_message(v.handle, UM_GOTO_PLY, ply, 3); }, &v.widget);
     if (dialog.exec() != QDialog::Accepted) {
-        v.SetMode(ViewMode::idle);
+        v.modes.SetMode(ViewMode::idle);
         return;
     }
     m_print.figure_plies = FigurePlies(dialog.Choices());
     for (int i = 0; i < 4; ++i) {
-        m_print.hidden[i] = v.Frame() && v.Frame()->IsCommandChecked(print_hidden_toggles[i]);
+        m_print.hidden[i] = v.bars && v.bars->IsCommandChecked(print_hidden_toggles[i]);
         if (m_print.hidden[i])
-            v.OnCommand(print_hidden_toggles[i]);
+            v.command(print_hidden_toggles[i]);
     }
     m_print.page_count = -1;
 
-    CKifuPrinter pages(v.Controller()->record(), m_print.figure_plies, PrintDateNow());
+    CKifuPrinter pages(v.think->record(), m_print.figure_plies, PrintDateNow());
     QPrinter printer(QPrinter::HighResolution);
     printer.setPageOrientation(QPageLayout::Portrait);
     printer.setPageMargins(QMarginsF(5, 5, 5, 5), QPageLayout::Millimeter);
@@ -63,7 +64,7 @@ void PrintController::OnPrintKifu() {
     m_print.column_starts = pages.Pagination().column_starts;
     printer.setFromTo(1, m_print.page_count);
     {
-        QPrintPreviewDialog preview(&printer, &v);
+        QPrintPreviewDialog preview(&printer, &v.widget);
         preview.setWindowTitle(QString::fromUtf8("印刷プレビュー"));
         QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
                          [&pages](QPrinter* target) { pages.Print(*target, target->fromPage(), target->toPage()); });
@@ -76,13 +77,13 @@ void PrintController::OnPrintKifu() {
 }
 
 void PrintController::OnEndPrinting() {
-    m_view.SetMode(ViewMode::idle);
+    m_view.modes.SetMode(ViewMode::idle);
 }
 
 void PrintController::OnEndPrintPreview() {
     for (int i = 0; i < 4; ++i) {
-        if (m_print.hidden[i] && !(m_view.Frame() && m_view.Frame()->IsCommandChecked(print_hidden_toggles[i])))
-            m_view.OnCommand(print_hidden_toggles[i]);
+        if (m_print.hidden[i] && !(m_view.window && m_view.bars->IsCommandChecked(print_hidden_toggles[i])))
+            m_view.command(print_hidden_toggles[i]);
         m_print.hidden[i] = false;
     }
 }

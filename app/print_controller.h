@@ -7,12 +7,12 @@
 #include <functional>
 #include <string>
 
-class CHayaView;
+struct view_host;
 class QPrintPreviewDialog;
 
 class PrintController {
 public:
-    explicit PrintController(CHayaView& view) : m_view(view) {}
+    explicit PrintController(view_host& view) : m_view(view) {}
 
     // In view mode idle: the figures chosen in CPrePrintDialog, then the print preview in the printing mode
     // with the record, graph and thinking windows hidden; back to idle with those windows shown again.
@@ -26,6 +26,6 @@ private:
     void OnEndPrinting();
     void OnEndPrintPreview();
 
-    CHayaView& m_view;
+    view_host& m_view;
     PrintState m_print;
 };

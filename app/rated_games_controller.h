@@ -4,11 +4,11 @@
 // flags the engine reads, the game loop, the settings.
 #include "play/rating_store.h"
 
-class CHayaView;
+struct view_host;
 
 class RatedGamesController {
 public:
-    explicit RatedGamesController(CHayaView& view) : v(view) {}
+    explicit RatedGamesController(view_host& view) : v(view) {}
 
     // 40120: the challenge dialog, then a match game against the chosen professional.
     void OnChallengeMatch();
@@ -21,6 +21,6 @@ public:
     void RatedGameOver();
 
 private:
-    CHayaView& v;
+    view_host& v;
     Rating m_rating;
 };

@@ -5,11 +5,11 @@
 // the graphs show what was read, the view keeps the record's name and the folder of the last record dialog.
 #include <string>
 
-class CHayaView;
+struct view_host;
 
 class RecordFilesController {
 public:
-    explicit RecordFilesController(CHayaView& view) : v(view) {}
+    explicit RecordFilesController(view_host& view) : v(view) {}
 
     // Opens a record file (empty: asks for one), or installs a problem-book archive; idle only. A file that
     // cannot be read says why and leaves the shown record.
@@ -40,6 +40,6 @@ private:
     // kind 0 the record, 1 the game result, 2 the analysis result.
     void CopyExportText(int kind);
 
-    CHayaView& v;
+    view_host& v;
     std::string m_last_opened;
 };

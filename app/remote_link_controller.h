@@ -9,11 +9,11 @@
 #include <array>
 #include <memory>
 
-class CHayaView;
+struct view_host;
 
 class RemoteLinkController final : public link_game_host {
 public:
-    explicit RemoteLinkController(CHayaView& view);
+    explicit RemoteLinkController(view_host& view);
     ~RemoteLinkController() override;
 
     // The link the setting names (none for "0"). A link that does not open is shown once captioned "通信" and
@@ -50,6 +50,6 @@ private:
     // Whether `move` is legal for `mover` on the shown position.
     bool LegalOnShownBoard(int mover, move_word move);
 
-    CHayaView& v;
+    view_host& v;
     std::unique_ptr<LinkSession> m_link;
 };

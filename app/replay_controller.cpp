@@ -1,11 +1,15 @@
 #include "app/replay_controller.h"
 
 #include "analysis/graph_frame.h"
-#include "app/haya_view.h"
-#include "app/main_frame.h"
+#include "app/frame_bars.h"
+#include "app/sound_player.h"
+#include "app/view_host.h"
 #include "app/voice_player.h"
 #include "display/ban_input.h"
+#include "display/ban_painter.h"
 #include "display/kifu_frame.h"
+#include "game/settings.h"
+#include "game/think_controller.h"
 #include "platform/folders.h"
 #include "play/game_loop_rules.h"
 #include "viewing/kifu_kansyo_dialog.h"
@@ -35,7 +39,7 @@ constexpr int analysis_commands[] = {40058, 40059, 40060, 40061, 40106, 40105, 4
 
 } // namespace
 
-ReplayController::ReplayController(CHayaView& view) : v(view) {}
+ReplayController::ReplayController(view_host& view) : v(view) {}
 
 ReplayController::~ReplayController() = default;
 
@@ -44,7 +48,7 @@ void ReplayController::SetTicksForTest(ReplayTicks* ticks) {
 }
 
 ReplayRun& ReplayController::Run() {
-    if (!m_ticks) m_ticks = std::make_unique<timer_ticks>(&v);
+    if (!m_ticks) m_ticks = std::make_unique<timer_ticks>(&v.widget);
     ReplayTicks& ticks = g_ticks_for_test ? *g_ticks_for_test : *m_ticks;
     if (!m_run) m_run = std::make_unique<ReplayRun>(ticks);
     if (!m_run->Running()) m_run->SetTicks(ticks);
@@ -56,71 +60,71 @@ bool ReplayController::Running() const {
 }
 
 void ReplayController::OnReplayFirst() {
-    if (ReplayStepAllowed(v.Mode())) v.OnGotoPly(0, 3);
+    if (ReplayStepAllowed(v.modes.Mode())) v.goto_ply(0, 3);
 }
 
 void ReplayController::OnReplayLast() {
-    if (ReplayStepAllowed(v.Mode())) v.OnGotoPly(v.Painter().LastPly(), 3);
+    if (ReplayStepAllowed(v.modes.Mode())) v.goto_ply(v.painter.LastPly(), 3);
 }
 
 void ReplayController::OnReplayForward() {
-    if (!ReplayStepAllowed(v.Mode()) || !v.KifuFrame()) return;
-    const int row = v.KifuFrame()->CurrentRow();
-    if (row < v.Painter().LastPly()) v.OnGotoPly(row + 1, 3);
+    if (!ReplayStepAllowed(v.modes.Mode()) || !v.side.kifu_frame) return;
+    const int row = v.side.kifu_frame->CurrentRow();
+    if (row < v.painter.LastPly()) v.goto_ply(row + 1, 3);
 }
 
 void ReplayController::OnReplayBack() {
-    if (!ReplayStepAllowed(v.Mode()) || !v.KifuFrame()) return;
-    const int row = v.KifuFrame()->CurrentRow();
-    if (row > 0) v.OnGotoPly(row - 1, 3);
+    if (!ReplayStepAllowed(v.modes.Mode()) || !v.side.kifu_frame) return;
+    const int row = v.side.kifu_frame->CurrentRow();
+    if (row > 0) v.goto_ply(row - 1, 3);
 }
 
 void ReplayController::ShowPly(int ply) {
-    CBanPainter& painter = v.Painter();
+    CBanPainter& painter = v.painter;
     if (ply > painter.LastPly()) return;
     painter.GotoPly(ply);
-    if (v.PainterReady()) painter.Redraw();
-    v.update();
-    v.UpdateTurnPane();
-    if (v.Mode() == ViewMode::game_viewing) {
-        if (v.KansyoDialog()) v.KansyoDialog()->ShowComment();
-        if (v.KansyoJuniDialog()) v.KansyoJuniDialog()->ShowComment();
+    if (v.painter_ready) painter.Redraw();
+    v.widget.update();
+    v.update_turn_pane();
+    if (v.modes.Mode() == ViewMode::game_viewing) {
+        if (v.side.kansyo_dialog) v.side.kansyo_dialog->ShowComment();
+        if (v.side.kansyo_juni_dialog) v.side.kansyo_juni_dialog->ShowComment();
     }
-    if (v.KifuFrame()) v.KifuFrame()->SelectPly(ply);
-    if (v.EvalGraph()) v.EvalGraph()->SetCurrentPly(ply);
-    if (v.AnalysisGraph()) v.AnalysisGraph()->SetCurrentPly(ply);
+    if (v.side.kifu_frame) v.side.kifu_frame->SelectPly(ply);
+    if (v.side.eval_graph) v.side.eval_graph->SetCurrentPly(ply);
+    if (v.side.analysis_graph) v.side.analysis_graph->SetCurrentPly(ply);
 }
 
 void ReplayController::PlayPieceSound() {
-    if (!v.Settings().sound.komaoto) return;
-    const std::string_view name = PieceSoundName(v.Painter().MoveSoundKind());
+    if (!v.settings().sound.komaoto) return;
+    const std::string_view name = PieceSoundName(v.painter.MoveSoundKind());
     if (name.empty()) return;
-    v.Sound().Play(GetProgramFolder() + v.Voices().VoiceFolder() + std::string(name), SoundMode::when_idle);
+    v.sound.Play(GetProgramFolder() + v.voices->VoiceFolder() + std::string(name), SoundMode::when_idle);
     // The sound starts before the board moves on.
     std::this_thread::sleep_for(std::chrono::milliseconds(60));
 }
 
 bool ReplayController::StepForward() {
-    if (!v.Controller()) return false;
-    CBanPainter& painter = v.Painter();
-    kifu_tree& record = v.Controller()->record();
+    if (!v.think) return false;
+    CBanPainter& painter = v.painter;
+    kifu_tree& record = v.think->record();
     const kifu_node* at = record.step(&record.root(), painter.Ply());
     const kifu_node* n = at ? at->next() : nullptr;
     if (!n || (n->kind != node_move && n->kind != node_initial)) return false;
-    painter.ShowMove(n->engine_move(), painter.Side(), v.Settings().graphic.animation != 0, !v.PainterReady());
+    painter.ShowMove(n->engine_move(), painter.Side(), v.settings().graphic.animation != 0, !v.painter_ready);
     ShowPly(painter.Ply());
     PlayPieceSound();
-    if (v.Settings().sound.yomiage2) {
+    if (v.settings().sound.yomiage2) {
         const bool first_moved = painter.Side() == -1;
         const char* word = ReplaySideWord(CheckPosition(painter.Position(), false), record.handicap, first_moved);
-        v.Sound().Play(GetProgramFolder() + v.Voices().VoiceFolder() + word, SoundMode::queue);
-        v.Voices().QueueMoveVoice(n->notation);
+        v.sound.Play(GetProgramFolder() + v.voices->VoiceFolder() + word, SoundMode::queue);
+        v.voices->QueueMoveVoice(n->notation);
     }
     return true;
 }
 
 bool ReplayController::StepBack() {
-    const int ply = v.Painter().Ply();
+    const int ply = v.painter.Ply();
     if (ply <= 0) return false;
     ShowPly(ply - 1);
     PlayPieceSound();
@@ -128,51 +132,55 @@ bool ReplayController::StepBack() {
 }
 
 bool ReplayController::StartRun(bool forward) {
-    if (!ReplayRunAllowed(v.Mode()) || Running() || !v.Controller()) return false;
-    if (v.Mode() != ViewMode::lesson && v.Mode() != ViewMode::game_viewing) {
-        v.SetMode(ViewMode::replay);
-        v.Painter().SetMode(ViewMode::replay);
+    if (!ReplayRunAllowed(v.modes.Mode()) || Running() || !v.think) return false;
+    if (v.modes.Mode() != ViewMode::lesson && v.modes.Mode() != ViewMode::game_viewing) {
+        v.modes.SetMode(ViewMode::replay);
+        v.painter.SetMode(ViewMode::replay);
     }
     m_stop = false;
-    v.EnableMenuSet(false);
-    if (CMainFrame* frame = v.Frame()) {
-        for (int id : replay_commands) frame->EnableCommand(id, false);
-        for (int id : analysis_commands) frame->EnableCommand(id, false);
-        frame->EnableCommand(40090, true);
+    v.enable_menu_set(false);
+    if (FrameBars* bars = v.bars) {
+        for (int id : replay_commands) bars->EnableCommand(id, false);
+        for (int id : analysis_commands) bars->EnableCommand(id, false);
+        bars->EnableCommand(40090, true);
     }
-    v.SetToolbarIndeterminate(true);
-    ToolBarSetIndeterminate(40090, false);
-    ToolBarSetIndeterminate(40040, true);
-    ToolBarSetIndeterminate(40039, true);
+    v.set_toolbar_indeterminate(true);
+    if (v.bars) {
+        v.bars->SetButtonIndeterminate(40090, false);
+        v.bars->SetButtonIndeterminate(40040, true);
+        v.bars->SetButtonIndeterminate(40039, true);
+    }
     ReplayRun::Steps steps;
     steps.step = [this, forward] { return forward ? StepForward() : StepBack(); };
-    steps.may_continue = [this] { return !m_stop && ReplayStopAllowed(v.Mode()); };
+    steps.may_continue = [this] { return !m_stop && ReplayStopAllowed(v.modes.Mode()); };
     steps.finish = [this, forward] { EndRun(forward); };
-    return Run().Start(forward, v.Settings().saigen.speed, std::move(steps));
+    return Run().Start(forward, v.settings().saigen.speed, std::move(steps));
 }
 
 void ReplayController::EndRun(bool forward) {
-    if (forward) v.Painter().GotoPly(v.Painter().Ply());
+    if (forward) v.painter.GotoPly(v.painter.Ply());
     OnReplayStop();
-    v.EnableMenuSet(true);
-    if (CMainFrame* frame = v.Frame()) {
-        for (int id : replay_commands) frame->EnableCommand(id, true);
-        frame->EnableCommand(40090, false);
+    v.enable_menu_set(true);
+    if (FrameBars* bars = v.bars) {
+        for (int id : replay_commands) bars->EnableCommand(id, true);
+        bars->EnableCommand(40090, false);
     }
-    v.SetToolbarIndeterminate(false);
-    ToolBarSetIndeterminate(40090, true);
+    v.set_toolbar_indeterminate(false);
+    if (v.bars) v.bars->SetButtonIndeterminate(40090, true);
 }
 
 void ReplayController::OnReplayStop() {
-    if (!ReplayStopAllowed(v.Mode())) return;
-    if (v.Mode() == ViewMode::replay) {
-        v.SetMode(ViewMode::idle);
-        v.Painter().SetMode(ViewMode::idle);
+    if (!ReplayStopAllowed(v.modes.Mode())) return;
+    if (v.modes.Mode() == ViewMode::replay) {
+        v.modes.SetMode(ViewMode::idle);
+        v.painter.SetMode(ViewMode::idle);
     }
     m_stop = true;
     if (m_run) m_run->Stop();
-    ToolBarSetIndeterminate(40040, false);
-    ToolBarSetIndeterminate(40039, false);
-    if (CMainFrame* frame = v.Frame())
-        for (int id : analysis_commands) frame->EnableCommand(id, true);
+    if (v.bars) {
+        v.bars->SetButtonIndeterminate(40040, false);
+        v.bars->SetButtonIndeterminate(40039, false);
+    }
+    if (FrameBars* bars = v.bars)
+        for (int id : analysis_commands) bars->EnableCommand(id, true);
 }

@@ -7,11 +7,11 @@
 
 #include <memory>
 
-class CHayaView;
+struct view_host;
 
 class ReplayController {
 public:
-    explicit ReplayController(CHayaView& view);
+    explicit ReplayController(view_host& view);
     ~ReplayController();
 
     // 40086 first, 40089 back, 40091 forward, 40093 last: a ply through OnGotoPly, not in modes game, replay,
@@ -38,7 +38,7 @@ private:
     bool StepBack();
     void ShowPly(int ply);
 
-    CHayaView& v;
+    view_host& v;
     std::unique_ptr<ReplayTicks> m_ticks;
     std::unique_ptr<ReplayRun> m_run;
     bool m_stop = false;

@@ -11,13 +11,13 @@
 #include <optional>
 #include <string>
 
-class CHayaView;
+struct view_host;
 class StoryLink;
 class joban_hash;
 
 class StoryController {
 public:
-    explicit StoryController(CHayaView& view) : v(view) {}
+    explicit StoryController(view_host& view) : v(view) {}
 
     // 40163, 40164, 40190: LaunchStoryMode with edition 0, 1, 2.
     void OnStoryCommand(int id);
@@ -54,7 +54,7 @@ private:
     void ShowStoryWindows(bool shown);
     bool CopyStoryPicture();
 
-    CHayaView& v;
+    view_host& v;
     StoryProblemSet m_story;
     std::shared_ptr<StoryLink> m_story_link;
     int m_story_edition = 0;

@@ -1,15 +1,21 @@
 #include "app/training_controller.h"
 
-#include "app/haya_view.h"
+#include "app/frame_bars.h"
 #include "app/game_host.h"
 #include "app/lesson_controller.h"
-#include "app/main_frame.h"
-#include "app/unreadable_file.h"
 #include "app/progress_dialog.h"
+#include "app/unreadable_file.h"
+#include "app/view_host.h"
+#include "display/ban_painter.h"
 #include "display/record_files.h"
+#include "game/settings.h"
+#include "game/think_controller.h"
 #include "platform/folders.h"
-#include "platform/program_rng.h"
+#include "platform/gui/gui_services.h"
 #include "platform/gui/message_box.h"
+#include "platform/program_rng.h"
+#include "play/game_loop.h"
+#include "search/searcher.h"
 #include "training/board_diagram.h"
 #include "training/book_archive.h"
 #include "training/training_host.h"
@@ -17,13 +23,10 @@
 #include "training/tsume_battle_dialog.h"
 #include "training/tsume_book_dialogs.h"
 #include "training/tsume_machine_dialog.h"
-#include "platform/gui/gui_services.h"
-#include "search/searcher.h"
 
 #include <random>
 #include "training/kaisetsu_dialogs.h"
 #include "display/kifu_frame.h"
-#include "app/haya_app.h"
 #include "game/levels.h"
 #include "res/command_table.h"
 #include "game/user_ini.h"
@@ -33,21 +36,37 @@
 #include <QScreen>
 #include <QTimer>
 
+training_host TrainingController::ModesHost() {
+    training_host host;
+    host.mode = [this] { return Mode(); };
+    host.ask_save_before_problem = [this] { return AskSaveBeforeProblem(); };
+    host.set_record = [this](const kifu_tree& record, const kifu_node* node) { SetRecord(record, node); };
+    host.start_problem_game = [this](const GameSetup& setup) { StartTrainingGame(setup); };
+    host.record_mode_state = [this](training_mode mode, int index, int side) { RecordModeState(mode, index, side); };
+    host.user_folder = [this] { return UserFolder(); };
+    host.program_folder = [this] { return ProgramFolder(); };
+    host.display_scale = [this] { return DisplayScale(); };
+    host.dialog_parent = [this] { return DialogParent(); };
+    host.ponder = [this] { return Ponder(); };
+    host.search_threads = [this] { return SearchThreads(); };
+    return host;
+}
+
 ViewMode TrainingController::Mode() {
-    return v.Mode();
+    return v.modes.Mode();
 }
 
 bool TrainingController::AskSaveBeforeProblem() {
-    return v.AskBeforeDiscard(kifu_text_ask_save);
+    return v.ask_before_discard(kifu_text_ask_save);
 }
 
 void TrainingController::SetRecord(const kifu_tree& record, const kifu_node* node) {
-    v.Painter().SetKifu(record, node);
-    v.ShowLoadedRecord();
+    v.painter.SetKifu(record, node);
+    v.show_loaded_record();
 }
 
 void TrainingController::RecordModeState(training_mode mode, int index, int side) {
-    ViewModeFlags& f = v.ModeFlags();
+    ViewModeFlags& f = v.modes.ModeFlags();
     switch (mode) {
     case training_mode::tsume_dojo:
         f.dojo.active = true;
@@ -64,7 +83,7 @@ void TrainingController::RecordModeState(training_mode mode, int index, int side
         f.hundred_levels.user_side = side;
         break;
     }
-    v.SyncThinkViewState();
+    v.modes.SyncThinkViewState();
 }
 
 std::string TrainingController::UserFolder() {
@@ -76,39 +95,42 @@ std::string TrainingController::ProgramFolder() {
 }
 
 double TrainingController::DisplayScale() {
-    const QScreen* screen = v.screen();
+    const QScreen* screen = v.widget.screen();
     return DiagramDisplayScale(screen ? screen->logicalDotsPerInchX() : 96.0);
 }
 
 QWidget* TrainingController::DialogParent() {
-    return &v;
+    return &v.widget;
 }
 
 bool TrainingController::Ponder() {
-    return v.Settings().computer.yosouyomi != 0;
+    return v.settings().computer.yosouyomi != 0;
 }
 
 int TrainingController::SearchThreads() {
-    return v.Settings().computer.search_parallel_num;
+    return v.settings().computer.search_parallel_num;
 }
 
 void TrainingController::OnTsumeDojo() {
-    if (!v.Controller() || v.Mode() != ViewMode::idle)
+    if (!v.think || v.modes.Mode() != ViewMode::idle)
         return;
-    RunTsumeDojo(*this);
+    training_host host = ModesHost();
+    RunTsumeDojo(host);
 }
 
 void TrainingController::On100LevelsChallenge() {
-    if (!v.Controller() || v.Mode() != ViewMode::idle)
+    if (!v.think || v.modes.Mode() != ViewMode::idle)
         return;
     int side = 0;
-    RunHundredLevels(*this, &side);
+    training_host host = ModesHost();
+    RunHundredLevels(host, &side);
 }
 
 void TrainingController::OnRokudanChallenge() {
-    if (!v.Controller() || v.Mode() != ViewMode::idle)
+    if (!v.think || v.modes.Mode() != ViewMode::idle)
         return;
-    RunRokudan(*this);
+    training_host host = ModesHost();
+    RunRokudan(host);
 }
 
 bool TrainingController::StartTrainingGame(const GameSetup& setup, const std::string& start_message,
@@ -120,7 +142,7 @@ bool TrainingController::StartTrainingGame(const GameSetup& setup, const std::st
     // A game from the shown position keeps the record's own handicap code (an even opening stays even; a
     // problem's position is "other" either way).
     if (start.from_current)
-        start.setup.handicap = v.Game().RecordHandicap();
+        start.setup.handicap = v.game().RecordHandicap();
     start.check_king = false;   // the problem was checked when it was chosen
     start.ask_save = false;     // asked before the problem replaced the record
     start.title = "新規棋譜 - 疾風16";
@@ -130,13 +152,13 @@ bool TrainingController::StartTrainingGame(const GameSetup& setup, const std::st
     start.start_caption = start_caption;
     start.greet = greet;
     // The thinking and graph windows stay away while a problem is played.
-    v.DismissEvalGraph();
-    v.DismissAnalysisGraph();
-    if (!v.Game().StartGame(start))
+    v.side.DismissEvalGraph();
+    v.side.DismissAnalysisGraph();
+    if (!v.game().StartGame(start))
         return false;
-    if (v.Frame())
+    if (v.bars)
         for (int id : {game_cmd::window_commands, game_cmd::eval_graph, game_cmd::analysis_graph})
-            v.Frame()->EnableCommand(id, false);
+            v.bars->EnableCommand(id, false);
     return true;
 }
 
@@ -147,36 +169,36 @@ book_folders BookFolders() { return {GetProgramFolder(), GetUserFolder()}; }
 } // namespace
 
 void TrainingController::OnTsumeBattle() {
-    if (!v.Controller() || v.Mode() != ViewMode::idle)
+    if (!v.think || v.modes.Mode() != ViewMode::idle)
         return;
-    CTsumeBattleDialog dialog(GetProgramFolder(), UserIniPath(), &v);
+    CTsumeBattleDialog dialog(GetProgramFolder(), UserIniPath(), &v.widget);
     if (dialog.exec() == QDialog::Accepted)
         PlayMateProblem(dialog, false);
 }
 
 void TrainingController::OnTsumeBookSelect() {
-    if (!v.Controller() || v.Mode() != ViewMode::idle)
+    if (!v.think || v.modes.Mode() != ViewMode::idle)
         return;
-    CBookSelectDialog chooser(BookFolders(), true, &v);
+    CBookSelectDialog chooser(BookFolders(), true, &v.widget);
     if (chooser.exec() != QDialog::Accepted)
         return;
-    std::tie(v.ModeFlags().problem_book[0], v.ModeFlags().problem_book[1]) = chooser.GetSelectedBook();
-    v.OnCommand(40219);
+    std::tie(v.modes.ModeFlags().problem_book[0], v.modes.ModeFlags().problem_book[1]) = chooser.GetSelectedBook();
+    v.command(40219);
 }
 
 void TrainingController::OnTsumeBookContinue() {
-    if (!v.Controller() || v.Mode() != ViewMode::idle)
+    if (!v.think || v.modes.Mode() != ViewMode::idle)
         return;
-    if (v.ModeFlags().problem_book[0].empty()) {
-        CBookSelectDialog chooser(BookFolders(), false, &v);
-        std::tie(v.ModeFlags().problem_book[0], v.ModeFlags().problem_book[1]) = chooser.GetSelectedBook();
-        if (v.ModeFlags().problem_book[0].empty()) {
+    if (v.modes.ModeFlags().problem_book[0].empty()) {
+        CBookSelectDialog chooser(BookFolders(), false, &v.widget);
+        std::tie(v.modes.ModeFlags().problem_book[0], v.modes.ModeFlags().problem_book[1]) = chooser.GetSelectedBook();
+        if (v.modes.ModeFlags().problem_book[0].empty()) {
             // No book yet: the chooser, with OK grey, says so.
             chooser.exec();
             return;
         }
     }
-    CTsumeBookDialog dialog(BookFolders(), v.ModeFlags().problem_book[0], v.ModeFlags().problem_book[1], &v);
+    CTsumeBookDialog dialog(BookFolders(), v.modes.ModeFlags().problem_book[0], v.modes.ModeFlags().problem_book[1], &v.widget);
     if (dialog.exec() == QDialog::Accepted)
         PlayMateProblem(dialog, true);
 }
@@ -184,37 +206,37 @@ void TrainingController::OnTsumeBookContinue() {
 void TrainingController::PlayMateProblem(const CProblemGridDialog& dialog, bool book) {
     const int again = book ? 40219 : 40154;
     // The battle asks about the moves after the shown position when the last game went on from there.
-    if (!v.AskBeforeDiscard(!book && v.Games().GameFromPosition() ? kifu_text_ask_save_rest : kifu_text_ask_save))
+    if (!v.ask_before_discard(!book && v.game_from_position() ? kifu_text_ask_save_rest : kifu_text_ask_save))
         return;
     const kifu_tree problem(dialog.ProblemRecord());
-    v.Painter().SetKifu(problem, &problem.root());
-    if (v.Flipped())
-        v.OnFlipBoard(cmd::view_flip);
+    v.painter.SetKifu(problem, &problem.root());
+    if (v.flipped)
+        v.flip_board();
     if (dialog.ShowAnswer()) {
-        if (v.KifuFrame())
-            v.KifuFrame()->Rebuild();
-        v.ShowLoadedRecord();
-        CKaisetsuDispDialog commentary(&v);
+        if (v.side.kifu_frame)
+            v.side.kifu_frame->Rebuild();
+        v.show_loaded_record();
+        CKaisetsuDispDialog commentary(&v.widget);
         commentary.SetText(problem.root().comment);
         if (commentary.exec() == QDialog::Accepted)
-            v.OnCommand(40092);
-        QTimer::singleShot(0, &v, [this, again] { v.OnCommand(again); });
+            v.command(40092);
+        QTimer::singleShot(0, &v.widget, [this, again] { v.command(again); });
         return;
     }
-    v.ShowLoadedRecord();
-    v.ModeFlags().mate_battle.active = true;
-    v.ModeFlags().mate_battle.book = book;
-    v.ModeFlags().mate_battle.ply_limit = dialog.MateLength();
+    v.show_loaded_record();
+    v.modes.ModeFlags().mate_battle.active = true;
+    v.modes.ModeFlags().mate_battle.book = book;
+    v.modes.ModeFlags().mate_battle.ply_limit = dialog.MateLength();
     m_mate_answer = dialog.AnswerRecord();
-    v.SyncThinkViewState();
+    v.modes.SyncThinkViewState();
     GameSetup setup;
     setup.handicap = GameSetup::kKeepPosition;
     setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
     setup.strength = {0, static_cast<double>(LevelRating(13))};
     setup.name = {"あなた", "対戦相手 (" + std::to_string(dialog.MateLength()) + "手詰)"};
     setup.main_time = {-1, -1};
-    setup.ponder = v.Settings().computer.yosouyomi != 0;
-    setup.search_threads = v.Settings().computer.search_parallel_num;
+    setup.ponder = v.settings().computer.yosouyomi != 0;
+    setup.search_threads = v.settings().computer.search_parallel_num;
     StartTrainingGame(setup, book ? "詰将棋を始めます" : "詰棋バトルの対局を始めます", book ? "開始" : "対局開始");
 }
 
@@ -269,16 +291,16 @@ private:
 } // namespace
 
 void TrainingController::OnTsumeMachine() {
-    if (!v.Controller() || v.Mode() != ViewMode::idle)
+    if (!v.think || v.modes.Mode() != ViewMode::idle)
         return;
-    CTsumeMachineDialog dialog(GetUserFolder(), &v);
+    CTsumeMachineDialog dialog(GetUserFolder(), &v.widget);
     if (dialog.exec() != QDialog::Accepted)
         return;
-    if (!v.AskBeforeDiscard(kifu_text_ask_save))
+    if (!v.ask_before_discard(kifu_text_ask_save))
         return;
     const TsumeMachineStats& stats = dialog.Records().stats;
-    CTsumeMachineProgressDialog progress(v.Controller()->GetSearcher(), TsumeMachineTarget(stats.rating, stats.creation_level), program_rng()(),
-                                         &v);
+    CTsumeMachineProgressDialog progress(v.think->GetSearcher(), TsumeMachineTarget(stats.rating, stats.creation_level), program_rng()(),
+                                         &v.widget);
     if (progress.exec() != QDialog::Accepted)
         return;  // stopped by the user
     const kifu_tree problem(progress.problem);
@@ -288,33 +310,33 @@ void TrainingController::OnTsumeMachine() {
         return;
     }
     const int level_value = TsumeMachineLevelValue(lv);
-    v.Painter().SetKifu(problem, &problem.root());
-    if (v.Flipped())
-        v.OnFlipBoard(cmd::view_flip);
-    v.ShowLoadedRecord();
-    v.ModeFlags().mate_rating.active = true;
-    v.ModeFlags().mate_rating.value = level_value;
-    v.SyncThinkViewState();
+    v.painter.SetKifu(problem, &problem.root());
+    if (v.flipped)
+        v.flip_board();
+    v.show_loaded_record();
+    v.modes.ModeFlags().mate_rating.active = true;
+    v.modes.ModeFlags().mate_rating.value = level_value;
+    v.modes.SyncThinkViewState();
     GameSetup setup;
     setup.handicap = GameSetup::kKeepPosition;
     setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
     setup.strength = {0, static_cast<double>(LevelRating(13))};
     setup.name = {"あなた", "詰将棋（" + RatingLevelName(level_value) + "レベル）"};
     setup.main_time = {600, -1};
-    setup.ponder = v.Settings().computer.yosouyomi != 0;
-    setup.search_threads = v.Settings().computer.search_parallel_num;
+    setup.ponder = v.settings().computer.yosouyomi != 0;
+    setup.search_threads = v.settings().computer.search_parallel_num;
     StartTrainingGame(setup, "問題（" + RatingLevelName(level_value) + "レベル）に挑戦します");
 }
 
 std::optional<game_over> TrainingController::TrainingMoveRule() {
-    if (v.ModeFlags().mate_battle.active && v.Controller()->record().ply_of(v.Controller()->current_node()) > v.ModeFlags().mate_battle.ply_limit)
+    if (v.modes.ModeFlags().mate_battle.active && v.think->record().ply_of(v.think->current_node()) > v.modes.ModeFlags().mate_battle.ply_limit)
         return game_over{FIRST, reason_resign};
     return std::nullopt;
 }
 
 void TrainingController::TrainingGivenMove() {
     // The rating's problems have no answer record: the mate solvers' defence answers.
-    v.Controller()->PlayGivenMove(v.ModeFlags().mate_rating.active ? nullptr : &m_mate_answer);
+    v.think->PlayGivenMove(v.modes.ModeFlags().mate_rating.active ? nullptr : &m_mate_answer);
 }
 
 void TrainingController::TrainingResultText(std::string& text) {
@@ -322,31 +344,31 @@ void TrainingController::TrainingResultText(std::string& text) {
     m_training_trophy.clear();
     m_training_trophy_count = 0;
     m_training_rating = false;
-    if (v.ModeFlags().mate_rating.active) {
-        text = v.Controller()->record().root().line_end()->result_winner() == 1 ? "正解です！" : "不正解です";
+    if (v.modes.ModeFlags().mate_rating.active) {
+        text = v.think->record().root().line_end()->result_winner() == 1 ? "正解です！" : "不正解です";
         m_training_rating = true;
         m_training_rerun = 40196;
     }
-    if (v.ModeFlags().mate_battle.active) {
-        const kifu_node* end = v.Controller()->record().root().line_end();
+    if (v.modes.ModeFlags().mate_battle.active) {
+        const kifu_node* end = v.think->record().root().line_end();
         const bool won = end->result_winner() == 1;
-        text = TsumeBattleResultText(won, LineLength(v.Controller()->record()), v.ModeFlags().mate_battle.ply_limit);
+        text = TsumeBattleResultText(won, LineLength(v.think->record()), v.modes.ModeFlags().mate_battle.ply_limit);
         std::unique_ptr<CProblemGridDialog> progress;
-        if (v.ModeFlags().mate_battle.book)
-            progress = std::make_unique<CTsumeBookDialog>(BookFolders(), v.ModeFlags().problem_book[0], v.ModeFlags().problem_book[1]);
+        if (v.modes.ModeFlags().mate_battle.book)
+            progress = std::make_unique<CTsumeBookDialog>(BookFolders(), v.modes.ModeFlags().problem_book[0], v.modes.ModeFlags().problem_book[1]);
         else
             progress = std::make_unique<CTsumeBattleDialog>(GetProgramFolder(), UserIniPath());
         if (won)
             progress->RecordSolved();
         else
             progress->RecordFailure();
-        if (CHayaApp* app = CHayaApp::Instance())
-            app->ask_to_save = false;
-        m_training_rerun = v.ModeFlags().mate_battle.book ? 40219 : 40154;
+        if (bool* ask = v.ask_to_save())
+            *ask = false;
+        m_training_rerun = v.modes.ModeFlags().mate_battle.book ? 40219 : 40154;
     }
-    if (v.ModeFlags().dojo.active && v.ModeFlags().dojo.problem >= 0 && v.ModeFlags().dojo.problem_kind == 1) {
+    if (v.modes.ModeFlags().dojo.active && v.modes.ModeFlags().dojo.problem >= 0 && v.modes.ModeFlags().dojo.problem_kind == 1) {
         const tsume_dojo_outcome out =
-            TsumeDojoGameOver(v.Controller()->record(), v.ModeFlags().dojo.problem, GetUserFolder(), GetProgramFolder());
+            TsumeDojoGameOver(v.think->record(), v.modes.ModeFlags().dojo.problem, GetUserFolder(), GetProgramFolder());
         text = out.text;
         if (out.trophy) {
             m_training_trophy = out.trophy->text;
@@ -355,12 +377,12 @@ void TrainingController::TrainingResultText(std::string& text) {
         m_training_rerun = 40140;
     }
     // A dojo game's dialog comes back with the new result.
-    if (v.Lessons().JosekiDojoResult())
+    if (v.record_dojo_result())
         m_training_rerun = 40131;
-    if (v.ModeFlags().rokudan.active && v.ModeFlags().rokudan.problem >= 0) {
-        const bool won = v.Controller()->record().root().line_end()->result_winner() == 1;
+    if (v.modes.ModeFlags().rokudan.active && v.modes.ModeFlags().rokudan.problem >= 0) {
+        const bool won = v.think->record().root().line_end()->result_winner() == 1;
         rokudan_records records(GetUserFolder());
-        const int gain = records.UpdateResult(v.ModeFlags().rokudan.problem, won);
+        const int gain = records.UpdateResult(v.modes.ModeFlags().rokudan.problem, won);
         if (won) {
             text = "疾風（七段）に勝利しました！";
             if (const std::optional<trophy_award> trophy = TrophyAfterGame(gain, records.Won())) {
@@ -370,10 +392,10 @@ void TrainingController::TrainingResultText(std::string& text) {
         }
         m_training_rerun = 40175;
     }
-    if (v.ModeFlags().hundred_levels.active && v.ModeFlags().hundred_levels.level >= 1) {
-        const int level = v.ModeFlags().hundred_levels.level;
+    if (v.modes.ModeFlags().hundred_levels.active && v.modes.ModeFlags().hundred_levels.level >= 1) {
+        const int level = v.modes.ModeFlags().hundred_levels.level;
         const int outcome =
-            HundredLevelsOutcome(v.Controller()->record().root().line_end()->result_winner(), v.ModeFlags().hundred_levels.user_side);
+            HundredLevelsOutcome(v.think->record().root().line_end()->result_winner(), v.modes.ModeFlags().hundred_levels.user_side);
         hundred_levels_records(GetUserFolder()).UpdateResult(level, outcome);
         if (outcome > 0)
             text = "疾風<レベル" + std::to_string(level) + ">に勝利しました！";
@@ -383,59 +405,59 @@ void TrainingController::TrainingResultText(std::string& text) {
 
 void TrainingController::TrainingGameOver() {
     if (m_training_trophy_count > 0)
-        ShowTrophies(m_training_trophy_count, m_training_trophy, &v);
-    if (v.Frame())
+        ShowTrophies(m_training_trophy_count, m_training_trophy, &v.widget);
+    if (v.bars)
         for (int id : {game_cmd::window_commands, game_cmd::eval_graph, game_cmd::analysis_graph})
-            v.Frame()->EnableCommand(id, true);
+            v.bars->EnableCommand(id, true);
     if (m_training_rating) {
         m_training_rating = false;
-        const bool won = v.Controller()->record().root().line_end()->result_winner() == 1;
+        const bool won = v.think->record().root().line_end()->result_winner() == 1;
         tsume_machine_records records(GetUserFolder());
-        const int change = records.UpdateResult(v.ModeFlags().mate_rating.value, won);
+        const int change = records.UpdateResult(v.modes.ModeFlags().mate_rating.value, won);
         const std::string rating = std::to_string(records.stats.rating);
         message_box(change > 0 ? "詰将棋レーティングが" + rating + "(+" + std::to_string(change) + ")点に上がりました"
                                : "詰将棋レーティングが" + rating + "(" + std::to_string(change) + ")点に下がりました");
     }
     if (const int command = m_training_rerun) {
         m_training_rerun = 0;
-        QTimer::singleShot(0, &v, [this, command] { v.OnCommand(command); });
+        QTimer::singleShot(0, &v.widget, [this, command] { v.command(command); });
     }
 }
 
 void TrainingController::InstallBook(const std::string& path, bool ask) {
-    if (RefuseUnreadableFile(path, v.handle())) return;
-    if (ask && message_box("書籍データ " + path + " を追加しますか？", "書籍追加", MB_YESNO | MB_ICONQUESTION, v.handle()) != IDYES)
+    if (RefuseUnreadableFile(path, v.handle)) return;
+    if (ask && message_box("書籍データ " + path + " を追加しますか？", "書籍追加", MB_YESNO | MB_ICONQUESTION, v.handle) != IDYES)
         return;
     std::string error;
     if (InstallBookArchive(path, GetUserFolder() + "books/", error))
-        message_box(path + " を読み込みました。", "メッセージ", MB_OK, v.handle());
+        message_box(path + " を読み込みました。", "メッセージ", MB_OK, v.handle);
     else
-        message_box(path + " を読み込めませんでした。\n" + error, "メッセージ", MB_OK | MB_ICONWARNING, v.handle());
+        message_box(path + " を読み込めませんでした。\n" + error, "メッセージ", MB_OK | MB_ICONWARNING, v.handle);
 }
 
 void TrainingController::OnAddBook() {
-    const QString chosen = QFileDialog::getOpenFileName(&v, QString(), QString::fromStdString(v.LastKifuFolder()),
+    const QString chosen = QFileDialog::getOpenFileName(&v.widget, QString(), QString::fromStdString(v.last_kifu_folder),
                                                         QString::fromUtf8("書籍ファイル (*.tsb)"));
     if (chosen.isEmpty())
         return;
     const std::string path = chosen.toStdString();
-    v.SetLastKifuFolder(DirectoryPartOf(path));
+    v.last_kifu_folder = DirectoryPartOf(path);
     InstallBook(path, false);
 }
 
 void TrainingController::OnMakeBookArchive() {
-    const QString chosen = QFileDialog::getOpenFileName(&v, QString(), QString::fromStdString(v.LastKifuFolder()),
+    const QString chosen = QFileDialog::getOpenFileName(&v.widget, QString(), QString::fromStdString(v.last_kifu_folder),
                                                         QString::fromUtf8("書籍情報ファイル(bookinfo.txt) (*.txt)"));
     if (chosen.isEmpty())
         return;
     std::string folder = DirectoryPartOf(chosen.toStdString());
-    v.SetLastKifuFolder(folder);
+    v.last_kifu_folder = folder;
     while (folder.size() > 1 && folder.back() == '/')
         folder.pop_back();
     const std::string archive = folder + ".tsb";
     std::string error;
     if (MakeBookArchive(folder, archive, error))
-        message_box(archive + " を生成しました。", "メッセージ", MB_OK, v.handle());
+        message_box(archive + " を生成しました。", "メッセージ", MB_OK, v.handle);
     else
-        message_box(archive + " を生成できませんでした。\n" + error, "メッセージ", MB_OK | MB_ICONWARNING, v.handle());
+        message_box(archive + " を生成できませんでした。\n" + error, "メッセージ", MB_OK | MB_ICONWARNING, v.handle);
 }

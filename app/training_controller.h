@@ -1,8 +1,8 @@
 #pragma once
 // The training modes: mate problems (the mate dojo, the mate battle, the problem books, the mate rating) and
 // the level challenges (100 levels, 七段を倒せ), their commands, the start of a training game through the game
-// loop, their bookkeeping at the game's end, and the problem-book archives. It is the training modes' host
-// (training_host) over the board view.
+// loop, their bookkeeping at the game's end, and the problem-book archives. It gives the training modes their
+// host (training_host) over the board view.
 #include "play/game_loop_rules.h"
 #include "records/kifu_tree.h"
 #include "training/training_host.h"
@@ -10,12 +10,12 @@
 #include <optional>
 #include <string>
 
-class CHayaView;
+struct view_host;
 class CProblemGridDialog;
 
-class TrainingController final : public training_host {
+class TrainingController final {
 public:
-    explicit TrainingController(CHayaView& view) : v(view) {}
+    explicit TrainingController(view_host& view) : v(view) {}
 
     // 40140 実戦詰将棋道場, 40203 100段階チャレンジ, 40175 七段を倒せ！実戦編.
     void OnTsumeDojo();
@@ -47,25 +47,25 @@ public:
     std::optional<game_over> TrainingMoveRule();
     void TrainingGivenMove();
 
-    // training_host
-    ViewMode Mode() override;
-    bool AskSaveBeforeProblem() override;
-    void SetRecord(const kifu_tree& record, const kifu_node* node) override;
-    void StartProblemGame(const GameSetup& setup) override { StartTrainingGame(setup); }
-    void RecordModeState(training_mode mode, int index, int side) override;
-    std::string UserFolder() override;
-    std::string ProgramFolder() override;
-    double DisplayScale() override;
-    QWidget* DialogParent() override;
-    bool Ponder() override;
-    int SearchThreads() override;
-
 private:
+    // The training modes' host over the board view, and its parts.
+    training_host ModesHost();
+    ViewMode Mode();
+    bool AskSaveBeforeProblem();
+    void SetRecord(const kifu_tree& record, const kifu_node* node);
+    void RecordModeState(training_mode mode, int index, int side);
+    std::string UserFolder();
+    std::string ProgramFolder();
+    double DisplayScale();
+    QWidget* DialogParent();
+    bool Ponder();
+    int SearchThreads();
+
     // The chosen problem of the battle or a book: its solution with the commentary, or a game against the
     // solution's defence.
     void PlayMateProblem(const CProblemGridDialog& dialog, bool book);
 
-    CHayaView& v;
+    view_host& v;
     int m_training_rerun = 0;          // the command to run again after the game's end
     std::string m_training_trophy;     // the award text to show after the result, with its count
     int m_training_trophy_count = 0;

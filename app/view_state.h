@@ -8,6 +8,7 @@
 #include "play/mode_flags.h"
 #include "records/kifu_tree.h"
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -24,3 +25,24 @@ struct PrintState {
     bool hidden[4] = {false, false, false, false};
 };
 
+
+// The view mode and the mode flags, with the copy of them that the think controller's threads read.
+class ViewModes {
+public:
+    ViewMode Mode() const { return m_mode; }
+    // Sets the mode; the think controller sees the change at once.
+    void SetMode(ViewMode mode);
+    ViewModeFlags& ModeFlags() { return m_flags; }
+    // Copies the mode flags and the record page's branching switch into what the think controller reads (call
+    // after changing them, while no worker runs).
+    void SyncThinkViewState();
+    // What the think controller reads; it keeps a pointer to it.
+    ThinkViewState& ThinkState() { return m_think_state; }
+    // The record page's branching switch, asked at each copy (set by the view).
+    std::function<bool()> branching;
+
+private:
+    ViewMode m_mode = ViewMode::idle;
+    ViewModeFlags m_flags;
+    ThinkViewState m_think_state;
+};

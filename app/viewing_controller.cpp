@@ -1,12 +1,15 @@
 #include "app/viewing_controller.h"
 
-#include "app/haya_view.h"
-
-#include "app/main_frame.h"
-#include "display/kifu_frame.h"
 #include "analysis/graph_frame.h"
+#include "app/character_games_controller.h"
+#include "app/frame_bars.h"
+#include "app/view_host.h"
+#include "display/ban_painter.h"
+#include "display/kifu_frame.h"
 #include "display/record_files.h"
+#include "game/think_controller.h"
 #include "platform/folders.h"
+#include "play/game_loop.h"
 #include "records/kaki_kifu_filter.h"
 #include "records/kifu_tree.h"
 #include "res/command_table.h"
@@ -51,12 +54,12 @@ bool KansyoCommandSeason(int id, int& season, int& part) {
 }
 
 void ViewingController::GreySeasonsWithoutGames() {
-    if (!v.Frame())
+    if (!v.window)
         return;
     const std::string program = GetProgramFolder();
     for (const kansyo_command& c : kansyo_commands)
         if (c.id != 40169)
-            v.Frame()->EnableCommand(c.id, KansyoPartHasGames(program, c.season, c.part));
+            v.bars->EnableCommand(c.id, KansyoPartHasGames(program, c.season, c.part));
 }
 
 std::vector<int> KansyoCommandIds() {
@@ -78,128 +81,128 @@ void ViewingController::StartKansyoView(const std::string& title, const std::str
                                         const std::string& picture_first, const std::string& picture_second,
                                         const std::string& name_first, const std::string& name_second,
                                         const std::string& info1, const std::string& info2, int index) {
-    if (!v.Controller() || !v.PainterReady())
+    if (!v.think || !v.painter_ready)
         return;
-    v.DismissEvalGraph();
-    v.DismissAnalysisGraph();
-    v.EnableMenuSet(false);
-    v.SetToolbarIndeterminate(true);
-    if (v.Frame()) {
-        v.Frame()->EnableCommand(40032, false);
-        v.Frame()->EnableCommand(40040, true);
+    v.side.DismissEvalGraph();
+    v.side.DismissAnalysisGraph();
+    v.enable_menu_set(false);
+    v.set_toolbar_indeterminate(true);
+    if (v.window) {
+        v.bars->EnableCommand(40032, false);
+        v.bars->EnableCommand(40040, true);
         for (int id : {40106, 40105, 40114, 40116, 40117, 40110})
-            v.Frame()->EnableCommand(id, false);
+            v.bars->EnableCommand(id, false);
         for (int id : {40086, 40087, 40089, 40091, 40092, 40093}) {
-            v.Frame()->EnableCommand(id, true);
-            v.Frame()->SetButtonIndeterminate(id, false);
+            v.bars->EnableCommand(id, true);
+            v.bars->SetButtonIndeterminate(id, false);
         }
     }
-    if (v.Flipped())
-        v.OnFlipBoard(cmd::view_flip);
-    v.SetMode(ViewMode::game_viewing);
-    v.Painter().SetMode(ViewMode::game_viewing);
+    if (v.flipped)
+        v.flip_board();
+    v.modes.SetMode(ViewMode::game_viewing);
+    v.painter.SetMode(ViewMode::game_viewing);
 
     static const char* const folders[] = {"kumoya/", "meijin/", "meijin/meikyoku/"};
     std::string path = GetProgramFolder() + folders[m_viewing_kind];
     if (m_viewing_kind == 0)
         path += KansyoSeasonFolder() + "kifu/";
     path += file;
-    v.Painter().LoadKifuFile(path);
-    v.ForgetKifuFileName();
+    v.painter.LoadKifuFile(path);
+    v.kifu_file_name.clear();
 
     if (m_viewing_kind == 1) {
         // A record naming a player "@" shows the list's name instead.
-        kifu_tree& record = v.Controller()->record();
+        kifu_tree& record = v.think->record();
         if (is_at_sign(record.first_name))
             record.first_name = m_kansyo.names[0];
         if (is_at_sign(record.second_name))
             record.second_name = m_kansyo.names[1];
-        v.Painter().SetNames(record.first_name, record.second_name);
+        v.painter.SetNames(record.first_name, record.second_name);
     }
-    if (v.Frame())
-        v.Frame()->setWindowTitle(QString::fromStdString(kViewingTitlePrefix[m_viewing_kind] + title + " - 疾風16"));
-    if (!v.Controller()->GetStyleKey().empty()) {
-        v.Controller()->SetStyleKey(std::string());
-        v.ReloadBoardPictures();
+    if (v.window)
+        v.window->setWindowTitle(QString::fromStdString(kViewingTitlePrefix[m_viewing_kind] + title + " - 疾風16"));
+    if (!v.think->GetStyleKey().empty()) {
+        v.think->SetStyleKey(std::string());
+        v.reload_board_pictures();
     }
 
-    v.Painter().Redraw();
-    v.Painter().GotoPly(0);
-    v.Painter().Redraw();
-    v.update();
-    v.UpdateTurnPane();
-    v.KansyoDialog()->ShowComment();
-    v.KansyoJuniDialog()->ShowComment();
-    if (v.KifuFrame()) {
-        v.KifuFrame()->Rebuild();
-        v.KifuFrame()->SelectPly(0);
+    v.painter.Redraw();
+    v.painter.GotoPly(0);
+    v.painter.Redraw();
+    v.widget.update();
+    v.update_turn_pane();
+    v.side.kansyo_dialog->ShowComment();
+    v.side.kansyo_juni_dialog->ShowComment();
+    if (v.side.kifu_frame) {
+        v.side.kifu_frame->Rebuild();
+        v.side.kifu_frame->SelectPly(0);
     }
-    if (v.EvalGraph())
-        v.EvalGraph()->SetCurrentPly(0);
-    if (v.AnalysisGraph())
-        v.AnalysisGraph()->SetCurrentPly(0);
+    if (v.side.eval_graph)
+        v.side.eval_graph->SetCurrentPly(0);
+    if (v.side.analysis_graph)
+        v.side.analysis_graph->SetCurrentPly(0);
 
     if (m_viewing_kind == 1) {
-        v.KansyoJuniDialog()->SetGame(info1, info2, name_first, name_second, m_kansyo.possible);
-        v.KansyoJuniDialog()->update();
+        v.side.kansyo_juni_dialog->SetGame(info1, info2, name_first, name_second, m_kansyo.possible);
+        v.side.kansyo_juni_dialog->update();
         if (m_kansyo.at_once)
-            v.OnResignChallenge(0, 0);
+            v.character_games->OnResignChallenge();
         else
-            v.KansyoJuniDialog()->show();
+            v.side.kansyo_juni_dialog->show();
     } else {
-        v.KansyoDialog()->SetGame(picture_first, picture_second, name_first, name_second, index);
-        v.KansyoDialog()->SetFamous(m_viewing_kind == 2);
-        v.KansyoDialog()->update();
-        v.KansyoDialog()->show();
+        v.side.kansyo_dialog->SetGame(picture_first, picture_second, name_first, name_second, index);
+        v.side.kansyo_dialog->SetFamous(m_viewing_kind == 2);
+        v.side.kansyo_dialog->update();
+        v.side.kansyo_dialog->show();
     }
 }
 
 void ViewingController::OnViewingEnd() {
-    if (v.Mode() != ViewMode::game_viewing)
+    if (v.modes.Mode() != ViewMode::game_viewing)
         return;
-    v.KansyoDialog()->hide();
-    v.KansyoJuniDialog()->hide();
-    v.EnableMenuSet(true);
-    if (v.Frame()) {
+    v.side.kansyo_dialog->hide();
+    v.side.kansyo_juni_dialog->hide();
+    v.enable_menu_set(true);
+    if (v.window) {
         for (int id : {40037, 40038, 40032})
-            v.Frame()->EnableCommand(id, false);
+            v.bars->EnableCommand(id, false);
         for (int id : {40058, 40059, 40060, 40061})
-            v.Frame()->EnableCommand(id, true);
+            v.bars->EnableCommand(id, true);
         for (int id : {40036, 40084})
-            v.Frame()->EnableCommand(id, false);
+            v.bars->EnableCommand(id, false);
         for (int id : {40106, 40105, 40114, 40116, 40117, 40110})
-            v.Frame()->EnableCommand(id, true);
+            v.bars->EnableCommand(id, true);
     }
-    v.SetToolbarIndeterminate(false);
-    if (v.Frame()) {
+    v.set_toolbar_indeterminate(false);
+    if (v.window) {
         for (int id : {40036, 40037, 40038, 40090})
-            v.Frame()->SetButtonIndeterminate(id, true);
+            v.bars->SetButtonIndeterminate(id, true);
         for (int id : {40040, 40039})
-            v.Frame()->SetButtonIndeterminate(id, false);
+            v.bars->SetButtonIndeterminate(id, false);
     }
-    v.SetMode(ViewMode::idle);
-    v.Painter().SetMode(ViewMode::idle);
+    v.modes.SetMode(ViewMode::idle);
+    v.painter.SetMode(ViewMode::idle);
 }
 
 void ViewingController::OnViewingNext(int game) {
     switch (m_viewing_kind) {
     case 0: RunOpenKansyo(2, game); break;
-    case 1: v.OnCommand(40186); break;
-    case 2: v.OnCommand(40188); break;
+    case 1: v.command(40186); break;
+    case 2: v.command(40188); break;
     default: break;
     }
 }
 
 void ViewingController::OnOpenKansyo(int id) {
     KansyoCommandSeason(id, m_viewing_season, m_viewing_part);
-    if (v.Mode() != ViewMode::idle && v.Mode() != ViewMode::game_viewing)
+    if (v.modes.Mode() != ViewMode::idle && v.modes.Mode() != ViewMode::game_viewing)
         return;
     // A season item opens the season it names, and only one that has games (its item is grey otherwise).
     m_kansyo_season_item = id != 40169;
     if (m_kansyo_season_item && !KansyoPartHasGames(GetProgramFolder(), m_viewing_season, m_viewing_part))
         return;
     m_viewing_kind = 0;
-    if (!v.AskBeforeDiscard(kifu_text_ask_save))
+    if (!v.ask_before_discard(kifu_text_ask_save))
         return;
     RunOpenKansyo(0, -1);
 }
@@ -210,7 +213,7 @@ void ViewingController::RunOpenKansyo(int step, int game) {
     std::string key;
     for (;;) {
         if (step == 0) {
-            CKifuKansyoTitleDialog title(program, &v);
+            CKifuKansyoTitleDialog title(program, &v.widget);
             title.LoadState();
             if (m_kansyo_season_item)
                 title.SelectSeason(m_viewing_season, m_viewing_part);
@@ -224,7 +227,7 @@ void ViewingController::RunOpenKansyo(int step, int game) {
             continue;
         }
         if (step == 1) {
-            CKifuKansyoKishiDialog kishi(*kisen, program, &v);
+            CKifuKansyoKishiDialog kishi(*kisen, program, &v.widget);
             if (kishi.exec() == QDialog::Accepted) {
                 key = kishi.GetSelectedKey();
                 step = 2;
@@ -238,14 +241,14 @@ void ViewingController::RunOpenKansyo(int step, int game) {
     std::string title, file, winner, loser;
     int index = game;
     if (m_viewing_part == 2) {
-        CKifuKansyoSelectBanDialog chooser(static_cast<const Kisen_Ban&>(*kisen), &v);
+        CKifuKansyoSelectBanDialog chooser(static_cast<const Kisen_Ban&>(*kisen), &v.widget);
         if (chooser.exec() != QDialog::Accepted) {
             OnViewingEnd();
             return;
         }
         title = chooser.title, file = chooser.file, winner = chooser.winner, loser = chooser.loser;
     } else {
-        CKifuKansyoSelectDialog chooser(static_cast<const Kisen&>(*kisen), key, m_viewing_season, m_viewing_part, &v);
+        CKifuKansyoSelectDialog chooser(static_cast<const Kisen&>(*kisen), key, m_viewing_season, m_viewing_part, &v.widget);
         if (game != -1)
             chooser.SetSelection(game);
         if (chooser.exec() != QDialog::Accepted) {
@@ -272,25 +275,25 @@ void ViewingController::RunOpenKansyo(int step, int game) {
 }
 
 void ViewingController::OnJuniKansyo() {
-    if (v.Mode() != ViewMode::idle && v.Mode() != ViewMode::game_viewing)
+    if (v.modes.Mode() != ViewMode::idle && v.modes.Mode() != ViewMode::game_viewing)
         return;
     m_viewing_kind = 1;
-    CJuniKansyoSelectDialog chooser(GetProgramFolder(), GetUserFolder(), &v);
+    CJuniKansyoSelectDialog chooser(GetProgramFolder(), GetUserFolder(), &v.widget);
     if (chooser.exec() != QDialog::Accepted) {
-        if (v.Mode() == ViewMode::game_viewing)
+        if (v.modes.Mode() == ViewMode::game_viewing)
             OnViewingEnd();
         return;
     }
-    if (!v.AskBeforeDiscard(kifu_text_ask_save))
+    if (!v.ask_before_discard(kifu_text_ask_save))
         return;
     const int row = chooser.ChosenRow();
     const league_row& r = chooser.Data().games[row];
-    v.ModeFlags().resign_challenge.game = row;
+    v.modes.ModeFlags().resign_challenge.game = row;
     if (r[6] == "先手") {
-        v.ModeFlags().resign_challenge.winner_side = FIRST;
+        v.modes.ModeFlags().resign_challenge.winner_side = FIRST;
         m_kansyo.possible = true;
     } else if (r[6] == "後手") {
-        v.ModeFlags().resign_challenge.winner_side = SECOND;
+        v.modes.ModeFlags().resign_challenge.winner_side = SECOND;
         m_kansyo.possible = true;
     } else {
         m_kansyo.possible = false;
@@ -303,16 +306,16 @@ void ViewingController::OnJuniKansyo() {
 }
 
 void ViewingController::OnMeijinKansyo() {
-    if (v.Mode() != ViewMode::idle && v.Mode() != ViewMode::game_viewing)
+    if (v.modes.Mode() != ViewMode::idle && v.modes.Mode() != ViewMode::game_viewing)
         return;
     m_viewing_kind = 2;
-    CMeijinKansyoSelectDialog chooser(GetProgramFolder(), &v);
+    CMeijinKansyoSelectDialog chooser(GetProgramFolder(), &v.widget);
     if (chooser.exec() != QDialog::Accepted) {
-        if (v.Mode() == ViewMode::game_viewing)
+        if (v.modes.Mode() == ViewMode::game_viewing)
             OnViewingEnd();
         return;
     }
-    if (!v.AskBeforeDiscard(kifu_text_ask_save))
+    if (!v.ask_before_discard(kifu_text_ask_save))
         return;
     const int row = chooser.ChosenRow();
     const famous_row& r = chooser.Data().games[row];

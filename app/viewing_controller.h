@@ -6,12 +6,12 @@
 #include <string>
 #include <vector>
 
-class CHayaView;
+struct view_host;
 class Kisen_Base;
 
 class ViewingController {
 public:
-    explicit ViewingController(CHayaView& view) : v(view) {}
+    explicit ViewingController(view_host& view) : v(view) {}
 
     // Enters game viewing with one game of the viewing kind's folder: the record on the board at ply 0, the
     // kind's viewer window (the league's challenge at once instead when asked). `index` travels back with
@@ -41,7 +41,7 @@ public:
     int ViewingPart() const { return m_viewing_part; }
 
 private:
-    CHayaView& v;
+    view_host& v;
     int m_viewing_kind = 0;
     int m_viewing_season = 10;
     int m_viewing_part = 0;

@@ -1,11 +1,15 @@
 #include "app/voice_player.h"
 
-#include "app/haya_view.h"
-#include "play/move_voice.h"
+#include "app/sound_player.h"
+#include "app/view_host.h"
+#include "display/ban_painter.h"
+#include "game/settings.h"
+#include "game/think_controller.h"
 #include "platform/folders.h"
+#include "play/move_voice.h"
 
 std::string VoicePlayer::VoiceFolder() {
-    return std::string(SoundSettings::VoiceFolder(v.Settings().sound.voice));
+    return std::string(SoundSettings::VoiceFolder(v.settings().sound.voice));
 }
 
 std::string VoicePlayer::CharacterVoiceFolder(const std::string& key) {
@@ -16,8 +20,8 @@ commentary_context VoicePlayer::Context() {
     commentary_context c;
     c.program_folder = GetProgramFolder();
     c.voice_folder = VoiceFolder();
-    c.queue = [this](const std::string& path) { v.Sound().Play(path, SoundMode::queue); };
-    if (ThinkController* t = v.Controller()) {
+    c.queue = [this](const std::string& path) { v.sound.Play(path, SoundMode::queue); };
+    if (ThinkController* t = v.think) {
         c.style_key = t->GetStyleKey();
         c.board = &t->board();
         c.line = t->chosen_line();
@@ -27,12 +31,12 @@ commentary_context VoicePlayer::Context() {
         c.record = &t->record();
         c.current = t->current_node();
     }
-    c.first_is_human = v.Painter().Position().player_kinds[0] == 1;
+    c.first_is_human = v.painter.Position().player_kinds[0] == 1;
     return c;
 }
 
 void VoicePlayer::QueueMoveVoice(const std::string& move_text, const std::string& key) {
-    ::QueueMoveVoice([this](const std::string& path) { v.Sound().Play(path, SoundMode::queue); }, move_text,
+    ::QueueMoveVoice([this](const std::string& path) { v.sound.Play(path, SoundMode::queue); }, move_text,
                      GetProgramFolder() + MoveVoiceFolder(key, VoiceFolder()));
 }
 

@@ -6,11 +6,11 @@
 
 #include <string>
 
-class CHayaView;
+struct view_host;
 
 class VoicePlayer {
 public:
-    explicit VoicePlayer(CHayaView& view) : v(view) {}
+    explicit VoicePlayer(view_host& view) : v(view) {}
 
     // The read-aloud voice's folder of the sound page, relative ("wav/suzuran/").
     std::string VoiceFolder();
@@ -33,5 +33,5 @@ public:
 private:
     commentary_context Context();
 
-    CHayaView& v;
+    view_host& v;
 };

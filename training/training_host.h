@@ -4,6 +4,7 @@
 #include "game/game_setup.h"
 #include "game/view_mode.h"
 
+#include <functional>
 #include <string>
 
 class QWidget;
@@ -13,29 +14,26 @@ class kifu_tree;
 // The modes whose state the view keeps while their game runs.
 enum class training_mode { tsume_dojo, rokudan, hundred_levels };
 
-class training_host {
-public:
-    virtual ~training_host() = default;
-
-    virtual ViewMode Mode() = 0;
+struct training_host {
+    std::function<ViewMode()> mode;
     // The save question before a problem replaces the shown record; false when the user cancelled.
-    virtual bool AskSaveBeforeProblem() = 0;
+    std::function<bool()> ask_save_before_problem;
     // Shows a copy of `record` with the copy's node matching `node` as the current one.
-    virtual void SetRecord(const kifu_tree& record, const kifu_node* node) = 0;
+    std::function<void(const kifu_tree& record, const kifu_node* node)> set_record;
     // Starts a game with `setup` (its handicap 10 keeps the shown position, 0 starts from the even setup) and the
     // training start message; the human's side is turned to the bottom first.
-    virtual void StartProblemGame(const GameSetup& setup) = 0;
+    std::function<void(const GameSetup& setup)> start_problem_game;
     // Records the mode's state in the view before its game starts: the problem row or level, and for 100 levels
     // the human's side word.
-    virtual void RecordModeState(training_mode mode, int index, int side) = 0;
+    std::function<void(training_mode mode, int index, int side)> record_mode_state;
     // The per-user and program folders (ending with '/') and the display scale of the diagrams.
-    virtual std::string UserFolder() = 0;
-    virtual std::string ProgramFolder() = 0;
-    virtual double DisplayScale() = 0;
-    virtual QWidget* DialogParent() = 0;
+    std::function<std::string()> user_folder;
+    std::function<std::string()> program_folder;
+    std::function<double()> display_scale;
+    std::function<QWidget*()> dialog_parent;
     // The engine's ponder flag and thread count from the settings.
-    virtual bool Ponder() = 0;
-    virtual int SearchThreads() = 0;
+    std::function<bool()> ponder;
+    std::function<int()> search_threads;
 };
 
 // The start message of a training game: "“<first>（先手） vs <second>（後手）” \n\nの対局を始めます".

@@ -4,7 +4,7 @@
 #include "training/rokudan_records.h"
 #include "training/tsume_dojo_records.h"
 
-class training_host;
+struct training_host;
 
 // Command 40140 in view mode 0: the dialog, then the chosen problem played from after its revealed hints.
 // Returns the problem row of the game started, -1 when none started.

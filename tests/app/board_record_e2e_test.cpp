@@ -197,8 +197,8 @@ TEST_F(board_fixture, ARecordThatDoesNotReadLeavesTheShownRecordWithItsGraphs) {
     CHayaView* view = start();
     view->OpenKifuFile(record);
     settle();
-    view->ShowEvalGraph();
-    view->ShowAnalysisGraph();
+    view->Side().ShowEvalGraph();
+    view->Side().ShowAnalysisGraph();
     settle();
     ASSERT_TRUE(view->EvalGraph()->isVisible());
     ASSERT_TRUE(view->AnalysisGraph()->isVisible());

@@ -90,7 +90,7 @@ struct board_fixture : ::testing::Test {
         frame = std::make_unique<CMainFrame>();
         frame->show();
         frame->View()->StartInitialGame();
-        frame->View()->ShowKifuWindow();
+        frame->View()->Side().ShowKifuWindow();
         settle();
         board_fitted(frame->View());
         return frame->View();

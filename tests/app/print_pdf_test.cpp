@@ -82,7 +82,7 @@ TEST_F(print_fixture, LongRecordPrintsTwoPagesToPdf) {
     std::filesystem::remove(pdf);
 
     // Side windows shown before: the record window and the evaluation graph.
-    view->ShowKifuWindow();
+    view->Side().ShowKifuWindow();
     frame->MenuAction(cmd::view_eval_graph)->trigger();
     ASSERT_TRUE(frame->IsCommandChecked(cmd::view_eval_graph));
     ASSERT_TRUE(frame->IsCommandChecked(cmd::view_kifu_window));
@@ -174,7 +174,7 @@ TEST_F(print_fixture, ShortRecordWithoutFiguresOnAPdfWriter) {
 }
 
 TEST_F(print_fixture, CancelGoesBackToModeZeroAndHidesNothing) {
-    view->ShowKifuWindow();
+    view->Side().ShowKifuWindow();
     QTimer::singleShot(0, [&] {
         if (auto* dialog = dynamic_cast<CPrePrintDialog*>(QApplication::activeModalWidget())) dialog->reject();
     });

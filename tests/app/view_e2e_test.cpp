@@ -147,9 +147,9 @@ TEST_F(window_fixture, EverySideWindowShowsItsFrame) {
     move.notation = "▲７六歩";
     move.evals[0] = {40, {"△３四歩", "▲２六歩"}};
     view->Controller()->record().root().add_child(move, true);
-    view->UpdateGraph(false);
-    view->ShowEvalGraph();
-    view->ShowAnalysisGraph();
+    view->Side().UpdateGraph(false);
+    view->Side().ShowEvalGraph();
+    view->Side().ShowAnalysisGraph();
     struct {
         QWidget* window;
         const char* title;

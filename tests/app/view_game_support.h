@@ -166,7 +166,7 @@ struct game_window_fixture : ::testing::Test {
         view = frame->View();
         view->StartInitialGame();
         if (shown) {
-            view->ShowKifuWindow();
+            view->Side().ShowKifuWindow();
             settle();
         }
         g_boxes.clear();

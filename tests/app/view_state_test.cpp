@@ -35,4 +35,31 @@ TEST(ViewState, TheControllerSeesTheModeFlagsAndTheGameEndClearsThem) {
     EXPECT_FALSE(seen.dojo || seen.rated || seen.next_move_battle || seen.master_dojo_mate || seen.branching);
 }
 
+TEST(ViewModes, TheThinkThreadsSeeTheModeAtOnceAndTheFlagsWhenSynced) {
+    ViewModes modes;
+    bool branching = false;
+    modes.branching = [&] { return branching; };
+    const ThinkViewState& seen = modes.ThinkState();
+
+    modes.SetMode(ViewMode::game_running);
+    EXPECT_EQ(seen.view_mode, ViewMode::game_running);
+    EXPECT_FALSE(seen.branching);
+    const char* book_text = seen.user_book.c_str();
+    EXPECT_FALSE(seen.user_book.empty());
+
+    modes.ModeFlags().dojo.active = true;
+    branching = true;
+    EXPECT_FALSE(seen.dojo) << "flags reach the threads only through a sync";
+    modes.SyncThinkViewState();
+    EXPECT_TRUE(seen.dojo);
+    EXPECT_TRUE(seen.branching);
+    // The ponder thread may be reading the book name: an unchanged name keeps its text where it was.
+    EXPECT_EQ(seen.user_book.c_str(), book_text);
+
+    modes.ModeFlags().ClearFlags();
+    modes.SetMode(ViewMode::idle);
+    EXPECT_EQ(seen.view_mode, ViewMode::idle);
+    EXPECT_FALSE(seen.dojo);
+}
+
 } // namespace

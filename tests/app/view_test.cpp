@@ -182,8 +182,8 @@ TEST_F(view_fixture, OnlyTheAnalysisGraphGetsTheRootRow) {
     move.evals[0] = {40, {"△３四歩"}};
     move.evals[1] = {35, {}};
     view->Controller()->record().root().add_child(move, true);
-    view->UpdateGraph(false);
-    view->UpdateGraph(true);
+    view->Side().UpdateGraph(false);
+    view->Side().UpdateGraph(true);
     const std::vector<GraphRow>& eval = view->EvalGraph()->Rows();
     ASSERT_EQ(eval.size(), 2u);
     EXPECT_EQ(eval[0].text, "初期局面") << "the graph's own start row, not the record's root";
@@ -210,13 +210,13 @@ TEST_F(view_fixture, OnlyTheAnalysisGraphGetsTheRootRow) {
 TEST_F(view_fixture, ViewMenuTogglesFollowTheirMarks) {
     CHayaView* view = make();
     EXPECT_TRUE(frame->IsCommandChecked(cmd::view_kifu_window));
-    view->ShowKifuWindow();
+    view->Side().ShowKifuWindow();
     EXPECT_TRUE(view->KifuFrame()->isVisibleTo(frame.get()));
     frame->MenuAction(cmd::view_kifu_window)->trigger();
     EXPECT_FALSE(frame->IsCommandChecked(cmd::view_kifu_window));
     EXPECT_FALSE(view->KifuFrame()->isVisibleTo(frame.get()));
     // The record window's close box goes through the same command.
-    view->ShowKifuWindow();
+    view->Side().ShowKifuWindow();
     frame->CheckCommand(cmd::view_kifu_window, true);
     view->KifuFrame()->close();
     EXPECT_FALSE(view->KifuFrame()->isVisibleTo(frame.get()));
@@ -232,9 +232,9 @@ TEST_F(view_fixture, ViewMenuTogglesFollowTheirMarks) {
         EXPECT_FALSE(graph->isVisibleTo(frame.get())) << id;
         EXPECT_FALSE(frame->IsCommandChecked(id)) << id;
     }
-    view->ShowEvalGraph();
+    view->Side().ShowEvalGraph();
     EXPECT_TRUE(frame->IsCommandChecked(cmd::view_eval_graph));
-    view->DismissEvalGraph();
+    view->Side().DismissEvalGraph();
     EXPECT_FALSE(view->EvalGraph()->isVisibleTo(frame.get()));
 }
 
@@ -392,7 +392,7 @@ TEST_F(view_fixture, AnotherBoardFromTheSettingsMovesTheFrameAndLaysTheSideWindo
     // A font change alone lays the record and lesson windows out for the size again, in the new font; in
     // their panes a move of the window itself is the pane's, not the window's.
     EXPECT_EQ(view->KifuFrame()->MoveList()->font().pointSize(), 9);
-    view->ShowKifuWindow();
+    view->Side().ShowKifuWindow();
     const QRect in_pane = view->KifuFrame()->geometry();
     view->KifuFrame()->MoveWindow({500, 500, 700, 800});
     EXPECT_EQ(view->KifuFrame()->geometry(), in_pane);

@@ -207,7 +207,7 @@ TEST_F(window_manager, APaneFloatedIsOwnedStaysAboveAClickOnTheBoardAndOnTheScre
     CKifuFrame* record = view->KifuFrame();
     ASSERT_TRUE(record->isVisible());
     view->KentoFrame()->show();
-    view->ShowEvalGraph();
+    view->Side().ShowEvalGraph();
     pump_for(500);
     // Docked: inside the main window beside the board.
     for (QWidget* w : std::initializer_list<QWidget*>{record, view->KentoFrame(), view->EvalGraph()}) {
@@ -325,7 +325,7 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
     ASSERT_TRUE(pump_until([&] { return line_moves() >= 2; }, 60000));
     drag_move(2, 7, 2, 6);
     ASSERT_TRUE(pump_until([&] { return line_moves() >= 4; }, 60000));
-    view->ShowEvalGraph();
+    view->Side().ShowEvalGraph();
     frame->MenuAction(40014)->trigger(); // the thinking window
     pump_for(500);
     expect_beside_board("game");
@@ -334,7 +334,7 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
     frame->MenuAction(40036)->trigger();
     ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }, 20000));
     EXPECT_TRUE(pump_until([&] { return !frame->IsCommandEnabled(40036); }, 5000)) << "投了 after the game";
-    view->DismissEvalGraph();
+    view->Side().DismissEvalGraph();
 
     // The record analysis at the lowest strength: its box counts the positions and stays on top.
     ASSERT_TRUE(WriteIniInt("analyze", "kiryoku", 0, env.ini()));
@@ -366,8 +366,8 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
     EXPECT_TRUE(count.contains(QStringLiteral(" / 5"))) << count.toStdString();
 
     // A lesson from its contents: the lesson window beside the board, the record window it works with in view.
-    view->DismissEvalGraph();
-    view->DismissAnalysisGraph();
+    view->Side().DismissEvalGraph();
+    view->Side().DismissAnalysisGraph();
     CHayaApp::Instance()->ask_to_save = false;
     when_shown<CKouzaMokujiDialog>([&](CKouzaMokujiDialog& d) {
         ASSERT_TRUE(d.SelectPath({"居飛車", "第1章 矢倉", "第1講 矢倉の駒組み", "第１節"}));
