@@ -145,7 +145,7 @@ std::vector<losing_move> find_losing_moves(const std::vector<corpus_game>& games
         copy->set_position(now, board.side(), true);
         searcher.new_game();
         move_list pv;
-        return search_by_budget(*copy, budget, pv);
+        return search_by_budget(searcher.state(), *copy, budget, pv);
     };
     std::set<std::pair<key_words, std::uint32_t>> done;
     std::map<key_words, int> values;  // of the positions before the moves, for their movers

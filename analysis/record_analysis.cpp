@@ -22,7 +22,7 @@ bool ThinkAtNodeHeadless(ThinkController& controller, HeadlessView& view, const 
     while (!done) {
         view_message m;
         if (!view.WaitMessage(m, options.stall)) break;
-        if (m.msg == WM_TIMER && m.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc();
+        if (m.msg == WM_TIMER && m.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc(controller);
         done = m.msg == UM_THINK_DONE;
     }
     controller.AbortThink();

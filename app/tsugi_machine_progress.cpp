@@ -17,7 +17,7 @@ void gentsugi_thread::run_job() {
     std::mt19937 random(m_seed);
     std::atomic<bool> stop{false};
     // A stop left raised by an earlier search would end every search of the games at once.
-    stop_flag.clear();
+    m_searcher.control().stop.clear();
     // The generator polls its flag once a ply; the box's cancel reaches it through the progress report.
     const move_word answer = generate_tsugi_problem(m_searcher, m_board, m_settings, random, nullptr, &stop, [&](int percent) {
         if (IsCancelled())
@@ -31,9 +31,9 @@ void gentsugi_thread::run_job() {
 }
 
 void CTsugiMachineProgressDialog::reject() {
-    stop_flag.raise();
+    m_searcher.control().stop.raise();
     CProgressDialog::reject();
-    stop_flag.clear();
+    m_searcher.control().stop.clear();
 }
 
 void CTsugiMachineProgressDialog::OnInitDialog() {

@@ -17,14 +17,13 @@ constexpr int kLastDepth = 34;
 constexpr long long kMarkDfpnNodes = 3000;
 
 // Feeds the analyses of the other cached positions to the search as exact results of their depth.
-void feed_cached_analyses(const analysis_cache& cache, const position_key& skip) {
+void feed_cached_analyses(trans_table& tt, const analysis_cache& cache, const position_key& skip) {
     analysis_summary summary;
     analysis_record record;
     for (std::size_t i = 0; cache.entry_at(i, summary); ++i) {
         const position_key key{summary.key_low, summary.key_high, summary.hand};
         if (key == skip || !cache.contains(key, record) || record.line_count == 0) continue;
-        Searcher::trans_table().store(key, record.header2 * 100, record.lines[0].value, BOUND_EXACT,
-                                      record.lines[0].move);
+        tt.store(key, record.header2 * 100, record.lines[0].value, BOUND_EXACT, record.lines[0].move);
     }
 }
 
@@ -35,10 +34,10 @@ position_key after_pass(const shogiban& b) {
 }
 
 // True when the mate table holds a proof that `attacker` mates in the position of `key`.
-bool proven_mate(const position_key& key, int attacker) {
+bool proven_mate(mate_table& mates, const position_key& key, int attacker) {
     std::uint32_t pn = 1, dn = 1, length = 0;
     hand_word hand = 0;
-    return Searcher::mate_table().lookup_dfpn(key, attacker, pn, dn, length, hand, nullptr) && pn == 0;
+    return mates.lookup_dfpn(key, attacker, pn, dn, length, hand, nullptr) && pn == 0;
 }
 
 // True when side s is in check at each of its turns while the legal part of the line is played on b (b
@@ -61,10 +60,10 @@ bool checked_along(shogiban& b, const std::vector<move_word>& line, int s) {
 
 // Whether `attacker` mates in b's position: a proof in the mate table (under `key`, the key the search stores
 // it by) or a short df-pn search.
-bool finds_mate(shogiban& b, const position_key& key, int attacker) {
-    if (proven_mate(key, attacker)) return true;
+bool finds_mate(mate_table& mates, shogiban& b, const position_key& key, int attacker) {
+    if (proven_mate(mates, key, attacker)) return true;
     move_list line;
-    return dfpn(Searcher::mate_table(), 0, kMarkDfpnNodes, b, b.key(), attacker, line, false) >= 0;
+    return dfpn(mates, 0, kMarkDfpnNodes, b, b.key(), attacker, line, false) >= 0;
 }
 
 }  // namespace
@@ -72,7 +71,7 @@ bool finds_mate(shogiban& b, const position_key& key, int attacker) {
 bool ThinkController::StartAnalysis() {
     if (busy_) return false;
     busy_ = true;
-    stop_flag.clear();
+    searcher_.control().stop.clear();
     resign_ = false;
     turn_ = side_index(board_.side());
     line_.assign(1, 0);
@@ -104,6 +103,7 @@ void ThinkController::AnalysisMain() {
     std::array<int, 2> statuses = restore_analysis(table, *analyses_, key, w);
     int& mine = statuses[side_index(w)];
     int& theirs = statuses[side_index(~w)];
+    mate_table& mates = searcher_.mate_table();
     searcher_.new_game();
     move_list found;
     int best_value = 0;
@@ -124,8 +124,8 @@ void ThinkController::AnalysisMain() {
                 ++n;
                 continue;
             }
-            if (table.accumulation.load() == 0) feed_cached_analyses(*analyses_, key);
-            Searcher::trans_table().remove(key);
+            if (table.accumulation.load() == 0) feed_cached_analyses(searcher_.trans_table(), *analyses_, key);
+            searcher_.trans_table().remove(key);
             searcher_.forbid_moves(b, found);
             move_list line;
             const int v = searcher_.search(b, d * 100, line, 0, 0, 0, 0xffffffffu, probe, true, nullptr, 0);
@@ -137,7 +137,7 @@ void ThinkController::AnalysisMain() {
                 repeated = repeated || move_body(p->move) == move_body(m);
             if (repeated) break;
             found.push_back(m);
-            if (stop_flag.is_raised()) {
+            if (searcher_.control().stop.is_raised()) {
                 stopped = true;
                 break;
             }
@@ -154,11 +154,11 @@ void ThinkController::AnalysisMain() {
             if (!safe) continue;  // never listed; it stays forbidden
             ++n;
             // The root's mate statuses, from the proofs the searches left in the mate table.
-            if (theirs != MATE_STATUS_PROVEN && checked_along(b, pv, ~w) && proven_mate(key, w))
+            if (theirs != MATE_STATUS_PROVEN && checked_along(b, pv, ~w) && proven_mate(mates, key, w))
                 theirs = MATE_STATUS_PROVEN;
             if (mine != MATE_STATUS_PROVEN && checked_along(b, pv, w)) {
-                if (proven_mate(key, ~w)) mine = MATE_STATUS_PROVEN;
-            } else if (mine == MATE_STATUS_NONE && !b.in_check() && proven_mate(after_pass(b), ~w)) {
+                if (proven_mate(mates, key, ~w)) mine = MATE_STATUS_PROVEN;
+            } else if (mine == MATE_STATUS_NONE && !b.in_check() && proven_mate(mates, after_pass(b), ~w)) {
                 mine = MATE_STATUS_THREAT;
             }
             {
@@ -171,8 +171,8 @@ void ThinkController::AnalysisMain() {
             int mark = 0;
             b.do_move(m);
             if (!b.in_check()) {
-                if (mine == MATE_STATUS_THREAT && !finds_mate(b, b.key(), ~w)) mark |= MARK_ESCAPE;
-                if (finds_mate(b, after_pass(b), w)) {
+                if (mine == MATE_STATUS_THREAT && !finds_mate(mates, b, b.key(), ~w)) mark |= MARK_ESCAPE;
+                if (finds_mate(mates, b, after_pass(b), w)) {
                     mark |= MARK_THREAT;
                     analysis_record after;
                     if (analyses_->contains(b.key(), after) && mate_status(after, ~w) == MATE_STATUS_NONE) {
@@ -200,7 +200,7 @@ void ThinkController::AnalysisMain() {
         for (const auto* p = found.first(); p != found.sentinel(); p = p->next) {
             if (!b.is_legal(p->move)) continue;
             b.do_move(p->move);
-            Searcher::trans_table().remove(b.key());
+            searcher_.trans_table().remove(b.key());
             b.undo_move();
         }
         found.clear();

@@ -1,5 +1,5 @@
 // The think controller's commands on the book in use and its entering-king judgement: immediate operations
-// of the GUI thread on the engine's process-wide book and on the game board.
+// of the GUI thread on the engine's book (its Searcher's) and on the game board.
 #include "game/jishogi.h"
 #include "game/think_controller.h"
 #include "book/joseki_file.h"

@@ -82,7 +82,7 @@ SelfPlayResult PlayLinkGame(ThinkController& controller, HeadlessView& view, Lin
         if (!got) continue;
         switch (m.msg) {
         case WM_TIMER: {
-            if (m.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc();
+            if (m.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc(controller);
             if (m.wparam != kClockTimer) break;
             if (options.pump) options.pump();
             if (host.mode != ViewMode::game_running) break;

@@ -31,11 +31,11 @@ std::vector<move_word> to_vector(const move_list& list) {
 bool ThinkController::StartMateSearch(int attacker, bool shortest, const std::vector<move_word>* previous_line) {
     if (busy_) return false;
     busy_ = true;
-    stop_flag.clear();
+    searcher_.control().stop.clear();
     turn_ = side_index(board_.side());
     line_.assign(1, 0);
     value_ = 0;
-    mate_table& table = Searcher::mate_table();
+    mate_table& table = searcher_.mate_table();
     table.clear();
     if (previous_line == nullptr) {
         avoided_.clear();
@@ -68,7 +68,7 @@ bool ThinkController::StartMateSearch(int attacker, bool shortest, const std::ve
             }
         }
         for (const position_key& k : avoided_) {
-            if (stop_flag.is_raised()) break;
+            if (searcher_.control().stop.is_raised()) break;
             store_no_mate(table, k, attacker, shortest);
         }
     }
@@ -85,14 +85,14 @@ void ThinkController::MateMain() {
     move_list line;
     int n = 0;
     if (mate_shortest_) {
-        n = solve_mate(Searcher::mate_table(), 0, board_, mate_attacker_, line);
+        n = solve_mate(searcher_.mate_table(), 0, board_, mate_attacker_, line);
         mate_known_ = mate_length::shortest;  // it deepens a ply at a time: its mate is the shortest
     } else {
         // At the setting's time limit the search answers the mate proved so far.
         const int seconds = env_.settings != nullptr ? env_.settings->GetMateTimeSeconds() : 60;
         const dfpn_time_limit limit = dfpn_time_limit::after(seconds);
         long long nodes = 0;
-        n = dfpn(Searcher::mate_table(), 0, kDfpnNodeLimit, board_, position_key::from_board(board_), mate_attacker_,
+        n = dfpn(searcher_.mate_table(), 0, kDfpnNodeLimit, board_, position_key::from_board(board_), mate_attacker_,
                  line, false, &nodes, true, &avoided_, false, true, seconds > 0 ? &limit : nullptr, &mate_known_);
     }
     line_ = to_vector(line);

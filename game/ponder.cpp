@@ -29,7 +29,7 @@ void ThinkController::PonderMain() {
         move_list line;
         searcher_.search(board_, static_cast<int>(strength_[e] - 200), line, 0, 0, 0, 0xffffffffu, true, true, nullptr, 0);
         searcher_.new_search();
-        if (stop_flag.is_raised() || line.empty() || is_null_move(line.first()->move)) break;
+        if (searcher_.control().stop.is_raised() || line.empty() || is_null_move(line.first()->move)) break;
         const move_word m = line.first()->move;
         // With every other move forbidden the search falls back on a predicted one: the moves have run out.
         bool repeated = false;
@@ -40,7 +40,7 @@ void ThinkController::PonderMain() {
 
         board_.do_move(m);
         StoreGameHistory(e);
-        if (learning) learn_.to_trans_table(board_.key(), Searcher::trans_table(), NearestLevel(strength_[e]));
+        if (learning) learn_.to_trans_table(board_.key(), searcher_.trans_table(), NearestLevel(strength_[e]));
         // Repetition guard, one ply deeper than the think thread's: the engine's own move that led into a
         // repetition in which it lost material is not played again.
         ForbidRepetitionLoss(2);
@@ -49,7 +49,7 @@ void ThinkController::PonderMain() {
         const int v = searcher_.search(board_, static_cast<int>(strength_[e]), answer, 0, 0, 0, opening_mask_[e],
                                        TurnProbesBook(view, turn), true, weights.data(), m);
         board_.undo_move();
-        if (stop_flag.is_raised()) {
+        if (searcher_.control().stop.is_raised()) {
             pondering_move_ = m;
             break;
         }
@@ -61,7 +61,7 @@ void ThinkController::PonderMain() {
         predicted.push_back(m);
         searcher_.new_search();
         // The root's own entry goes, so the next prediction search starts afresh instead of replaying it.
-        Searcher::trans_table().remove(board_.key());
+        searcher_.trans_table().remove(board_.key());
     }
     // The style's book again, as the think thread leaves it (the standard book for a style without one).
     OpenBook(style_book.empty() ? env_.program_folder + "original.hjs" : style_book);

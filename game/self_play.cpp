@@ -82,7 +82,7 @@ SelfPlayResult PlayEngineGame(ThinkController& controller, HeadlessView& view, c
         }
         switch (m.msg) {
         case WM_TIMER:
-            if (m.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc();
+            if (m.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc(controller);
             break;
         case UM_THINK_DONE:
             controller.OnThinkDone();

@@ -67,7 +67,7 @@ position_record record_of(const position_key& key) { return position_record{key.
 
 }  // namespace
 
-void ThinkLimitTimerProc() { stop_flag.raise(); }
+void ThinkLimitTimerProc(ThinkController& controller) { controller.GetSearcher().control().stop.raise(); }
 
 const kifu_node* WalkBackNodes(const kifu_node* node, int count) {
     for (int i = 1; i < count && node != nullptr; ++i) node = node->prev();
@@ -90,14 +90,14 @@ ThinkController::ThinkController(const ThinkEnvironment& env)
     current_ = &record_.root();
     learn_.load();
     archive_.open(env_.program_folder + "archive.hji");  // a missing archive only leaves it closed
-    if (Searcher::trans_table().size() < 1000000) message_box(kLowMemoryText, app_title, MB_OK | MB_ICONWARNING);
+    if (searcher_.trans_table().size() < 1000000) message_box(kLowMemoryText, app_title, MB_OK | MB_ICONWARNING);
 }
 
 ThinkController::~ThinkController() {
     learn_.save();
     kill_timer(env_.view, TIMER_THINK_LIMIT);
     if (worker_) {
-        stop_flag.raise();
+        searcher_.control().stop.raise();
         worker_->join();
         worker_.reset();
     }
@@ -107,7 +107,7 @@ ThinkController::~ThinkController() {
 void ThinkController::Reset(int handicap, bool keep_position) {
     // A think still running is stopped first: the stop byte cleared under it would leave it searching.
     JoinWorker();
-    stop_flag.clear();
+    searcher_.control().stop.clear();
     busy_ = false;
     for (int i = 0; i < 2; ++i) {
         history_[i].clear();
@@ -169,7 +169,7 @@ void ThinkController::SetPlayers(const GameSetup& setup) {
     ponder_ = setup.ponder;
     teaching_ = setup.teaching;
     style_key_ = setup.style_key;
-    Searcher::set_worker_count(SearchThreadCount(setup.search_threads));
+    searcher_.control().set_worker_count(SearchThreadCount(setup.search_threads));
 }
 
 void ThinkController::GetPlayers(GameSetup& setup) const {
@@ -186,7 +186,7 @@ void ThinkController::GetPlayers(GameSetup& setup) const {
     setup.ponder = ponder_;
     setup.teaching = teaching_;
     setup.style_key = style_key_;
-    setup.search_threads = Searcher::worker_count();
+    setup.search_threads = searcher_.control().worker_count();
 }
 
 bool ThinkController::StartWorker(bool below_normal, void (ThinkController::*body)()) {
@@ -212,16 +212,16 @@ bool ThinkController::StartWorker(bool below_normal, void (ThinkController::*bod
 
 void ThinkController::JoinWorker() {
     if (!worker_) return;
-    stop_flag.raise();
+    searcher_.control().stop.raise();
     worker_->join();
     worker_.reset();
-    stop_flag.clear();
+    searcher_.control().stop.clear();
 }
 
 bool ThinkController::StartThink(int max_ms, const joban_hash* hash) {
     if (busy_) return false;
     busy_ = true;
-    stop_flag.clear();
+    searcher_.control().stop.clear();
     turn_ = side_index(board_.side());
     resign_ = false;
     line_.assign(1, 0);
@@ -269,7 +269,7 @@ void ThinkController::Learn(int level, int value, move_word move) {
 }
 
 void ThinkController::OpenBook(const std::string& path) {
-    joseki_file& book = Searcher::joseki_file();
+    joseki_file& book = searcher_.joseki_file();
     book.close();
     book.open(path, 0);  // a book that does not open leaves none in use: no book moves
 }
@@ -363,7 +363,8 @@ void ThinkController::ThinkMain() {
         } else {
             if (pondering) DebugLog() << "予想はずれ" << std::endl;
             searcher_.new_search();
-            if (learning && view.view_mode != ViewMode::next_move_hint) learn_.to_trans_table(board_.key(), Searcher::trans_table(), NearestLevel(strength_[s]));
+            if (learning && view.view_mode != ViewMode::next_move_hint)
+                learn_.to_trans_table(board_.key(), searcher_.trans_table(), NearestLevel(strength_[s]));
         }
 
         // 5. Repetition guard: the engine's own move that led into a repetition in which it lost material.
@@ -394,7 +395,7 @@ void ThinkController::ThinkMain() {
             if (!(v > 99997)) u = std::min(u, 99997);
             if (!(v < -99997)) u = std::max(u, -99997);
             board_.undo_move();
-            if (!stop_flag.is_raised()) {
+            if (!searcher_.control().stop.is_raised()) {
                 v = u;
                 found.clear();
                 found.push_back(f);
@@ -402,7 +403,7 @@ void ThinkController::ThinkMain() {
                     if (p->move != BOOK_MARKER) found.push_back(p->move);
             }
         }
-        if (!stop_flag.is_raised() && !teaching_ && learning && style.IsDefaultStyle() && !found.empty())
+        if (!searcher_.control().stop.is_raised() && !teaching_ && learning && style.IsDefaultStyle() && !found.empty())
             Learn(NearestLevel(budget), w == FIRST ? v : -v, found.first()->move);
     }
 
@@ -500,7 +501,7 @@ bool ThinkController::MakeResultMove() {
     move_word best = 0;
     int best_weight = 0;
     std::vector<joseki_move_pair> moves;
-    if (Searcher::joseki_file().find_moves(board_.key(), moves)) {
+    if (searcher_.joseki_file().find_moves(board_.key(), moves)) {
         for (const auto& e : moves) {
             const int weight = static_cast<int>(move_cost(e.move));
             if (joseki_mark(e.mark) == 0 && weight > best_weight) {
@@ -576,7 +577,7 @@ void ThinkController::BuildPV(const std::vector<move_word>& line, std::vector<st
 bool ThinkController::PlayGivenMove(kifu_tree* answer) {
     if (busy_) return false;
     busy_ = true;
-    stop_flag.clear();
+    searcher_.control().stop.clear();
     resign_ = false;
     turn_ = side_index(board_.side());
     line_.assign(1, 0);
@@ -600,7 +601,7 @@ bool ThinkController::PlayGivenMove(kifu_tree* answer) {
         }
     } else {
         move_list reply;
-        n = solve_check_reply(Searcher::mate_table(), 0, 100000, board_, reply);
+        n = solve_check_reply(searcher_.mate_table(), 0, 100000, board_, reply);
         line = to_vector(reply);
     }
     line_ = line.empty() ? std::vector<move_word>{0} : line;

@@ -31,8 +31,9 @@ class l_thread;
 
 // The think-time timer on the view window.
 constexpr unsigned TIMER_THINK_LIMIT = 49989;
-// The callback of the think-time timer: raises stop_flag and does nothing else.
-void ThinkLimitTimerProc();
+class ThinkController;
+// The callback of the think-time timer: raises the controller's stop byte and does nothing else.
+void ThinkLimitTimerProc(ThinkController& controller);
 
 // What the controller reads of the view that owns it. The view changes these only while no worker runs.
 struct ThinkViewState {
@@ -144,7 +145,7 @@ public:
     void SetMoveBeingPondered(move_word move) { pondering_move_ = move; }
 
     // The book in use.
-    joseki_file& GetBook() { return Searcher::joseki_file(); }
+    joseki_file& GetBook() { return searcher_.joseki_file(); }
     // The engine itself, for work that needs its tables while no search runs (problem making).
     Searcher& GetSearcher() { return searcher_; }
     // The move of the current node (0 for none).

@@ -30,11 +30,11 @@ move_scorer deeper_search_scorer(Searcher& searcher, int budget) {
             score = stored_score(true, 1);
             return true;
         }
-        if (is_stop_requested()) return false;
+        if (searcher.control().stop_requested()) return false;
         move_list pv;
         const int first_view = searcher.search(*after, budget - 100, pv);
         const int value = after->side() == FIRST ? first_view : -first_view;
-        return !is_stop_requested() && mover_score_after(value, score);
+        return !searcher.control().stop_requested() && mover_score_after(value, score);
     };
 }
 

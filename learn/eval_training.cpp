@@ -14,6 +14,7 @@
 #include "learn/eval_factors.h"
 #include "search/node_search.h"
 #include "search/search_rules.h"
+#include "search/search_state.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ struct feature_block {
 
 }  // namespace
 
-void quiet_leaf(const shogiban& board, piece_list& leaf, int& side) {
+void quiet_leaf(const search_state& state, const shogiban& board, piece_list& leaf, int& side) {
+    const search_binding bound(state);
     board.get_position(leaf);
     side = board.side();
     // A board set afresh keeps the search's ply numbers small, whatever the game's length; one a thread,

@@ -13,11 +13,12 @@
 #include "core/types.h"
 
 class shogiban;
+struct search_state;
 
 // The position at the end of the quiescence line of `board`'s position: the captures the quiescence finds
 // best, played in turn (at most 8) until it stands pat or a side is in check. Uses search thread index 0 (one
-// a calling thread) and needs a Searcher.
-void quiet_leaf(const shogiban& board, piece_list& leaf, int& side);
+// a calling thread) and the tables of a Searcher's `state`.
+void quiet_leaf(const search_state& state, const shogiban& board, piece_list& leaf, int& side);
 
 // The value the fit gives a position: the sum of its features (`list_eval_features` of a fresh board set to
 // it) times w, from the first player's view.

@@ -3,12 +3,13 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <numeric>
 
 #include "search/move_model.h"
 #include "search/move_order.h"
 #include "search/move_text.h"
-#include "search/searcher.h"
+#include "search/search_state.h"
 
 namespace {
 
@@ -27,15 +28,14 @@ std::string fraction(int part, int whole) {
 int sample_phase(const shogiban& board) { return std::min(board.eval.progress / 2, 127); }
 
 void collect_candidates(int thread, shogiban& board, move_word recorded, move_word prev, move_candidates& out) {
-    // The class costs alone decide the candidates, and no reply table left by earlier positions adds one.
-    const maxent_float_model* model = current_search.model;
-    current_search.model = nullptr;
-    current_search.previous_move = prev;
-    counter_moves.fill(0);
-    followup_moves.fill(0);
+    // The class costs alone decide the candidates (no model), and no reply table left by earlier positions adds
+    // one (empty tables of their own).
+    const auto replies = std::make_unique<reply_tables>();
+    search_settings settings;
+    settings.previous_move = prev;
     move_list list(thread), searched(thread), threat_line(thread);
-    order_moves(thread, board, 0, UNLIMITED, board.in_check(), false, 0, searched, threat_line, list);
-    current_search.model = model;
+    order_moves(*replies, settings, thread, board, 0, UNLIMITED, board.in_check(), false, 0, searched, threat_line,
+                list);
 
     move_context context;
     context.build(thread, board);

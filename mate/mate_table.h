@@ -52,8 +52,8 @@ public:
     // cost a few per cent of a solver's time and guard nothing.
     void use_from_one_thread() { one_thread_ = true; }
 
-    // The stop byte that the solvers working on this table obey: the engine gives its table the process's
-    // stop byte; a table of one's own obeys none unless given one.
+    // The stop byte that the solvers working on this table obey: the Searcher gives its table its own stop
+    // byte; a table of one's own obeys none unless given one.
     void obey(const stop_byte* stop) { stop_ = stop; }
     const stop_byte* stop_source() const { return stop_; }
     // True while the byte this table obeys is raised.

@@ -87,7 +87,7 @@ private:
     std::condition_variable wake_;
 };
 
-// The process-wide stop byte type: one thread writes it, searching threads poll it without a lock.
+// A stop byte: one thread writes it, searching threads poll it without a lock.
 // Relaxed order: a search notices a raised byte at its next poll, nothing else is published through it.
 class stop_byte {
 public:

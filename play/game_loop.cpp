@@ -318,7 +318,7 @@ void GameLoop::OnThinkDone() {
 
 void GameLoop::OnTimer(unsigned id) {
     if (id == TIMER_THINK_LIMIT) {
-        ThinkLimitTimerProc();
+        ThinkLimitTimerProc(controller_);
         return;
     }
     const ViewMode mode = host_.Mode();
@@ -359,7 +359,7 @@ void GameLoop::OnTimer(unsigned id) {
                 EndGame(side, reason_time);
                 return;
             case timeout_action::force_move:
-                stop_flag.raise();
+                controller_.GetSearcher().control().stop.raise();
                 controller_.StopClock(side);
                 controller_.ClearClockOverrun(side);
                 break;

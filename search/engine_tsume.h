@@ -9,10 +9,10 @@ inline bool generate_tsume_problem(Searcher& searcher, shogiban& board, double x
                                    tsume_problem& out, const std::atomic<bool>* cancel = nullptr,
                                    std::FILE* log = nullptr) {
     searcher.new_game();
-    return generate_tsume_problem(Searcher::mate_table(), board, x, random, out, cancel, log);
+    return generate_tsume_problem(searcher.mate_table(), board, x, random, out, cancel, log);
 }
 
 // tsume_proof_nodes on the Searcher's mate table.
-inline long long tsume_proof_nodes(shogiban& board, long long upper) {
-    return tsume_proof_nodes(Searcher::mate_table(), board, upper);
+inline long long tsume_proof_nodes(Searcher& searcher, shogiban& board, long long upper) {
+    return tsume_proof_nodes(searcher.mate_table(), board, upper);
 }

@@ -7,7 +7,6 @@
 #include "mate/mate_solver.h"
 #include "mate/mate_walk.h"
 #include "search/search_rules.h"
-#include "search/searcher.h"
 #include "mate/short_mates.h"
 #include "search/trans_table.h"
 
@@ -52,7 +51,7 @@ private:
 
 int mate_follower::probe_or(int ply, shogiban& b, const position_key& key, const position_key& key2, move_word& move) {
     if (king_attacked(b, ~attacker_, attacker_)) return ply;
-    if (ply >= LAST_PLY || is_stop_requested()) return MATE_NOT_SETTLED;
+    if (ply >= LAST_PLY || table_.stop_requested()) return MATE_NOT_SETTLED;
     path_keys_[ply] = key;
     move_word m = 0;
     const int length = proof_length(key, &m);
@@ -116,7 +115,7 @@ bool mate_follower::futile_drop(int ply, shogiban& b, const position_key& key, c
 int mate_follower::probe_and(int ply, shogiban& b, const position_key& key, const position_key& key2) {
     const int defender = ~attacker_;
     if (!king_attacked(b, defender, attacker_) || king_attacked(b, attacker_, defender)) return MATE_NOT_SETTLED;
-    if (ply >= LAST_PLY || is_stop_requested()) return MATE_NOT_SETTLED;
+    if (ply >= LAST_PLY || table_.stop_requested()) return MATE_NOT_SETTLED;
     path_keys_[ply] = key;
     const int length = proof_length(key, nullptr);
     if (length >= 0) return ply + length;
@@ -165,12 +164,12 @@ int search_mate_in_search(mate_table& table, trans_table& tt, int thread, shogib
     return follower.probe_or(0, board, key, second_key, move);
 }
 
-int probe_mate_in_search(int thread, shogiban& board, const position_key& current, const position_key& other,
-                         move_word& move) {
+int probe_mate_in_search(const search_state& state, int thread, shogiban& board, const position_key& current,
+                         const position_key& other, move_word& move) {
     move = 0;
-    return search_mate_in_search(Searcher::mate_table(), Searcher::trans_table(), thread, board, current, other, move);
+    return search_mate_in_search(state.mates, state.table, thread, board, current, other, move);
 }
 
-int probe_dfpn_mate(int thread, shogiban& board, int node_budget, move_list& line) {
-    return dfpn(Searcher::mate_table(), thread, node_budget, board, board.key(), board.side(), line, true);
+int probe_dfpn_mate(const search_state& state, int thread, shogiban& board, int node_budget, move_list& line) {
+    return dfpn(state.mates, thread, node_budget, board, board.key(), board.side(), line, true);
 }

@@ -4,7 +4,6 @@
 #include <cstdlib>
 
 #include "core/movegen.h"
-#include "search/searcher.h"
 #include "search/see.h"
 
 namespace {
@@ -574,8 +573,8 @@ struct classifier {
 
 }  // namespace
 
-void classify_moves(int thread, shogiban& b, move_word last, int ply, int r, bool in_check, bool threatened,
-                    int alpha_minus_eval, const move_list& threat_line, move_list& list) {
+void classify_moves(int thread, shogiban& b, move_word last, int ply, bool root_option, int r, bool in_check,
+                    bool threatened, int alpha_minus_eval, const move_list& threat_line, move_list& list) {
     classifier k(thread, b, r, list);
     if (in_check) {
         if (k.own_king != 0) k.in_check(last);
@@ -585,7 +584,7 @@ void classify_moves(int thread, shogiban& b, move_word last, int ply, int r, boo
     k.threat_answers(threat_line);
     move_list remembered(thread);
     k.checks(threatened, remembered);
-    if (r >= 300 && (threatened || r >= 600 || (ply == 0 && current_search.root_option))) k.own_piece_moves(threatened, ply);
+    if (r >= 300 && (threatened || r >= 600 || (ply == 0 && root_option))) k.own_piece_moves(threatened, ply);
     if (r >= 300 && (threatened || r >= 800)) k.defensive_drops();
     if (r >= 300 && (threatened || r >= 500)) k.line_blocks();
     if (r >= 1000) {

@@ -11,7 +11,6 @@
 #include "core/maxent_float_model.h"
 #include "core/pool.h"
 #include "core/shogiban.h"
-#include "search/searcher.h"
 
 // Number of weights the scorer reads (indexes 0 .. 2,015,245). A model with fewer is not used.
 constexpr int MOVE_MODEL_WEIGHTS = 2'015'246;
@@ -56,7 +55,7 @@ void move_changed_squares(const shogiban& board, move_word move, square_list& li
 // -800; `prev` is the move before (null: no previous-move features). Makes and takes back moves on the
 // board for the sacrifice test. Weights past the end of the model count as 0.
 void score_move(double& out, bool clamp, int thread, shogiban& board, const move_context& context, move_word move,
-                move_word prev, const maxent_float_model& model = pred_move_model);
+                move_word prev, const maxent_float_model& model);
 // The same features as a list: appends {weight index, factor} in the order score_move adds them, so
 // that the sum of factor x weight over the list is the move's score.
 void list_move_features(std::vector<move_feature>& out, bool clamp, int thread, shogiban& board,
@@ -67,4 +66,4 @@ int move_cost_of_probability(double p);
 // Scores every move, writes its cost (from the softmax of the scores) into bits 21-31 keeping the low 21
 // bits, and returns the index of the first move with the highest score (0 for an empty vector).
 int predict_moves(int thread, shogiban& board, const move_context& context, std::vector<move_word>& moves,
-                  move_word prev, const maxent_float_model& model = pred_move_model);
+                  move_word prev, const maxent_float_model& model);

@@ -31,31 +31,34 @@ move_word reply_move(const reply_table& table, int side, move_word previous) {
     return with_cost(table.get(reply_slot(side, previous)), 100);
 }
 
-bool predict_move_costs(int thread, shogiban& b, move_list& list, move_word last_move) {
+bool predict_move_costs(const maxent_float_model* model, int thread, shogiban& b, move_list& list,
+                        move_word last_move) {
     // Without a (complete) model the class costs stand.
-    if (!move_model_loaded(current_search.model)) return false;
+    if (!move_model_loaded(model)) return false;
     move_context context;
     context.build(thread, b);
     std::vector<move_word> moves;
     for (const list_node& n : list) moves.push_back(n.move);
-    predict_moves(thread, b, context, moves, last_move, *current_search.model);
+    predict_moves(thread, b, context, moves, last_move, *model);
     std::size_t i = 0;
     for (list_node& n : list) n.move = moves[i++];
     return true;
 }
 
-void order_moves(int thread, shogiban& b, int ply, int remaining, bool in_check, bool threatened, int alpha_minus_eval,
-                 const move_list& searched, const move_list& threat_line, move_list& out) {
+void order_moves(const reply_tables& replies, const search_settings& settings, int thread, shogiban& b, int ply,
+                 int remaining, bool in_check, bool threatened, int alpha_minus_eval, const move_list& searched,
+                 const move_list& threat_line, move_list& out) {
     const int side = b.side();
     const int o = 1 - side_index(side);
-    const move_word last = ply > 0 ? b.move_at(ply - 1) : current_search.previous_move;
+    const move_word last = ply > 0 ? b.move_at(ply - 1) : settings.previous_move;
     const move_word prev2 = ply > 1 ? b.move_at(ply - 2) : 0;
 
     move_list l(thread);
-    classify_moves(thread, b, last, ply, remaining, in_check, threatened, alpha_minus_eval, threat_line, l);
-    const move_word follow = is_null_move(prev2) ? 0 : reply_move(followup_moves, side, prev2);
+    classify_moves(thread, b, last, ply, settings.root_option, remaining, in_check, threatened, alpha_minus_eval,
+                   threat_line, l);
+    const move_word follow = is_null_move(prev2) ? 0 : reply_move(replies.followup_moves, side, prev2);
     if (!is_null_move(last)) {
-        const move_word counter = reply_move(counter_moves, side, last);
+        const move_word counter = reply_move(replies.counter_moves, side, last);
         if (!is_null_move(counter) && b.is_legal(counter)) l.push_back(counter);
     }
 
@@ -97,7 +100,7 @@ void order_moves(int thread, shogiban& b, int ply, int remaining, bool in_check,
     filter_duplicate_moves(l);
     prune_quiet_moves(b, l, side);
 
-    if (remaining >= 800 && predict_move_costs(thread, b, l, last)) {
+    if (remaining >= 800 && predict_move_costs(settings.model, thread, b, l, last)) {
         pairs.clear();
         for (const list_node& n : l) pairs.push_back(n.move);
         std::sort(pairs.begin(), pairs.end());

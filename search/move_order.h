@@ -4,15 +4,18 @@
 // loaded model, re-costed by the move-prediction model. Also the reply tables.
 #include "core/pool.h"
 #include "core/shogiban.h"
-#include "search/searcher.h"
+#include "search/search_state.h"
 
-// Fills `out` with the node's ordered moves. `remaining` is the node's budget, `threatened` that its null
-// move lost to a mate, `searched` the moves it already searched, `threat_line` its null-move line.
-void order_moves(int thread, shogiban& board, int ply, int remaining, bool in_check, bool threatened,
-                 int alpha_minus_eval, const move_list& searched, const move_list& threat_line, move_list& out);
+// Fills `out` with the node's ordered moves, by the search's reply tables and settings (the move before the
+// root, the root option, the move-prediction model). `remaining` is the node's budget, `threatened` that its
+// null move lost to a mate, `searched` the moves it already searched, `threat_line` its null-move line.
+void order_moves(const reply_tables& replies, const search_settings& settings, int thread, shogiban& board, int ply,
+                 int remaining, bool in_check, bool threatened, int alpha_minus_eval, const move_list& searched,
+                 const move_list& threat_line, move_list& out);
 // Re-costs every move of the list with the move-prediction model (the previous move given). Returns false,
-// leaving the list alone, while no model is loaded.
-bool predict_move_costs(int thread, shogiban& board, move_list& list, move_word last_move);
+// leaving the list alone, while the model is null or not completely loaded.
+bool predict_move_costs(const maxent_float_model* model, int thread, shogiban& board, move_list& list,
+                        move_word last_move);
 
 // Slot of the previous move `previous` of side `side` in a reply table.
 int reply_slot(int side, move_word previous);

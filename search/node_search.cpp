@@ -14,7 +14,8 @@
 
 namespace {
 
-trans_table& table() { return Searcher::trans_table(); }
+// The table of the search the calling thread works for.
+trans_table& table() { return bound_search().table; }
 
 bool attacks_enemy_king(const shogiban& b) {
     const int king = b.king_square(~b.side());
@@ -31,8 +32,8 @@ position_key after_null(const shogiban& b, position_key key) {
 
 // The mate probe with the anchor key, and again with the anchor position after a pass when it fails.
 int probe_with_anchor(int thread, shogiban& b, const position_key& anchor_key, int anchor, move_word& move) {
-    int r = probe_mate_in_search(thread, b, b.key(), anchor_key, move);
-    if (r < 0) r = probe_mate_in_search(thread, b, b.key(), after_null(b, key_at_ply(b, anchor)), move);
+    int r = probe_mate_in_search(bound_search(), thread, b, b.key(), anchor_key, move);
+    if (r < 0) r = probe_mate_in_search(bound_search(), thread, b, b.key(), after_null(b, key_at_ply(b, anchor)), move);
     return r;
 }
 
@@ -113,7 +114,7 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
     int v;
     if (probe_first) {
         move_word mate_move = 0;
-        const int r = probe_mate_in_search(thread, b, b.key(), after_null(b, before), mate_move);
+        const int r = probe_mate_in_search(bound_search(), thread, b, b.key(), after_null(b, before), mate_move);
         if (r >= 0) {
             child_pv.clear();
             child_pv.push_back(mate_move);
@@ -184,7 +185,7 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
             for (int h = H_ROOK; h <= H_LANCE; ++h) worth |= counts[h] > 0;
             if (worth) {
                 move_list line(thread);
-                const int found = probe_dfpn_mate(thread, b, dfpn_budget(remaining + costs), line);
+                const int found = probe_dfpn_mate(bound_search(), thread, b, dfpn_budget(remaining + costs), line);
                 if (found >= 0) v = found + ply - MATE_BASE;
             }
         }
@@ -210,7 +211,7 @@ int quiesce(int thread, shogiban& b, int ply, int alpha, int beta, int anchor, i
     if (rep != -1) return rep;
     int hv;
     move_word hm = 0;
-    if (hash_cutoff(b, ply, 100, alpha, beta, hv, hm)) {
+    if (hash_cutoff(table(), b, ply, 100, alpha, beta, hv, hm)) {
         pv.clear();
         pv.push_back(hm);
         return hv;
@@ -277,8 +278,9 @@ int quiesce(int thread, shogiban& b, int ply, int alpha, int beta, int anchor, i
             now.update(b, m);
             b.do_move_fast(m);
             move_word mm = 0;
-            int r = probe_mate_in_search(thread, b, now, anchor_key, mm);
-            if (r < 0) r = probe_mate_in_search(thread, b, now, after_null(b, key_at_ply(b, anchor)), mm);
+            int r = probe_mate_in_search(bound_search(), thread, b, now, anchor_key, mm);
+            if (r < 0)
+                r = probe_mate_in_search(bound_search(), thread, b, now, after_null(b, key_at_ply(b, anchor)), mm);
             b.undo_move_fast();
             if (r >= 0) continue;
         }
@@ -313,7 +315,7 @@ int quiesce(int thread, shogiban& b, int ply, int alpha, int beta, int anchor, i
         const position_key now = after_null(b, b.key());
         b.do_move_fast(0);
         move_word mm = 0;
-        const int r = probe_mate_in_search(thread, b, now, anchor_key, mm);
+        const int r = probe_mate_in_search(bound_search(), thread, b, now, anchor_key, mm);
         b.undo_move_fast();
         if (r > 0) best = e - 500;
     }
@@ -466,7 +468,7 @@ int search_frontier(int thread, shogiban& b, int ply, int alpha, int beta, move_
     if (rep != -1) return rep;
     int hv;
     move_word hm = 0;
-    if (hash_cutoff(b, ply, 299, alpha, beta, hv, hm)) {
+    if (hash_cutoff(table(), b, ply, 299, alpha, beta, hv, hm)) {
         pv.clear();
         pv.push_back(hm);
         return hv;

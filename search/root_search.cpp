@@ -19,7 +19,8 @@
 
 namespace {
 
-trans_table& table() { return Searcher::trans_table(); }
+// The table of the search the calling thread works for.
+trans_table& table() { return bound_search().table; }
 
 // The most df-pn nodes of the mate probe before a root search: enough for the mates of up to about 15 plies
 // that the engine let pass in its 0.5 s match games, at a few milliseconds when the probe fails.
@@ -27,11 +28,11 @@ constexpr int ROOT_MATE_PROBE_NODES = 4096;
 
 // Whether Searcher::forbid_moves marked the position after the move: depth 9999, value 9999999, exact, the
 // null move.
-bool is_forbidden_move(shogiban& board, move_word move) {
+bool is_forbidden_move(const trans_table& table, shogiban& board, move_word move) {
     board.do_move(move_body(move));
     int depth = 0, value = 0, bound = 0;
     move_word m = 0;
-    const bool marked = table().probe(board.key(), depth, value, bound, m) && depth == DEPTH_NOT_SEARCHED &&
+    const bool marked = table.probe(board.key(), depth, value, bound, m) && depth == DEPTH_NOT_SEARCHED &&
                         value == FULL_WINDOW && bound == BOUND_EXACT && is_null_move(m);
     board.undo_move();
     return marked;
@@ -54,9 +55,11 @@ void record_replies(const shogiban& board, int ply, move_word best, int remainin
     const move_word entry = with_cost(best, std::clamp(remaining / 4, 0, 2047));
     const move_word last = ply > 0 ? board.move_at(ply - 1) : 0;
     const move_word prev2 = ply > 1 ? board.move_at(ply - 2) : 0;
-    if (!is_null_move(last) && move_to(best) != move_to(last)) record_reply_move(counter_moves, board.side(), last, entry);
+    reply_tables& replies = bound_search().replies;
+    if (!is_null_move(last) && move_to(best) != move_to(last))
+        record_reply_move(replies.counter_moves, board.side(), last, entry);
     if (!is_null_move(prev2) && !is_null_move(last) && move_to(last) != move_to(best))
-        record_reply_move(followup_moves, board.side(), prev2, entry);
+        record_reply_move(replies.followup_moves, board.side(), prev2, entry);
 }
 
 // The node's value and line handed back to its caller.
@@ -110,7 +113,7 @@ void null_move_test(split_node& node, shogiban& b, int thread) {
             } else {
                 b.do_move(0);
                 move_list line(thread);
-                const int mate = probe_dfpn_mate(thread, b, dfpn_budget(remaining - 100), line);
+                const int mate = probe_dfpn_mate(bound_search(), thread, b, dfpn_budget(remaining - 100), line);
                 b.undo_move();
                 cut = mate < 0;
             }
@@ -174,7 +177,7 @@ void mate_probe_task(split_node& node, shogiban& b, int thread) {
         if (node.beta - node.alpha > 1) budget += static_cast<int>(std::min(200.0, std::max(0.0, -0.1 * node.best)));
     }
     move_list line(thread);
-    const int n = probe_dfpn_mate(thread, b, dfpn_budget(budget), line);
+    const int n = probe_dfpn_mate(bound_search(), thread, b, dfpn_budget(budget), line);
     if (n < 0) return;
     std::lock_guard hold(node.lock);
     const int v = MATE_BASE - node.ply - n;
@@ -188,10 +191,11 @@ void mate_probe_task(split_node& node, shogiban& b, int thread) {
 // The reply-table entries order_moves reads for the node. Other threads' searches rewrite them, so an ordering
 // made ahead of time is the one the owner would make only while they are unchanged.
 std::pair<move_word, move_word> replies_read_by_ordering(const shogiban& b, int ply) {
-    const move_word last = ply > 0 ? b.move_at(ply - 1) : current_search.previous_move;
+    const search_state& s = bound_search();
+    const move_word last = ply > 0 ? b.move_at(ply - 1) : s.settings.previous_move;
     const move_word prev2 = ply > 1 ? b.move_at(ply - 2) : 0;
-    return {is_null_move(last) ? 0 : reply_move(counter_moves, b.side(), last),
-            is_null_move(prev2) ? 0 : reply_move(followup_moves, b.side(), prev2)};
+    return {is_null_move(last) ? 0 : reply_move(s.replies.counter_moves, b.side(), last),
+            is_null_move(prev2) ? 0 : reply_move(s.replies.followup_moves, b.side(), prev2)};
 }
 
 // The node's moves after its first moves, in the order they are searched.
@@ -201,7 +205,9 @@ void order_rest(split_node& node, shogiban& b, int thread, bool mate_threat, con
     move_list searched(thread), threat(thread);
     for (move_word m : node.first_moves) searched.push_back(m);
     for (move_word m : threat_line) threat.push_back(m);
-    order_moves(thread, b, node.ply, node.remaining, node.in_check, mate_threat, node.alpha - e, searched, threat, moves);
+    const search_state& s = bound_search();
+    order_moves(s.replies, s.settings, thread, b, node.ply, node.remaining, node.in_check, mate_threat, node.alpha - e,
+                searched, threat, moves);
 }
 
 // What move_task added to its node's counts, and whether it searched the move at all.
@@ -241,7 +247,7 @@ constexpr int ROOT_GUESSERS_ADDED = 2;
 // which build ran first (10.4, 4.1, 0.6 and 3.9 %, mean 4.8 %; bench/README), after one series 7.1 % sooner and
 // the scaling rounds of the same day 3.1 % later.
 bool guessed_alpha(split_node& node, split_node* parent, int alpha, int beta, int& guess) {
-    if (Searcher::worker_count() <= split_point::FIRST_ALONE_MAX_WORKERS) return false;
+    if (bound_search().control.worker_count() <= split_point::FIRST_ALONE_MAX_WORKERS) return false;
     if (node.ply == 0) {
         guess = node.fallback_value;
         return std::abs(guess) < GUESS_LIMIT;
@@ -394,7 +400,8 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread, int alpha
     }
     // Cut off above: the value may be unfinished, and the node's result is not wanted anyway.
     if (work_cut_off()) return;
-    const bool root_null = is_null_move(m) && ((node.ply == 0 && current_search.root_option) || node.remaining >= 1000);
+    const bool root_null =
+        is_null_move(m) && ((node.ply == 0 && bound_search().settings.root_option) || node.remaining >= 1000);
     if (v <= best || root_null) {
         if (is_null_move(m) && v < NOT_LOSING) {
             std::lock_guard hold(node.lock);
@@ -548,7 +555,7 @@ void search_other_moves(split_node& node, const job_node& at, shogiban& b, int t
     // with one worker's alpha (two threads about 2 % fewer nodes in four series on the 120 positions and
     // 3.7 % sooner on the 30 of the quiet machine, bench/README).
     constexpr int ROOT_ENDS_MAX_WORKERS = 4;
-    const int workers = Searcher::worker_count();
+    const int workers = bound_search().control.worker_count();
     const bool two_ends = at.ply == 0 && workers > 1 && workers <= ROOT_ENDS_MAX_WORKERS;
     split_point rest(node, context, !two_ends);
     std::optional<tasks_ahead> from_back;
@@ -617,7 +624,7 @@ int job_search(const job_node& at, int thread, shogiban& b, move_list& pv) {
     }
     const int rep = check_repetition(b, at.ply, at.anchor);
     if (rep != -1) return rep;
-    const position_key& avoided = current_search.avoided;
+    const position_key& avoided = bound_search().settings.avoided;
     if (at.ply == 2 && (avoided.low | avoided.high | avoided.hand) != 0 && b.key().low == avoided.low &&
         b.key().high == avoided.high && b.key().hand != avoided.hand && !is_null_move(b.move_at(0)) &&
         !is_null_move(b.move_at(1)) && b.key().compare_hand(avoided) == ~b.side())
@@ -626,7 +633,7 @@ int job_search(const job_node& at, int thread, shogiban& b, move_list& pv) {
     if (at.excluded == NO_EXCLUDED_MOVE) {
         int v;
         move_word m = 0;
-        if (hash_cutoff(b, at.ply, remaining, at.alpha, at.beta, v, m) && !(at.ply == 0 && is_null_move(m))) {
+        if (hash_cutoff(table(), b, at.ply, remaining, at.alpha, at.beta, v, m) && !(at.ply == 0 && is_null_move(m))) {
             pv.clear();
             pv.push_back(m);
             return v;
@@ -643,24 +650,24 @@ int job_search(const job_node& at, int thread, shogiban& b, move_list& pv) {
     return finish(node, pv, settle_node(node, at, b, remaining, in_check));
 }
 
-int threaded_root_search(const shogiban& board, int max, move_list& pv) {
+int threaded_root_search(const search_state& state, const shogiban& board, int max, move_list& pv) {
     root_job job(max, root_job_search);
-    const int value = run_root_job(board, job);
+    const int value = run_root_job(state, board, job);
     pv.assign(job.pv);
     return value;
 }
 
-bool probe_book_move(shogiban& board, std::uint32_t book_mask, move_word& chosen) {
+bool probe_book_move(const search_state& state, shogiban& board, std::uint32_t book_mask, move_word& chosen) {
     chosen = 0;
-    ::joseki_file& book = Searcher::joseki_file();
+    ::joseki_file& book = state.book;
     if (!book.is_open()) return false;
-    auto forbidden = [&board](std::uint32_t move) { return is_forbidden_move(board, move); };
+    auto forbidden = [&](std::uint32_t move) { return is_forbidden_move(state.table, board, move); };
     return choose_book_move(book, board, book_mask, forbidden, program_rng(), chosen);
 }
 
-bool root_probe(shogiban& board, move_list& pv, std::uint32_t book_mask, int& value) {
+bool root_probe(const search_state& state, shogiban& board, move_list& pv, std::uint32_t book_mask, int& value) {
     move_word chosen = 0;
-    if (!probe_book_move(board, book_mask, chosen)) return false;
+    if (!probe_book_move(state, board, book_mask, chosen)) return false;
     pv.clear();
     pv.push_back(chosen);
     pv.push_back(BOOK_MARKER);
@@ -689,7 +696,8 @@ void extract_pv(shogiban& b, move_list& list) {
     for (; made > 0; --made) b.undo_move();
 }
 
-int search_by_budget(shogiban& b, int max, move_list& pv) {
+int search_by_budget(const search_state& state, shogiban& b, int max, move_list& pv) {
+    const search_binding bound(state);
     pv.clear();
     if (max <= 0) return evaluate_for_side(b, 0);
     if (max <= 100) return search_one_ply(0, b, pv);
@@ -704,14 +712,14 @@ int search_by_budget(shogiban& b, int max, move_list& pv) {
         // runs once here with the share of the full budget, capped, so that it costs little when no mate is.
         // A forbidden first move (the analysis's next candidates, the repetition guard) is left to the search.
         move_list line;
-        const int n = probe_dfpn_mate(0, b, std::min(dfpn_budget(max), ROOT_MATE_PROBE_NODES), line);
-        if (n >= 0 && !line.empty() && !is_forbidden_move(b, line.first()->move)) {
+        const int n = probe_dfpn_mate(state, 0, b, std::min(dfpn_budget(max), ROOT_MATE_PROBE_NODES), line);
+        if (n >= 0 && !line.empty() && !is_forbidden_move(state.table, b, line.first()->move)) {
             pv.assign(line);
             write_progress_line(b, max, to_vector(line), MATE_BASE - n);
             return MATE_BASE - n;
         }
     }
-    const int value = threaded_root_search(b, max, pv);
+    const int value = threaded_root_search(state, b, max, pv);
     move_list from_table;
     extract_pv(b, from_table);
     if (from_table.size() > pv.size()) {

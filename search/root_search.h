@@ -110,29 +110,31 @@ struct job_node {
     int* line_length_out = nullptr;         // when given, the length of the node's line
 };
 
-// The full alpha-beta node: returns the value from the side to move's view and fills `pv`. The board is
-// the calling thread's copy at the node and comes back unchanged.
+// The full alpha-beta node, on the tables of the search bound to the calling thread (search_binding): returns
+// the value from the side to move's view and fills `pv`. The board is the calling thread's copy at the node
+// and comes back unchanged.
 int job_search(const job_node& at, int thread, shogiban& board, move_list& pv);
 // Runs one task of a node (kinds 1, 2, 3, 5; any other does nothing).
 void run_search_task(const search_task& task, split_node& node, thread_context context, split_point& sp);
-// Searches the position to the budget `max` on the process-wide number of workers; fills `pv` and returns
-// the value from the side to move's view.
-int threaded_root_search(const shogiban& board, int max, move_list& pv);
+// Searches the position to the budget `max` on the search's number of workers; fills `pv` and returns the
+// value from the side to move's view.
+int threaded_root_search(const search_state& state, const shogiban& board, int max, move_list& pv);
 // The book choice at the root: true with pv = [move, book marker] and `value` the worth of the pieces out
 // of play; false when the book gives no move.
-bool root_probe(shogiban& board, move_list& pv, std::uint32_t book_mask, int& value);
-// The book half of the root probe: a move of the engine's book file for the position (drawn by weight from
-// program_rng, never one leading to a forbidden position), or false for "no book move" (also while no book
-// is open).
-bool probe_book_move(shogiban& board, std::uint32_t book_mask, move_word& chosen);
-// Appends the line the table's exact entries give from the position (stopping at an illegal move, a pass or a
-// repeated position).
+bool root_probe(const search_state& state, shogiban& board, move_list& pv, std::uint32_t book_mask, int& value);
+// The book half of the root probe: a move of the search's book file for the position (drawn by weight from
+// program_rng, never one leading to a position its table forbids), or false for "no book move" (also while
+// no book is open).
+bool probe_book_move(const search_state& state, shogiban& board, std::uint32_t book_mask, move_word& chosen);
+// Appends the line the exact entries of the bound search's table give from the position (stopping at an
+// illegal move, a pass or a repeated position).
 void extract_pv(shogiban& board, move_list& list);
-// The search of a position by its budget on a board copy at ply 0 (the dispatch of Searcher::search):
+// The search of a position by its budget on a board copy at ply 0 (the dispatch of Searcher::search), with
+// `state` bound to the calling thread while it runs:
 // <= 0 the evaluation, up to 100 the one-ply search, up to 200 the frontier search, above that (not in
 // check) a df-pn mate probe of a few thousand nodes at most, whose mate is the answer, and then the threaded
 // root search with the line read back from the table. Returns the value for the side to move.
-int search_by_budget(shogiban& board, int max, move_list& pv);
+int search_by_budget(const search_state& state, shogiban& board, int max, move_list& pv);
 // The opponent's threat in the position: what it would play if the side to move passed (the first move of a
 // job_search line at ply 1 with budget 300 after a null move). The null move when the side to move is in
 // check, when the line is empty, and when the threat is a board move from a square the side to move attacks

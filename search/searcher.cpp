@@ -12,22 +12,12 @@
 #include "core/movegen.h"
 #include "core/shogiban.h"
 #include "platform/debug_log.h"
-#include "platform/errors.h"
 #include "platform/folders.h"
 #include "search/move_model.h"
 #include "search/node_search.h"
 #include "search/root_search.h"
 
-stop_byte stop_flag;
-reply_table counter_moves;
-reply_table followup_moves;
-search_settings current_search;
-maxent_float_model pred_move_model;
-Searcher* Searcher::live_ = nullptr;
-
 namespace {
-
-std::atomic<int> process_worker_count{1};
 
 // Memory assumed when the installed memory cannot be read.
 constexpr int DEFAULT_MEMORY_MIB = 4096;
@@ -77,70 +67,46 @@ int cap_single_evasion(shogiban& board, int max_logp) {
     return std::min(max_logp, 800);
 }
 
-Searcher::Searcher(std::uint32_t table_entries) {
-    const std::string folder = GetProgramFolder();
-    evalmodel::load(folder + "kifuu/default.evm");
-    const std::string model_path = folder + "kifuu/default.pm";
-    if (table_entries == 0) {
-        int mib = installed_memory_mib();
-        if (mib < 0) {
-            GetDebugDialog() << "搭載メモリ容量の取得に失敗しました。";
-            mib = DEFAULT_MEMORY_MIB;
-        }
-        table_entries = table_entries_for_memory(mib);
+std::uint32_t Searcher::prepare(std::uint32_t table_entries) {
+    evalmodel::load(GetProgramFolder() + "kifuu/default.evm");
+    if (table_entries != 0) return table_entries;
+    int mib = installed_memory_mib();
+    if (mib < 0) {
+        GetDebugDialog() << "搭載メモリ容量の取得に失敗しました。";
+        mib = DEFAULT_MEMORY_MIB;
     }
-    table_ = std::make_unique<::trans_table>(table_entries);
-    mates_ = std::make_unique<::mate_table>(table_entries);
-    mates_->obey(&stop_flag);
-    book_ = std::make_unique<::joseki_file>();
-    if (pred_move_model.load(model_path)) {
+    return table_entries_for_memory(mib);
+}
+
+Searcher::Searcher(std::uint32_t table_entries)
+    : entries_(prepare(table_entries)),
+      table_(std::make_unique<::trans_table>(entries_)),
+      mates_(std::make_unique<::mate_table>(entries_)),
+      book_(std::make_unique<::joseki_file>()) {
+    table_->obey(&control_.stop);
+    mates_->obey(&control_.stop);
+    const std::string model_path = GetProgramFolder() + "kifuu/default.pm";
+    if (model_.load(model_path)) {
         std::cerr << "loaded: " << model_path << std::endl;
-        check_move_model_size(pred_move_model);
+        check_move_model_size(model_);
     } else {
         std::cerr << "warning: cannot open " << model_path << std::endl;
     }
-    current_search.model = &pred_move_model;
-    process_worker_count = 1;
-    live_ = this;
+    settings_.model = &model_;
 }
 
-Searcher::~Searcher() {
-    if (live_ == this) live_ = nullptr;
-}
-
-::trans_table& Searcher::trans_table() {
-    if (live_ == nullptr) throw hayateban_error("the transposition table is used without a Searcher");
-    return *live_->table_;
-}
-
-::mate_table& Searcher::mate_table() {
-    if (live_ == nullptr) throw hayateban_error("the mate table is used without a Searcher");
-    return *live_->mates_;
-}
-
-::joseki_file& Searcher::joseki_file() {
-    if (live_ == nullptr) throw hayateban_error("the book file is used without a Searcher");
-    return *live_->book_;
-}
-
-bool Searcher::exists() { return live_ != nullptr; }
-
-int Searcher::worker_count() { return process_worker_count.load(std::memory_order_relaxed); }
-
-void Searcher::set_worker_count(int n) { process_worker_count.store(std::clamp(n, 1, 8), std::memory_order_relaxed); }
+Searcher::~Searcher() = default;
 
 void Searcher::new_game() {
     table_->clear();
     mates_->clear();
-    counter_moves.fill(0);
-    followup_moves.fill(0);
+    replies_.clear();
 }
 
 void Searcher::new_search() {
     table_->next_generation();
     mates_->clear();
-    counter_moves.fill(0);
-    followup_moves.fill(0);
+    replies_.clear();
 }
 
 int Searcher::search(const shogiban& board, int max_logp, move_list& pv, std::uint32_t avoid_low,
@@ -152,23 +118,24 @@ int Searcher::search(const shogiban& board, int max_logp, move_list& pv, std::ui
         if (!rounding_reported_.exchange(true, std::memory_order_relaxed))
             std::cerr << "warning: max_logp has been rounded to " << max_logp << std::endl;
     }
-    current_search.previous_move = previous_move;
-    current_search.root_option = root_option;
-    current_search.model = &pred_move_model;
-    if (style_scales != nullptr) std::copy(style_scales, style_scales + 4, current_search.style_scales.begin());
-    else current_search.style_scales = {64, 64, 64, 64};
-    set_style_scales(current_search.style_scales.data());
-    current_search.avoided = position_key{avoid_low, avoid_high, avoid_hand};
+    settings_.previous_move = previous_move;
+    settings_.root_option = root_option;
+    settings_.model = &model_;
+    if (style_scales != nullptr) std::copy(style_scales, style_scales + 4, settings_.style_scales.begin());
+    else settings_.style_scales = {64, 64, 64, 64};
+    set_style_scales(settings_.style_scales.data());
+    settings_.avoided = position_key{avoid_low, avoid_high, avoid_hand};
+    const search_binding bound(state_);
 
     shogiban copy(board);
     pv.clear();
     int v = 0;
     // A book, forced or mate move from the root probe comes with its own value, already from the first player's side.
-    if (probe_root && root_probe(copy, pv, book_mask, v)) return v;
-    v = search_by_budget(copy, max_logp, pv);
+    if (probe_root && root_probe(state_, copy, pv, book_mask, v)) return v;
+    v = search_by_budget(state_, copy, max_logp, pv);
     // A stop that comes before the root has any answer (a short move time on a busy machine) leaves no move;
     // a one-ply search gives a sound quick one, so that the engine never resigns for want of time.
-    if (is_stop_requested() && (pv.empty() || is_null_move(pv.first()->move))) {
+    if (control_.stop_requested() && (pv.empty() || is_null_move(pv.first()->move))) {
         move_list quick;
         const int q = search_one_ply(0, copy, quick);
         if (!quick.empty() && !is_null_move(quick.first()->move)) {

@@ -1,12 +1,13 @@
 #pragma once
 // The engine as game control sees it. The Searcher owns the engine's tables (the transposition table, the
-// mate table, the book file); the search's own code and game control reach the one Searcher's through the
-// static accessors below. The mate solvers and the book code are given what they use: a mate table (which
-// carries the stop byte they obey), a book file. The stop byte, the worker count, the reply tables and the
-// settings of the current search stay process-wide: every search thread reads them, and the worker pool
-// runs without a Searcher too.
-// There is one Searcher in the process.
-#include <array>
+// mate table, the book file), its stop byte and worker count (search_control), the reply tables, the settings
+// of the current search and the move-prediction model, and hands them (search_state) to the code that uses
+// them: the root search and the worker pool are given them, every searching thread binds them, and game
+// control reaches them through the Searcher it holds. The mate solvers and the book code are given what they
+// use: a mate table (which carries the stop byte they obey), a book file.
+// Process-wide still: the evaluation's weights, style scales and cache, which every Searcher loads and sets
+// alike, the per-thread list pools and node counts, which go by thread index, and the board copies the worker
+// pools keep from one search to the next.
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -15,51 +16,13 @@
 
 #include "core/maxent_float_model.h"
 #include "core/pool.h"
-#include "core/position_key.h"
 #include "core/types.h"
-#include "platform/threads.h"
 #include "book/joseki_file.h"
 #include "mate/mate_table.h"
+#include "search/search_state.h"
 #include "search/trans_table.h"
 
 class shogiban;
-
-// Raised (1) by game control to stop every running search and mate search, cleared (0) before it starts
-// one; the searches only read it.
-extern stop_byte stop_flag;
-// True while the stop byte is raised.
-inline bool is_stop_requested() { return stop_flag.is_raised(); }
-
-// A reply-move table (counter moves, follow-up moves): 5184 move words read and written by every search
-// thread without locks, so each entry is a relaxed atomic word.
-class reply_table {
-public:
-    static constexpr int SIZE = 5184;
-    move_word get(int slot) const { return e_[slot].load(std::memory_order_relaxed); }
-    void set(int slot, move_word m) { e_[slot].store(m, std::memory_order_relaxed); }
-    // Every entry to m (the null move between games and searches).
-    void fill(move_word m) {
-        for (auto& x : e_) x.store(m, std::memory_order_relaxed);
-    }
-
-private:
-    std::array<std::atomic<move_word>, SIZE> e_{};
-};
-extern reply_table counter_moves;
-extern reply_table followup_moves;
-
-// Settings of the current search: written by Searcher::search before any worker starts, then only read.
-struct search_settings {
-    move_word previous_move = 0;           // the move played just before the root position
-    bool root_option = true;               // the caller's root option byte
-    const maxent_float_model* model = nullptr;  // the move-prediction model (always the loaded one)
-    std::array<int, 4> style_scales = {64, 64, 64, 64};
-    position_key avoided;                  // the avoided position (callers give all zero)
-};
-extern search_settings current_search;
-
-// The move-prediction weights, loaded by the Searcher from "kifuu/default.pm".
-extern maxent_float_model pred_move_model;
 
 // One record of store_game_history: a game position and its flag byte.
 struct game_position_record {
@@ -83,8 +46,8 @@ public:
     class Worker_thread;
     class Worker_pool;
 
-    // Builds the process-wide state: loads "kifuu/default.evm", builds the tables with `table_entries`
-    // entries each (0: sized from the installed memory), loads "kifuu/default.pm", worker count 1.
+    // Loads "kifuu/default.evm" (the process-wide evaluation), builds the tables with `table_entries` entries
+    // each (0: sized from the installed memory), loads "kifuu/default.pm", worker count 1.
     // Allocation failure leaves the constructor (std::bad_alloc).
     explicit Searcher(std::uint32_t table_entries = 0);
     // Frees the tables and the book file object (closing it when open); runs only while no engine thread runs.
@@ -114,27 +77,34 @@ public:
     // `alternate` -5000, +5000, ... from the second-newest on).
     void store_game_history(int side, const std::vector<game_position_record>& positions, bool alternate);
 
-    // The process-wide transposition table (valid while the Searcher lives).
-    static ::trans_table& trans_table();
-    // The process-wide mate table, of the transposition table's size (valid while the Searcher lives).
-    static ::mate_table& mate_table();
-    // The engine's book file, not opened by the Searcher (valid while the Searcher lives).
-    static ::joseki_file& joseki_file();
-    // True while a Searcher exists.
-    static bool exists();
-
-    // The number of search workers 1..8 of a threaded root search (1 after construction).
-    static int worker_count();
-    // Sets the worker count, clamped to 1..8. Only while no search runs.
-    static void set_worker_count(int n);
+    // The Searcher's transposition table, mate table (of the same size, obeying the stop byte) and book file
+    // (not opened by the Searcher).
+    ::trans_table& trans_table() { return *table_; }
+    ::mate_table& mate_table() { return *mates_; }
+    ::joseki_file& joseki_file() { return *book_; }
+    // The stop byte and the worker count (1 after construction).
+    search_control& control() { return control_; }
+    const search_control& control() const { return control_; }
+    // The move-prediction weights loaded from "kifuu/default.pm" (empty when the file is missing or short).
+    maxent_float_model& move_model() { return model_; }
+    // The settings of the last search (or the defaults before the first).
+    const search_settings& settings() const { return settings_; }
+    // Everything above as the search is given it.
+    const search_state& state() const { return state_; }
 
 private:
-    // The live Searcher, whose tables the static accessors give.
-    static Searcher* live_;
+    // Loads the evaluation and gives the entries of each table (sized from the memory when 0).
+    static std::uint32_t prepare(std::uint32_t table_entries);
 
+    std::uint32_t entries_;
     std::unique_ptr<::trans_table> table_;
     std::unique_ptr<::mate_table> mates_;
     std::unique_ptr<::joseki_file> book_;
+    search_control control_;
+    reply_tables replies_;
+    search_settings settings_;
+    maxent_float_model model_;
+    search_state state_{*table_, *mates_, *book_, control_, replies_, settings_};
     // Whether the searcher has said that its budget was rounded: a level whose budget is not a whole ply rounds
     // at every move, and teaching games and engines of unequal strength start a new game at every move; one
     // line is enough.

@@ -6,7 +6,6 @@
 
 #include "core/shogiban.h"
 #include "search/search_rules.h"
-#include "search/searcher.h"
 
 // Walks slots from a start index, holding the lock of the current slot's block and moving it only when the
 // walk enters another block, so that at most one entry lock is held at a time.
@@ -105,7 +104,7 @@ bool trans_table::store(const position_key& key, int depth, int value, int bound
 }
 
 bool trans_table::store_if_running(const position_key& key, int depth, int value, int bound, move_word move) {
-    if (is_stop_requested()) return false;
+    if (stop_ != nullptr && stop_->is_raised()) return false;
     return store(key, depth, value, bound, move);
 }
 
@@ -213,10 +212,11 @@ int trans_table::generation_count() const {
     return generation_count_.load(std::memory_order_relaxed);
 }
 
-bool hash_cutoff(const shogiban& board, int ply, int depth, int alpha, int beta, int& value, move_word& move) {
+bool hash_cutoff(const trans_table& table, const shogiban& board, int ply, int depth, int alpha, int beta, int& value,
+                 move_word& move) {
     int lower = -9999999, upper = 9999999;
     move_word found = 0;
-    Searcher::trans_table().probe_dominance(board.side(), depth, lower, upper, board.key(), found);
+    table.probe_dominance(board.side(), depth, lower, upper, board.key(), found);
     if (!board.is_legal(found)) return false;
     lower = value_from_table(lower, ply);
     upper = value_from_table(upper, ply);

@@ -11,6 +11,7 @@
 #include "core/types.h"
 #include "platform/table_memory.h"
 #include "platform/slot_lock.h"
+#include "platform/threads.h"
 
 class shogiban;
 
@@ -54,7 +55,10 @@ public:
     // Stores a result for the key within the home slot and the 4 after it (an entry of the same key is
     // always overwritten). Returns false, changing nothing, when all 5 hold other keys of this generation.
     bool store(const position_key& key, int depth, int value, int bound, move_word move);
-    // store, unless the process-wide stop byte is raised: then nothing is stored and the result is false.
+    // The stop byte that store_if_running obeys: the Searcher gives its table its own; a table of one's own
+    // obeys none unless given one.
+    void obey(const stop_byte* stop) { stop_ = stop; }
+    // store, unless the stop byte obeyed is raised: then nothing is stored and the result is false.
     bool store_if_running(const position_key& key, int depth, int value, int bound, move_word move);
     // Looks the key up over at most 15 slots, stopping at the first free one. Returns true and fills the
     // outputs when found (any generation); false otherwise (outputs untouched).
@@ -126,10 +130,12 @@ private:
     std::unique_ptr<void, table_memory_release> memory_;
     trans_entry* entries_;
     block_header* blocks_;
+    const stop_byte* stop_ = nullptr;
 };
 
-// The node searches' table test on the process-wide table: probe_dominance with the board's side and key
+// The node searches' table test on `table`: probe_dominance with the board's side and key
 // over (-9999999, 9999999), its mate distances read for a node at `ply`. Returns false when the move found is
 // not legal here; otherwise gives the move and returns true with value set when the bounds meet, upper <= alpha
 // or lower >= beta; false otherwise.
-bool hash_cutoff(const shogiban& board, int ply, int depth, int alpha, int beta, int& value, move_word& move);
+bool hash_cutoff(const trans_table& table, const shogiban& board, int ply, int depth, int alpha, int beta, int& value,
+                 move_word& move);

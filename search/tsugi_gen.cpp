@@ -64,7 +64,7 @@ int score_tsugi_position(Searcher& searcher, int& best, shogiban& board, const t
         see_sequence(board, from, opponent, {}, true) > 0)
         return 0;
     {
-        mate_table& table = Searcher::mate_table();
+        mate_table& table = searcher.mate_table();
         table.clear();
         move_list line;
         if (dfpn(table, 0, MATE_CHECK_NODES, board, board.key(), board.side(), line, false) > 0) return 0;

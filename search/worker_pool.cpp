@@ -38,6 +38,7 @@ Searcher::Worker_thread* Searcher::Worker_thread::current() { return this_worker
 
 void Searcher::Worker_thread::run() {
     this_worker = this;
+    const search_binding bound(pool->state());
     // Tasks and the root job catch their own failures; this catches the loop's own (allocation of its
     // queues), so that an exception never ends the process.
     try {
@@ -154,8 +155,8 @@ int Searcher::Worker_thread::worker_body() {
 
 // ---- Worker_pool --------------------------------------------------------------------------------------------
 
-Searcher::Worker_pool::Worker_pool(int n, const std::vector<shogiban*>& boards)
-    : worker_count_(std::clamp(n, 1, MAX_WORKERS)) {
+Searcher::Worker_pool::Worker_pool(const search_state& state, int n, const std::vector<shogiban*>& boards)
+    : state_(state), worker_count_(std::clamp(n, 1, MAX_WORKERS)) {
     // Every worker is created before any starts: when one cannot be, the others are released unstarted by
     // their destructors and no command is ever sent to a missing worker.
     workers_.reserve(worker_count_);
@@ -307,7 +308,7 @@ void Searcher::Worker_pool::record_failure(std::exception_ptr e) {
         std::lock_guard<std::mutex> hold(failure_lock_);
         if (!failure_) failure_ = e;
     }
-    stop_flag.raise();
+    state_.control.stop.raise();
 }
 
 std::exception_ptr Searcher::Worker_pool::failure() const {
@@ -621,8 +622,8 @@ board_stock& kept_boards() {
 
 }  // namespace
 
-int run_root_job(const shogiban& board, root_job& job) {
-    const int n = std::clamp(Searcher::worker_count(), 1, Searcher::Worker_pool::MAX_WORKERS);
+int run_root_job(const search_state& state, const shogiban& board, root_job& job) {
+    const int n = std::clamp(state.control.worker_count(), 1, Searcher::Worker_pool::MAX_WORKERS);
     std::vector<std::unique_ptr<shogiban>> copies;
     std::vector<shogiban*> boards;
     for (int k = 0; k < n; ++k) {
@@ -631,7 +632,7 @@ int run_root_job(const shogiban& board, root_job& job) {
     }
     std::exception_ptr failure;
     {
-        Searcher::Worker_pool pool(n, boards);
+        Searcher::Worker_pool pool(state, n, boards);
         pool.send_command(*pool.take_idle_blocking(), CMD_ROOT_JOB, &job);
         job.done.acquire();
         pool.end_workers();

@@ -17,6 +17,7 @@
 #include "core/pool.h"
 #include "core/types.h"
 #include "platform/threads.h"
+#include "search/search_state.h"
 #include "search/searcher.h"
 #include "platform/slot_lock.h"
 
@@ -117,11 +118,12 @@ private:
 
 class Searcher::Worker_pool {
 public:
-    static constexpr int MAX_WORKERS = 8;
+    static constexpr int MAX_WORKERS = search_control::MAX_WORKERS;
 
-    // Creates the slots and n workers (1..8), worker k on boards[k - 1], and starts them. Throws
-    // l_thread_error when a worker cannot be created; the ones already created are ended first.
-    Worker_pool(int n, const std::vector<shogiban*>& boards);
+    // Creates the slots and n workers (1..8) of the search `state`, worker k on boards[k - 1], and starts
+    // them; each binds the state for its life. Throws l_thread_error when a worker cannot be created; the ones
+    // already created are ended first.
+    Worker_pool(const search_state& state, int n, const std::vector<shogiban*>& boards);
     // Joins every worker (each must have received command 4 first) and deletes them.
     ~Worker_pool();
     Worker_pool(const Worker_pool&) = delete;
@@ -157,12 +159,13 @@ public:
     bool moves_waiting(const Worker_thread& w);
 
     // Keeps the first failure of a worker (an exception that escaped a task or the root job) and raises the
-    // stop byte so that the search ends soon.
+    // search's stop byte so that the search ends soon.
     void record_failure(std::exception_ptr e);
     // The failure kept, or null.
     std::exception_ptr failure() const;
 
     int worker_count() const { return worker_count_; }
+    const search_state& state() const { return state_; }
     worker_slot& slot(int k) { return slots_[k]; }
 
     // Test hook: the k-th worker created from now on (1-based) fails as if the thread could not be created;
@@ -172,6 +175,7 @@ public:
 private:
     friend class Worker_thread;
 
+    const search_state& state_;
     // The pool lock: guards the idle queue. Every worker takes it each time it goes idle, joins or recruits,
     // for a few steps only: a waiter spins rather than sleeping in the kernel.
     slot_lock lock_;
@@ -336,7 +340,7 @@ void help(Searcher::Worker_thread& w, job_queue& q, bool owner_mode);
 // finish serves as an idle worker.
 void dispatch_and_wait(split_point& sp);
 
-// The threaded root search frame: with the process-wide worker count n, makes n copies of the board, builds
-// the pool, has one worker search the root job, ends every worker and returns the job's value. Throws
+// The threaded root search frame: with the search's worker count n, makes n copies of the board, builds the
+// pool, has one worker search the root job, ends every worker and returns the job's value. Throws
 // l_thread_error when a worker cannot be created, and a worker's failure after every worker has ended.
-int run_root_job(const shogiban& board, root_job& job);
+int run_root_job(const search_state& state, const shogiban& board, root_job& job);

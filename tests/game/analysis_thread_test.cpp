@@ -126,12 +126,12 @@ TEST_F(AnalysisThreadTest, OtherCachedAnalysesFeedTheTranspositionTable) {
     for (const int accumulation : {1, 0}) {
         SCOPED_TRACE(accumulation);
         table().accumulation = accumulation;
-        Searcher::trans_table().clear();
+        controller->GetSearcher().trans_table().clear();
         ASSERT_TRUE(controller->StartAnalysis());
         ASSERT_TRUE(controller->StopAnalysis());
         int depth = 0, value = 0, bound = 0;
         move_word move = 0;
-        const bool found = Searcher::trans_table().probe(other, depth, value, bound, move);
+        const bool found = controller->GetSearcher().trans_table().probe(other, depth, value, bound, move);
         if (accumulation != 0) {
             EXPECT_FALSE(found);
             continue;

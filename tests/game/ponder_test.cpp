@@ -46,7 +46,7 @@ protected:
         view_message msg;
         for (;;) {
             if (!view.WaitMessage(msg, 60s)) return {};
-            if (msg.msg == WM_TIMER && msg.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc();
+            if (msg.msg == WM_TIMER && msg.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc(*controller);
             else return msg;
         }
     }

@@ -97,7 +97,7 @@ protected:
         view_message msg;
         for (;;) {
             if (!view.WaitMessage(msg, timeout)) return {};
-            if (msg.msg == WM_TIMER && msg.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc();
+            if (msg.msg == WM_TIMER && msg.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc(*controller);
             else return msg;
         }
     }
@@ -119,7 +119,7 @@ TEST_F(ThinkControllerTest, SearchThreadCountOfASetUp) {
         GameSetup setup;
         setup.search_threads = c.requested;
         controller->SetPlayers(setup);
-        EXPECT_EQ(Searcher::worker_count(), c.expected) << c.requested;
+        EXPECT_EQ(controller->GetSearcher().control().worker_count(), c.expected) << c.requested;
         GameSetup back;
         controller->GetPlayers(back);
         EXPECT_EQ(back.search_threads, c.expected);
@@ -413,7 +413,8 @@ TEST_F(ThinkControllerTest, EnginesOfDifferentStrengthsDoNotShareTheTable) {
         ASSERT_TRUE(controller->StartThink(29500));
         ASSERT_EQ(Next().msg, UM_THINK_DONE);
         ASSERT_TRUE(controller->OnThinkDone());
-        EXPECT_EQ(Searcher::trans_table().used_count() == 0, differ) << (differ ? "different" : "equal");
+        EXPECT_EQ(controller->GetSearcher().trans_table().used_count() == 0, differ)
+            << (differ ? "different" : "equal");
         ASSERT_EQ(Next(0ms).msg, UM_MOVE_MADE);
     }
     std::remove(book.c_str());
@@ -590,13 +591,14 @@ TEST_F(ThinkControllerTest, EngineTurnSeesItsLastPositionAsARepetition) {
         SCOPED_TRACE(r.key_low);
         int depth = 0, value = -1, bound = 0;
         move_word move = 1;
-        ASSERT_TRUE(Searcher::trans_table().probe(position_key{r.key_low, r.key_high, r.hand}, depth, value, bound, move));
+        ASSERT_TRUE(controller->GetSearcher().trans_table().probe(position_key{r.key_low, r.key_high, r.hand}, depth,
+                                                                  value, bound, move));
         EXPECT_EQ(depth, 9999);
         EXPECT_EQ(value, 0);
     }
     int depth = 0, value = 0, bound = 0;
     move_word move = 0;
-    if (Searcher::trans_table().probe(root, depth, value, bound, move)) {
+    if (controller->GetSearcher().trans_table().probe(root, depth, value, bound, move)) {
         EXPECT_NE(depth, 9999) << "the root is no repetition";
     }
     ASSERT_TRUE(controller->OnThinkDone());

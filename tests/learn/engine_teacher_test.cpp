@@ -23,9 +23,9 @@ protected:
             evalmodel::set_defaults();
             searcher = std::make_unique<Searcher>(1u << 18);
         }
-        Searcher::set_worker_count(1);
-        current_search = search_settings{};
-        stop_flag.clear();
+        searcher->control().set_worker_count(1);
+        searcher->state().settings = search_settings{};
+        searcher->control().stop.clear();
     }
     static void TearDownTestSuite() { searcher.reset(); }
     static inline std::unique_ptr<Searcher> searcher;
@@ -159,7 +159,7 @@ TEST_F(EngineTeacher, TheScoreIsTheDeeperSearchOfThePositionAfterTheMovePlayed) 
         after->do_move(m);
         searcher->new_game();
         move_list pv;
-        const int value_after = search_by_budget(*after, 600, pv);
+        const int value_after = search_by_budget(searcher->state(), *after, 600, pv);
         ASSERT_NE(value_after, 0) << c.sfen;
         // A game leaves its positions in the table as draws (the newest, the game's position, is not
         // stored); the scorer must not read them back.

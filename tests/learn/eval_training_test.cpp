@@ -352,7 +352,7 @@ TEST(EvalTraining, QuietLeafPlaysTheWinningCaptures) {
         auto b = sfen_board(c.sfen);
         piece_list leaf;
         int side = 0;
-        quiet_leaf(*b, leaf, side);
+        quiet_leaf(searcher.state(), *b, leaf, side);
         shogiban out;
         out.set_position(leaf, side, true);
         EXPECT_EQ(to_sfen(out), c.leaf) << c.sfen;

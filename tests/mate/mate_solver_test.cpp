@@ -1033,7 +1033,7 @@ TEST(MateSolversSharingATable, CollectionWhileAnotherSolverSearchesLosesNoProof)
 
 TEST(SearcherMateTable, BuiltClearedAndToldOfFlaggedPositions) {
     Searcher searcher(1000);
-    mate_table& t = Searcher::mate_table();
+    mate_table& t = searcher.mate_table();
     // The memory of as many two-record entries as the transposition table has entries.
     EXPECT_EQ(t.size(), mate_table::slots_for(1000));
     const position_key flagged{11, 22, 0}, plain{33, 44, 0};

@@ -47,14 +47,14 @@ TEST(TsumeGen, ProblemsAreSoundAndRepeatable) {
         EXPECT_LT(p.nodes, 2 * w.target);
 
         move_list line;
-        Searcher::mate_table().clear();
-        const int shortest = solve_mate(Searcher::mate_table(), 0, board, FIRST, line);
+        searcher.mate_table().clear();
+        const int shortest = solve_mate(searcher.mate_table(), 0, board, FIRST, line);
         EXPECT_GT(shortest, 0);
         EXPECT_EQ(static_cast<int>(p.line.size()), shortest);
         move_list answer;
         for (move_word m : p.line) answer.push_back(m);
         EXPECT_EQ(mating_line_fault(board, FIRST, answer), "");
-        EXPECT_GT(tsume_proof_nodes(board, 2 * w.target), 0);
+        EXPECT_GT(tsume_proof_nodes(searcher, board, 2 * w.target), 0);
 
         std::mt19937 again(7);
         shogiban other;
@@ -69,10 +69,10 @@ TEST(TsumeGen, ProblemsAreSoundAndRepeatable) {
 TEST(TsumeGen, NoSparePieceLeavesTheBoard) {
     Searcher searcher(1u << 12);
     auto b = sfen_board("4k4/9/4P4/9/9/9/9/9/9 b G2r2b3g4s4n4l17p 1");
-    ASSERT_GT(tsume_proof_nodes(*b, 100), 0);
+    ASSERT_GT(tsume_proof_nodes(searcher, *b, 100), 0);
     std::mt19937 random(1);
     long long nodes = 0;
-    EXPECT_FALSE(remove_spare_piece(Searcher::mate_table(), *b, 0, 100, nodes, random));
+    EXPECT_FALSE(remove_spare_piece(searcher.mate_table(), *b, 0, 100, nodes, random));
     EXPECT_EQ(to_sfen(*b), "4k4/9/4P4/9/9/9/9/9/9 b G2r2b3g4s4n4l17p 1");
 }
 
@@ -84,7 +84,7 @@ TEST(TsumeGen, RemovalKeepsThePositionLegal) {
     for (int k = 0; k < 8; ++k) {
         auto b = sfen_board("8k/9/8P/9/4p4/9/9/9/B8 b G2rb3g4s4n4l16p 1");
         long long nodes = 0;
-        ASSERT_TRUE(remove_spare_piece(Searcher::mate_table(), *b, 0, 200, nodes, random));
+        ASSERT_TRUE(remove_spare_piece(searcher.mate_table(), *b, 0, 200, nodes, random));
         EXPECT_EQ(b->count_attackers(b->king_square(SECOND), FIRST), 0) << to_sfen(*b);
     }
 }

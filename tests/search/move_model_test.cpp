@@ -349,11 +349,11 @@ TEST(MoveModelLoading, ShortModelIsNotUsed) {
 
 // order_moves at a budget that consults the model: the list of a position under a given model.
 std::vector<move_word> ordered_with(const maxent_float_model* model, shogiban& b) {
-    const maxent_float_model* saved = current_search.model;
-    current_search.model = model;
+    const auto replies = std::make_unique<reply_tables>();
+    search_settings settings;
+    settings.model = model;
     move_list none, out;
-    order_moves(0, b, b.ply(), 1000, b.in_check(), false, 0, none, none, out);
-    current_search.model = saved;
+    order_moves(*replies, settings, 0, b, b.ply(), 1000, b.in_check(), false, 0, none, none, out);
     std::vector<move_word> v;
     for (const list_node& n : out) v.push_back(n.move);
     return v;
@@ -408,7 +408,7 @@ protected:
     move_word first_move() {
         auto b = replay("7g7f 3c3d 2g2f");
         move_list pv;
-        search_by_budget(*b, 1000, pv);
+        search_by_budget(searcher->state(), *b, 1000, pv);
         EXPECT_FALSE(pv.empty());
         return pv.empty() ? 0 : pv.first()->move;
     }
@@ -429,7 +429,7 @@ TEST_F(MoveModelSearcher, MissingShortAndCompleteFiles) {
     for (const auto& c : cases) {
         const std::string errors = start(c.weights);
         EXPECT_NE(errors.find(c.message), std::string::npos) << errors;
-        EXPECT_EQ(move_model_loaded(current_search.model), c.used) << c.weights;
+        EXPECT_EQ(move_model_loaded(searcher->settings().model), c.used) << c.weights;
         auto b = replay("7g7f 3c3d 2g2f");
         const move_word m = first_move();
         EXPECT_TRUE(is_fully_legal(*b, move_body(m))) << c.weights << " " << move_to_usi(m);

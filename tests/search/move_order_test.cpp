@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <memory>
 #include <set>
 
 #include "core/movegen.h"
@@ -21,15 +22,16 @@ move_word last_move(const shogiban& b) { return b.ply() > 0 ? b.move_at(b.ply() 
 // The classified list of the position at the given budget.
 std::vector<move_word> classes(shogiban& b, int remaining, bool threatened = false) {
     move_list threat, out;
-    classify_moves(0, b, last_move(b), b.ply(), remaining, b.in_check(), threatened, 0, threat, out);
+    classify_moves(0, b, last_move(b), b.ply(), true, remaining, b.in_check(), threatened, 0, threat, out);
     std::vector<move_word> v;
     for (const list_node& n : out) v.push_back(n.move);
     return v;
 }
 
 std::vector<move_word> ordered(shogiban& b, int remaining, int ply) {
+    const auto replies = std::make_unique<reply_tables>();
     move_list none, out;
-    order_moves(0, b, ply, remaining, b.in_check(), false, 0, none, none, out);
+    order_moves(*replies, search_settings{}, 0, b, ply, remaining, b.in_check(), false, 0, none, none, out);
     std::vector<move_word> v;
     for (const list_node& n : out) v.push_back(n.move);
     return v;
@@ -149,6 +151,30 @@ TEST(MoveOrder, ReplyTables) {
     EXPECT_EQ(reply_move(table, FIRST, previous), with_cost(make_move(square(3, 3), square(3, 4), PAWN, false), 100));
     EXPECT_TRUE(is_null_move(reply_move(table, SECOND, previous)));
     EXPECT_EQ(reply_slot(SECOND, make_drop(square(9, 9), TOKIN)), 5183);
+}
+
+// The ordering reads the reply tables and the move before the root that it is given: a counter move recorded
+// for that move comes at cost 100, and is not pulled forward by empty tables or without a previous move.
+TEST(MoveOrder, CounterMoveOfTheGivenTablesAndPreviousMove) {
+    // After 7g7f 3c3d.
+    auto b = sfen_board("lnsgkgsnl/1r5b1/pppppp1pp/6p2/9/2P6/PP1PPPPPP/1B5R1/LNSGKGSNL b - 1");
+    const move_word previous = make_move(square(3, 3), square(3, 4), PAWN, false);
+    const move_word counter = usi(*b, "2h5h");
+    const auto replies = std::make_unique<reply_tables>();
+    record_reply_move(replies->counter_moves, FIRST, previous, with_cost(counter, 50));
+    const auto cost_at_root = [&](const reply_tables& tables, move_word before) {
+        search_settings settings;
+        settings.previous_move = before;
+        move_list none, out;
+        order_moves(tables, settings, 0, *b, 0, 600, false, false, 0, none, none, out);
+        for (const list_node& n : out)
+            if (move_body(n.move) == counter) return move_cost(n.move);
+        return -1;  // not ordered at all
+    };
+    EXPECT_EQ(cost_at_root(*replies, previous), 100);
+    const int unrecorded = cost_at_root(*std::make_unique<reply_tables>(), previous);
+    EXPECT_TRUE(unrecorded == -1 || unrecorded > 100) << unrecorded;
+    EXPECT_EQ(cost_at_root(*replies, 0), unrecorded);
 }
 
 TEST(MoveOrder, PruneQuietMoves) {

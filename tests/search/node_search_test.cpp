@@ -6,6 +6,7 @@
 #include <atomic>
 #include <chrono>
 #include <memory>
+#include <optional>
 #include <thread>
 
 #include "core/eval_cache.h"
@@ -37,12 +38,16 @@ protected:
     }
     static void TearDownTestSuite() { searcher.reset(); }
     void SetUp() override {
-        stop_flag.clear();
-        Searcher::set_worker_count(1);
+        searcher->control().stop.clear();
+        searcher->control().set_worker_count(1);
         searcher->new_game();
-        current_search = search_settings{};
+        searcher->state().settings = search_settings{};
+        bound.emplace(searcher->state());
     }
+    void TearDown() override { bound.reset(); }
     static std::unique_ptr<Searcher> searcher;
+    // The node searches called directly run on the test's thread: it works for the searcher's state.
+    std::optional<search_binding> bound;
 };
 std::unique_ptr<Searcher> NodeSearch::searcher;
 
@@ -194,7 +199,7 @@ TEST_F(NodeSearch, RootProbeWithoutABookGivesNoMove) {
     auto b = sfen_board("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
     move_list pv;
     int value = -1;
-    EXPECT_FALSE(root_probe(*b, pv, 0, value));
+    EXPECT_FALSE(root_probe(searcher->state(), *b, pv, 0, value));
     EXPECT_TRUE(pv.empty());
 }
 
@@ -223,7 +228,7 @@ TEST_F(NodeSearch, SearchFindsMates) {
         auto b = sfen_board(c.sfen);
         searcher->new_game();
         move_list pv;
-        const int v = search_by_budget(*b, c.budget, pv);
+        const int v = search_by_budget(searcher->state(), *b, c.budget, pv);
         EXPECT_GE(v, 99000) << c.sfen << " at " << c.budget;
         ASSERT_FALSE(pv.empty()) << c.sfen;
         EXPECT_TRUE(is_fully_legal(*b, pv.first()->move)) << c.sfen;
@@ -246,7 +251,7 @@ TEST_F(NodeSearch, MatesProvedCheaplyAreAnsweredBeforeTheTreeSearch) {
         searcher->new_game();
         reset_node_counts();
         move_list pv;
-        const int v = search_by_budget(*b, c.budget, pv);
+        const int v = search_by_budget(searcher->state(), *b, c.budget, pv);
         ASSERT_FALSE(pv.empty()) << c.budget;
         if (!c.probe_mates) {
             EXPECT_LT(v, 99000) << c.budget << ": " << line_to_csa(b->side(), pv);
@@ -276,7 +281,7 @@ TEST_F(NodeSearch, MatesProvedCheaplyAreAnsweredBeforeTheTreeSearch) {
     searcher->forbid_moves(*one, forbidden);
     reset_node_counts();
     move_list pv;
-    search_by_budget(*one, 800, pv);
+    search_by_budget(searcher->state(), *one, 800, pv);
     EXPECT_GT(searched_nodes(), 0);
 }
 
@@ -284,7 +289,7 @@ TEST_F(NodeSearch, RootImprovementsGoToTheDebugLog) {
     ClearDebugLog();
     auto b = sfen_board("4k4/9/4P4/9/9/9/9/9/4K4 b G 1");
     move_list pv;
-    search_by_budget(*b, 800, pv);
+    search_by_budget(searcher->state(), *b, 800, pv);
     std::string text;
     {
         std::lock_guard<std::recursive_mutex> hold(debug_log_mutex());
@@ -302,10 +307,10 @@ TEST_F(NodeSearch, LineReadBackFromTheTable) {
     b->do_move(first);
     const move_word second = usi(*b, "3c3d");
     b->undo_move();
-    Searcher::trans_table().store(b->key(), 500, 10, BOUND_EXACT, first);
+    searcher->trans_table().store(b->key(), 500, 10, BOUND_EXACT, first);
     position_key after = b->key();
     after.update(*b, first);
-    Searcher::trans_table().store(after, 400, -10, BOUND_EXACT, second);
+    searcher->trans_table().store(after, 400, -10, BOUND_EXACT, second);
     move_list line;
     extract_pv(*b, line);
     ASSERT_EQ(line.size(), 2u);
@@ -317,9 +322,9 @@ TEST_F(NodeSearch, LineReadBackFromTheTable) {
     const move_word pass = with_cost(0, 100);
     b->do_move(first);
     b->do_move(second);
-    Searcher::trans_table().store(b->key(), 300, 10, BOUND_EXACT, pass);
+    searcher->trans_table().store(b->key(), 300, 10, BOUND_EXACT, pass);
     b->do_move(pass);
-    Searcher::trans_table().store(b->key(), 200, -10, BOUND_EXACT, usi(*b, "2h2f"));
+    searcher->trans_table().store(b->key(), 200, -10, BOUND_EXACT, usi(*b, "2h2f"));
     b->undo_move();
     b->undo_move();
     b->undo_move();
@@ -339,7 +344,7 @@ TEST_F(NodeSearch, LineEndsAtItsFirstPass) {
         auto b = sfen_board(sfen);
         searcher->new_game();
         move_list pv;
-        search_by_budget(*b, 500, pv);
+        search_by_budget(searcher->state(), *b, 500, pv);
         ASSERT_FALSE(pv.empty()) << sfen;
         int shown = 0;
         for (const list_node& n : pv) {
@@ -360,7 +365,7 @@ TEST_F(NodeSearch, SingleThreadSearchesRepeatThemselves) {
         for (int run = 0; run < 2; ++run) {
             searcher->new_game();
             move_list pv;
-            const int v = search_by_budget(*b, 600, pv);
+            const int v = search_by_budget(searcher->state(), *b, 600, pv);
             std::string text;
             for (const list_node& n : pv) text += move_to_usi(n.move) + " ";
             if (run == 0) {
@@ -378,7 +383,7 @@ TEST_F(NodeSearch, PoolsOfTwoToEightReturnLegalMoves) {
     // Up to four workers take the root's moves from its two ends; eight share them as any node's.
     for (int workers : {2, 4, 8}) {
         SCOPED_TRACE(workers);
-        Searcher::set_worker_count(workers);
+        searcher->control().set_worker_count(workers);
         int sharing = 0;
         for (unsigned seed = 1; seed <= 4; ++seed) {
             auto b = replay(random_game(seed * 13, 30));
@@ -386,7 +391,7 @@ TEST_F(NodeSearch, PoolsOfTwoToEightReturnLegalMoves) {
             searcher->new_game();
             reset_node_counts();
             move_list pv;
-            search_by_budget(*b, 900, pv);
+            search_by_budget(searcher->state(), *b, 900, pv);
             int busy = 0;
             for (int t = 1; t <= 8; ++t) busy += searched_nodes_of(t) > 0;
             EXPECT_LE(busy, workers);
@@ -400,24 +405,24 @@ TEST_F(NodeSearch, PoolsOfTwoToEightReturnLegalMoves) {
 }
 
 TEST_F(NodeSearch, RaisingTheStopByteEndsTheSearch) {
-    Searcher::set_worker_count(8);
+    searcher->control().set_worker_count(8);
     auto b = sfen_board("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
     std::atomic<bool> finished{false};
     std::chrono::steady_clock::time_point ended;
     std::thread search([&] {
         move_list pv;
-        search_by_budget(*b, 3000, pv);
+        search_by_budget(searcher->state(), *b, 3000, pv);
         ended = std::chrono::steady_clock::now();
         finished = true;
     });
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
     const auto raised = std::chrono::steady_clock::now();
-    stop_flag.raise();
+    searcher->control().stop.raise();
     search.join();
     EXPECT_TRUE(finished);
     const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(ended - raised).count();
     std::printf("stop byte to return: %lld ms\n", static_cast<long long>(ms));
-    stop_flag.clear();
+    searcher->control().stop.clear();
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ protected:
         SetProgramFolderForTest("");
     }
     bool probe(const position_key& k, int& depth, int& value, int& bound, move_word& move) {
-        return Searcher::trans_table().probe(k, depth, value, bound, move);
+        return searcher->trans_table().probe(k, depth, value, bound, move);
     }
     TempFolder dir;
     std::unique_ptr<Searcher> searcher;
@@ -127,10 +127,10 @@ TEST_F(SearcherTest, ConstructionWithoutWeightFiles) {
     const std::string pm = dir.path() + "/kifuu/default.pm";
     EXPECT_NE(construction_errors.find("error: cannot open " + pm + "\n"), std::string::npos) << construction_errors;
     EXPECT_NE(construction_errors.find("warning: cannot open " + pm + "\n"), std::string::npos) << construction_errors;
-    EXPECT_TRUE(pred_move_model.w.empty());
-    EXPECT_EQ(Searcher::trans_table().size(), N);
-    EXPECT_FALSE(Searcher::joseki_file().is_open());
-    EXPECT_EQ(Searcher::worker_count(), 1);
+    EXPECT_TRUE(searcher->move_model().w.empty());
+    EXPECT_EQ(searcher->trans_table().size(), N);
+    EXPECT_FALSE(searcher->joseki_file().is_open());
+    EXPECT_EQ(searcher->control().worker_count(), 1);
 }
 
 TEST_F(SearcherTest, ConstructionLoadsPredictionWeights) {
@@ -141,9 +141,9 @@ TEST_F(SearcherTest, ConstructionLoadsPredictionWeights) {
     searcher = std::make_unique<Searcher>(N);
     const std::string errors = testing::internal::GetCapturedStderr();
     EXPECT_NE(errors.find("loaded: " + dir.path() + "/kifuu/default.pm\n"), std::string::npos) << errors;
-    ASSERT_EQ(pred_move_model.w.size(), 3u);
-    EXPECT_EQ(pred_move_model.w[1], -2.0);
-    EXPECT_EQ(current_search.model, &pred_move_model);
+    ASSERT_EQ(searcher->move_model().w.size(), 3u);
+    EXPECT_EQ(searcher->move_model().w[1], -2.0);
+    EXPECT_EQ(searcher->settings().model, &searcher->move_model());
 }
 
 TEST_F(SearcherTest, ZeroBudgetAnswersWithoutLine) {
@@ -182,9 +182,9 @@ TEST_F(SearcherTest, ZeroBudgetIsTheEvaluationFromTheFirstPlayersSide) {
     // The caller's style scales are the settings of its search; a search without them goes back to 64.
     const int scales[4] = {64, 0, 0, 0};
     searcher->search(board, 0, pv, 0, 0, 0, 0, false, true, scales);
-    EXPECT_EQ(current_search.style_scales[1], 0);
+    EXPECT_EQ(searcher->settings().style_scales[1], 0);
     EXPECT_EQ(searcher->search(board, 0, pv), v);
-    EXPECT_EQ(current_search.style_scales[1], 64);
+    EXPECT_EQ(searcher->settings().style_scales[1], 64);
 }
 
 // Positive budgets reach the one-ply, frontier and threaded root searches; each finds the mate in one and
@@ -229,9 +229,9 @@ TEST_F(SearcherTest, StopBeforeAnyAnswerStillGivesALegalMove) {
     for (const auto& c : cases) {
         const shogiban board = board_from(c.sfen);
         move_list pv;
-        stop_flag.raise();
+        searcher->control().stop.raise();
         const int v = searcher->search(board, 5000, pv, 0, 0, 0, 0, false, true, nullptr, 0);
-        stop_flag.clear();
+        searcher->control().stop.clear();
         if (!c.has_move) {
             EXPECT_TRUE(pv.empty() || is_null_move(pv.first()->move)) << c.sfen;
             continue;
@@ -242,6 +242,45 @@ TEST_F(SearcherTest, StopBeforeAnyAnswerStillGivesALegalMove) {
     }
 }
 
+// Each Searcher searches on its own tables with its own stop byte and worker count: a second one, stopped and
+// set to four workers, changes nothing of the first's search and receives none of its entries, also when the
+// first searches on workers of its own.
+TEST_F(SearcherTest, TwoSearchersKeepApart) {
+    testing::internal::CaptureStderr();
+    Searcher other(N);
+    testing::internal::GetCapturedStderr();
+    evalmodel::set_defaults();
+    const shogiban board = board_from("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSN1 w - 1");
+    const auto line_text = [](const move_list& pv) {
+        std::string text;
+        for (const list_node& n : pv) text += std::to_string(n.move) + " ";
+        return text;
+    };
+    searcher->new_game();
+    move_list alone;
+    const int value = searcher->search(board, 600, alone);
+    const int used = searcher->trans_table().used_count();
+    ASSERT_GT(used, 0);
+
+    other.control().stop.raise();
+    other.control().set_worker_count(4);
+    searcher->new_game();
+    move_list beside;
+    EXPECT_EQ(searcher->search(board, 600, beside), value);
+    EXPECT_EQ(line_text(beside), line_text(alone));
+    EXPECT_EQ(searcher->trans_table().used_count(), used);
+    EXPECT_EQ(searcher->control().worker_count(), 1);
+    EXPECT_EQ(other.trans_table().used_count(), 0);
+
+    searcher->control().set_worker_count(2);
+    searcher->new_game();
+    move_list shared;
+    searcher->search(board, 600, shared);
+    EXPECT_GT(searcher->trans_table().used_count(), 0);
+    EXPECT_EQ(other.trans_table().used_count(), 0) << "the workers searched for the first Searcher";
+    EXPECT_FALSE(shared.empty());
+}
+
 TEST_F(SearcherTest, ForbiddenMoveTakesTheFirstUsedSlotWhenItsPositionHasNoEntry) {
     shogiban board;
     const move_word p76 = make_move(make_square(7, 7), make_square(7, 6), PAWN, false);
@@ -249,7 +288,7 @@ TEST_F(SearcherTest, ForbiddenMoveTakesTheFirstUsedSlotWhenItsPositionHasNoEntry
     shogiban after(board);
     after.do_move(p76);
     const position_key forbidden = after.key();
-    trans_table& t = Searcher::trans_table();
+    trans_table& t = searcher->trans_table();
     const std::uint32_t home = t.home_slot(forbidden);
     // Five other positions of this generation fill every store slot of the forbidden one.
     for (std::uint32_t k = 0; k < 5; ++k)
@@ -296,7 +335,7 @@ TEST_F(SearcherTest, GameHistoryStoresNineteenOfTwentyFive) {
         const int expected = age == 4 ? 100000 : (age % 2 == 1 ? -5000 : 5000);
         EXPECT_EQ(value, expected);
     }
-    EXPECT_EQ(Searcher::trans_table().used_count(), 19);
+    EXPECT_EQ(searcher->trans_table().used_count(), 19);
 
     // Without the alternate flag every unflagged record gets 0.
     searcher->new_game();
@@ -309,22 +348,23 @@ TEST_F(SearcherTest, GameHistoryStoresNineteenOfTwentyFive) {
 
 TEST_F(SearcherTest, NewGameAndNewSearch) {
     const position_key k{123, 456, 0};
-    trans_table& t = Searcher::trans_table();
+    trans_table& t = searcher->trans_table();
     ASSERT_TRUE(t.store(k, 100, 5, BOUND_EXACT, 0));
-    counter_moves.set(17, 0x1234);
-    followup_moves.set(5000, 0x4321);
+    reply_tables& replies = searcher->state().replies;
+    replies.counter_moves.set(17, 0x1234);
+    replies.followup_moves.set(5000, 0x4321);
     searcher->new_search();
     int depth, value, bound;
     move_word move;
     EXPECT_TRUE(probe(k, depth, value, bound, move)) << "kept across searches";
     EXPECT_EQ(t.generation(), 1);
-    EXPECT_EQ(counter_moves.get(17), 0u);
-    EXPECT_EQ(followup_moves.get(5000), 0u);
-    counter_moves.set(17, 0x1234);
+    EXPECT_EQ(replies.counter_moves.get(17), 0u);
+    EXPECT_EQ(replies.followup_moves.get(5000), 0u);
+    replies.counter_moves.set(17, 0x1234);
     searcher->new_game();
     EXPECT_FALSE(probe(k, depth, value, bound, move));
     EXPECT_EQ(t.used_count(), 0);
-    EXPECT_EQ(counter_moves.get(17), 0u);
+    EXPECT_EQ(replies.counter_moves.get(17), 0u);
 }
 
 TEST(MaxentFloatModel, LoadsEveryWholeFloat) {

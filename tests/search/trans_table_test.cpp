@@ -240,7 +240,7 @@ protected:
 
 TEST_F(HashCutoff, BoundsAndMoveLegality) {
     shogiban board;
-    trans_table& t = Searcher::trans_table();
+    trans_table& t = searcher->trans_table();
     const move_word pawn_push = make_move(make_square(7, 7), make_square(7, 6), PAWN, false);
     const move_word illegal = make_move(make_square(5, 5), make_square(5, 4), PAWN, false);
     struct cutoff_case {
@@ -271,7 +271,7 @@ TEST_F(HashCutoff, BoundsAndMoveLegality) {
         ASSERT_TRUE(t.store(board.key(), 500, c.value, c.bound, c.move));
         int value = 12345;
         move_word m = 0xdead;
-        EXPECT_EQ(hash_cutoff(board, c.ply, 400, c.alpha, c.beta, value, m), c.cut);
+        EXPECT_EQ(hash_cutoff(t, board, c.ply, 400, c.alpha, c.beta, value, m), c.cut);
         if (c.cut) {
             EXPECT_EQ(value, c.cut_value);
             EXPECT_EQ(m, c.move);
@@ -283,10 +283,10 @@ TEST_F(HashCutoff, BoundsAndMoveLegality) {
 }
 
 TEST_F(HashCutoff, StoreIfRunningStoresNothingAfterStop) {
-    trans_table& t = Searcher::trans_table();
-    stop_flag.raise();
+    trans_table& t = searcher->trans_table();
+    searcher->control().stop.raise();
     EXPECT_FALSE(t.store_if_running(key_at(9), 100, 1, BOUND_EXACT, 0));
-    stop_flag.clear();
+    searcher->control().stop.clear();
     EXPECT_FALSE(probe(t, key_at(9)).found);
     EXPECT_TRUE(t.store_if_running(key_at(9), 100, 1, BOUND_EXACT, 0));
     EXPECT_TRUE(probe(t, key_at(9)).found);

@@ -24,6 +24,12 @@
 
 namespace {
 
+// The engine whose state the pools of these tests work for: the worker count and the stop byte the tests set.
+Searcher& engine() {
+    static Searcher searcher(1024);
+    return searcher;
+}
+
 // Threads of this process, from /proc/self/task.
 int thread_count() {
     int n = 0;
@@ -125,26 +131,26 @@ protected:
     // A sanitizer starts its own thread with the first thread made: let that happen before anything counts.
     static void SetUpTestSuite() { std::thread([] {}).join(); }
     void TearDown() override {
-        Searcher::set_worker_count(1);
-        stop_flag.clear();
+        engine().control().set_worker_count(1);
+        engine().control().stop.clear();
         Searcher::Worker_pool::fail_worker_creation_for_test(0);
     }
     // Runs the tree as a root job on n workers; returns the job's value.
     int run_tree(int n, int plies, int branching, tree_stats& stats, const shogiban& root = shogiban()) {
-        Searcher::set_worker_count(n);
+        engine().control().set_worker_count(n);
         tree_job::plies = plies;
         tree_job::branching = branching;
         tree_job::stats = &stats;
         root_job job(plies * 100, &tree_job::search);
-        return run_root_job(root, job);
+        return run_root_job(engine().state(), root, job);
     }
     // Runs scenario s as the root job on n workers (its search reads S::current).
     template <class S>
     static void run_scenario(S& s, int n) {
         S::current = &s;
-        Searcher::set_worker_count(n);
+        engine().control().set_worker_count(n);
         root_job job(600, &S::search);
-        run_root_job(shogiban(), job);
+        run_root_job(engine().state(), shogiban(), job);
     }
 };
 
@@ -176,12 +182,12 @@ TEST_F(WorkerPool, SameTreeOnOneToEightWorkers) {
 
 TEST_F(WorkerPool, RootJobGivesItsLineBack) {
     tree_stats stats;
-    Searcher::set_worker_count(2);
+    engine().control().set_worker_count(2);
     tree_job::plies = 1;
     tree_job::branching = 2;
     tree_job::stats = &stats;
     root_job job(100, &tree_job::search);
-    EXPECT_EQ(run_root_job(shogiban(), job), 2);
+    EXPECT_EQ(run_root_job(engine().state(), shogiban(), job), 2);
     ASSERT_EQ(job.pv.size(), 1u);
     EXPECT_EQ(job.pv.first()->move, 0x1234u);
 }
@@ -193,9 +199,9 @@ TEST_F(WorkerPool, FailingTaskStopsTheSearchAndReachesTheCaller) {
         stats.throw_at_leaf = 100;
         const int before = thread_count();
         EXPECT_THROW(run_tree(n, 7, 3, stats), std::runtime_error);
-        EXPECT_TRUE(is_stop_requested()) << "the failure raised the stop byte";
+        EXPECT_TRUE(engine().control().stop_requested()) << "the failure raised the stop byte";
         EXPECT_EQ(count_after_joins(before), before);
-        stop_flag.clear();
+        engine().control().stop.clear();
     }
 }
 
@@ -240,13 +246,13 @@ TEST_F(WorkerPool, EverySearchStartsFromItsOwnPosition) {
     }
     for (int n : {1, 3}) {
         SCOPED_TRACE(n);
-        Searcher::set_worker_count(n);
+        engine().control().set_worker_count(n);
         const shogiban start;
         for (const shogiban* root : std::vector<const shogiban*>{&moved, &second_root, &start}) {
             const shogiban& r = *root;
             position_job::expected = r.key();
             root_job job(100, &position_job::search);
-            EXPECT_EQ(run_root_job(r, job), 1);
+            EXPECT_EQ(run_root_job(engine().state(), r, job), 1);
         }
         tree_stats stats;
         EXPECT_EQ(run_tree(n, 3, 3, stats, second_root), 27);
@@ -371,9 +377,9 @@ cut_scenario* cut_scenario::current = nullptr;
 TEST_F(WorkerPool, CutOffReachesTheWorkBelowOnAnotherWorker) {
     cut_scenario s;
     cut_scenario::current = &s;
-    Searcher::set_worker_count(2);
+    engine().control().set_worker_count(2);
     root_job job(600, &cut_scenario::search);
-    run_root_job(shogiban(), job);
+    run_root_job(engine().state(), shogiban(), job);
     EXPECT_TRUE(s.waiting.load());
     EXPECT_FALSE(s.cut_before.load()) << "nothing was cut while the outer node was open";
     EXPECT_TRUE(s.saw_cut.load()) << "the nested task learnt of the outer node's cut-off";
@@ -450,10 +456,10 @@ TEST_F(WorkerPool, SmallPoolSearchesTheFirstTaskAloneBeforeSharing) {
         s.watch_ms = r.watch_ms;
         s.remaining = r.remaining;
         first_alone_scenario::current = &s;
-        Searcher::set_worker_count(r.workers);
+        engine().control().set_worker_count(r.workers);
         root_job job(600, &first_alone_scenario::search);
         testing::internal::CaptureStdout();
-        run_root_job(shogiban(), job);
+        run_root_job(engine().state(), shogiban(), job);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << "no task is left in a queue";
         EXPECT_EQ(s.first_saw_other.load(), r.saw_other) << r.workers << " workers, remaining " << r.remaining;
         EXPECT_EQ(s.other_runs.load(), r.other_runs) << r.workers << " workers, first cuts " << r.first_cuts;
@@ -472,7 +478,7 @@ public:
 struct pool_and_idle_worker {
     shogiban board;
     std::vector<shogiban*> boards{&board};
-    Searcher::Worker_pool pool{1, boards};
+    Searcher::Worker_pool pool{engine().state(), 1, boards};
     shogiban own_board;
     Searcher::Worker_thread w{pool, 2, own_board};
     ~pool_and_idle_worker() { pool.send_command(*pool.take_idle_blocking(), CMD_EXIT, nullptr); }
@@ -721,10 +727,10 @@ TEST_F(WorkerPool, TasksHandedOutAheadRunBesideTheOwner) {
         s.keep_other_busy = r.keep_other_busy;
         s.done_first = r.done_first;
         ahead_scenario::current = &s;
-        Searcher::set_worker_count(r.workers);
+        engine().control().set_worker_count(r.workers);
         root_job job(600, &ahead_scenario::search);
         testing::internal::CaptureStdout();
-        run_root_job(shogiban(), job);
+        run_root_job(engine().state(), shogiban(), job);
         const std::string where = std::to_string(r.workers) + " workers, other busy " +
                                   std::to_string(r.keep_other_busy) + ", done first " + std::to_string(r.done_first);
         EXPECT_EQ(testing::internal::GetCapturedStdout(), "") << where << ": no task is left in a queue";

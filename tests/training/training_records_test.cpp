@@ -332,7 +332,7 @@ TEST(tsume_machine, TheGeneratorMakesAMateForTheFirstPlayerFromItsSeedAndStopsWh
     EXPECT_EQ(a.start().side(), FIRST);
     shogiban board;
     ASSERT_TRUE(a.set_up_board(board));
-    EXPECT_GT(tsume_proof_nodes(board, 100000), 0) << "the first player mates";
+    EXPECT_GT(tsume_proof_nodes(engine, board, 100000), 0) << "the first player mates";
     EXPECT_EQ(GenerateRatingProblem(engine, 2.0, 7, b, nullptr, error), lv);
     EXPECT_TRUE(a.start().same_position(b.start())) << "the same seed, the same problem";
     const std::atomic<bool> cancelled{true};

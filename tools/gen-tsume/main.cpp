@@ -161,10 +161,10 @@ void print_problem(const shogiban& board, const std::vector<move_word>& moves, d
 // --unique: every try of the generator is a candidate (not the best of ten), and of a candidate every sound end
 // (sound_tail and the ends after it, each from an attacker move on) of the plies asked for is a problem.
 // Candidates with the attacker's king on the board are left out.
-int make_unique_problems(Searcher&, shogiban& board, double level, std::mt19937& random, int count, int min_plies,
-                         int max_plies) {
+int make_unique_problems(Searcher& searcher, shogiban& board, double level, std::mt19937& random, int count,
+                         int min_plies, int max_plies) {
     const tsume_window w = tsume_window_of(level);
-    mate_table& table = Searcher::mate_table();
+    mate_table& table = searcher.mate_table();
     mate_table check_table(TABLE_ENTRIES);
     for (int k = 0, made = 1; k < count; ++made) {
         const auto start = std::chrono::steady_clock::now();

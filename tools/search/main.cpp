@@ -153,7 +153,7 @@ result search_once(Searcher& searcher, const shogiban& position, int budget) {
     shogiban board(position);
     move_list pv;
     const auto start = std::chrono::steady_clock::now();
-    const int value = search_by_budget(board, budget, pv);
+    const int value = search_by_budget(searcher.state(), board, budget, pv);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     result r{value, line_to_csa(board.side(), pv), pv.empty() ? "%TORYO" : move_to_csa(board.side(), pv.first()->move),
              searched_nodes(), seconds};
@@ -201,15 +201,15 @@ int main(int argc, char** argv) {
     try {
         Searcher searcher(TABLE_ENTRIES);
         default_weights_unless_loaded();
-        Searcher::set_worker_count(threads);
-        if (no_model) pred_move_model.w.clear();
+        searcher.control().set_worker_count(threads);
+        if (no_model) searcher.move_model().w.clear();
         if (bench) {
             std::ifstream in(bench_file.empty() ? std::string(HAYATEBAN_BENCH_POSITIONS) : bench_file);
             if (!in) {
                 std::cerr << "search: cannot open the benchmark positions\n";
                 return 1;
             }
-            std::printf("move model %s\n", move_model_loaded(&pred_move_model) ? "loaded" : "none");
+            std::printf("move model %s\n", move_model_loaded(&searcher.move_model()) ? "loaded" : "none");
             std::string line;
             long long nodes = 0;
             double seconds = 0;
@@ -251,7 +251,7 @@ int main(int argc, char** argv) {
                     shogiban copy(board);
                     move_list pv;
                     searcher.new_game();
-                    search_by_budget(copy, budget, pv);
+                    search_by_budget(searcher.state(), copy, budget, pv);
                     if (pv.empty() || !is_fully_legal(board, pv.first()->move)) break;
                     m = pv.first()->move;
                 }

@@ -227,7 +227,7 @@ bool write_scored_chunk(ThinkController& controller, HeadlessView& view, SelfPla
         game_result result = drawn;
         position_game game;
         std::string error = "the game stalled after " + std::to_string(r.moves) + " moves";
-        stop_flag.clear();  // the game's last think may leave it raised
+        controller.GetSearcher().control().stop.clear();  // the game's last think may leave it raised
         const move_scorer scorer = deeper_search_scorer(controller.GetSearcher(), score_budget);
         if (!position_result(r, options.max_moves, result) ||
             !score_played_game(moves, static_cast<int>(options.opening.size()), result,

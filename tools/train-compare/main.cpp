@@ -88,9 +88,10 @@ struct collect_settings {
     double window, teacher_scale;
 };
 
-// Each teacher position's moves and their quiet leaves under the weights in evalmodel, the games shared out
-// over the threads. Returns false with `error` when a game does not replay.
-bool collect_leaves(const std::vector<source_game>& games, const collect_settings& c, collected& all, std::string& error) {
+// Each teacher position's moves and their quiet leaves (on the tables of `state`) under the weights in
+// evalmodel, the games shared out over the threads. Returns false with `error` when a game does not replay.
+bool collect_leaves(const search_state& state, const std::vector<source_game>& games, const collect_settings& c,
+                    collected& all, std::string& error) {
     std::vector<collected> found(static_cast<std::size_t>(c.threads));
     std::mutex error_lock;
     on_threads(static_cast<int>(c.threads), [&](int t) {
@@ -121,7 +122,7 @@ bool collect_leaves(const std::vector<source_game>& games, const collect_setting
                     board.do_move(m);
                     piece_list leaf;
                     int side = 0;
-                    quiet_leaf(board, leaf, side);
+                    quiet_leaf(state, board, leaf, side);
                     board.undo_move();
                     leaves.emplace_back().pack(leaf);
                     sides.push_back(static_cast<std::int8_t>(side));
@@ -274,7 +275,7 @@ int main(int argc, char** argv) {
         }
         const auto started = std::chrono::steady_clock::now();
         std::string replay_error;
-        if (!collect_leaves(games, settings, leaves, replay_error)) {
+        if (!collect_leaves(searcher.state(), games, settings, leaves, replay_error)) {
             std::cerr << "train-compare: " << replay_error << "\n";
             return 1;
         }

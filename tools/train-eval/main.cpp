@@ -238,8 +238,8 @@ bool parse_arguments(int argc, char** argv, train_eval_args& a) {
 
 // The quiet leaf of every scored position of the games, the games shared out over the threads; the games from
 // data_games on are the --valid ones. False with the error written when a game does not replay.
-bool collect_samples(const std::vector<position_game>& games, std::size_t data_games, const train_eval_args& a,
-                     std::vector<sample>& samples) {
+bool collect_samples(const search_state& state, const std::vector<position_game>& games, std::size_t data_games,
+                     const train_eval_args& a, std::vector<sample>& samples) {
     const long threads = a.threads, hold_back = a.hold_back, skip_plies = a.skip_plies;
     const double max_score = a.max_score;
     std::vector<std::vector<sample>> found(static_cast<std::size_t>(threads));
@@ -255,7 +255,7 @@ bool collect_samples(const std::vector<position_game>& games, std::size_t data_g
                 sample s;
                 int side = 0;
                 piece_list leaf;
-                quiet_leaf(board, leaf, side);
+                quiet_leaf(state, board, leaf, side);
                 s.leaf.pack(leaf);
                 s.side = static_cast<std::int8_t>(side);
                 s.teacher = game.teacher[ply % 2];
@@ -410,7 +410,7 @@ int main(int argc, char** argv) {
 
     const auto started = std::chrono::steady_clock::now();
     std::vector<sample> samples;
-    if (!collect_samples(games, data_games, a, samples)) return 1;
+    if (!collect_samples(searcher.state(), games, data_games, a, samples)) return 1;
     const double leaf_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
     std::cerr << "train-eval: " << samples.size() << " positions, quiet leaves in " << leaf_seconds << " s\n";
     if (samples.empty()) return 1;
