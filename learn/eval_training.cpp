@@ -179,18 +179,42 @@ void compact_features(const shogiban& board, std::vector<eval_feature>& out, pai
     pairs.present = true;
 }
 
-std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& features,
-                                  const std::vector<float>& targets, const std::vector<std::size_t>& train,
-                                  const std::vector<std::size_t>& valid, const fit_options& o,
-                                  const std::function<void(const fit_pass&)>& on_pass) {
-    const int threads = std::max(1, o.threads);
-    // The minimiser works on x = w / scale (values in units of the scale too): the loss's slopes in w are a
-    // scale's fraction of those in x, too flat for its stopping rule.
-    const double scale = o.scale;
-    const auto is_frozen = [&](std::size_t k) { return !o.frozen.empty() && o.frozen[k]; };
+namespace {
+
+// One value fit's fixed setup and its steps: reading the samples' features, numbering the weights that train,
+// and the mean loss of a set. The minimiser works on x = w / scale (values in units of the scale too): the
+// loss's slopes in w are a scale's fraction of those in x, too flat for its stopping rule.
+struct value_fit {
+    std::vector<double>& w;
+    const feature_source& features;
+    const std::vector<float>& targets;
+    const fit_options& o;
+    const int threads;
+    const double scale;
+    // The pair features of keys train unless every pair weight and every pair factor is frozen.
+    bool pairs_train = false;
+    // Where the pair weights and the pair factors stand in x (when their keys train).
+    std::ptrdiff_t pair_shift = 0, factor_shift = 0;
+    // The weight of each variable, in x's order, and whether it is frozen.
+    std::vector<std::size_t> weight_of;
+    std::vector<char> frozen;
+
+    value_fit(std::vector<double>& weights, const feature_source& f, const std::vector<float>& t,
+              const fit_options& options)
+        : w(weights), features(f), targets(t), o(options), threads(std::max(1, options.threads)),
+          scale(options.scale) {
+        for (std::size_t k = PIECE_PAIR_BASE; k < std::min<std::size_t>(KING_PAIR_BASE, w.size()) && !pairs_train; ++k)
+            pairs_train = !is_frozen(k);
+        for (std::size_t k = eval_factors::PIECE_BASE; o.factorised && k < eval_factors::KING_OWN_BASE && !pairs_train; ++k)
+            pairs_train = !is_frozen(k);
+        if (pairs_train) pair_codes();
+    }
+
+    bool is_frozen(std::size_t k) const { return !o.frozen.empty() && o.frozen[k]; }
+
     // A pair weight as the pair keys read it: itself, plus its factors when factorised; `own` and `factor`
     // turn a weight's index into its place in x.
-    const auto pair_weight = [&](const double* x, std::ptrdiff_t own, std::ptrdiff_t factor, int index) {
+    double pair_weight(const double* x, std::ptrdiff_t own, std::ptrdiff_t factor, int index) const {
         double v = x[index + own];
         if (o.factorised) {
             eval_factors::factor_use uses[3];
@@ -198,70 +222,69 @@ std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& 
             for (int u = 0; u < count; ++u) v += uses[u].sign * x[uses[u].index + factor];
         }
         return v;
-    };
-    // The pair features of keys train unless every pair weight and every pair factor is frozen.
-    bool pairs_train = false;
-    for (std::size_t k = PIECE_PAIR_BASE; k < std::min<std::size_t>(KING_PAIR_BASE, w.size()) && !pairs_train; ++k)
-        pairs_train = !is_frozen(k);
-    for (std::size_t k = eval_factors::PIECE_BASE; o.factorised && k < eval_factors::KING_OWN_BASE && !pairs_train; ++k)
-        pairs_train = !is_frozen(k);
-    if (pairs_train) pair_codes();
+    }
 
-    auto read = [&](const std::vector<std::size_t>& samples) {
-        std::vector<feature_block> blocks(static_cast<std::size_t>(threads));
-        on_threads(threads, [&](int t) {
-            feature_block& block = blocks[static_cast<std::size_t>(t)];
-            std::vector<eval_feature> f;
-            pair_keys pairs;
-            const auto step = static_cast<std::size_t>(threads);
-            const std::size_t mine = (samples.size() + step - 1 - static_cast<std::size_t>(t)) / step;
-            block.samples.reserve(mine);
-            block.offset.reserve(mine);
-            block.begin.reserve(mine + 1);
-            block.phase.reserve(mine);
-            for (std::size_t k = static_cast<std::size_t>(t); k < samples.size(); k += step) {
-                // Room for the rest at the first samples' rate, so that a growing vector does not hold
-                // twice the features for a moment.
-                if (block.samples.size() == 64) {
-                    block.entries.reserve(block.entries.size() * mine / 64 * 5 / 4);
-                    block.keys.reserve(block.keys.size() * mine / 64 * 5 / 4);
-                }
-                f.clear();
-                pairs.present = false;
-                features(samples[k], f, pairs);
-                if (o.factorised) eval_factors::add_factor_features(f);
-                block.samples.push_back(samples[k]);
-                block.begin.push_back(block.entries.size());
-                double offset = 0;
-                for (const eval_feature& e : f) {
-                    const auto i = static_cast<std::size_t>(e.index);
-                    if (is_frozen(i)) offset += e.coefficient * w[i] / scale;
-                    else if (e.coefficient != 0) block.entries.push_back({e.index, static_cast<float>(e.coefficient)});
-                }
-                if (pairs.present && pairs_train) {
-                    block.phase.push_back(static_cast<std::uint8_t>(pairs.phase));
-                    block.keys.push_back(pairs.key);
-                } else {
-                    block.phase.push_back(feature_block::NO_KEYS);
-                    if (pairs.present)
-                        each_pair(pairs.key.data(), pairs.phase, [&](int index, double early, double late) {
-                            offset += (early * pair_weight(w.data(), 0, 0, index) +
-                                       late * pair_weight(w.data(), 0, 0, index + 1)) / scale;
-                        });
-                }
-                block.offset.push_back(offset);
+    std::vector<feature_block> read(const std::vector<std::size_t>& samples) const;
+    void number_variables(std::vector<feature_block>& train_blocks, std::vector<feature_block>& valid_blocks);
+    double mean_loss(const std::vector<feature_block>& blocks, const std::vector<double>& x,
+                     std::vector<double>* gradient, std::vector<std::vector<double>>& parts) const;
+};
+
+// Each thread reads every threads-th sample into a block of its own.
+std::vector<feature_block> value_fit::read(const std::vector<std::size_t>& samples) const {
+    std::vector<feature_block> blocks(static_cast<std::size_t>(threads));
+    on_threads(threads, [&](int t) {
+        feature_block& block = blocks[static_cast<std::size_t>(t)];
+        std::vector<eval_feature> f;
+        pair_keys pairs;
+        const auto step = static_cast<std::size_t>(threads);
+        const std::size_t mine = (samples.size() + step - 1 - static_cast<std::size_t>(t)) / step;
+        block.samples.reserve(mine);
+        block.offset.reserve(mine);
+        block.begin.reserve(mine + 1);
+        block.phase.reserve(mine);
+        for (std::size_t k = static_cast<std::size_t>(t); k < samples.size(); k += step) {
+            // Room for the rest at the first samples' rate, so that a growing vector does not hold
+            // twice the features for a moment.
+            if (block.samples.size() == 64) {
+                block.entries.reserve(block.entries.size() * mine / 64 * 5 / 4);
+                block.keys.reserve(block.keys.size() * mine / 64 * 5 / 4);
             }
+            f.clear();
+            pairs.present = false;
+            features(samples[k], f, pairs);
+            if (o.factorised) eval_factors::add_factor_features(f);
+            block.samples.push_back(samples[k]);
             block.begin.push_back(block.entries.size());
-        });
-        return blocks;
-    };
-    std::vector<feature_block> train_blocks = read(train), valid_blocks = read(valid);
+            double offset = 0;
+            for (const eval_feature& e : f) {
+                const auto i = static_cast<std::size_t>(e.index);
+                if (is_frozen(i)) offset += e.coefficient * w[i] / scale;
+                else if (e.coefficient != 0) block.entries.push_back({e.index, static_cast<float>(e.coefficient)});
+            }
+            if (pairs.present && pairs_train) {
+                block.phase.push_back(static_cast<std::uint8_t>(pairs.phase));
+                block.keys.push_back(pairs.key);
+            } else {
+                block.phase.push_back(feature_block::NO_KEYS);
+                if (pairs.present)
+                    each_pair(pairs.key.data(), pairs.phase, [&](int index, double early, double late) {
+                        offset += (early * pair_weight(w.data(), 0, 0, index) +
+                                   late * pair_weight(w.data(), 0, 0, index + 1)) / scale;
+                    });
+            }
+            block.offset.push_back(offset);
+        }
+        block.begin.push_back(block.entries.size());
+    });
+    return blocks;
+}
 
-    // The variables: when pair keys train, the whole pair block and (factorised) every factor, in index
-    // order, so that the keys read them without a lookup; then every other weight a training feature
-    // trains, numbered as first met.
+// The variables: when pair keys train, the whole pair block and (factorised) every factor, in index order, so
+// that the keys read them without a lookup; then every other weight a training feature trains, numbered as
+// first met. The blocks' entries are renumbered to variables.
+void value_fit::number_variables(std::vector<feature_block>& train_blocks, std::vector<feature_block>& valid_blocks) {
     std::vector<std::int32_t> variable(w.size(), -1);
-    std::vector<std::size_t> weight_of;
     const auto add_range = [&](std::size_t begin, std::size_t end) {
         for (std::size_t k = begin; k < end; ++k) {
             variable[k] = static_cast<std::int32_t>(weight_of.size());
@@ -272,8 +295,8 @@ std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& 
         add_range(PIECE_PAIR_BASE, KING_PAIR_BASE);
         if (o.factorised) add_range(eval_factors::PIECE_BASE, eval_factors::END);
     }
-    const std::ptrdiff_t pair_shift = pairs_train ? -static_cast<std::ptrdiff_t>(PIECE_PAIR_BASE) : 0;
-    const std::ptrdiff_t factor_shift =
+    pair_shift = pairs_train ? -static_cast<std::ptrdiff_t>(PIECE_PAIR_BASE) : 0;
+    factor_shift =
         pairs_train && o.factorised ? static_cast<std::ptrdiff_t>(KING_PAIR_BASE - PIECE_PAIR_BASE) - eval_factors::PIECE_BASE : 0;
     for (feature_block& block : train_blocks)
         for (feature_block::entry& e : block.entries) {
@@ -300,92 +323,105 @@ std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& 
         block.begin.back() = kept.size();
         block.entries = std::move(kept);
     }
-    variable = {};
+    frozen.resize(weight_of.size());
+    for (std::size_t v = 0; v < weight_of.size(); ++v) frozen[v] = is_frozen(weight_of[v]);
+}
+
+// The mean loss of a set at x, and its gradient when asked (`parts` holds each thread's share of it).
+double value_fit::mean_loss(const std::vector<feature_block>& blocks, const std::vector<double>& x,
+                            std::vector<double>* gradient, std::vector<std::vector<double>>& parts) const {
     const std::size_t n = weight_of.size();
+    std::vector<double> sums(static_cast<std::size_t>(threads), 0.0);
+    std::size_t count = 0;
+    for (const feature_block& block : blocks) count += block.samples.size();
+    if (count == 0) return 0.0;
+    on_threads(threads, [&](int t) {
+        const feature_block& block = blocks[static_cast<std::size_t>(t)];
+        std::vector<double>& g = parts[static_cast<std::size_t>(t)];
+        if (gradient) g.assign(n, 0.0);
+        double sum = 0;
+        std::size_t row = 0;
+        for (std::size_t s = 0; s < block.samples.size(); ++s) {
+            double value = block.offset[s];
+            for (std::size_t k = block.begin[s]; k < block.begin[s + 1]; ++k)
+                value += block.entries[k].coefficient * x[static_cast<std::size_t>(block.entries[k].index)];
+            const std::uint8_t phase = block.phase[s];
+            const std::uint16_t* keys = phase == feature_block::NO_KEYS ? nullptr : block.keys[row++].data();
+            if (keys)
+                each_pair(keys, phase, [&](int index, double early, double late) {
+                    value += early * pair_weight(x.data(), pair_shift, factor_shift, index) +
+                             late * pair_weight(x.data(), pair_shift, factor_shift, index + 1);
+                });
+            const double target = targets[block.samples[s]];
+            sum += logistic_loss(value, 1, target);
+            if (!gradient) continue;
+            const double dv = sigmoid(value) - target;
+            for (std::size_t k = block.begin[s]; k < block.begin[s + 1]; ++k)
+                g[static_cast<std::size_t>(block.entries[k].index)] += dv * block.entries[k].coefficient;
+            if (keys) {
+                each_pair(keys, phase, [&](int index, double early, double late) {
+                    for (int late_weight = 0; late_weight < 2; ++late_weight) {
+                        const double d = dv * (late_weight ? late : early);
+                        g[static_cast<std::size_t>(index + late_weight + pair_shift)] += d;
+                        if (!o.factorised) continue;
+                        eval_factors::factor_use uses[3];
+                        const int count = eval_factors::factor_uses(index + late_weight, uses);
+                        for (int u = 0; u < count; ++u)
+                            g[static_cast<std::size_t>(uses[u].index + factor_shift)] += uses[u].sign * d;
+                    }
+                });
+            }
+        }
+        sums[static_cast<std::size_t>(t)] = sum;
+    });
+    const double inverse = 1.0 / static_cast<double>(count);
+    if (gradient) {
+        gradient->assign(n, 0.0);
+        on_threads(threads, [&](int t) {
+            for (std::size_t v = static_cast<std::size_t>(t); v < n; v += static_cast<std::size_t>(threads)) {
+                if (frozen[v]) continue;
+                double sum = 0;
+                for (const std::vector<double>& g : parts) sum += g[v];
+                (*gradient)[v] = sum * inverse;
+            }
+        });
+    }
+    double total = 0;
+    for (double s : sums) total += s;
+    return total * inverse;
+}
+
+}  // namespace
+
+std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& features,
+                                  const std::vector<float>& targets, const std::vector<std::size_t>& train,
+                                  const std::vector<std::size_t>& valid, const fit_options& o,
+                                  const std::function<void(const fit_pass&)>& on_pass) {
+    value_fit fit(w, features, targets, o);
+    std::vector<feature_block> train_blocks = fit.read(train), valid_blocks = fit.read(valid);
+    fit.number_variables(train_blocks, valid_blocks);
+    const double scale = fit.scale;
+    const std::size_t n = fit.weight_of.size();
     std::vector<double> x0(n), l2(n, o.l2);
-    std::vector<char> frozen(n);
     for (std::size_t v = 0; v < n; ++v) {
-        x0[v] = w[weight_of[v]] / scale;
-        frozen[v] = is_frozen(weight_of[v]);
+        x0[v] = w[fit.weight_of[v]] / scale;
         for (const fit_options::weight_range& r : o.ranges)
-            if (weight_of[v] >= r.begin && weight_of[v] < r.end) {
+            if (fit.weight_of[v] >= r.begin && fit.weight_of[v] < r.end) {
                 l2[v] = r.l2;
                 break;
             }
     }
 
-    // The mean loss of a set at x, and its gradient when asked.
-    std::vector<std::vector<double>> parts(static_cast<std::size_t>(threads));
-    auto mean_loss = [&](const std::vector<feature_block>& blocks, const std::vector<double>& x,
-                         std::vector<double>* gradient) {
-        std::vector<double> sums(static_cast<std::size_t>(threads), 0.0);
-        std::size_t count = 0;
-        for (const feature_block& block : blocks) count += block.samples.size();
-        if (count == 0) return 0.0;
-        on_threads(threads, [&](int t) {
-            const feature_block& block = blocks[static_cast<std::size_t>(t)];
-            std::vector<double>& g = parts[static_cast<std::size_t>(t)];
-            if (gradient) g.assign(n, 0.0);
-            double sum = 0;
-            std::size_t row = 0;
-            for (std::size_t s = 0; s < block.samples.size(); ++s) {
-                double value = block.offset[s];
-                for (std::size_t k = block.begin[s]; k < block.begin[s + 1]; ++k)
-                    value += block.entries[k].coefficient * x[static_cast<std::size_t>(block.entries[k].index)];
-                const std::uint8_t phase = block.phase[s];
-                const std::uint16_t* keys = phase == feature_block::NO_KEYS ? nullptr : block.keys[row++].data();
-                if (keys)
-                    each_pair(keys, phase, [&](int index, double early, double late) {
-                        value += early * pair_weight(x.data(), pair_shift, factor_shift, index) +
-                                 late * pair_weight(x.data(), pair_shift, factor_shift, index + 1);
-                    });
-                const double target = targets[block.samples[s]];
-                sum += logistic_loss(value, 1, target);
-                if (!gradient) continue;
-                const double dv = sigmoid(value) - target;
-                for (std::size_t k = block.begin[s]; k < block.begin[s + 1]; ++k)
-                    g[static_cast<std::size_t>(block.entries[k].index)] += dv * block.entries[k].coefficient;
-                if (keys) {
-                    each_pair(keys, phase, [&](int index, double early, double late) {
-                        for (int late_weight = 0; late_weight < 2; ++late_weight) {
-                            const double d = dv * (late_weight ? late : early);
-                            g[static_cast<std::size_t>(index + late_weight + pair_shift)] += d;
-                            if (!o.factorised) continue;
-                            eval_factors::factor_use uses[3];
-                            const int count = eval_factors::factor_uses(index + late_weight, uses);
-                            for (int u = 0; u < count; ++u)
-                                g[static_cast<std::size_t>(uses[u].index + factor_shift)] += uses[u].sign * d;
-                        }
-                    });
-                }
-            }
-            sums[static_cast<std::size_t>(t)] = sum;
-        });
-        const double inverse = 1.0 / static_cast<double>(count);
-        if (gradient) {
-            gradient->assign(n, 0.0);
-            on_threads(threads, [&](int t) {
-                for (std::size_t v = static_cast<std::size_t>(t); v < n; v += static_cast<std::size_t>(threads)) {
-                    if (frozen[v]) continue;
-                    double sum = 0;
-                    for (const std::vector<double>& g : parts) sum += g[v];
-                    (*gradient)[v] = sum * inverse;
-                }
-            });
-        }
-        double total = 0;
-        for (double s : sums) total += s;
-        return total * inverse;
-    };
+    std::vector<std::vector<double>> parts(static_cast<std::size_t>(fit.threads));
     auto penalty = [&](const std::vector<double>& x) {
         double p = 0;
         for (std::size_t v = 0; v < n; ++v) p += 0.5 * l2[v] * (x[v] - x0[v]) * (x[v] - x0[v]);
         return p * scale * scale;
     };
     const objective_function objective = [&](const std::vector<double>& x, std::vector<double>& gradient) {
-        const double loss = mean_loss(train_blocks, x, &gradient);
+        const double loss = fit.mean_loss(train_blocks, x, &gradient, parts);
         for (std::size_t v = 0; v < n; ++v)
-            if (!frozen[v]) gradient[v] += l2[v] * scale * scale * (x[v] - x0[v]);
+            if (!fit.frozen[v]) gradient[v] += l2[v] * scale * scale * (x[v] - x0[v]);
         return loss + penalty(x);
     };
 
@@ -397,7 +433,7 @@ std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& 
         fit_pass p;
         p.pass = k;
         p.train_loss = f - penalty(x);
-        p.valid_loss = valid.empty() ? p.train_loss : mean_loss(valid_blocks, x, nullptr);
+        p.valid_loss = valid.empty() ? p.train_loss : fit.mean_loss(valid_blocks, x, nullptr, parts);
         const auto now = std::chrono::steady_clock::now();
         p.seconds = std::chrono::duration<double>(now - last).count();
         last = now;
@@ -406,6 +442,6 @@ std::vector<fit_pass> fit_weights(std::vector<double>& w, const feature_source& 
         return best.see(k, x, p.valid_loss, o.max_passes, o.patience);
     });
     for (std::size_t v = 0; v < n; ++v)
-        if (best.x[v] != x0[v]) w[weight_of[v]] = best.x[v] * scale;
+        if (best.x[v] != x0[v]) w[fit.weight_of[v]] = best.x[v] * scale;
     return passes;
 }
