@@ -635,7 +635,7 @@ int main(int argc, char** argv) {
                     std::cerr << "selfplay: " << a.opponent << ": " << error << "\n";
                     return 1;
                 }
-                options.outside_side = g % 2;  // the engine moves first in odd games, second in even ones
+                options.outside_side = g % 2;  // the USI engine moves second in odd games, first in even ones
                 let_opponent_play(a, engine, controller, tally);
             }
             const auto started = std::chrono::steady_clock::now();
