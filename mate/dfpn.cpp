@@ -48,8 +48,12 @@ mate_length length_known(int result, int proved, bool none_shorter, bool guessed
 int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long budget, long long first_budget,
                shogiban& board, const position_key& key, int attacker, move_list& line, bool extract,
                const std::vector<position_key>* exclusion, bool first_proof, bool stop_on_guess, bool& guessed,
-               long long& used, mate_length& known, move_list* guess_line = nullptr, int* guess_length = nullptr) {
+               long long& used, mate_length& known, int& bound, move_list* guess_line = nullptr,
+               int* guess_length = nullptr) {
     known = mate_length::line_only;
+    bound = MATE_NOT_SETTLED;
+    // Bounded in time, the searches after the first proof take what the time leaves, not a share of its nodes.
+    const bool timed = solver.time_limited();
     // Callers rule the positions out before the call too; a solve from a cleared table needs it here.
     if (exclusion != nullptr)
         for (const position_key& x : *exclusion) solver.store_ruled_out(x);
@@ -61,7 +65,9 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
     std::uint32_t pn = NUMBER_INFINITY, dn = NUMBER_INFINITY;
     hand_word hand = 0;
     solver.stop_at_soft_limit(true);
-    solver.collect_to_settled(first_proof || !extract);
+    // The first search is the first proof's, whatever follows it: a solve that goes on to the shortest mate finds
+    // its first mate as soon.
+    solver.collect_to_settled(true);
     int result = solver.search_or(0, pn, dn, key, board, hand, line);
     solver.collect_to_settled(false);
     long long left = solver.counter_left();
@@ -119,7 +125,8 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
         // take up to eight times the first search's nodes and at least a million, within the budget once more:
         // a search that finds no mate within the bound cuts its lines at the bound and stores no disproof for
         // them, and may take far more than the first proof did.
-        const long long start = std::min(budget, std::max(8 * (first_budget - left), SHORTEN_MIN_NODES));
+        const long long start =
+            timed ? budget : std::min(budget, std::max(8 * (first_budget - left), SHORTEN_MIN_NODES));
         solver.counter = start;
         solver.stop_at_soft_limit(true);
         // The length and line count interpositions as tsume composers do: the mate is proved again so, in its own
@@ -140,13 +147,15 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
                 for (const position_key& x : *exclusion) solver.store_ruled_out(x);
             solver.reset_path(board, 0);
             solver.limit_plies(result - 1);
+            solver.clear_uncertain();
             move_list shorter(thread);
             std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
             hand_word h = 0;
             const int r = solver.search_or(0, p, d, search_key, board, h, shorter);
             if (r < 0 || r >= result || shorter.empty() || !board.is_legal(shorter.first()->move)) {
                 // No mate below the bound (none, or every line cut by it), or the nodes ran out.
-                none_shorter = (r == MATE_NONE || r == PATH_DEPENDENT) && solver.counter >= 0 && !table.stop_requested();
+                none_shorter = (r == MATE_NONE || r == PATH_DEPENDENT) && solver.counter >= 0 &&
+                               !table.stop_requested() && !solver.uncertain();
                 break;
             }
             result = r;
@@ -173,8 +182,11 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
             const long long mend_start = mend_nodes;
             const bool mend = !solver.past_soft_limit();
             if (mend && result >= 0 && result < mate) {
+                // Within the time, a mending cut short leaves the line as it was.
+                solver.stop_at_soft_limit(timed);
                 mend_defence(solver, table, thread, budget, board, search_key, attacker, room, mate, exclusion, line,
                              mend_nodes);
+                solver.stop_at_soft_limit(false);
                 result = static_cast<int>(line.size());
             }
             // Where the mate counting interpositions has no line, the first proof's line is given, its length no
@@ -187,8 +199,11 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
             left -= mend_start - mend_nodes;
         }
         known = length_known(result, line_proved, none_shorter, solver.took_superior_repetition());
+        // A line shorter than its proof still has that proof's length as a bound.
+        if (!solver.took_superior_repetition() && line_proved <= MAX_DFPN_PLY && result >= 0) bound = line_proved;
     } else {
         known = length_known(result, result, result == 1, solver.took_superior_repetition());
+        if (known != mate_length::line_only) bound = result;
     }
     used = first_budget - left;
     return result;
@@ -198,7 +213,8 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
 
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& root_key, int attacker,
          move_list& line, bool prune, long long* nodes_used, bool extract, const std::vector<position_key>* exclusion,
-         bool first_proof, bool superior_repetitions, const dfpn_time_limit* time_limit, mate_length* known) {
+         bool first_proof, bool superior_repetitions, const dfpn_time_limit* time_limit, mate_length* known,
+         int* proved) {
     path_lease path;
     position_key key = root_key;
     const bool pass = board.side() != attacker;
@@ -215,6 +231,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
     const bool trial = superior_repetitions && !first_proof;
     bool guessed = false;
     mate_length length = mate_length::line_only;
+    int bound = MATE_NOT_SETTLED;
     long long used = 0;
     int result;
     // Within a time limit the rule's first proof is not searched again: its line is kept at once.
@@ -226,7 +243,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         solver.obey_time_limit(time_limit);
         solver.take_superior_repetitions(superior_repetitions);
         result = solve_root(solver, table, thread, budget, budget, board, key, attacker, line, extract, exclusion,
-                            first_proof, trial, guessed, used, length, keep_guess ? &guess_line : nullptr,
+                            first_proof, trial, guessed, used, length, bound, keep_guess ? &guess_line : nullptr,
                             &guess_length);
     }
     if (trial && guessed && result >= 0) {
@@ -235,14 +252,16 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         table.clear();
         dfpn_solver plain(table, thread, attacker, prune, path.memory());
         plain.obey_time_limit(time_limit);
-        const long long first_budget = std::min(budget, std::max(4 * used, SHORTEN_MIN_NODES));
+        const long long first_budget =
+            time_limit != nullptr ? budget : std::min(budget, std::max(4 * used, SHORTEN_MIN_NODES));
         result = solve_root(plain, table, thread, budget, first_budget, board, key, attacker, line, extract,
-                            exclusion, false, false, unused, used, length);
+                            exclusion, false, false, unused, used, length, bound);
         total += used;
         if (result < 0 && guess_length >= 0) {
             result = guess_length;
             line.assign(guess_line);
             length = mate_length::line_only;
+            bound = MATE_NOT_SETTLED;
         } else if (result < 0 && !table.stop_requested()) {
             table.clear();
             dfpn_solver again(table, thread, attacker, prune, path.memory());
@@ -255,7 +274,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
             }
             again.take_superior_repetitions(true);
             result = solve_root(again, table, thread, budget, budget, board, key, attacker, line, extract,
-                                exclusion, true, false, unused, used, length);
+                                exclusion, true, false, unused, used, length, bound);
             total += used;
         }
         used = total;
@@ -263,6 +282,7 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
     if (pass) board.undo_move_fast();
     if (nodes_used != nullptr) *nodes_used = used;
     if (known != nullptr) *known = result >= 0 ? length : mate_length::line_only;
+    if (proved != nullptr) *proved = result >= 0 ? bound : MATE_NOT_SETTLED;
     return result;
 }
 
@@ -274,4 +294,9 @@ dfpn_time_limit dfpn_time_limit::after(double seconds) {
     limit.soft = at(seconds);
     limit.hard = at(seconds * 13 / 12);
     return limit;
+}
+
+mate_claim claim_of(int result, mate_length known, int proved) {
+    if (known == mate_length::line_only && proved > result) return {mate_length::at_most, proved};
+    return {known, result};
 }

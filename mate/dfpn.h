@@ -24,6 +24,18 @@ enum class mate_length {
     line_only,  // a mating line whose defender need not resist longest: its length bounds nothing
 };
 
+// What an answer says of its mate, the same wherever it is shown: the shortest mate of `length` plies (settled), a
+// mate of at most `length` plies (a proof that long, no shorter one shown), or only a mating line of `length` plies
+// whose defender need not resist longest (line: its length bounds nothing).
+struct mate_claim {
+    mate_length kind;
+    int length;
+};
+// The claim of a solve that answered `result` (a mate's line of that many plies, >= 0) knowing `known`, with
+// `proved` the length of the proof behind a line shorter than it (dfpn's `proved`; -1 none): such a line still
+// shows a mate of at most that proof's length.
+mate_claim claim_of(int result, mate_length known, int proved);
+
 // Infinities of the df-pn numbers.
 constexpr std::uint32_t DFPN_PN_INFINITY = mate_table::PROOF_INFINITY;
 constexpr std::uint32_t DFPN_DN_INFINITY = mate_table::DFPN_DISPROOF_INFINITY;
@@ -52,9 +64,12 @@ struct dfpn_time_limit {
 // With `extract`, the mate is then proved again counting interpositions as tsume composers do, and shortened:
 // searches bounded below the length found look for a shorter mate until there is none, so that the length and
 // line are the attacker's fastest mate against the defender's longest resistance. Those searches keep an
-// interposition that the pass-and-capture test finds futile aside until the node's other evasions are proved, and
-// count it as a defence where the test's mate after the capture ends more than two plies after theirs (it lengthens
-// the mate); their records are kept apart in the table. The first search, with `first_proof` or without `extract`
+// interposition that the pass-and-capture test finds futile aside until the node's other evasions are proved. It is
+// futile, as composers count, only where the capture and the mate going on as before end two plies after their mate
+// at most, and where it is two plies exactly, only once a search bounded below their proof finds them no shorter
+// mate; else it is a defence, searched as any evasion (the piece may stay, be taken by another piece or play a part
+// later). Where that search runs out, the proof is a bound, and a search for a shorter mate that finds none no
+// longer settles the length. Their records are kept apart in the table. The first search, with `first_proof` or without `extract`
 // (probes, generators), leaves every such interposition out. `first_proof` skips the shortening and keeps the first
 // proof's mate, for callers that need only a mating line quickly. A line follows stored proofs whose lengths come
 // from different searches, so its defender may leave the proof's longest branch: a shortened line shorter than its
@@ -65,8 +80,8 @@ struct dfpn_time_limit {
 // searches not bounded in plies take a position that repeats a board of the path with more in the attacker's
 // hand as mated, and lets the line go round again from it; such a proof's lengths are guesses, not the
 // defender's longest resistance; a solver that takes the rule collects its table down to the settled records, and
-// so does the first search with `first_proof` or without `extract` (the lengths of the shortened mate come from
-// where its searches run out, so its first search collects as they do).
+// so does every first search: the shortened mate's first search is the first proof's, so that it finds that mate as
+// soon.
 // For the shortened mate the rule only opens the solve: where its first search
 // took such a repetition, the mate is solved again from a cleared table without it (within four times that
 // search's nodes, at least a million, at most the budget), and only where that runs out are the rule's own
@@ -75,11 +90,15 @@ struct dfpn_time_limit {
 // shortest where the searches for a shorter mate ended by one that found none below it (not by the nodes, the stop
 // byte or the time) and the line is as long as that, or for a mate in one; at most where the line is as long as a
 // proved mate; only a line where it is shorter than its proof or comes from a proof that took a superior
-// repetition (under a time limit, where the solve without the rule ran out).
+// repetition (under a time limit, where the solve without the rule ran out). Under a time limit the searches after
+// the first proof take the time left, not a share of its nodes. `proved` receives the length that the answer's
+// proof shows (see claim_of): the line's where `known` is not only a line, the longer proof's where the line is
+// shorter than the mate proved for it, else -1.
 int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const position_key& key, int attacker,
          move_list& line, bool prune, long long* nodes_used = nullptr, bool extract = false,
          const std::vector<position_key>* exclusion = nullptr, bool first_proof = false,
-         bool superior_repetitions = false, const dfpn_time_limit* time_limit = nullptr, mate_length* known = nullptr);
+         bool superior_repetitions = false, const dfpn_time_limit* time_limit = nullptr, mate_length* known = nullptr,
+         int* proved = nullptr);
 
 // The pn of a defender's node from the pn of its evasions (those settled, interposed or met shallower aside):
 // `count` of them summing to `sum`, the largest `largest`. It is the largest plus half the sum of the others,

@@ -322,25 +322,101 @@ bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiba
                                    });
 }
 
-// An interposition set aside whose test's mate ends more than two plies after the mate of the node's other
-// evasions (ending at ply `result`) lengthens the mate: a defence. Its capture mates as the test did, at least as
-// fast (the attacker holds the piece besides, the defender lacks it), so the drop is proved by that capture, and
-// the proof is stored for the line to follow. 1 when any was, -1 when one's mate reaches the ply limit (the node
-// is not mated within it), else 0.
+// An interposition set aside whose test's mate ends after the mate of the node's other evasions (ending at ply
+// `result`) is a defence unless it is futile as tsume composers judge it: captured from beyond and the mate going on
+// as before, two plies longer than theirs and no more. Its capture mates as the test did, at least as fast (the
+// attacker holds the piece besides, the defender lacks it): where that fits within the ply bound, the drop is proved
+// by the capture, a bound on its mate, and the proof stored for the line. Counting a futile drop so only lengthens a
+// bound, which a search bounded below it judges again. Past the bound, a drop two plies longer is futile once the
+// others are shown to have no shorter mate; else it is searched as any evasion, so that a mate in which the piece
+// stays on the board, is taken by another piece or plays a part later counts with its own length. 1 when any became
+// a defence, else 0.
 int dfpn_solver::count_lengthening_interpositions(shogiban& b, int ply, dfpn_child_list& children, int result) {
     int any = 0;
+    int others_shown = result <= ply + 2 ? 1 : -1;  // 1 the others have no shorter mate, 0 not shown, -1 not asked
     for (dfpn_child& c : children) {
-        if (!c.futile || c.result <= result + 2) continue;
-        if (c.result >= max_ply_) return -1;
+        if (!c.futile || c.result <= result) continue;
+        if (c.result == result + 2 && others_shown == 1) continue;
+        if (c.result >= max_ply_ && c.result == result + 2) {
+            if (others_shown < 0) others_shown = others_last_as_proved(b, ply, children, result) ? 1 : 0;
+            if (others_shown == 1) continue;
+        }
         c.futile = c.interposition = false;
+        any = 1;
         c.looked = true;
+        if (c.result >= max_ply_) {
+            // Past the bound by its capture: within it only by a mate in which the piece stays, is taken by
+            // another piece or plays a part.
+            const int r = bounded_search_of(b, ply, c, max_ply_, &c.proof_hand);
+            if (r == MATE_NOT_SETTLED) uncertain_ = true;
+            if (r < 0) return -1;
+            c.result = r;
+            proved(c.pn, c.dn, r);
+            continue;
+        }
         proved(c.pn, c.dn, c.result);
         b.do_move_fast(c.move);
         store_proof(b, c.key, c.result - ply - 1, c.reply, c.proof_hand);
         b.undo_move_fast();
-        any = 1;
     }
     return any;
+}
+
+bool dfpn_solver::others_last_as_proved(shogiban& b, int ply, dfpn_child_list& children, int result) {
+    // An evasion mated by the attacker's next move has no shorter mate.
+    if (result <= ply + 2) return true;
+    // A proof's length is some mate's, not the shortest: one of the evasions proved that long must have no mate
+    // ending sooner, which a search bounded below it shows by finding none.
+    bool shown = false, unknown = false;
+    for (dfpn_child& c : children) {
+        if (c.futile || c.pn != 0 || c.result != result) continue;
+        const int r = bounded_search_of(b, ply, c, result - 1);
+        if (r == MATE_NONE || r == PATH_DEPENDENT) {
+            shown = true;
+            break;
+        }
+        if (r < 0 || out_of_nodes()) unknown = true;
+        if (out_of_nodes()) break;
+    }
+    // Not shown either way: the interposition is counted as a defence, and a search that finds no mate within its
+    // bound no longer shows that none is shorter.
+    if (!shown && unknown) uncertain_ = true;
+    return shown;
+}
+
+int dfpn_solver::bounded_search_of(shogiban& b, int ply, const dfpn_child& c, int max_ply, hand_word* proof_hand) {
+    const long long saved_counter = counter;
+    const long long allowed = std::min(saved_counter, SIBLING_CHECK_NODES);
+    const int saved_max = max_ply_, saved_rests = rests_on;
+    const bool saved_bounded = bounded_, saved_cut = cut_by_ply_limit_, saved_uncertain = uncertain_;
+    uncertain_ = false;
+    counter = allowed;
+    max_ply_ = std::min(max_ply_, max_ply);
+    bounded_ = true;
+    path_moves_[ply] = c.move;
+    std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
+    hand_word hand = 0;
+    move_list unused(thread_);
+    b.do_move_fast(c.move);
+    int r = search_or(ply + 1, p, d, c.key, b, hand, unused);
+    b.undo_move_fast();
+    if (r >= 0 && proof_hand != nullptr) *proof_hand = hand;
+    // Found none only where nothing ran out and no uncertain judgement below made it so.
+    if (r < 0 && (counter < 0 || uncertain_ || table_.stop_requested())) r = MATE_NOT_SETTLED;
+    const long long spent = allowed - std::max(counter, 0LL);
+    if (stopped_at_ >= 0) {
+        // The time ran out inside: the whole search stops.
+        stopped_at_ = saved_counter - (allowed - stopped_at_);
+        counter = -1;
+    } else {
+        counter = saved_counter - spent;
+    }
+    max_ply_ = saved_max;
+    bounded_ = saved_bounded;
+    cut_by_ply_limit_ = saved_cut;
+    rests_on = saved_rests;
+    uncertain_ = saved_uncertain;
+    return r;
 }
 
 int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const position_key& key, shogiban& b,
@@ -451,6 +527,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             if (counting_) {
                 const int lengthening = count_lengthening_interpositions(
                     b, ply, children, best == nullptr || best_result == ply + 1 ? ply : best_result);
+                if (out_of_nodes()) return MATE_NOT_SETTLED;
                 if (lengthening < 0) return at_ply_limit(pn, dn);
                 if (lengthening > 0) continue;
             }

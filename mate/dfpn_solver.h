@@ -32,6 +32,8 @@ constexpr std::uint32_t NUMBER_LIMIT = NUMBER_INFINITY - 1;
 constexpr std::uint32_t TABLE_PN_LIMIT = DFPN_PN_INFINITY - 1;
 // A proof's `rests_on` when it rests on no position of the path (see dfpn_solver::superior_repetition).
 constexpr int RESTS_ON_NOTHING = 1 << 20;
+// The nodes a search may take to show that a node's other evasions have no mate shorter than their proof's.
+constexpr long long SIBLING_CHECK_NODES = 20'000;
 
 // The key of a position in the table's space for the searches that count interpositions: the board words turned
 // by a constant, which every key update keeps (updates and the side's complement commute with it).
@@ -202,6 +204,12 @@ public:
     // Whether a search took a superior repetition as mated since the solver was made: the table may then hold
     // proofs whose lengths are guesses.
     bool took_superior_repetition() const { return took_superior_; }
+    // Whether a search since the last clear_uncertain left an interposition's judgement open (its futility, or a
+    // mate within the bound after it, not shown within SIBLING_CHECK_NODES) and took it as a defence that does not
+    // fit: its proofs' lengths are still bounds, but finding no mate within a bound no longer shows that none is
+    // shorter.
+    bool uncertain() const { return uncertain_; }
+    void clear_uncertain() { uncertain_ = false; }
     // Whether the searches from now on collect a full table down to its settled records (see put); a solver
     // that takes superior repetitions always does.
     void collect_to_settled(bool on) { collect_to_settled_ = on; }
@@ -220,6 +228,7 @@ public:
     // for the proof search and the shortening, not for the extraction of a line.
     void obey_time_limit(const dfpn_time_limit* limit) { time_limit_ = limit; }
     void stop_at_soft_limit(bool on) { soft_applies_ = on; }
+    bool time_limited() const { return time_limit_ != nullptr; }
     // Whether the last search stopped for the nodes, the stop byte or the time.
     bool out_of_time_or_nodes() const { return counter < 0 || table_.stop_requested(); }
     bool past_soft_limit() const { return time_limit_ != nullptr && time_limit_->now() >= time_limit_->soft; }
@@ -382,6 +391,14 @@ private:
                               std::uint32_t pn_threshold, std::uint32_t dn_threshold, int& rests_on,
                               dfpn_child& tested);
     int count_lengthening_interpositions(shogiban& b, int ply, dfpn_child_list& children, int result);
+    // Whether the node's other evasions, the longest proved to end at ply `result`, have no mate that ends sooner
+    // (searched within SIBLING_CHECK_NODES): only then is an interposition whose capture mates two plies after
+    // them futile.
+    bool others_last_as_proved(shogiban& b, int ply, dfpn_child_list& children, int result);
+    // A search of the evasion `c` of the node at `ply` whose lines must end below `max_ply`, within
+    // SIBLING_CHECK_NODES: its result (a proof's hand in `proof_hand` where given), MATE_NOT_SETTLED where it ran
+    // out or where finding no mate rests on an uncertain judgement.
+    int bounded_search_of(shogiban& b, int ply, const dfpn_child& c, int max_ply, hand_word* proof_hand = nullptr);
     // The ply of the path position that the child `child` of a node at `ply` repeats the board of with more in
     // the attacker's hand (so less in the defender's), or -1. Such a child is mated wherever that position is:
     // the attacker plays on from it as from the earlier one, every move still legal and the defender's replies
@@ -414,6 +431,7 @@ private:
     bool took_superior_ = false;
     bool collect_to_settled_ = false;
     bool counting_ = false;
+    bool uncertain_ = false;
     int root_ply_ = 0;
     move_word escape_ = 0;
     long long last_collection_ = 0;  // the counter at the last garbage collection

@@ -661,9 +661,9 @@ TEST_F(MateSolvers, ALineFromAGuessedProofIsAMateWithoutALength) {
 }
 
 // The shortened mate counts an interposition as a defence where its capture leads to a longer mate than the check
-// had without it, as tsume composers count: this line (49 plies within the budget, 41 when every drop the
-// pass-and-capture test finds futile was left out; a peer counts 53) has the defender drop pieces between, one
-// of them taken at once.
+// had without it, as tsume composers count: this line (45 plies within the budget, 41 when every drop the
+// pass-and-capture test finds futile was left out; a peer counts 53) has the defender drop a piece between that is
+// taken at once.
 TEST_F(MateSolvers, AShortenedLineCountsInterpositionsThatLengthenTheMate) {
     auto b = sfen_board("2+s3g1k/r8/4pG3/3+P5/8p/9/+B8/3+R5/5SGL1 b - 1");
     move_list line(0);
@@ -679,7 +679,7 @@ TEST_F(MateSolvers, AShortenedLineCountsInterpositionsThatLengthenTheMate) {
         ++drops;
         if (move_to(moves[i + 1]) == move_to(moves[i])) ++taken;
     }
-    EXPECT_GE(drops, 2);
+    EXPECT_GE(drops, 1);
     EXPECT_GE(taken, 1);
 }
 

@@ -5,9 +5,9 @@
 //   mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]
 //   mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]
 //   mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N
-// Prints the status (mate length, -1 no mate, -3 unknown), the line in CSA form, the nodes and the
-// seconds; --bench solves every position of the suite, checks each answer and mating line, and prints the
-// totals.
+// Prints the numeric status (the line's plies, -1 no mate, -3 unknown), the line in CSA form, the nodes, the
+// seconds and what the answer claims ("mate N settled", "mate N at-most", "line N", "no mate", "unknown");
+// --bench solves every position of the suite, checks each answer and mating line, and prints the totals.
 #include <algorithm>
 #include <cctype>
 #include <chrono>
@@ -35,6 +35,9 @@ constexpr std::uint32_t DEFAULT_ENTRIES = 1u << 22;
 constexpr std::uint32_t MAX_GROWN_ENTRIES = 1u << 25;
 // About a minute of df-pn on one thread: problems of several hundred plies take a few million nodes.
 constexpr long long DEFAULT_NODES = 30'000'000;
+// With --seconds and no --nodes the time alone bounds the solve; the table is sized for this many nodes a second.
+constexpr long long NODES_PER_SECOND = 1'000'000;
+constexpr long long UNBOUNDED_NODES = 1LL << 40;
 // The first line of an answer: the mate length, or one of these. -1 is only ever a proof that no mate exists;
 // a search cut short by its nodes, its table or the ply limit says so apart.
 constexpr int STATUS_NO_MATE = -1;
@@ -143,6 +146,7 @@ struct outcome {
     std::string line;
     std::string fault;  // what is wrong with the line of a mate, empty when it mates
     mate_length known;  // what the length tells
+    mate_claim claim;   // what the answer says of its mate
     long long nodes;
     double seconds;
 };
@@ -157,12 +161,13 @@ outcome solve(mate_table& table, shogiban& board, bool shortest, bool first, boo
     int r;
     // The depth-limited solver deepens one ply at a time: a mate it finds is the shortest.
     mate_length known = mate_length::shortest;
+    int proved = MATE_NOT_SETTLED;
     if (shortest) {
         r = solve_mate(table, 0, board, attacker, line, nodes, &used);
     } else {
         const dfpn_time_limit limit = dfpn_time_limit::after(seconds_limit);
         r = dfpn(table, 0, nodes, board, position_key::from_board(board), attacker, line, false, &used, true, nullptr,
-                 first, superior, seconds_limit > 0 ? &limit : nullptr, &known);
+                 first, superior, seconds_limit > 0 ? &limit : nullptr, &known, &proved);
     }
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     std::string text;
@@ -177,13 +182,22 @@ outcome solve(mate_table& table, shogiban& board, bool shortest, bool first, boo
         fault = mating_line_fault(board, attacker, line);
         if (fault.empty() && static_cast<int>(line.size()) != r) fault = "the line is not as long as the mate";
     }
-    return {r, text, fault, known, used, seconds};
+    return {r, text, fault, known, claim_of(r, known, proved), used, seconds};
 }
 
-// A suite answer's mark of its length: s settled, - not settled (or no mate), ? not known.
+// A suite answer's mark of its claim: s settled, - at most (or no mate), ? only a line.
 char mark_of(const outcome& o) {
     if (o.result < 0) return '-';
-    return o.known == mate_length::shortest ? 's' : o.known == mate_length::at_most ? '-' : '?';
+    return o.claim.kind == mate_length::shortest ? 's' : o.claim.kind == mate_length::at_most ? '-' : '?';
+}
+
+// The answer's status line: what it claims, in words that do not read as a mate's length where none is known.
+std::string claim_text(const outcome& o) {
+    if (o.result == MATE_NONE) return "no mate";
+    if (o.result < 0) return "unknown";
+    const std::string n = std::to_string(o.claim.length);
+    if (o.claim.kind == mate_length::line_only) return "line " + n;
+    return "mate " + n + (o.claim.kind == mate_length::shortest ? " settled" : " at-most");
 }
 
 int usage() {
@@ -195,23 +209,29 @@ int usage() {
                  "       mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]\n"
                  "       mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]\n"
                  "       mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N\n"
-                 "The first line of the answer is the status: N >= 0 a mate in N plies (the line follows),\n"
-                 "-1 no mate (proved), -3 unknown (the nodes, the table, the time or the plies ran out first);\n"
-                 "the answer ends in \"length settled\" when no shorter mate exists, \"length not settled\" when\n"
-                 "a search for a shorter one stopped, or \"length not known\" when the line's defender need not\n"
-                 "resist longest (its length bounds nothing: the line of a proof that took a superior repetition).\n"
-                 "--seconds bounds a df-pn solve in time: at the limit it answers with the shortest mate proved so\n"
-                 "far (its line extracted within a twelfth more of the time). --bench marks each length s (settled),\n"
-                 "- (not settled) or ? (not known) after the status; with --seconds a length longer than the suite's\n"
-                 "that is not settled, or one not known, counts as unsettled, not wrong.\n"
-                 "--nodes gives the node budget (default %lld); --entries the mate table's size in two-record\n"
-                 "entries (default %u, doubled for each doubling of --nodes beyond the default, up to %u): a long\n"
+                 "The first line of the answer is the numeric status, for programs: N >= 0 the plies of the\n"
+                 "mating line that follows, -1 no mate (proved), -3 unknown (the nodes, the table, the time or the\n"
+                 "plies ran out first). The last line says what the answer claims: \"mate N settled\" (no shorter\n"
+                 "mate exists), \"mate N at-most\" (a mate of N plies against every defence is proved, a shorter\n"
+                 "one is not ruled out; the line may be shorter than N where its defender does not resist longest),\n"
+                 "\"line N\" (only a mating line of N plies whose defender need not resist longest: its length bounds\n"
+                 "nothing), \"no mate\" or \"unknown\". Read a mate's length from that line, never from the first.\n"
+                 "--seconds S is the solve's budget: the first proof, then the mate counting interpositions and its\n"
+                 "shortening take the time given; without --nodes no node cap applies. At the limit the answer is the\n"
+                 "best settled or bounded mate found so far, else the first proof's line (its line extracted within\n"
+                 "a twelfth more of the time). --bench marks each answer s (settled), - (at most) or ? (a line) after\n"
+                 "the status; a bound longer than the suite's length, and with --seconds a line, counts as\n"
+                 "unsettled, not wrong.\n"
+                 "--nodes gives the node budget (default %lld, none with --seconds); --entries the mate table's\n"
+                 "size in two-record entries (default %u, doubled for each doubling of --nodes, or of S million\n"
+                 "nodes with --seconds, beyond the default's, up to %u): a long\n"
                  "problem's nodes swing by tens of per cent with the table's size, so a change is judged on\n"
-                 "several sizes. The shortened mate's first search takes a position that repeats a board of its\n"
-                 "path with more in the attacker's hand as mated, which proves some long problems sooner; the mate\n"
-                 "and its line then come from a solve without that rule, or, where that one runs out, from the\n"
-                 "rule's own proof (a real mate, not known to be the shortest). --plain leaves the rule out;\n"
-                 "--superior takes it with --first too (the proof as it comes). A suite line holds the expected\n"
+                 "several sizes. The shortened mate's first search is the first proof's. With --superior it takes\n"
+                 "a position that repeats a board of its path with more in the attacker's hand as mated, which\n"
+                 "proves some long problems sooner and others later; the mate and its line then come from a solve\n"
+                 "without that rule, or, where that one runs out, from the rule's own proof (a line). --plain is\n"
+                 "the default (kept for scripts); --superior with --first gives the rule's proof as it comes.\n"
+                 "A suite line holds the expected\n"
                  "result and an SFEN position: the shortest mate's length (--shortest gives it, and so does df-pn,\n"
                  "which shortens its first proof; --first keeps that proof's mate, no shorter), \"mate\" (any mate)\n"
                  "or \"none\" (no mate or unknown), and may end in a # comment; a mate whose line does not replay\n"
@@ -238,16 +258,18 @@ std::uint32_t entries_for(long long nodes) {
 
 // Whether a suite answer is wrong: a length where none is expected, no mate or another length where one is,
 // or a mating line that does not mate. An unknown answer to a mate is counted apart.
-// A length is the shortest mate's: the shortest-mate solver and df-pn's shortened mate must give it, df-pn's
-// first proof (some mate) no less, and so a solve cut by its time that does not call its length settled; one that
-// does not know its length (a mating line all the same) gives none.
+// A length is the shortest mate's: the shortest-mate solver and df-pn's settled mate must give it, a bound
+// ("at most") and df-pn's first proof (some mate) no less; a solve cut by its time that gives only a line (a
+// mating line all the same) gives no length.
 bool wrong_answer(const std::string& expected, const outcome& o, bool first, bool timed) {
     if (expected == "none") return o.result >= 0;
     if (o.result >= 0 && !o.fault.empty()) return true;
     if (expected == "mate") return o.result == MATE_NONE;
     const int length = std::atoi(expected.c_str());
-    if (timed && o.known == mate_length::line_only) return o.result < 0;
-    return first || (timed && o.known != mate_length::shortest) ? o.result < length : o.result != length;
+    if (timed && o.claim.kind == mate_length::line_only) return o.result < 0;
+    // A bound is wrong only below the shortest mate: the searches for a shorter one may stop before it.
+    if (o.claim.kind == mate_length::at_most) return o.claim.length < length;
+    return first ? o.result < length : o.result != length;
 }
 
 }  // namespace
@@ -258,6 +280,7 @@ int main(int argc, char** argv) {
     bool compose = false;
     bool shortest = false, first = false, bench = false, superior = false, plain = false;
     long long nodes = DEFAULT_NODES;
+    bool nodes_given = false;
     std::uint32_t entries = 0;
     unsigned seed = 1;
     int derive_length = 0, fetch = 0;
@@ -273,7 +296,7 @@ int main(int argc, char** argv) {
         else if (a == "--superior") superior = true;
         else if (a == "--plain") plain = true;
         else if (a == "--bench") bench = true;
-        else if (a == "--nodes" && has_value) ok = ParseIntInRange(argv[++i], 1LL, 1LL << 40, nodes);
+        else if (a == "--nodes" && has_value) ok = nodes_given = ParseIntInRange(argv[++i], 1LL, 1LL << 40, nodes);
         else if (a == "--entries" && has_value) ok = ParseIntInRange(argv[++i], 1u, 1u << 30, entries);
         else if (a == "--derive" && has_value) derive = argv[++i];
         else if (a == "--compose") compose = true;
@@ -290,13 +313,17 @@ int main(int argc, char** argv) {
         if (!ok) return usage();
     }
     if ((shortest && (first || superior || plain || seconds > 0)) || (superior && plain)) return usage();
-    // The shortened mate takes superior repetitions unless told not to; the first proof only when asked.
-    superior = superior || (!first && !plain && !shortest);
+    // The time is the budget: the node cap follows it unless one is given, and the table is sized by both.
+    long long table_nodes = nodes;
+    if (seconds > 0 && !nodes_given) {
+        nodes = UNBOUNDED_NODES;
+        table_nodes = static_cast<long long>(std::min(seconds, 1e6) * NODES_PER_SECOND);
+    }
     if (!replay.empty()) return replay_mating_lines(replay);
     if (!bench && !compose && fetch <= 0 && spoil.empty() && derive.empty() && sfen.empty() == csa_file.empty())
         return usage();
     try {
-        mate_table table(entries != 0 ? entries : entries_for(nodes));
+        mate_table table(entries != 0 ? entries : entries_for(table_nodes));
         table.use_from_one_thread();
         if (!derive.empty()) return derive_longer_mates(table, derive, derive_length, seed, nodes, minutes);
         if (compose) return compose_long_mates(table, seed, minutes, nodes, derive_length, from);
@@ -335,7 +362,9 @@ int main(int argc, char** argv) {
                 }
                 table.clear();
                 const outcome o = solve(table, board, shortest, first, superior, nodes, seconds);
-                std::printf("%4s %4d %c %10lld %8.3f  %s%s%s\n", expected.c_str(), status_of(o.result),
+                // The length the answer claims (a bound may exceed its line's plies), then its mark.
+                std::printf("%4s %4d %c %10lld %8.3f  %s%s%s\n", expected.c_str(),
+                            o.result >= 0 ? o.claim.length : status_of(o.result),
                             mark_of(o), o.nodes, o.seconds, o.line.c_str(), o.fault.empty() ? "" : "  fault: ",
                             o.fault.c_str());
                 total_nodes += o.nodes;
@@ -377,11 +406,8 @@ int main(int argc, char** argv) {
         }
         const outcome o = solve(table, board, shortest, first, superior, nodes, seconds);
         if (!o.fault.empty()) std::fprintf(stderr, "mate: warning: %s\n", o.fault.c_str());
-        std::printf("%d\n%s\nnodes %lld\nseconds %.3f\n", status_of(o.result), o.line.c_str(), o.nodes, o.seconds);
-        if (o.result >= 0)
-            std::printf("length %s\n", o.known == mate_length::shortest  ? "settled"
-                                        : o.known == mate_length::at_most ? "not settled"
-                                                                          : "not known");
+        std::printf("%d\n%s\nnodes %lld\nseconds %.3f\n%s\n", status_of(o.result), o.line.c_str(), o.nodes, o.seconds,
+                    claim_text(o).c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mate: %s\n", e.what());
         return 1;
