@@ -90,20 +90,29 @@ std::string HintBoxText(const std::vector<std::string>& line, int value) {
 }
 
 MateResultText BuildMateResult(int length, int search_value, bool avoided_any, const std::string& sequence,
-                               bool attacker_to_move, ViewMode return_mode, mate_length known) {
+                               bool attacker_to_move, ViewMode return_mode, mate_claim claim) {
     MateResultText result;
     if (length < 1) {
         result.text = avoided_any ? "別解は見つかりませんでした" : search_value == -2 ? "詰みません" : "不明です";
         return result;
     }
-    // A line whose defender need not resist longest proves a mate, but its length is none to give.
-    std::string text = known == mate_length::line_only ? "詰みがあります\n（手順は一例で、手数は確かめられていません）\n"
-                       : known == mate_length::at_most
-                           ? std::to_string(length) + "手詰みです\n（最短の手数かどうかは確かめられていません）\n"
-                           : std::to_string(length) + "手詰みです\n";
+    // The same three claims as the mate tool's status line: settled, at most, only a line (whose length is none to
+    // give for the mate).
+    const std::string n = std::to_string(claim.length);
+    std::string text;
+    if (claim.kind == mate_length::shortest) {
+        text = n + "手詰みです\n";
+    } else if (claim.kind == mate_length::at_most) {
+        text = n + "手以内の詰みです\n（これより短い詰みがないことは確かめられていません）\n";
+        if (claim.length != length) text += "（手順は一例で、玉方が最も長く逃れる応手とは限りません）\n";
+    } else {
+        text = "詰みがあります\n（" + std::to_string(length) + "手の手順は一例で、詰みの手数は確かめられていません）\n";
+    }
     text += "\n" + sequence;
-    for (std::size_t p = 0; (p = text.find('\n', p)) != std::string::npos; p += 2) text.insert(p, "\r");
-    result.text = text;
+    for (const char c : text) {
+        if (c == '\n') result.text += '\r';
+        result.text += c;
+    }
     result.add_allowed = attacker_to_move && return_mode != ViewMode::game_running;
     result.another_allowed = true;
     return result;

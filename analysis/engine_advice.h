@@ -77,9 +77,10 @@ struct MateResultText {
 // length: the mate length (below 1 for none); search_value: the finished search's value (-2 proven no mate);
 // avoided_any: a search for another solution avoided a position; sequence: the two-column text with "\n" line
 // ends; the solution may be added when the attacker is the side to move and no game runs;
-// known: what the length is (not known to be the shortest, or only the line's: the text says so).
+// claim: what the answer says of its mate (claim_of): settled, at most (a proof's length, which the line may fall
+// short of), or only a line; the text says so as the mate tool's status line does.
 MateResultText BuildMateResult(int length, int search_value, bool avoided_any, const std::string& sequence,
-                               bool attacker_to_move, ViewMode return_mode, mate_length known);
+                               bool attacker_to_move, ViewMode return_mode, mate_claim claim);
 
 // Appends a mate sequence below a node of a record (a result node gives way to the sequence, which continues
 // from its parent), each move with its notation, as the selected line. Returns the last node appended (the

@@ -289,7 +289,7 @@ void AdviceController::OnMateResult() {
         Chudan().CloseDone();
         const MateResultText result =
             BuildMateResult(length, v.think->value(), !v.think->avoided_positions().empty(), sequence,
-                            attacker == v.think->board().side(), m_hint.return_mode, v.think->mate_known());
+                            attacker == v.think->board().side(), m_hint.return_mode, v.think->mate_claimed());
         CTsumiDispDialog dialog(&v.widget);
         dialog.SetResult(result.text, result.add_allowed);
         dialog.SetAnotherAllowed(result.another_allowed);

@@ -11,6 +11,8 @@
 namespace {
 
 constexpr long long kDfpnNodeLimit = 99'999'999;
+// With a time limit the time alone bounds the search.
+constexpr long long kDfpnTimedNodeLimit = 1LL << 40;
 
 // The mate table reads a record as "no mate": df-pn's disproof, or the depth-limited solvers' result 0.
 void store_no_mate(mate_table& table, const position_key& key, int attacker, bool shortest) {
@@ -87,13 +89,15 @@ void ThinkController::MateMain() {
     if (mate_shortest_) {
         n = solve_mate(searcher_.mate_table(), 0, board_, mate_attacker_, line);
         mate_known_ = mate_length::shortest;  // it deepens a ply at a time: its mate is the shortest
+        mate_proved_ = n;
     } else {
         // At the setting's time limit the search answers the mate proved so far.
         const int seconds = env_.settings != nullptr ? env_.settings->GetMateTimeSeconds() : 60;
         const dfpn_time_limit limit = dfpn_time_limit::after(seconds);
         long long nodes = 0;
-        n = dfpn(searcher_.mate_table(), 0, kDfpnNodeLimit, board_, position_key::from_board(board_), mate_attacker_,
-                 line, false, &nodes, true, &avoided_, false, true, seconds > 0 ? &limit : nullptr, &mate_known_);
+        n = dfpn(searcher_.mate_table(), 0, seconds > 0 ? kDfpnTimedNodeLimit : kDfpnNodeLimit, board_,
+                 position_key::from_board(board_), mate_attacker_, line, false, &nodes, true, &avoided_, false, false,
+                 seconds > 0 ? &limit : nullptr, &mate_known_, &mate_proved_);
     }
     line_ = to_vector(line);
     value_ = n;

@@ -243,8 +243,8 @@ public:
     int think_limit_ms() const { return think_limit_ms_; }
     int side_index_of_turn() const { return turn_; }
     int value() const { return value_; }
-    // What the last mate search's length is known to be.
-    mate_length mate_known() const { return mate_known_; }
+    // What the last mate search's answer says of its mate (claim_of).
+    mate_claim mate_claimed() const { return claim_of(value_, mate_known_, mate_proved_); }
     const std::vector<move_word>& chosen_line() const { return line_; }
     double strength(int index) const { return strength_[index]; }
     int player_kind(int index) const { return player_kind_[index]; }
@@ -296,6 +296,7 @@ private:
     std::vector<move_word> line_;
     int value_ = 0;
     mate_length mate_known_ = mate_length::line_only;
+    int mate_proved_ = -1;
     bool resign_ = false;
     int winner_ = -1;
     bool result_known_ = false;

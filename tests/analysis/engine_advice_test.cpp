@@ -226,19 +226,31 @@ TEST(EngineAdvice, AnAnalysisRunLandsInTheSecondEvaluations) {
 }
 
 TEST(EngineAdvice, MateResultTexts) {
-    const MateResultText mate = BuildMateResult(3, 3, false, "▲２二金　 \n", true, ViewMode::idle, mate_length::shortest);
+    const mate_claim shortest{mate_length::shortest, 3};
+    const MateResultText mate = BuildMateResult(3, 3, false, "▲２二金　 \n", true, ViewMode::idle, shortest);
     EXPECT_EQ(mate.text, "3手詰みです\r\n\r\n▲２二金　 \r\n");
     EXPECT_TRUE(mate.add_allowed);
     EXPECT_TRUE(mate.another_allowed);
-    // A mate whose length the search did not settle (its time ran out) is given, marked so.
-    const MateResultText open = BuildMateResult(3, 3, false, "▲２二金　 \n", true, ViewMode::idle, mate_length::at_most);
-    EXPECT_EQ(open.text, "3手詰みです\r\n（最短の手数かどうかは確かめられていません）\r\n\r\n▲２二金　 \r\n");
-    EXPECT_TRUE(open.add_allowed && open.another_allowed);
-    // A mating line whose defender need not resist longest is given without a length.
-    const MateResultText line = BuildMateResult(3, 3, false, "▲２二金　 \n", true, ViewMode::idle, mate_length::line_only);
-    EXPECT_EQ(line.text, "詰みがあります\r\n（手順は一例で、手数は確かめられていません）\r\n\r\n▲２二金　 \r\n");
-    EXPECT_TRUE(line.add_allowed && line.another_allowed);
-    const mate_length shortest = mate_length::shortest;
+    // A mate whose length the search did not settle (its time ran out) is given as a bound, and where the line is
+    // shorter than the proof behind it, the bound is the proof's and the line is marked as an example.
+    struct {
+        int line;
+        mate_claim claim;
+        const char* text;
+    } claims[] = {
+        {3, {mate_length::at_most, 3}, "3手以内の詰みです\r\n（これより短い詰みがないことは確かめられていません）\r\n\r\n▲２二金　 \r\n"},
+        {3, {mate_length::at_most, 7},
+         "7手以内の詰みです\r\n（これより短い詰みがないことは確かめられていません）\r\n"
+         "（手順は一例で、玉方が最も長く逃れる応手とは限りません）\r\n\r\n▲２二金　 \r\n"},
+        // A mating line whose defender need not resist longest is given without a mate's length.
+        {3, {mate_length::line_only, 3},
+         "詰みがあります\r\n（3手の手順は一例で、詰みの手数は確かめられていません）\r\n\r\n▲２二金　 \r\n"},
+    };
+    for (const auto& c : claims) {
+        const MateResultText r = BuildMateResult(c.line, c.line, false, "▲２二金　 \n", true, ViewMode::idle, c.claim);
+        EXPECT_EQ(r.text, c.text);
+        EXPECT_TRUE(r.add_allowed && r.another_allowed);
+    }
     EXPECT_FALSE(BuildMateResult(1, 1, false, "", true, ViewMode::game_running, shortest).add_allowed) << "not during a game";
     EXPECT_FALSE(BuildMateResult(1, 1, false, "", false, ViewMode::idle, shortest).add_allowed)
         << "a mate of the side to move's own king";
