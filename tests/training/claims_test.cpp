@@ -7,6 +7,8 @@
 #include "core/shogiban.h"
 #include "mate/mate_table.h"
 
+#include "support/random_games.h"
+
 #include <gtest/gtest.h>
 
 #include <sstream>
@@ -14,15 +16,6 @@
 namespace {
 
 const char* const kStart = "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1";
-
-move_word usi(shogiban& board, const std::string& text) {
-    move_list moves(0);
-    generate_legal_moves(board, moves);
-    for (const list_node& n : moves)
-        if (move_to_usi(n.move) == text)
-            return move_body(n.move);
-    return 0;
-}
 
 struct row {
     const char* what;
@@ -102,7 +95,7 @@ TEST(Claims, EachKindIsTestedOnTheBoard) {
         std::vector<move_word> line;
         std::istringstream in(r.line);
         for (std::string m; in >> m;) {
-            line.push_back(usi(board, m));
+            line.push_back(legal_usi_move(board, m));
             ASSERT_NE(line.back(), 0u) << r.what << ": " << m;
             board.do_move(line.back());
         }
@@ -122,7 +115,7 @@ TEST(Claims, AFalseSentenceIsDroppedAndCounted) {
     int side = FIRST;
     ASSERT_TRUE(parse_sfen("l3g4/2k3g2/p1npppbs+R/1p7/4Pn1p1/P3G1P2/1PSP4P/2g2KS2/LR5NL b BSL5Pnp 1", list, side));
     shogiban board(list, side);
-    const move_word drop = usi(board, "P*7d");
+    const move_word drop = legal_usi_move(board, "P*7d");
     mate_table table(1u << 16);
     claim_log log;
     const std::string kept = keep_true_sentences(
