@@ -331,7 +331,7 @@ std::string mate_explanation(shogiban& board, const std::vector<move_word>& line
                                 "と逃げる一手にします。");
             else if (!taken.empty()) {
                 writer_claim_log().rewritten(CLAIM_ONLY_ESCAPE);
-                ideas.push_back("~" + what + "で玉の逃げ道の" + join(taken) + "を押さえます。玉は" + reply_text +
+                ideas.push_back("~" + what + "で玉の逃げ道の" + join(taken) + "を押さえます。" + reply_text +
                                 "と逃げます。");
             }
             else
