@@ -18,6 +18,19 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The sentence of a comment by its index (sentences end at 「。」 or a line's end).
+std::string sentence_of(const std::string& text, int index) {
+    std::size_t begin = 0;
+    for (int k = 0; k < index && begin != std::string::npos; ++k) {
+        const std::size_t stop = std::min(text.find("。", begin), text.find('\n', begin));
+        begin = stop == std::string::npos ? stop : stop + (text.compare(stop, 3, "。") == 0 ? 3 : 1);
+    }
+    if (begin == std::string::npos)
+        return {};
+    const std::size_t stop = std::min(text.find("。", begin), text.find('\n', begin));
+    return text.substr(begin, stop == std::string::npos ? std::string::npos : stop - begin + (text.compare(stop, 3, "。") == 0 ? 3 : 0));
+}
+
 struct scan {
     claim_log log;
     std::vector<std::string> faults;
@@ -34,7 +47,8 @@ struct scan {
             if (!v.holds)
                 faults.push_back(where + " ply " + std::to_string(ply) + ": " + claim_name(v.kind) + ": " + v.why);
             else if (show)
-                std::printf("true: %s ply %d: %s: %s\n", where.c_str(), ply, claim_name(v.kind), text.c_str());
+                std::printf("true: %s ply %d: %s: %s\n", where.c_str(), ply, claim_name(v.kind),
+                            sentence_of(text, v.sentence).c_str());
     }
 
     // Every comment of a record's main line, the root's at ply 0.
