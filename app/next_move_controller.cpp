@@ -28,6 +28,7 @@
 #include "training/next_move_dialogs.h"
 #include "training/training_host.h"
 #include "training/tsume_dojo_dialog.h"
+#include "training/wrong_answer.h"
 
 #include <QEventLoop>
 #include <QScreen>
@@ -44,6 +45,21 @@ std::function<void(tsugi_settings&)>& tsugi_settings_hook() {
 move_word last_move(ThinkController& think) {
     const kifu_node* end = think.record().root().line_end();
     return end && end->kind == node_move ? end->engine_move() & 0x1fffff : 0;
+}
+
+// After a wrong next-move answer: the reply that refutes the move played (the line's last move; a result may
+// follow it), then the explanation.
+std::string wrong_next_move_text(ThinkController& think, const std::string& explanation) {
+    const kifu_tree& record = think.record();
+    shogiban board;
+    std::vector<move_word> line;
+    for (const kifu_node* n = record.root().next(); n && n->kind == node_move; n = n->next())
+        line.push_back(n->engine_move() & 0x1fffff);
+    if (line.empty() || !record.set_up_board(board))
+        return explanation;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+        board.do_move(line[i]);
+    return WrongNextMoveText(think.GetSearcher(), board, line.back(), explanation);
 }
 
 // An untimed game of the user against the engine, pondering and threads from the engine settings.
@@ -381,7 +397,9 @@ std::optional<game_over> NextMoveController::NextMoveRule() {
     }
     if (f.opening_quiz.active) {
         m_quiz.judgement = JudgeNextMove(move, m_quiz.answer);
-        m_quiz.result_text = m_quiz.judgement == 0 ? m_quiz.explanation : std::string();
+        m_quiz.result_text = m_quiz.judgement == 0 || m_quiz.explanation.empty()
+                                 ? m_quiz.explanation
+                                 : wrong_next_move_text(*v.think, m_quiz.explanation);
         return game_over{to_move, reason_resign};
     }
     if (f.next_move_machine.active) {
@@ -407,7 +425,8 @@ void NextMoveController::NextMoveResultText(int loser, int reason, std::string& 
     if (f.next_move_battle.active && m_itte_battle && m_itte_battle->active && m_itte_battle->course == 0) {
         const bool won = loser == SECOND;
         caption = won ? "解説" : "判定";
-        text = won ? m_itte_battle->GetExplanation() : "不正解です";
+        text = won ? m_itte_battle->GetExplanation()
+                   : "不正解です。\n" + wrong_next_move_text(*v.think, m_itte_battle->GetExplanation());
     }
     if (f.opening_quiz.active) {
         v.sound.Play(GetProgramFolder() + voices + (m_quiz.judgement == 0 ? kRightAnswerVoice : kWrongAnswerVoice), SoundMode::replace);
@@ -465,6 +484,14 @@ void NextMoveController::NextMoveGameOver() {
             book.LoadIndex();
             book.LoadRecords();
             book.UpdateResult(m_quiz.chosen, true);
+        } else if (!m_quiz.result_text.empty()) {
+            // A wrong answer with its refutation and the explanation: the window's OK means retry.
+            CJosekiTsuginoItteResultDialog result(&v.widget);
+            result.SetResult(false, m_quiz.result_text);
+            result.exec();
+            m_quiz.retry = true;
+            QTimer::singleShot(0, &v.widget, [this] { OnJosekiTsuginoItte(); });
+            return;
         } else if (message_box("不正解です。再挑戦しますか？", "判定", MB_YESNO | MB_ICONQUESTION) == IDYES) {
             m_quiz.retry = true;
             QTimer::singleShot(0, &v.widget, [this] { OnJosekiTsuginoItte(); });

@@ -23,6 +23,7 @@
 #include "training/tsume_battle_dialog.h"
 #include "training/tsume_book_dialogs.h"
 #include "training/tsume_machine_dialog.h"
+#include "training/wrong_answer.h"
 
 #include <random>
 #include "training/kaisetsu_dialogs.h"
@@ -353,6 +354,11 @@ void TrainingController::TrainingResultText(std::string& text) {
         const kifu_node* end = v.think->record().root().line_end();
         const bool won = end->result_winner() == 1;
         text = TsumeBattleResultText(won, LineLength(v.think->record()), v.modes.ModeFlags().mate_battle.ply_limit);
+        if (!won) {
+            // The defence's answer to the first move off the solution, then the explanation.
+            if (const std::string why = WrongMateText(v.think->record(), m_mate_answer); !why.empty())
+                text += "\n" + why;
+        }
         std::unique_ptr<CProblemGridDialog> progress;
         if (v.modes.ModeFlags().mate_battle.book)
             progress = std::make_unique<CTsumeBookDialog>(BookFolders(), v.modes.ModeFlags().problem_book[0], v.modes.ModeFlags().problem_book[1]);

@@ -8,6 +8,7 @@ import re
 import subprocess
 
 from viewing_board import NAME, VALUE, BASE, Board, castle, move_text, square_name
+import viewing_phrases as vp
 
 SETS_ORDER = ('kumoya', 'league', 'famous')
 CLASS_TEXT = {'M': '名人戦七番勝負', 'A': 'Ａ級順位戦', 'B1': 'Ｂ級１組順位戦', 'B2': 'Ｂ級２組順位戦',
@@ -26,17 +27,6 @@ OUR_LOSS, GPS_LOSS = 150, 100  # a turning point: the move loses this much by ou
 
 def side_name(side):
     return '先手' if side == '+' else '後手'
-
-
-def standing(v):
-    """A value (first player's view) in words."""
-    if abs(v) >= 30000:
-        return ('先手' if v > 0 else '後手') + 'の勝ち（詰みあり）'
-    a = abs(v)
-    if a < 150:
-        return '互角（%+d）' % v
-    word = 'やや有利' if a < 500 else '有利' if a < 1200 else '優勢' if a < 2500 else '勝勢'
-    return '%s%s（%+d）' % ('先手' if v > 0 else '後手', word, v)
 
 
 class Replay:
@@ -134,26 +124,12 @@ def turning_comment(replay, j, next_judged, game_no):
     before, after = j['ours']
     gb, ga = j['gps']
     loss = (before - after) * sign
-    text = describe(f) + '。'
-    if loss >= 800:
-        text += 'これが大きな悪手で、'
-    elif loss >= 400:
-        text += 'これが敗着につながる疑問手で、' if abs(after) >= 1200 else 'ここが疑問手で、'
-    elif loss >= OUR_LOSS:
-        text += 'この手はやや緩く、'
-    elif abs(after) >= 500:
-        text += '小さな緩みで、'
-    else:
-        text += '小さな差だが形勢はここから傾き始め、'
-    # gpsusi agrees on the move's loss; where it sees the other side ahead, its figures are given as its own.
-    also = 'でも' if ga * after > 0 else 'では'
-    if before * after > 0 and min(abs(before), abs(after)) >= 150 and max(abs(before), abs(after)) < 30000:
-        text += '疾風の解析では%sの差が%+dから%+dに%s（gpsusiの判定%s%+dから%+dへ）。' % (
-            side_name('+' if after > 0 else '-'), before, after, '広がった' if abs(after) > abs(before) else '縮まった',
-            also, gb, ga)
-    else:
-        text += '疾風の解析では%sから%sへ傾いた（gpsusiの判定%s%+dから%+dへ）。' % (
-            standing(before), standing(after), also, gb, ga)
+    gps_loss = (gb - ga) * sign
+    text = describe(f) + '。' + vp.severity(min(loss, gps_loss) if gps_loss >= vp.CONFIRMED else loss, after)
+    text += vp.swing_text(before, after)
+    # The second engine by what it is to a reader, never by its figures: they are another scale.
+    if gps_loss >= vp.CONFIRMED:
+        text += vp.pick('%s/%s/second' % (game_no, n), vp.SECOND_FORMS)
     best = [kif_to_plain(w) for w in j['line']]
     if best and plain(best[0]) != plain(f['text']) and not best[0].endswith('同'):
         follow = '、'.join(best[1:3])
@@ -163,7 +139,7 @@ def turning_comment(replay, j, next_judged, game_no):
         enemy_castle = castle(replay.boards[n], side)
         if next_judged and next_judged['ply'] == n + 1 and next_judged['line'] and \
                 plain(next_judged['line'][0]) == plain(r['text']):
-            text += '対して%sのが、疾風の読みどおりの最善の応手だった。' % describe(r)
+            text += vp.pick('%s/%s' % (game_no, n), vp.REPLY_FORMS).format(d=describe(r))
         elif r['check'] or r['targets'] or r['taken'] or r['near_king'] >= 2:
             text += '実戦は%s。' % describe(r)
         if r['near_king'] >= 2 and enemy_castle:
@@ -232,10 +208,11 @@ def end_comment(replay, result, names, values):
     text = 'まで%d手、最後は%s。' % (n, describe(last))
     kc = board.king(loser)
     where = '%sの玉（%s）' % (side_name(loser), square_name(kc)) if kc else side_name(loser) + 'の玉'
+    # The engine's mate is its reading, not a mate on the board: the board's own claims are left to the checker.
     if mate and last['check']:
-        text += '%sは詰んでおり、' % where
+        text += '%sは王手を逃れても先がなく、' % where
     elif mate:
-        text += '%sに受けのない詰めろがかかり、' % where
+        text += '疾風の読みでは%sの勝ちが決まっており、' % side_name(winner)
     elif last['check']:
         text += '%sは王手を逃れても先がなく、' % where
     else:
@@ -258,7 +235,7 @@ def losses(replay, judged):
     return out
 
 
-def game_comments(replay, judged, result, names, intro, values):
+def game_comments(replay, judged, result, names, intro, values, game_no=''):
     """The commentary of one game: (ply, text) rows."""
     rows = [(0, intro)]
     taken = {0}
@@ -269,7 +246,7 @@ def game_comments(replay, judged, result, names, intro, values):
         scored = [(min(ours, theirs), k) for k, n, ours, theirs, open_game in judged_losses
                   if ours >= 60 and theirs >= 60 and open_game]
         kept = [max(scored)[1]] if scored else []
-    points = [(judged[k]['ply'], turning_comment(replay, judged[k], judged[k + 1] if k + 1 < len(judged) else None, 0))
+    points = [(judged[k]['ply'], turning_comment(replay, judged[k], judged[k + 1] if k + 1 < len(judged) else None, game_no))
               for k in kept]
     for n, text in points:
         rows.append((n, text))
@@ -456,7 +433,7 @@ def write(pool, data, tool, games, sets=None):
         replay = Replay(g['moves'])
         judged = json.load(open(os.path.join(judged_dir, g['key'] + '.json')))
         from viewing_judge import game_values
-        for ply, text in game_comments(replay, judged, result, names, intro, game_values(g['kif'])):
+        for ply, text in game_comments(replay, judged, result, names, intro, game_values(g['kif']), number):
             comments.append('%s\t%d\t%s' % (number, ply, text))
     with open(os.path.join(data, 'records.txt'), 'w', encoding='utf-8') as w:
         w.write('\n'.join(new_records) + '\n')

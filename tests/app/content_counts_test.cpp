@@ -219,7 +219,8 @@ TEST_F(content_on_screen, ALeagueGameAtItsTurningPoint) {
         QApplication::processEvents();
     }
     settle();
-    EXPECT_NE(comment().find("gpsusiの判定"), std::string::npos) << comment();
+    EXPECT_NE(comment().find("疾風の解析では"), std::string::npos) << comment();
+    EXPECT_EQ(comment().find("gpsusi"), std::string::npos) << "the second engine is 別のソフト: " << comment();
     save(*frame, "league_board.png");
     save(*viewer, "league_comment.png");
 }

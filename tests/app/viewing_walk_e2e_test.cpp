@@ -102,7 +102,8 @@ TEST_F(viewing_walk, TournamentFromTheSeasonToABracketGameAndBack) {
         QApplication::processEvents();
     }
     settle();
-    EXPECT_NE(comment_of(viewer, 1230).find("gpsusiの判定"), std::string::npos) << "a turning point's comment";
+    EXPECT_NE(comment_of(viewer, 1230).find("疾風の解析では"), std::string::npos) << "a turning point's comment";
+    EXPECT_EQ(comment_of(viewer, 1230).find("gpsusi"), std::string::npos) << "the second engine is 別のソフト";
     screenshot("tournament_turning_point.png");
     EXPECT_FALSE(frame->IsCommandEnabled(57601)) << "the mode's commands are grey";
     EXPECT_FALSE(view->CanClose());

@@ -121,7 +121,12 @@ TEST_F(next_move_fixture, AWrongBattleAnswerIsJudgedAtOnce) {
     const std::string answer = start_battle();
     ASSERT_FALSE(user_plays(*view, legal_moves_but(*view, answer)).empty());
     ASSERT_TRUE(game_over());
-    EXPECT_TRUE(box_said("判定", "不正解です"));
+    // The reply that refutes the move played, then the explanation.
+    EXPECT_TRUE(any_box_starts("不正解です。\n"));
+    EXPECT_TRUE(std::any_of(g_boxes.begin(), g_boxes.end(), [](const message_box_request& b) {
+        return b.caption == "判定" && b.text.find("と返されます（指した後の形勢は") != std::string::npos &&
+               b.text.find("正解の▲") != std::string::npos;
+    }));
     EXPECT_TRUE(any_box_starts("レーティング点が11")) << "1200 minus the loss";
     EXPECT_EQ(line_moves(), 1);
 }
@@ -168,8 +173,19 @@ TEST_F(next_move_fixture, AWrongQuizAnswerOffersTheRetry) {
     ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(box_said("対局開始", "定跡次の一手の対局を始めます\nあなたは後手です"));
     // The first strategy's first problem: after ▲７六歩 △８四歩 ▲６八銀 △３四歩 ▲２二角成 the answer is △同銀.
+    // A wrong answer shows the reply that refutes it and the explanation; the window's OK retries.
+    std::string wrong_verdict, wrong_text;
+    when_shown<CJosekiTsuginoItteResultDialog>([&](CJosekiTsuginoItteResultDialog& d) {
+        wrong_verdict = d.findChild<QLabel*>("1251")->text().toStdString();
+        wrong_text = d.findChild<QLabel*>("1252")->text().toStdString();
+        d.accept();
+    });
     ASSERT_EQ(user_plays(*view, {"8b2b"}), "8b2b");
-    ASSERT_TRUE(pump_until([&] { return box_said("判定", "不正解です。再挑戦しますか？") && view->Mode() == ViewMode::game_running; }, 30000));
+    ASSERT_TRUE(pump_until([&] { return !wrong_text.empty() && view->Mode() == ViewMode::game_running; }, 30000));
+    EXPECT_EQ(wrong_verdict, "不正解");
+    EXPECT_EQ(wrong_text.rfind("△２二飛には▲", 0), 0u) << wrong_text;
+    EXPECT_NE(wrong_text.find("と返されます（指した後の形勢は手番側から見ておよそ"), std::string::npos) << wrong_text;
+    EXPECT_NE(wrong_text.find("正解の△２二銀"), std::string::npos) << wrong_text;
     EXPECT_EQ(dialogs, 1) << "the retry asks the same question without the dialog";
     EXPECT_EQ(file_text(env.user.folder() + "josekitsugi.dat").substr(0, 16), "1/01/01 0 2 12\r\n");
     save(*frame, "joseki_tsugi_retry.png");
@@ -232,8 +248,13 @@ struct opening_quiz_fixture : next_move_fixture {
         EXPECT_EQ(record_sfen(), question_sfen) << "the quiz's record starts at the question";
         EXPECT_EQ(line_moves(), 0);
         EXPECT_EQ(view->Painter().Ply(), 0);
+        bool refuted = false;
+        when_shown<CJosekiTsuginoItteResultDialog>([&](CJosekiTsuginoItteResultDialog& d) {
+            refuted = true;
+            d.accept();
+        });
         ASSERT_EQ(user_plays(*view, {"8b2b"}), "8b2b");
-        ASSERT_TRUE(pump_until([&] { return box_said("判定", "不正解です。再挑戦しますか？") && view->Mode() == ViewMode::game_running; }, 30000));
+        ASSERT_TRUE(pump_until([&] { return refuted && view->Mode() == ViewMode::game_running; }, 30000));
         settle();
         EXPECT_EQ(record_sfen(), question_sfen) << "the retry starts from the question again";
         EXPECT_EQ(line_moves(), 0) << "the wrong answer is not kept before the retry";

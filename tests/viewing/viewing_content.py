@@ -2,7 +2,7 @@
 """The content check of the viewers' games and the master dojo's games (data/viewing, data/training):
 every game carries its making line, played by the engines at full strength from the books (no random plies);
 a game under 60 moves or a repetition draw stands only where the draw is real (the final position's fourth
-appearance); no comment sentence is shared by more than a tenth of the comments.
+appearance); no comment sentence is shared by more than a tenth of the comments; no comment names an engine program.
 
   viewing_content.py SOURCE_DIR"""
 import collections
@@ -75,6 +75,9 @@ count = collections.Counter()
 for game, ply, text in comments:
     if game not in games:
         continue
+    # A reader meets the second engine as 「別のソフト」, never by its program name or figures.
+    if 'gpsusi' in text or 'fairy' in text.lower():
+        fail('game %s ply %s names an engine program: %s' % (game, ply, text))
     for s in set(t.strip() for t in text.split('。') if t.strip()):
         count[s] += 1
 for s, n in count.items():

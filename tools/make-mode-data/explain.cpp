@@ -7,16 +7,22 @@
 #include "records/notation.h"
 #include "mate/dfpn.h"
 #include "mate/mate_table.h"
+#include "claims.h"
+#include "core/movegen.h"
 
 namespace {
 
 constexpr int kMateCheckNodes = 200'000;
 constexpr int kThreatNodes = 20'000;
 
+} // namespace
+
 int owner_at(const shogiban& board, int sq) {
     const int o = board.occupant(sq);
     return o == 1 ? FIRST : o == 2 ? SECOND : 1;  // 1: nobody's
 }
+
+namespace {
 
 bool gold_mover(int kind) {
     return kind == GOLD || kind == PRO_SILVER || kind == PRO_KNIGHT || kind == PRO_LANCE || kind == TOKIN;
@@ -54,10 +60,14 @@ void directions(int kind, std::vector<int>& steps, std::vector<int>& rays) {
 
 int step_for(int owner, int step) { return owner == FIRST ? step : -step; }
 
+} // namespace
+
 int piece_value(int kind) {
     static constexpr std::array<int, 16> values{0, 100, 10, 14, 8, 12, 0, 6, 5, 6, 4, 6, 3, 6, 1, 6};
     return values[kind & 15];
 }
+
+namespace {
 
 std::string square_text(int sq) { return std::string(file_name(file_of(sq))) + rank_name(rank_of(sq)); }
 
@@ -78,7 +88,8 @@ bool attacks(const shogiban& board, int from, int target) {
     return std::find(a.begin(), a.end(), target) != a.end();
 }
 
-// The squares of `side`'s pieces attacking `target`.
+} // namespace
+
 std::vector<int> attackers_of(const shogiban& board, int target, int side) {
     std::vector<int> out;
     for (int sq = 0; sq <= 180; ++sq)
@@ -86,6 +97,8 @@ std::vector<int> attackers_of(const shogiban& board, int target, int side) {
             out.push_back(sq);
     return out;
 }
+
+namespace {
 
 // The king's neighbouring squares it may not enter: taken by its own pieces, or attacked by the other side.
 struct king_box {
@@ -125,6 +138,37 @@ std::vector<int> between(int a, int b) {
     for (int k = 1; k < n; ++k)
         out.push_back(a + k * step);
     return out;
+}
+
+// The reply is the only legal move of the side to move.
+bool only_move(shogiban& board, move_word reply) {
+    move_list moves(0);
+    return generate_legal_moves(board, moves) == 1 && move_body(moves.first()->move) == move_body(reply);
+}
+
+// Every legal answer to the check interposes: no king step, no capture of a checker.
+bool only_interpositions(shogiban& board, const std::vector<int>& checkers, int king) {
+    move_list moves(0);
+    if (generate_legal_moves(board, moves) == 0)
+        return false;
+    for (const list_node& n : moves)
+        if (!is_drop(n.move) && (move_from(n.move) == king ||
+                                 std::find(checkers.begin(), checkers.end(), move_to(n.move)) != checkers.end()))
+            return false;
+    return true;
+}
+
+// The move just made (the board's last) took back a piece: the move before it took one on the same square.
+bool takes_back(shogiban& board, move_word m) {
+    if (board.ply() < 1 || is_drop(m) || board.occupant(move_to(m)) == OCC_EMPTY)
+        return false;
+    const move_word previous = board.move_at(board.ply() - 1);
+    if (is_null_move(previous) || move_to(previous) != move_to(m))
+        return false;
+    board.undo_move();
+    const bool took = board.occupant(move_to(previous)) != OCC_EMPTY;
+    board.do_move(previous);
+    return took;
 }
 
 } // namespace
@@ -265,8 +309,16 @@ std::string mate_explanation(shogiban& board, const std::vector<move_word>& line
         } else if (!king_moves) {
             const std::vector<int> gap = between(checkers.empty() ? to : checkers[0], king);
             const bool far = gap.size() >= 1;
-            ideas.push_back(what + (far && is_drop(m) ? "と離して打つと" : "の王手に") + "、玉方は" + reply_text +
-                            "と合駒をするしかありません。");
+            const bool interposes = std::find(gap.begin(), gap.end(), move_to(reply)) != gap.end();
+            // Interposing is forced only where no king step and no capture of the checker is legal; the piece
+            // interposed is the line's, not the only one.
+            if (interposes && only_interpositions(board, checkers, king))
+                ideas.push_back(what + (far && is_drop(m) ? "と離して打つと" : "の王手に") + "、玉方は合駒をするしかなく、" +
+                                reply_text + "と合駒します。");
+            else {
+                writer_claim_log().rewritten(CLAIM_INTERPOSITION);
+                ideas.push_back("~" + what + "の王手に、玉方は" + reply_text + (interposes ? "と合駒します。" : "と応じます。"));
+            }
         } else {
             const king_box after = box_of(board, king, defender);
             std::vector<std::string> taken;
@@ -274,9 +326,14 @@ std::string mate_explanation(shogiban& board, const std::vector<move_word>& line
                 if (std::find(after.free.begin(), after.free.end(), sq) == after.free.end() && sq != to &&
                     king == king_before)
                     taken.push_back(square_text(sq));
-            if (!taken.empty())
+            if (!taken.empty() && only_move(board, reply))
                 ideas.push_back("~" + what + "で玉の逃げ道の" + join(taken) + "を押さえ、" + reply_text +
                                 "と逃げる一手にします。");
+            else if (!taken.empty()) {
+                writer_claim_log().rewritten(CLAIM_ONLY_ESCAPE);
+                ideas.push_back("~" + what + "で玉の逃げ道の" + join(taken) + "を押さえます。" + reply_text +
+                                "と逃げます。");
+            }
             else
                 ideas.push_back("~" + what + "の王手で玉を" + square_text(move_to(reply)) + "へ追い込みます。");
         }
@@ -356,8 +413,6 @@ std::string line_motif(const shogiban& board, int sq, const std::string& what) {
 
 } // namespace
 
-namespace {
-
 // Whether the side not to move would mate by force if it moved again now (the side to move passing): a mate
 // threat against the side to move. Never when that side is in check.
 bool threatened(shogiban& board, mate_table& table) {
@@ -373,8 +428,6 @@ bool threatened(shogiban& board, mate_table& table) {
     return mate;
 }
 
-} // namespace
-
 std::string move_motif(shogiban& board, move_word m, mate_table* table) {
     const bool threat_before = table && threatened(board, *table);
     board.do_move(m);
@@ -388,7 +441,9 @@ std::string move_motif(shogiban& board, move_word m, mate_table* table) {
     const int kind_before = is_drop(m) ? move_kind(m) : board.kind_at(move_from(m));
     const int own_king = board.king_square(mover);
     const move_word previous = board.ply() > 0 ? board.move_at(board.ply() - 1) : 0;
-    const bool recapture = captured && previous && !is_null_move(previous) && move_to(previous) == to;
+    const bool recapture = captured && previous && takes_back(board, m);
+    if (captured && previous && !is_null_move(previous) && move_to(previous) == to && !recapture)
+        writer_claim_log().rewritten(CLAIM_RECAPTURE);
     // Was the square the move leaves or lands on attacked near the own king before?
     const int near_before = own_king > 0 ? static_cast<int>(box_of(board, own_king, mover).covered.size()) : 0;
     // The own pieces (gold or more, or next to the king) the other side attacks where nothing guards them.
@@ -415,10 +470,8 @@ std::string move_motif(shogiban& board, move_word m, mate_table* table) {
     const int ahead = to + (mover == FIRST ? -17 : 17);
     const std::string line = line_motif(board, to, what);
     if (valuable.size() >= 2) {
-        const std::string a = board.kind_at(valuable[0]) == KING ? "玉" : piece_on(board, valuable[0]);
-        s = what + (check ? "は王手" : "は") + (check ? "と" : "") + a + (check ? "" : "と") +
-            (check ? piece_on(board, valuable[1]) + "取りを兼ねる王手飛車のような両取りです。"
-                   : piece_on(board, valuable[1]) + "の両取りです。");
+        s = check ? what + "は王手で、同時に" + piece_on(board, valuable[1]) + "を狙う王手飛車取りです。"
+                  : what + "は" + piece_on(board, valuable[0]) + "と" + piece_on(board, valuable[1]) + "の両取りです。";
         if (check && board.kind_at(valuable[1]) != ROOK && board.kind_at(valuable[1]) != DRAGON)
             s = what + "は王手で、同時に" + piece_on(board, valuable[1]) + "も狙う両取りです。";
     } else if (captured && recapture) {
@@ -429,9 +482,19 @@ std::string move_motif(shogiban& board, move_word m, mate_table* table) {
         if (!line.empty())
             s += line.substr(what.size() + std::string("で").size()).insert(0, "さらに");
     } else if (kind_before == PAWN && is_drop(m) && is_playing_square(ahead) && owner_at(board, ahead) == ~mover) {
-        s = board.kind_at(ahead) == PAWN
-                ? what + "は" + square_text(ahead) + "の歩に合わせる合わせの歩で、歩の交換から筋を開けます。"
-                : what + "は" + piece_on(board, ahead) + "の頭を叩く叩きの歩で、取らせて形を乱します。";
+        move_list replies(0);
+        generate_legal_moves(board, replies);
+        const bool takeable = std::any_of(replies.begin(), replies.end(),
+                                          [&](const list_node& n) { return !is_drop(n.move) && move_to(n.move) == to; });
+        if (board.kind_at(ahead) == PAWN)
+            s = what + "は" + square_text(ahead) + "の歩に合わせる合わせの歩で、歩の交換から筋を開けます。";
+        else if (takeable)
+            s = what + "は" + piece_on(board, ahead) + "の頭を叩く叩きの歩で、取らせて形を乱します。";
+        else {
+            writer_claim_log().rewritten(CLAIM_PAWN_TESUJI);
+            s = what + "は" + piece_on(board, ahead) + "の頭に歩を打って" + piece_name(board.kind_at(ahead)) +
+                "に当て、取られない歩で圧迫します。";
+        }
     } else if (kind_before == PAWN && is_drop(m) && in_zone(to, mover)) {
         s = what + "は次の" + square_text(ahead) + "での成りを見せる垂れ歩です。";
     } else if (kind_before == PAWN && is_drop(m)) {

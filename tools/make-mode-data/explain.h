@@ -12,6 +12,17 @@ class mate_table;
 // The squares the piece on `sq` attacks (a slider stops at the first piece); empty for an empty square.
 std::vector<int> piece_attacks(const shogiban& board, int sq);
 
+// Whose piece stands on `sq`: FIRST, SECOND, or 1 for an empty square.
+int owner_at(const shogiban& board, int sq);
+// The squares of `side`'s pieces attacking `target`.
+std::vector<int> attackers_of(const shogiban& board, int target, int side);
+// A rough worth of a kind for telling which of two pieces matters more (the king most).
+int piece_value(int kind);
+
+// Whether the side not to move would mate by force (df-pn, a small budget) if it moved again now: a mate threat
+// against the side to move. Never when that side is in check.
+bool threatened(shogiban& board, mate_table& table);
+
 // The commentary of a mate problem: the solution, then what it turns on (a sacrifice and what it draws or
 // blocks, a forced interposition, a discovered or double check, a piece left unpromoted, escape squares taken)
 // and how the king stands at the end. `board` holds the problem, attacker to move, and comes back unchanged;

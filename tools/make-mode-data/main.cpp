@@ -9,6 +9,7 @@
 //   make-mode-data lessons DATA PROGRAM                          the lessons and the opening dojo laid out
 //   make-mode-data viewing SOURCE PROGRAM                        the viewers' data (data/viewing) laid out
 //   make-mode-data viewing-openings SOURCE                       the opening types of the viewers' games
+//   make-mode-data check-claims [--every N] [--show] PROGRAM VIEWING   the claim checker over the shipped texts
 // A list line is "SFEN<TAB>solution (USI moves, blank-separated)<TAB>difficulty". The build step re-proves every
 // mate with df-pn and checks its solution replays to a mate with a check at every attacker move; one failure
 // fails the build.
@@ -31,6 +32,8 @@
 #include "platform/text_encoding.h"
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
+#include "claim_scan.h"
+#include "claims.h"
 #include "explain.h"
 #include "next_move.h"
 #include "lessons.h"
@@ -375,7 +378,8 @@ std::string battle_problem_kif(const problem_line& p, mate_table& table, std::st
     std::vector<move_word> moves;
     for (const list_node& n : line)
         moves.push_back(n.move);
-    tree.root().comment = mate_explanation(board, moves, table);
+    tree.root().comment = keep_true_sentences(board, moves, 0, mate_explanation(board, moves, table), table,
+                                              writer_claim_log());
     kaki_kifu_filter filter;
     return record_text(filter, tree, error);
 }
@@ -509,7 +513,9 @@ int build(const std::string& lists, const std::string& program) {
             !lay_out_book(program, fields[0], fields[1], problems, table))
             return 1;
     }
-    return build_next_move_data(lists, program) ? 0 : 1;
+    const bool made = build_next_move_data(lists, program);
+    std::printf("the texts' claims:\n%s", writer_claim_log().text().c_str());
+    return made ? 0 : 1;
 }
 
 int usage() {
@@ -522,7 +528,8 @@ int usage() {
                          "       make-mode-data joseki-explain --budget N LIST\n"
                          "       make-mode-data lessons DATA_FOLDER PROGRAM_FOLDER\n"
                          "       make-mode-data viewing SOURCE_FOLDER PROGRAM_FOLDER\n"
-                         "       make-mode-data viewing-openings SOURCE_FOLDER\n");
+                         "       make-mode-data viewing-openings SOURCE_FOLDER\n"
+                         "       make-mode-data check-claims [--every N] [--show] PROGRAM_FOLDER VIEWING_SOURCE\n");
     return 2;
 }
 
@@ -574,6 +581,22 @@ int main(int argc, char** argv) {
         return build_lessons(argv[2], argv[3]);
     if (command == "viewing" && argc == 4)
         return BuildViewingData(argv[2], argv[3]);
+    if (command == "check-claims") {
+        int every = 1;
+        bool show = false;
+        std::vector<std::string> folders;
+        for (int i = 2; i < argc; ++i) {
+            const std::string a = argv[i];
+            if (a == "--every" && i + 1 < argc && ParseIntInRange(argv[++i], 1, 1000, every))
+                continue;
+            if (a == "--show") {
+                show = true;
+                continue;
+            }
+            folders.push_back(a);
+        }
+        return folders.size() == 2 ? check_shipped_claims(folders[0], folders[1], every, show) : usage();
+    }
     if (command == "viewing-openings" && argc == 3)
         return PrintViewingOpenings(argv[2]);
     if (command == "lists") {

@@ -1,5 +1,6 @@
 #include "next_move.h"
 
+#include "claims.h"
 #include "explain.h"
 
 #include <algorithm>
@@ -239,6 +240,7 @@ bool fail(const std::string& where, const std::string& what) {
 // ---- the battle ----
 
 bool build_ittebattle(const std::string& lists, const fs::path& program) {
+    mate_table table(1u << 16);
     std::vector<std::string> lines;
     if (!read_lines(lists + "/ittebattle.txt", lines))
         return false;
@@ -277,7 +279,8 @@ bool build_ittebattle(const std::string& lists, const fs::path& program) {
                 return fail(where, "the reply " + f[6] + " to the other move is not legal");
         }
         kifu_tree tree = line_record(list, side, {answer});
-        tree.root().next()->comment = explanation(board, answer, other, v0, v1, reply);
+        tree.root().next()->comment = keep_true_sentences(board, {answer}, 1, explanation(board, answer, other, v0, v1, reply),
+                                                          table, writer_claim_log());
         char name[32];
         std::snprintf(name, sizeof name, "%02d%02d.kif", group, ++per_group[group]);
         if (!write_kif(folder / name, tree))
@@ -291,6 +294,7 @@ bool build_ittebattle(const std::string& lists, const fs::path& program) {
 
 // "josekitsugi.txt": "type folder/CCSSNN<TAB>USI moves<TAB>explanation"; the index is copied as it is.
 bool build_josekitsugi(const std::string& lists, const fs::path& program) {
+    mate_table table(1u << 16);
     const fs::path folder = program / "josekitsugi";
     fs::create_directories(folder);
     std::string index;
@@ -319,7 +323,8 @@ bool build_josekitsugi(const std::string& lists, const fs::path& program) {
         kifu_tree tree = line_record(start, FIRST, line);
         tree.first_name = "先手";
         tree.second_name = "後手";
-        tree.root().line_end()->comment = f[2];
+        tree.root().line_end()->comment =
+            keep_true_sentences(initial, line, static_cast<int>(line.size()), f[2], table, writer_claim_log());
         fs::create_directories((folder / f[0]).parent_path());
         if (!write_kif(folder / (f[0] + ".kif"), tree))
             return false;
