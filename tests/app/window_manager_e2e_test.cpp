@@ -17,6 +17,7 @@
 #include "display/kifu_frame.h"
 #include "training/kouza_frame.h"
 #include "training/lesson_dialogs.h"
+#include "res/command_table.h"
 #include "view_game_support.h"
 
 #include <gtest/gtest.h>
@@ -306,6 +307,73 @@ TEST_F(window_manager, EachBoardSizeOnTheScreen) {
         EXPECT_LE(list->columnViewportPosition(2) + list->columnWidth(2), list->viewport()->width()) << size;
         shoot("wm-size" + std::to_string(size) + ".png");
     }
+}
+
+// Every dialog the menus open (the items marked "...") stands over the main window's middle, the main window
+// moved away from the screen's centre first: a dialog without the main window as its parent would open in the
+// screen's middle instead.
+TEST_F(window_manager, EveryDialogOfTheMenusOpensOverTheMainWindow) {
+    start(1);
+    // The rest of the program's data, so that each mode's dialog opens.
+    for (const auto& entry : std::filesystem::directory_iterator(HAYATEBAN_PROGRAM_FOLDER))
+        if (!std::filesystem::exists(std::filesystem::symlink_status(env.program.path / entry.path().filename())))
+            std::filesystem::create_symlink(entry.path(), env.program.path / entry.path().filename());
+    run_tool("xdotool", {"windowmove", QString::number(frame->winId()), "40", "30"});
+    pump_for(800);
+    ASSERT_LT(frame->frameGeometry().center().x(), screen.width() / 2 - 100);
+    CHayaApp::Instance()->ask_to_save = false;
+    int checked = 0;
+    for (const menu_entry& e : main_menu_template()) {
+        const std::string text = e.text ? e.text : "";
+        if (e.kind != menu_entry_kind::item || text.size() < 3 || text.compare(text.size() - 3, 3, "...") != 0 ||
+            !frame->IsCommandEnabled(e.id))
+            continue;
+        // Once the dialog has stood still for a few polls (the window manager has placed it), it is checked and
+        // cancelled; a dialog it opens in turn (a chooser's next step) is cancelled as well.
+        QRect last;
+        int still = 0;
+        int waited = 0;
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            // Not before it is laid out and shown; one that never is, is a fault of its own.
+            if (dialog->width() < 50 || dialog->height() < 50) {
+                if (++waited > 150) {
+                    ADD_FAILURE() << text << ": " << dialog->windowTitle().toStdString() << " stays "
+                                  << dialog->width() << " x " << dialog->height();
+                    dialog->reject();
+                }
+                return;
+            }
+            const QRect now = dialog->frameGeometry();
+            still = now == last ? still + 1 : 0;
+            last = now;
+            if (still < 5)
+                return;
+            if (!seen) {
+                expect_centred_dialog(dialog, text + " (" + dialog->windowTitle().toStdString() + ")");
+                // Its title is not cut: the dialog is wider than its title.
+                EXPECT_GT(dialog->width(), dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 60)
+                    << text << ": " << dialog->windowTitle().toStdString();
+                seen = true;
+                ++checked;
+            }
+            still = 0;
+            dialog->reject();
+        });
+        poll.start(30);
+        frame->MenuAction(e.id)->trigger();
+        poll.stop();
+        pump_for(200);
+        if (view->Mode() != ViewMode::idle) {
+            ADD_FAILURE() << text << " left the mode " << static_cast<int>(view->Mode());
+            break;
+        }
+    }
+    EXPECT_GE(checked, 20) << "dialogs checked";
 }
 
 // A game, a record analysis and a lesson at one board size each.
