@@ -339,8 +339,8 @@ TEST_F(window_manager, EveryDialogOfTheMenusOpensOverTheMainWindow) {
             auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
             if (!dialog || !dialog->isVisible())
                 return;
-            // Not before it is laid out and shown; one that never is, is a fault of its own.
-            if (dialog->width() < 50 || dialog->height() < 50) {
+            // Not before it is laid out and framed; one that never is, is a fault of its own.
+            if (dialog->frameGeometry().width() < 50 || dialog->frameGeometry().height() < 50) {
                 if (++waited > 150) {
                     ADD_FAILURE() << text << ": " << dialog->windowTitle().toStdString() << " stays "
                                   << dialog->width() << " x " << dialog->height();
@@ -463,11 +463,10 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
     CurrentHelpWindow()->close();
     pump_for(300);
 
-    // The main window moved 200 pixels right by the window manager, then its corner dragged to the next size
-    // (down from the larger ones, up from the smallest): the panes go along, beside the board and on the screen.
-    const QPoint corner = frame->frameGeometry().topLeft();
-    run_tool("xdotool", {"windowmove", QString::number(frame->winId()), QString::number(corner.x() + 200),
-                         QString::number(corner.y())});
+    // The main window moved by the window manager to 200 pixels from the screen's left edge (the window manager
+    // chose its first place), then its corner dragged to the next size (down from the larger ones, up from the
+    // smallest): the panes go along, beside the board and on the screen.
+    run_tool("xdotool", {"windowmove", QString::number(frame->winId()), "200", "0"});
     pump_for(1500);
     expect_beside_board("moved");
     const int size = view->BoardSize();
