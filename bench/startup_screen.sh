@@ -19,7 +19,12 @@ for ((r = 1; r <= rounds; ++r)); do
     start=$(date +%s.%N)
     (cd "$bin" && exec ./hayateban) 2>>"$scratch/err" &
     pid=$!
-    window=$(xdotool search --sync --onlyvisible --pid "$pid" --class hayateban | head -n1)
+    # Polled every 20 ms (xdotool's own --sync waits in half seconds).
+    window=
+    while [ -z "$window" ]; do
+        window=$(xdotool search --onlyvisible --pid "$pid" --class hayateban 2>/dev/null | head -n1) || true
+        [ -n "$window" ] || sleep 0.02
+    done
     shown=$(date +%s.%N)
     sleep 3
     rss=$(awk '/^VmRSS/ {print $2}' "/proc/$pid/status")
