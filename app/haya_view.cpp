@@ -1706,8 +1706,11 @@ void CHayaView::ReloadBoardPictures() {
     // A size settled while the frame is still being built is taken by the start-up board.
     if (!m_painter_ready)
         return;
-    // The face of the game's play style, when it has one, in its calm mood.
-    const std::string key = m_think ? m_think->GetStyleKey() : std::string();
+    // The face of the running game's play style, when it has one, in its calm mood; none outside a game (the
+    // controller keeps the last game's style).
+    const ViewMode mode = m_modes.Mode();
+    const bool in_game = mode == ViewMode::game_running || mode == ViewMode::move_being_applied;
+    const std::string key = m_think && in_game ? m_think->GetStyleKey() : std::string();
     const GraphicSettings& graphic = Settings().graphic;
     m_painter.LoadPieceBitmaps(m_board_size, graphic.moji, graphic.narigoma != 0, graphic.bg,
                                key.empty() ? std::string() : key + "/4");

@@ -159,6 +159,8 @@ public:
     // from the box.
     void PaintHeldOrigin(QPainter& painter) const;
     const BanFloatingPiece& Floating() const { return m_floating; }
+    // Whether a character's face is drawn beside the board.
+    bool HasFace() const { return !m_faceImage.isNull(); }
     void SetFloating(const BanFloatingPiece& piece) { m_floating = piece; }
     // Where the animation reads the time (milliseconds); tests give their own.
     void SetTickSource(std::function<std::int64_t()> ticks) { m_ticks = std::move(ticks); }

@@ -421,6 +421,8 @@ void GameLoop::OnGameOver(int loser, int reason) {
     std::string caption = kGameOverCaption;
     host_.ModeResultCaption(loser, reason, caption);
     if (!caption.empty()) message_box(result_text, caption);
+    // The character's face goes with the game, once its result is read.
+    host_.SetBackground("");
 
     host_.UpdateGraph(false);
     host_.UpdateGraph(true);
