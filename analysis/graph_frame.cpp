@@ -75,8 +75,10 @@ void CGraphG::ComputePoints() {
         p.drawText(QRect(x, y_centre - metrics.height() / 2, metrics.horizontalAdvance(text) + 2, metrics.height()),
                    Qt::AlignLeft | Qt::AlignVCenter, text);
     };
-    centred_at(28, h / 2 - side * (h / 2 - 20), QString::fromUtf8("先手有利"));
-    centred_at(28, h / 2 + side * (h / 2 - 20), QString::fromUtf8("後手有利"));
+    // The dashed ticks stand at the scale's value, which the labels name.
+    const QString scale = QString::number(GraphScale(rows));
+    centred_at(28, h / 2 - side * (h / 2 - 20), QString::fromUtf8("先手有利 ") + scale);
+    centred_at(28, h / 2 + side * (h / 2 - 20), QString::fromUtf8("後手有利 ") + scale);
     const QString end = QString::fromUtf8("終局");
     p.drawText(QRect(w - 20 - metrics.horizontalAdvance(end) / 2, h / 2 + 8, metrics.horizontalAdvance(end) + 2,
                      metrics.height()),

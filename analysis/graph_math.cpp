@@ -4,21 +4,33 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 
 int GraphPlyX(int ply, int rows, int width) {
     if (rows < 2) return 20;
     return ply * (width - 40) / (rows - 1) + 20;
 }
 
-int GraphPointHeight(int value, int height, int side) {
-    const int v = std::clamp(value, -5000, 5000);
-    return height / 2 - (v * (height / 2 - 20) / 5000) * side;
+int GraphPointHeight(int value, int height, int side, int scale) {
+    const int v = std::clamp(value, -scale, scale);
+    return height / 2 - (v * (height / 2 - 20) / scale) * side;
+}
+
+int GraphScale(const std::vector<GraphRow>& rows) {
+    int largest = 0;
+    for (const GraphRow& row : rows)
+        if (row.has_value) largest = std::max(largest, std::min(std::abs(row.value), 5000));
+    for (int scale : {1000, 2000, 3000})
+        if (largest <= scale) return scale;
+    return 5000;
 }
 
 std::vector<int> GraphPointHeights(const std::vector<GraphRow>& rows, int height, int side) {
+    const int scale = GraphScale(rows);
     std::vector<int> points;
     points.reserve(rows.size());
-    for (const GraphRow& row : rows) points.push_back(row.has_value ? GraphPointHeight(row.value, height, side) : -1);
+    for (const GraphRow& row : rows)
+        points.push_back(row.has_value ? GraphPointHeight(row.value, height, side, scale) : -1);
     return points;
 }
 

@@ -9,10 +9,13 @@
 
 // The x of ply i on a curve of n rows in a client w wide: 20 with fewer than two rows.
 int GraphPlyX(int ply, int rows, int width);
-// The y of a value on a client h high: +5000 (and beyond) lies 20 below the top edge when side is +1, mirrored
+// The y of a value on a client h high: +scale (and beyond) lies 20 below the top edge when side is +1, mirrored
 // when it is -1.
-int GraphPointHeight(int value, int height, int side);
-// The point heights of the rows, -1 for a row without value.
+int GraphPointHeight(int value, int height, int side, int scale = 5000);
+// The graph's scale for its rows: the least of 1000, 2000, 3000 and 5000 that holds every value (a mate's value
+// is drawn at the edge), so that a game of small swings does not run flat along the axis.
+int GraphScale(const std::vector<GraphRow>& rows);
+// The point heights of the rows at their scale, -1 for a row without value.
 std::vector<int> GraphPointHeights(const std::vector<GraphRow>& rows, int height, int side);
 // The ply nearest to a click at x, clamped to the rows; 0 with one row, and 0 while the client is too narrow to
 // hold a curve (40 or less), where the formula would divide by zero.

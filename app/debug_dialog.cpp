@@ -2,6 +2,7 @@
 
 #include "app/view_hwnd.h"
 #include "platform/debug_log.h"
+#include "platform/gui/gui_services.h"
 #include "records/notation.h"
 #include "res/command_table.h"
 #include "search/move_text.h"
@@ -99,6 +100,10 @@ void CDebugDialog::HideByCommand() {
 }
 
 void CDebugDialog::closeEvent(QCloseEvent* event) {
+    if (quitting()) {
+        event->accept(); // the program's quit: the window goes with it
+        return;
+    }
     event->ignore(); // never destroyed by the user
     HideByCommand();
 }

@@ -242,7 +242,8 @@ bool CHayaApp::OnCommand(int id) {
 }
 
 void CHayaApp::OnAppAbout() {
-    QDialog box(m_frame);
+    // Over the main window (the active one when this application object did not make it).
+    QDialog box(m_frame ? static_cast<QWidget*>(m_frame.data()) : QApplication::activeWindow());
     box.setWindowTitle(QString::fromUtf8("バージョン情報"));
     auto* icon = new QLabel(&box);
     icon->setPixmap(program_icon().pixmap(48, 48));

@@ -63,6 +63,7 @@
 
 #include <mutex>
 #include <new>
+#include <optional>
 
 namespace {
 
@@ -1047,7 +1048,7 @@ const view_command* find_command(int id) {
 
 // The commands of EnableMenuSet, in the order the modes switch them.
 constexpr int menu_set[] = {
-    57601, 57603, 40051, 40011, 40005, 40104, 40097, 40052, 40150, 40155, 40154, 40120, 40140,
+    57601, 57603, 40051, 40011, 40005, 40034, 40035, 40104, 40097, 40052, 40150, 40155, 40154, 40120, 40140,
     40189, 40191, 40175, 40203, 40196, 40214, 40040, 40074, 40110, 40063, 40028, 40018, 40019,
     40020, 40021, 40022, 40023, 40024, 40025, 40026, 40027, 40086, 40087, 40089, 40090, 40091,
     40092, 40093, 40122, 40131, 40127, 40128, 40129, 40130, 40184, 40190,
@@ -1111,6 +1112,9 @@ void CHayaView::UpdateTurnPane() {
     if (m_think) {
         handicap = m_think->record().handicap;
         first_to_move = m_painter.Side() == 0;
+        // A mate problem (one king) has an attacker and a defender, no 上手 and 下手.
+        if (!m_painter.Position().HasKing(0) || !m_painter.Position().HasKing(-1))
+            handicap = 0;
     }
     m_frame->SetPaneText(turn_pane_id, turn_pane_text(handicap, first_to_move));
 }
@@ -1179,9 +1183,14 @@ void CHayaView::CreateSideWindows() {
 void CHayaView::PlaceWindows() {
     // The main window: only a rectangle of one of the board sizes, inside the screen.
     if (m_frame) {
-        // The default stands at the screen's corner, title bar included.
-        const layout_rect fallback = BoardWindowRect(m_board_size);
-        m_frame->SetBoardRect(stored_placement("main", fallback, true));
+        // Where the frame was left (an older "main" frame rectangle stands in when there is no geometry); on a
+        // first start the window manager places it.
+        const layout_rect none{-1, -1, -1, -1};
+        const layout_rect main = stored_placement("main", none, true);
+        std::optional<QPoint> corner;
+        if (main != none)
+            corner = QPoint(main.left, main.top);
+        m_frame->RestorePlacement(ReadIniString(section_window, "geometry", ""), corner, BoardWindowRect(m_board_size));
         m_frame->repaint();
         // The side windows learn the main window's place now, before theirs are read relative to it.
         QPoint client = m_frame->ClientOrigin();
@@ -1229,19 +1238,27 @@ void CHayaView::PlaceWindows() {
 void CHayaView::HostPanes() {
     // By default the record window with its branch list stands in a column left of the board, the others in a
     // column right of it, one above another; the user's own arrangement, when stored, replaces it.
-    m_frame->AddPane(m_side.kifu_frame, "kifu", Qt::LeftDockWidgetArea);
+    m_frame->AddPane(m_side.kifu_frame, "kifu", Qt::LeftDockWidgetArea, true, cmd::view_kifu_window);
     CPaneDock* branch = m_frame->AddPane(m_side.kifu_frame->BranchFrame(), "branch", Qt::LeftDockWidgetArea, false);
     m_frame->splitDockWidget(m_frame->Panes().front(), branch, Qt::Vertical);
     // The thinking window is made before the main window and outlives it.
     std::vector<CPaneDock*> right;
     if (QWidget* thinking = GetDebugWindow()) {
-        right.push_back(m_frame->AddPane(thinking, "thinking", Qt::RightDockWidgetArea));
+        right.push_back(m_frame->AddPane(thinking, "thinking", Qt::RightDockWidgetArea, true, cmd::view_think_window));
         right.back()->SetBorrowed(true);
     }
-    for (auto [window, key] : {std::pair<QWidget*, const char*>{m_side.eval_graph, "graph"}, {m_side.analysis_graph, "analyze"},
-                               {m_side.kento_frame, "kento"}, {m_side.kouza_frame, "kouza"}, {m_side.kansyo_dialog, "kansyo"},
-                               {m_side.kansyo_juni_dialog, "kansyo_juni"}}) {
-        CPaneDock* pane = m_frame->AddPane(window, key, Qt::RightDockWidgetArea);
+    const struct {
+        QWidget* window;
+        const char* key;
+        int toggle;
+    } others[] = {{m_side.eval_graph, "graph", cmd::view_eval_graph},
+                  {m_side.analysis_graph, "analyze", cmd::view_analysis_graph},
+                  {m_side.kento_frame, "kento", 0},
+                  {m_side.kouza_frame, "kouza", 0},
+                  {m_side.kansyo_dialog, "kansyo", 0},
+                  {m_side.kansyo_juni_dialog, "kansyo_juni", 0}};
+    for (const auto& [window, key, toggle] : others) {
+        CPaneDock* pane = m_frame->AddPane(window, key, Qt::RightDockWidgetArea, true, toggle);
         if (!right.empty())
             m_frame->splitDockWidget(right.back(), pane, Qt::Vertical);
         right.push_back(pane);
@@ -1278,6 +1295,7 @@ void CHayaView::SaveLayout() {
         // The board size's rectangle at the frame's corner: a pane just shown or hidden may not be fitted yet.
         const layout_rect at = m_frame->BoardRect();
         window.emplace_back("main", FormatPlacement(BoardWindowRect(m_board_size).moved(at.left, at.top)));
+        window.emplace_back("geometry", m_frame->Geometry());
         window.emplace_back("panes", m_frame->PaneState());
     }
     placement("kento", m_side.kento_frame);
@@ -1340,6 +1358,15 @@ void CHayaView::AfterFrameSized() {
     const QPoint at = m_frame->ClientOrigin();
     FollowFrameMove(at.x(), at.y());
     KeepSideWindowsBesideBoard(false);
+    // A floating pane the smaller or moved board now runs under goes beside it, as a side window does.
+    for (CPaneDock* pane : m_frame->Panes()) {
+        if (!pane->isFloating() || !pane->isVisible())
+            continue;
+        const layout_rect now = window_rect_of(pane);
+        const layout_rect beside = ClearOfBoard(now);
+        if (beside != now)
+            move_window_to(pane, beside);
+    }
     m_frame->RefitPanes();
 }
 
@@ -1679,8 +1706,11 @@ void CHayaView::ReloadBoardPictures() {
     // A size settled while the frame is still being built is taken by the start-up board.
     if (!m_painter_ready)
         return;
-    // The face of the game's play style, when it has one, in its calm mood.
-    const std::string key = m_think ? m_think->GetStyleKey() : std::string();
+    // The face of the running game's play style, when it has one, in its calm mood; none outside a game (the
+    // controller keeps the last game's style).
+    const ViewMode mode = m_modes.Mode();
+    const bool in_game = mode == ViewMode::game_running || mode == ViewMode::move_being_applied;
+    const std::string key = m_think && in_game ? m_think->GetStyleKey() : std::string();
     const GraphicSettings& graphic = Settings().graphic;
     m_painter.LoadPieceBitmaps(m_board_size, graphic.moji, graphic.narigoma != 0, graphic.bg,
                                key.empty() ? std::string() : key + "/4");
@@ -1693,7 +1723,7 @@ void CHayaView::ReloadBoardPictures() {
 
 CSetteiPropertySheet& CHayaView::Sheet() {
     if (!m_sheet)
-        m_sheet = std::make_unique<CSetteiPropertySheet>();
+        m_sheet = std::make_unique<CSetteiPropertySheet>(ProcessorCount(), this);
     return *m_sheet;
 }
 

@@ -105,7 +105,6 @@ CMainFrame::CMainFrame()
         EnableCommand(id, false);
     for (int id : BoardEditOnlyCommands())
         EnableCommand(id, false);
-    CheckCommand(cmd::view_kifu_window, true);
     EnableCommand(40090, false);
     EnableCommand(40112, false);
 
@@ -292,15 +291,19 @@ lresult_t CMainFrame::OnCopyData(const copy_data_message* data) {
 
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
+    // The arrangement as the user left it: the close puts the thinking window and the graphs away first.
+    m_state_at_close = PaneState();
     if (m_view && !m_view->CanClose()) {
+        m_state_at_close.clear();
         event->ignore(); // the view has said why
         return;
     }
     if (m_view)
         m_view->SaveLayout();
     event->accept();
-    // The thinking window is a top-level window too: the program ends with the frame, not with the last window.
-    QCoreApplication::quit();
+    // The program ends with the frame, whatever other top-level windows (a floating pane, the thinking window)
+    // are shown: Qt's quit asks each to close, and each lets the quit through.
+    quit_program();
 }
 
 void CMainFrame::dragEnterEvent(QDragEnterEvent* event) {
@@ -375,6 +378,10 @@ void CMainFrame::showEvent(QShowEvent* event) {
     // The window manager's decorations are known only once it has framed the window: then the frame is
     // checked against the screen again.
     QTimer::singleShot(300, this, [this] {
+        if (m_pending_corner) {
+            move(*m_pending_corner);
+            m_pending_corner.reset();
+        }
         KeepOnScreen();
         FitPanes();
     });
@@ -421,7 +428,7 @@ layout_rect CMainFrame::BoardRect() const {
     return {corner.x(), corner.y(), corner.x() + view.width(), corner.y() + view.height() + room};
 }
 
-void CMainFrame::SetBoardRect(const layout_rect& r) {
+void CMainFrame::SizeForBoard(const layout_rect& r) {
     // The view gets the board's width and the height of the size that has this window width.
     int size = m_view ? m_view->BoardSize() : 1;
     for (int k = 0; k < kBoardSizes; ++k)
@@ -434,10 +441,32 @@ void CMainFrame::SetBoardRect(const layout_rect& r) {
         m_toolbar->setIconSize(size == 0 ? QSize(16, 16) : QSize(20, 20));
     const QSize chrome = Chrome();
     const QSize decorations = frameGeometry().size() - geometry().size();
-    m_settled = r;
     resize(r.width() + chrome.width() - decorations.width(),
            r.height() - bars_room(size) + chrome.height() - decorations.height());
+}
+
+void CMainFrame::SetBoardRect(const layout_rect& r) {
+    SizeForBoard(r);
+    m_settled = r;
     move(r.left, r.top);
+}
+
+std::string CMainFrame::Geometry() const {
+    return saveGeometry().toBase64().toStdString();
+}
+
+void CMainFrame::RestorePlacement(const std::string& geometry, const std::optional<QPoint>& frame_corner,
+                                  const layout_rect& board) {
+    // Before the window manager has framed the window its decorations are unknown: a frame corner given now
+    // would place the client there (the title bar above the screen, and one bar higher each restart). The
+    // client's own place, as restoreGeometry sets it, is exact.
+    const QByteArray stored = QByteArray::fromBase64(QByteArray::fromStdString(geometry));
+    const bool restored = !stored.isEmpty() && restoreGeometry(stored);
+    if (!restored)
+        m_pending_corner = frame_corner;
+    SizeForBoard(board);
+    const QPoint corner = pos();
+    m_settled = board.moved(corner.x() - board.left, corner.y() - board.top);
 }
 
 layout_rect CMainFrame::ScreenArea() {
@@ -517,27 +546,39 @@ QMenu* CMainFrame::createPopupMenu() {
     return nullptr;
 }
 
-CPaneDock* CMainFrame::AddPane(QWidget* content, const char* name, Qt::DockWidgetArea area, bool closable) {
+CPaneDock* CMainFrame::AddPane(QWidget* content, const char* name, Qt::DockWidgetArea area, bool closable,
+                               int toggle) {
     auto* pane = new CPaneDock(content, name, this, closable);
+    if (toggle != 0)
+        pane->SetOnWanted([this, toggle](bool shown) { CheckCommand(toggle, shown); });
     addDockWidget(area, pane);
     m_pane_docks.push_back(pane);
     const auto refit = [this] { RefitPanes(); };
     connect(pane, &QDockWidget::visibilityChanged, this, refit);
     connect(pane, &QDockWidget::topLevelChanged, this, refit);
+    // A pane docked again takes its window with it: the keyboard comes back to the main window (the arrow keys
+    // step the record), not to nowhere.
+    connect(pane, &QDockWidget::topLevelChanged, this, [this](bool floating) {
+        if (!floating && isVisible())
+            activateWindow();
+    });
     connect(pane, &QDockWidget::dockLocationChanged, this, refit);
     return pane;
 }
 
 std::string CMainFrame::PaneState() const {
+    if (!m_state_at_close.empty())
+        return m_state_at_close;
     return saveState(kPaneStateVersion).toBase64().toStdString();
 }
 
 bool CMainFrame::RestorePaneState(const std::string& text) {
     const QByteArray state = QByteArray::fromBase64(QByteArray::fromStdString(text));
     const bool restored = !state.isEmpty() && restoreState(state, kPaneStateVersion);
-    // The arrangement says where the panes stand; whether each is shown is its window's.
+    // The arrangement says where the panes stand and which of the user's panes are shown; the others are shown
+    // as their windows ask.
     for (CPaneDock* pane : m_pane_docks)
-        pane->Sync();
+        pane->Sync(restored);
     return restored;
 }
 

@@ -14,6 +14,7 @@
 #include <QUrl>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -74,6 +75,14 @@ public:
     layout_rect BoardRect() const;
     // Moves the frame's corner there and sizes the frame so that the view gets that rectangle's size.
     void SetBoardRect(const layout_rect& rect);
+    // The frame's place as saveGeometry stores it (base64): the client area's, which a window manager keeps
+    // exactly whether or not it has framed the window yet, so a restart neither creeps nor leaves the screen.
+    std::string Geometry() const;
+    // Places the frame before it is first shown: sized for `board` (a board size's rectangle; its corner is
+    // not used), at the place a stored Geometry() gives, else at `frame_corner` once the window manager has
+    // framed the window, else where the window manager chooses.
+    void RestorePlacement(const std::string& geometry, const std::optional<QPoint>& frame_corner,
+                          const layout_rect& board);
     // What the frame adds around the view: the window manager's decorations, menu bar, toolbar, status bar.
     QSize Chrome() const;
     // The screen the windows are kept on.
@@ -88,7 +97,10 @@ public:
     void SnapToBoardSize();
 
     // Takes a side window into a pane named `name` in `area`, shown as the window was (see CPaneDock).
-    CPaneDock* AddPane(QWidget* content, const char* name, Qt::DockWidgetArea area, bool closable = true);
+    // `toggle`: the 表示 command that shows and hides it, whose check mark then follows the window, and whose
+    // pane is shown at start-up as the user left it.
+    CPaneDock* AddPane(QWidget* content, const char* name, Qt::DockWidgetArea area, bool closable = true,
+                       int toggle = 0);
     const std::vector<CPaneDock*>& Panes() const { return m_pane_docks; }
     // The panes' arrangement (QMainWindow state) as base64 text, and its restoring: the panes are then shown
     // or hidden as their windows ask. False (nothing changed) for text that is not an arrangement.
@@ -119,6 +131,9 @@ private:
     // The version saveState writes: a stored arrangement of another version is not restored.
     static constexpr int kPaneStateVersion = 1;
 
+    // Sizes the frame so that the view gets the rectangle's size; the check marks follow the board size.
+    void SizeForBoard(const layout_rect& rect);
+
     void BuildMenus();
     void HideSeasonsWithoutGames();
     void BuildToolBar();
@@ -129,6 +144,10 @@ private:
 
     CHayaView* m_view = nullptr;
     bool m_created = false;
+    // A frame corner to move to once the window manager has framed the window.
+    std::optional<QPoint> m_pending_corner;
+    // The panes' arrangement taken as a close began, before the close put panes away.
+    std::string m_state_at_close;
     // The frame's rectangle after the last snap (the start of a resize), and the pause that ends a resize.
     layout_rect m_settled;
     QRect m_snapped_from;   // the frame's geometry the last snap started from

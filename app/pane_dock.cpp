@@ -40,27 +40,52 @@ CPaneDock::~CPaneDock() {
     }
 }
 
-void CPaneDock::Sync() {
+void CPaneDock::Sync(bool restored) {
+    if (restored && m_on_wanted && m_content) {
+        m_wanted = !isHidden();
+        m_syncing = true;
+        m_content->setVisible(m_wanted);
+        m_syncing = false;
+    }
     setVisible(m_wanted);
-    if (m_wanted && isFloating())
+    if (m_on_wanted)
+        m_on_wanted(m_wanted);
+    if (m_wanted && isFloating()) {
+        // A floating size stored while the pane was being torn off (a sliver of its title and frame) comes back
+        // as the size its window asks for.
+        const QSize wanted = sizeHint().expandedTo(minimumSizeHint());
+        if (width() < wanted.width() / 2 || height() < wanted.height() / 2)
+            resize(size().expandedTo(wanted));
         KeepOnScreen();
+    }
+}
+
+void CPaneDock::SetOnWanted(std::function<void(bool)> changed) {
+    m_on_wanted = std::move(changed);
+    if (m_on_wanted)
+        m_on_wanted(m_wanted);
 }
 
 bool CPaneDock::eventFilter(QObject* watched, QEvent* event) {
     if (watched == m_content && !m_syncing) {
         // The window's own show and hide: the pane goes with it.
-        if (event->type() == QEvent::ShowToParent) {
-            m_wanted = true;
-            setVisible(true);
-        } else if (event->type() == QEvent::HideToParent) {
-            m_wanted = false;
-            setVisible(false);
+        const QEvent::Type type = event->type();
+        if (type == QEvent::ShowToParent || type == QEvent::HideToParent) {
+            m_wanted = type == QEvent::ShowToParent;
+            setVisible(m_wanted);
+            if (m_on_wanted)
+                m_on_wanted(m_wanted);
         }
     }
     return QDockWidget::eventFilter(watched, event);
 }
 
 void CPaneDock::closeEvent(QCloseEvent* event) {
+    // The program is ending (or the main window is gone): the pane goes too, nothing may hold the quit up.
+    if (quitting() || !m_content || !parentWidget() || !parentWidget()->isVisible()) {
+        event->accept();
+        return;
+    }
     // The close box closes the window as its own close box did: the window decides (it hides itself or tells
     // the view), and the pane follows its hide.
     event->ignore();

@@ -7,6 +7,8 @@
 #include <QDockWidget>
 #include <QPointer>
 
+#include <functional>
+
 class QMainWindow;
 
 class CPaneDock final : public QDockWidget {
@@ -21,8 +23,13 @@ public:
     QWidget* Content() const { return m_content; }
     // Whether the window asked to be shown (the pane may still be a tab behind another).
     bool Wanted() const { return m_wanted; }
-    // Shows or hides the pane as its window asked (after the stored arrangement was restored).
-    void Sync();
+    // Shows or hides the pane as its window asked (after the stored arrangement was restored). `restored`: the
+    // arrangement was the user's own, and a pane the user shows and hides (see SetOnWanted) comes back as it
+    // was left there, its window with it.
+    void Sync(bool restored);
+    // Calls `changed` with the window's wish each time the window is shown or hidden: the pane is one the user
+    // shows and hides with a 表示 toggle, whose check mark follows.
+    void SetOnWanted(std::function<void(bool)> changed);
     // Moves a floating pane back onto the screen it is on, title bar first.
     void KeepOnScreen();
     // Set for a window that must outlive the main window.
@@ -38,4 +45,5 @@ private:
     bool m_wanted = false;
     bool m_syncing = false;
     bool m_borrowed = false;
+    std::function<void(bool)> m_on_wanted;
 };

@@ -289,7 +289,7 @@ CSaigenPropertyPage::CSaigenPropertyPage(SaigenSettings& settings) : m_settings(
 
 // ---- the sheet ----------------------------------------------------------------------------------------------
 
-CSetteiPropertySheet::CSetteiPropertySheet(int processors) : m_processors(processors) {
+CSetteiPropertySheet::CSetteiPropertySheet(int processors, QWidget* parent) : QDialog(parent), m_processors(processors) {
     setWindowTitle(QStringLiteral("各種設定"));
     m_computer = new CComputerPropertyPage(m_settings.computer, processors);
     auto* sound = new CSoundPropertyPage(m_settings.sound);

@@ -104,7 +104,8 @@ class CSetteiPropertySheet final : public QDialog {
 public:
     // Builds the pages with their defaults, loads them from "user.ini" and adds them in the order 思考, サウンド,
     // 画面, 棋譜. No Apply button: OK and Cancel only. The processor count bounds the thread count setting.
-    explicit CSetteiPropertySheet(int processors = ProcessorCount());
+    // `parent`: the window the sheet opens over.
+    explicit CSetteiPropertySheet(int processors = ProcessorCount(), QWidget* parent = nullptr);
 
     SetteiSettings& Settings() { return m_settings; }
     const SetteiSettings& Settings() const { return m_settings; }

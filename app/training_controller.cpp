@@ -146,6 +146,7 @@ bool TrainingController::StartTrainingGame(const GameSetup& setup, const std::st
         start.setup.handicap = v.game().RecordHandicap();
     start.check_king = false;   // the problem was checked when it was chosen
     start.ask_save = false;     // asked before the problem replaced the record
+    start.own_record = false;   // a problem's moves: nothing to offer to save before the next problem
     start.title = "新規棋譜 - 疾風16";
     start.start_message = start_message.empty() ? TrainingStartText(setup.name[0], setup.name[1]) : start_message;
     if (!message)

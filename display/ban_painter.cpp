@@ -224,10 +224,26 @@ void CBanPainter::UpdateWindow(const QRect& rect, bool now) {
 void CBanPainter::PaintHeldOrigin(QPainter& painter) const {
     if (m_pos.held == BAN_NONE)
         return;
-    const int square = m_pos.pieces[m_pos.held].square;
-    if (!is_playing_square(square))
+    const piece_entry& held = m_pos.pieces[m_pos.held];
+    if (is_playing_square(held.square)) {
+        painter.fillRect(HighlightRect(Cell(file_of(held.square), rank_of(held.square))), QColor::fromRgb(kHeldHighlight));
         return;
-    painter.fillRect(HighlightRect(Cell(file_of(square), rank_of(square))), QColor::fromRgb(kHeldHighlight));
+    }
+    if (held.square != 1)
+        return;
+    // A piece taken from a stand: its place there, tinted so the pieces beside it still show.
+    for (int position = 0; position < 2; ++position) {
+        const int side = SideAt(position);
+        if (held.owner != side)
+            continue;
+        const int k = held.kind == ROOK ? H_ROOK : held.kind == BISHOP ? H_BISHOP : held.kind == GOLD ? H_GOLD : held.kind / 2;
+        // A piece is picked from the front of its hand's list: it stood first of one more.
+        const int n = static_cast<int>(m_pos.hands[k - side * 8].size()) + 1;
+        const QPoint at = HandPiecePoint(position, k, 0, n);
+        QColor tint = QColor::fromRgb(kHeldHighlight);
+        tint.setAlpha(140);
+        painter.fillRect(QRect(at, QSize(m_layout->piece_width, m_layout->piece_height)), tint);
+    }
 }
 
 void CBanPainter::PaintFloating(QPainter& painter) const {

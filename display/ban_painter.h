@@ -154,10 +154,13 @@ public:
 
     // Draws the floating piece (when one is shown) over the window's back buffer copy.
     void PaintFloating(QPainter& painter) const;
-    // Marks the square that the piece held with the mouse left, so the selection shows while the piece floats
-    // (over the back buffer copy, under the floating piece); nothing for a piece from a hand or the box.
+    // Marks the square or the place on the stand that the piece held with the mouse left, so the selection
+    // shows while the piece floats (over the back buffer copy, under the floating piece); nothing for a piece
+    // from the box.
     void PaintHeldOrigin(QPainter& painter) const;
     const BanFloatingPiece& Floating() const { return m_floating; }
+    // Whether a character's face is drawn beside the board.
+    bool HasFace() const { return !m_faceImage.isNull(); }
     void SetFloating(const BanFloatingPiece& piece) { m_floating = piece; }
     // Where the animation reads the time (milliseconds); tests give their own.
     void SetTickSource(std::function<std::int64_t()> ticks) { m_ticks = std::move(ticks); }
@@ -188,6 +191,8 @@ private:
     int PositionOf(int side) const { return SideAt(0) == side ? 0 : 1; }
     int OwnerDrawn(int owner) const { return m_pos.flipped ? (owner == FIRST ? SECOND : FIRST) : owner; }
     QPoint Cell(int file, int rank) const;
+    // The top-left corner of piece j of n of hand index k drawn at window position `position`.
+    QPoint HandPiecePoint(int position, int k, int j, int n) const;
     // The last move's highlight inside the cell at `cell`: clear of the grid lines around it.
     QRect HighlightRect(const QPoint& cell) const;
     // The entry on the square, unless it is the held piece.

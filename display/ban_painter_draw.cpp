@@ -94,7 +94,6 @@ QRect CBanPainter::SquareArea(int file, int rank) {
 
 QRect CBanPainter::DrawHand(int position) {
     const BanLayout& l = *m_layout;
-    const int pw = l.piece_width, ph = l.piece_height;
     const QRect area = position == 0
                            ? QRect(l.hand_origin.x, l.hand_origin.y, l.hand_width, l.hand_height)
                            : QRect(l.upper_hand_corner.x - l.hand_width, l.upper_hand_corner.y - l.hand_height,
@@ -109,24 +108,30 @@ QRect CBanPainter::DrawHand(int position) {
         const int k = position == 0 ? m : 8 - m;
         const std::vector<int>& list = m_pos.hands[k - side * 8];
         const int n = static_cast<int>(list.size());
-        if (n == 0)
-            continue;
-        const BanRect& slot = l.hand_slots[position][k];
-        int step = n >= 2 ? (std::abs(slot.right - slot.left) - pw) / (n - 1) : 0;
-        if (k == H_PAWN && (n == 2 || n == 3))
-            step = pw;
-        int left = slot.left, top = slot.top;
-        // The upper hand's slot is stored turned: its (left, top) is the far corner.
-        if (position == 1) {
-            step = -step;
-            left -= pw;
-            top -= ph;
-        }
         const int kind = k == H_ROOK ? ROOK : k == H_BISHOP ? BISHOP : k == H_GOLD ? GOLD : k * 2;
-        for (int j = 0; j < n; ++j)
-            DrawPiece(left + (n - 1) * step - j * step, top, kind, owner_drawn, list[static_cast<std::size_t>(j)], false);
+        for (int j = 0; j < n; ++j) {
+            const QPoint at = HandPiecePoint(position, k, j, n);
+            DrawPiece(at.x(), at.y(), kind, owner_drawn, list[static_cast<std::size_t>(j)], false);
+        }
     }
     return area;
+}
+
+QPoint CBanPainter::HandPiecePoint(int position, int k, int j, int n) const {
+    const BanLayout& l = *m_layout;
+    const int pw = l.piece_width, ph = l.piece_height;
+    const BanRect& slot = l.hand_slots[position][k];
+    int step = n >= 2 ? (std::abs(slot.right - slot.left) - pw) / (n - 1) : 0;
+    if (k == H_PAWN && (n == 2 || n == 3))
+        step = pw;
+    int left = slot.left, top = slot.top;
+    // The upper hand's slot is stored turned: its (left, top) is the far corner.
+    if (position == 1) {
+        step = -step;
+        left -= pw;
+        top -= ph;
+    }
+    return {left + (n - 1) * step - j * step, top};
 }
 
 QRect CBanPainter::DrawPieceBox() {

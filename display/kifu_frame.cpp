@@ -82,6 +82,8 @@ CKifuFrame::CKifuFrame(QWidget* owner, hwnd view) : side_window(owner, view, "�
     });
     m_list->installEventFilter(this);
     m_comment->installEventFilter(this);
+    // The columns follow the list's own width: a pane's width may change without the window being resized.
+    m_list->viewport()->installEventFilter(this);
 
     m_branch = new CBranchFrame(this);
     m_branch->on_selection = [this](int selection, bool by_click) { OnBranchSelection(selection, by_click); };
@@ -249,11 +251,11 @@ void CKifuFrame::ApplyFonts() {
 
 void CKifuFrame::FitColumns() {
     // The ply and time columns are as wide as their longest texts; the moves take the rest of the list's width
-    // (no less than a plain move), so that no column is cut at the narrow sizes.
+    // (no less than the longest move, a promotion declined), so that no column is cut at the narrow sizes.
     const QFontMetrics metrics(m_list->font());
     const int number = metrics.horizontalAdvance(QString::fromUtf8("999:*")) + 8;
     const int time = metrics.horizontalAdvance(QString::fromUtf8("999秒")) + 10;
-    const int least_move = metrics.horizontalAdvance(QString::fromUtf8("▲７六歩")) + 8;
+    const int least_move = metrics.horizontalAdvance(QString::fromUtf8("▲８八角不成")) + 8;
     const int room = m_list->viewport()->width();
     m_list->setColumnWidth(0, number);
     m_list->setColumnWidth(1, std::max(least_move, room - number - time));
@@ -302,6 +304,8 @@ void CKifuFrame::OnWindowChanged(bool moved) {
 }
 
 bool CKifuFrame::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_list->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
     if (event->type() == QEvent::KeyPress && static_cast<QKeyEvent*>(event)->matches(QKeySequence::Paste)) {
         PasteComment();
         return true;

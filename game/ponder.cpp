@@ -1,5 +1,6 @@
 // The ponder thread: while the human thinks, the engine predicts the human's likely moves one after another
 // and searches its answer to each, so that a predicted move is answered at once.
+#include "core/movegen.h"
 #include "game/engine_turn.h"
 #include "game/levels.h"
 #include "game/play_style.h"
@@ -31,6 +32,9 @@ void ThinkController::PonderMain() {
         searcher_.new_search();
         if (searcher_.control().stop.is_raised() || line.empty() || is_null_move(line.first()->move)) break;
         const move_word m = line.first()->move;
+        // The search's best may be a move that leaves the king attacked when every move loses: such a move is no
+        // prediction, and an answer to it would be searched on a position that cannot arise.
+        if (!is_fully_legal(board_, m)) break;
         // With every other move forbidden the search falls back on a predicted one: the moves have run out.
         bool repeated = false;
         for (const auto* p = predicted.first(); p != predicted.sentinel(); p = p->next)

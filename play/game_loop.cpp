@@ -83,7 +83,7 @@ bool GameLoop::StartGame(const game_start& start) {
                                                 host_.PainterLastPly(), options.branching);
         if (question != 0 && !host_.AskSaveKifu(question)) return false;
     }
-    host_.SetAskToSave(true);
+    host_.SetAskToSave(start.own_record);
     const std::array<int, 2> kinds = setup.player_kind;
     if (FlipForHuman(kinds, options.link_configured, host_.Flipped())) host_.FlipBoard();
 
@@ -421,6 +421,8 @@ void GameLoop::OnGameOver(int loser, int reason) {
     std::string caption = kGameOverCaption;
     host_.ModeResultCaption(loser, reason, caption);
     if (!caption.empty()) message_box(result_text, caption);
+    // The character's face goes with the game, once its result is read.
+    host_.SetBackground("");
 
     host_.UpdateGraph(false);
     host_.UpdateGraph(true);
@@ -624,6 +626,16 @@ bool GameLoop::CanClose() {
     } else if (mode == ViewMode::printing) {
         host_.ClosePrintPreview();
         return false;
+    } else if (mode == ViewMode::game_running && human[0] != human[1]) {
+        // A game against the computer: the user may resign and quit in one step (No, the safe answer, first).
+        if (message_box(kResignAndQuitQuestion, kResignCaption, MB_YESNO | MB_ICONQUESTION | MB_DEFBUTTON2) != IDYES)
+            return false;
+        if (host_.Mode() != ViewMode::game_running) return false;
+        kill_timer(view_, TIMER_GAME_CLOCK);
+        controller_.AbortThink();
+        host_.ClearDrag();
+        EndGame(human[0] ? FIRST : SECOND, reason_resign);
+        if (host_.Mode() != ViewMode::idle) return false;
     } else if (mode != ViewMode::idle && mode != ViewMode::story) {
         message_box(CloseRefusalText(mode), "注意", MB_OK | MB_ICONWARNING);
         return false;

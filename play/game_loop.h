@@ -205,6 +205,7 @@ struct game_start {
     int teai = 0;
     bool check_king = true;           // refuse a shown position without both kings (when from_current)
     bool ask_save = true;             // the save question before the record is cut or replaced
+    bool own_record = true;           // the game is the user's own: a save is offered before it is replaced
     std::string background;           // the painter's background picture: style key + "/4", "" the board's own
     // Greeting: "start.wav" of the style key's voice folder (mode 3) when the sound page's option is on and
     // exactly one side is human; then `greeting_after` (relative to the program folder) queued with mode 0.

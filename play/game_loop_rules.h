@@ -122,6 +122,8 @@ inline constexpr const char* kReviewCaption = "敗着指摘";
 // The question before the user's resignation.
 inline constexpr const char* kResignQuestion = "投了しますか？";
 inline constexpr const char* kResignCaption = "確認";
+// The close of the program during a game against the computer.
+inline constexpr const char* kResignAndQuitQuestion = "対局中です\n投了して疾風を終了しますか？";
 
 // Why the program may not close in a view mode (caption "注意"); empty for the modes that may close after
 // their checks (0, 13) or decide otherwise (4 board edit asks, 6 print preview closes the preview). A story

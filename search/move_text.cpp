@@ -44,9 +44,11 @@ void set_progress_line_writer(line_writer writer) {
     progress_writer.store(writer ? writer : csa_line_writer, std::memory_order_relaxed);
 }
 
-std::string progress_line(int side, int remaining, std::span<const move_word> line, int value) {
+std::string progress_line(int side, int remaining, std::span<const move_word> line, int value, int bound) {
     line = line.first(static_cast<std::size_t>(std::find_if(line.begin(), line.end(), is_null_move) - line.begin()));
-    char head[32];
-    std::snprintf(head, sizeof head, "[%2d](%5d) ", remaining / 100, side == FIRST ? value : -value);
+    const int first_bound = side == FIRST ? bound : -bound;
+    const char* mark = first_bound > 0 ? "以上" : first_bound < 0 ? "以下" : "";
+    char head[48];
+    std::snprintf(head, sizeof head, "[%2d](%5d%s) ", remaining / 100, side == FIRST ? value : -value, mark);
     return head + progress_writer.load(std::memory_order_relaxed)(line, side);
 }

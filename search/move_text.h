@@ -18,5 +18,7 @@ using line_writer = std::string (*)(std::span<const move_word> line, int side);
 // thinking window sets the record notation, which the engine code cannot reach). Any thread may read it.
 void set_progress_line_writer(line_writer writer);
 // A progress line: "[%2d](%5d) " with the remaining plies and the value from the first player's view, then the
-// line by `side` up to its first null move, which ends what can be shown of it.
-std::string progress_line(int side, int remaining, std::span<const move_word> line, int value);
+// line by `side` up to its first null move, which ends what can be shown of it. `bound` says what the value is
+// for `side`: 0 exact, 1 a lower bound (the move is at least this good), -1 an upper bound; a bound is marked
+// after the value as the first player reads it, "以上" or "以下", so that a line cut off early reads as such.
+std::string progress_line(int side, int remaining, std::span<const move_word> line, int value, int bound = 0);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
-#include <iostream>
+#include <ostream>
 #include <optional>
 
 #include "core/movegen.h"
@@ -68,8 +68,8 @@ int finish(split_node& node, move_list& pv, int value) {
     return value;
 }
 
-void write_progress_line(const shogiban& b, int remaining, const std::vector<move_word>& line, int value) {
-    GetDebugDialog() << progress_line(b.side(), remaining, line, value) << std::endl;
+void write_progress_line(const shogiban& b, int remaining, const std::vector<move_word>& line, int value, int bound = 0) {
+    GetDebugDialog() << progress_line(b.side(), remaining, line, value, bound) << std::endl;
 }
 
 void killer_rule(split_node& node, move_word m, const move_list& child) {
@@ -420,7 +420,9 @@ void move_task(split_node& node, move_word m, shogiban& b, int thread, int alpha
             node.line.clear();
             node.line.push_back(m);
             for (const list_node& n : child) node.line.push_back(n.move);
-            if (node.ply == 0 && node.excluded == NO_EXCLUDED_MOVE) write_progress_line(b, node.remaining, node.line, v);
+            // Outside the root's window the value is only a bound: a cut-off above, or no better than the floor.
+            if (node.ply == 0 && node.excluded == NO_EXCLUDED_MOVE)
+                write_progress_line(b, node.remaining, node.line, v, v >= node.beta ? 1 : v <= node.alpha ? -1 : 0);
             if (v >= node.beta) {
                 record_replies(b, node.ply, m, node.remaining);
                 if (move_body(m) == move_body(node.first_move) && !is_null_move(m) && node.line_length_out != nullptr)
@@ -728,9 +730,10 @@ int search_by_budget(const search_state& state, shogiban& b, int max, move_list&
             pv.assign(from_table);
             pv.first()->move = first;
         } else {
-            std::cerr << "warning: best_ml != best_ml2\n"
-                      << "  best_ml = " << line_to_csa(b.side(), pv) << "\n"
-                      << "  best_ml2 = " << line_to_csa(b.side(), from_table) << std::endl;
+            // A search diagnostic: the thinking log's, not the terminal's.
+            GetDebugDialog() << "warning: best_ml != best_ml2" << std::endl
+                             << "  best_ml = " << line_to_csa(b.side(), pv) << std::endl
+                             << "  best_ml2 = " << line_to_csa(b.side(), from_table) << std::endl;
         }
     }
     // The line ends at its first pass after the move chosen: a pass in a line is the null-move test's device,

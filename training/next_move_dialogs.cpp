@@ -58,6 +58,8 @@ int AskItteBattleCourse(QWidget* parent) {
     auto [ok, cancel] = MakeOkCancel(&dialog, "OK", "キャンセル");
     layout->addWidget(ok, 2, 0);
     layout->addWidget(cancel, 2, 1);
+    // Wide enough for its title beside the window manager's buttons: the short box would cut it.
+    dialog.setMinimumWidth(dialog.fontMetrics().horizontalAdvance(dialog.windowTitle()) + 160);
     return dialog.exec() == QDialog::Accepted ? combo->currentIndex() : -1;
 }
 

@@ -88,9 +88,9 @@ CKifuKansyoTitleDialog::CKifuKansyoTitleDialog(std::string program_folder, QWidg
     connect(watch, &QPushButton::clicked, this, [this] { Confirm(2); });
     connect(leave, &QPushButton::clicked, this, &QDialog::reject);
     connect(m_seasons, &QListWidget::currentRowChanged, this, [this](int row) {
-        if (row < 0)
+        if (row < 0 || row >= SeasonCount())
             return;
-        m_season_index = row;
+        m_season_index = m_season_indexes[row];
         FillParts();
         ShowTitlePicture();
     });
@@ -125,12 +125,26 @@ void CKifuKansyoTitleDialog::SaveState() {
 
 void CKifuKansyoTitleDialog::OnInitDialog() {
     const QSignalBlocker block(m_seasons);
+    // A season none of whose parts has games is left out: it would show an empty part list and no games.
+    m_season_indexes.clear();
+    int row = 0;
     for (int n = 1; n <= 17; ++n) {
+        bool has_games = false;
+        for (int part = 0; part < 3; ++part)
+            has_games = has_games || FileExists(m_program + "kumoya/" + KansyoFolderName(n, part) + "joshi_open.txt");
+        if (!has_games)
+            continue;
+        if (n - 1 == m_season_index)
+            row = SeasonCount();
         char text[64];
         std::snprintf(text, sizeof text, "第%d期 (%d年)", n, n + 2006);
         m_seasons->addItem(qs(text));
+        m_season_indexes.push_back(n - 1);
     }
-    m_seasons->setCurrentRow(m_season_index);
+    if (SeasonCount() > 0) {
+        m_season_index = m_season_indexes[row];
+        m_seasons->setCurrentRow(row);
+    }
     FillParts();
     ShowTitlePicture();
 }

@@ -42,6 +42,8 @@ public:
     void SelectSeason(int season, int part);
     // Refills the part list for the season index.
     void FillParts();
+    // The seasons listed (1 = 2007): those with games in the program folder.
+    int SeasonCount() const { return static_cast<int>(m_season_indexes.size()); }
 
     int NextStep() const { return m_next_step; }  // 1 introductions, 2 game choice
     int SeasonNumber() const { return m_season_index + 1; }
@@ -62,6 +64,7 @@ private:
     int m_wanted_part = -1;  // the part code SelectSeason asked for, until FillParts finds its entry
     int m_next_step = 2;
     std::vector<int> m_part_codes;
+    std::vector<int> m_season_indexes;  // the season index of each row: only seasons with games are listed
     QListWidget* m_seasons;
     QListWidget* m_parts;
     kansyo_picture* m_picture;

@@ -49,8 +49,22 @@ QMessageBox::Icon icon_of(unsigned flags) {
     }
 }
 
+// The program's main window: the shown top-level QMainWindow, else none.
+QWidget* main_window() {
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("QMainWindow") && w->isVisible())
+            return w;
+    return nullptr;
+}
+
 int qt_message_box(const message_box_request& request) {
+    // Over the window it speaks for: its owner, else the dialog in front, else the main window (a floating
+    // pane or nothing may be the active window).
     QWidget* parent = widget_of(request.owner);
+    if (!parent)
+        parent = QApplication::activeModalWidget();
+    if (!parent)
+        parent = main_window();
     if (!parent)
         parent = QApplication::activeWindow();
     QMessageBox box(icon_of(request.flags), QString::fromUtf8(request.caption), QString::fromUtf8(request.text),
@@ -141,6 +155,18 @@ bool set_clipboard_text(const std::string& text) {
 std::string clipboard_text() {
     QClipboard* clipboard = QGuiApplication::clipboard();
     return clipboard ? clipboard->text().toStdString() : std::string();
+}
+
+void quit_program() {
+    // Outside an event loop (a test closing its window) there is nothing to quit, and nothing is marked.
+    if (!qApp || QThread::currentThread()->loopLevel() == 0)
+        return;
+    qApp->setProperty("hayateban_quitting", true);
+    QCoreApplication::quit();
+}
+
+bool quitting() {
+    return qApp && qApp->property("hayateban_quitting").toBool();
 }
 
 bool pointer_button_held() {

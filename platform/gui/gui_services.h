@@ -23,6 +23,12 @@ bool repaint_now(hwnd window);
 // program gets no button events of its own). False without an X display.
 bool pointer_button_held();
 
+// The program's quit: marks the program as ending, then asks Qt to quit, which asks every shown top-level window
+// to close; a window that only hides on its close box lets the quit through once quitting() is true. Nothing
+// happens outside an event loop.
+void quit_program();
+bool quitting();
+
 // Shows the wait cursor for its lifetime (nestable).
 class wait_cursor {
 public:

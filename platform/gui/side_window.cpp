@@ -1,5 +1,7 @@
 #include "platform/gui/side_window.h"
 
+#include "platform/gui/gui_services.h"
+
 #include <QCloseEvent>
 #include <QScreen>
 #include <QWindow>
@@ -126,6 +128,11 @@ void side_window::resizeEvent(QResizeEvent* event) {
 }
 
 void side_window::closeEvent(QCloseEvent* event) {
+    // The program's quit closes it for good.
+    if (quitting()) {
+        event->accept();
+        return;
+    }
     // Closing only hides: the window lives as long as its owner.
     event->ignore();
     OnCloseBox();

@@ -41,7 +41,20 @@ TEST(GraphMath, PlyPositionHeightAndClick) {
     EXPECT_EQ(GraphPointHeight(99999, 200, -1), 180) << "flipped: the mirror position";
     EXPECT_EQ(GraphPointHeight(-99999, 200, 1), 180);
     EXPECT_EQ(GraphPointHeight(0, 200, 1), 100);
-    EXPECT_EQ(GraphPointHeights({{"a", {}, 0, false}, {"b", {}, 2500, true}}, 200, 1), (std::vector<int>{-1, 60}));
+    EXPECT_EQ(GraphPointHeight(-1300, 200, 1, 2000), 152) << "at a smaller scale";
+    EXPECT_EQ(GraphPointHeights({{"a", {}, 0, false}, {"b", {}, 2500, true}}, 200, 1), (std::vector<int>{-1, 34}))
+        << "2500 at the scale 3000";
+    // The scale is the least step that holds every value; a mate's value is drawn at the edge of 5000.
+    const struct {
+        std::vector<int> values;
+        int scale;
+    } scales[] = {{{}, 1000}, {{0, 300, -1000}, 1000}, {{200, -1300}, 2000}, {{2500}, 3000}, {{4000}, 5000}, {{99999}, 5000}};
+    for (const auto& c : scales) {
+        std::vector<GraphRow> rows;
+        for (int v : c.values) rows.push_back({"m", {}, v, true});
+        rows.push_back({"none", {}, 90000, false});
+        EXPECT_EQ(GraphScale(rows), c.scale) << c.values.size();
+    }
 
     struct {
         int x, rows, width, ply;

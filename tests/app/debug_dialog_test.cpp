@@ -41,6 +41,13 @@ TEST_F(debug_window_fixture, SearchLinesInRecordNotationEndAtTheirNullMove) {
     ASSERT_TRUE(shows("[ 8](  123) "));
     EXPECT_EQ(GetDebugWindow()->Text(), QString::fromUtf8("[ 8](  123) △２八飛▲８八角成△同銀\n"))
         << "the promotion and the recapture as the record writes them; nothing from the pass on";
+    // A bound is marked as the first player reads it: the second player's lower bound is the first's upper.
+    GetDebugDialog() << progress_line(SECOND, 800, line, -123, 1) << std::endl;
+    GetDebugDialog() << progress_line(FIRST, 800, line, 255, 1) << std::endl;
+    GetDebugDialog() << progress_line(FIRST, 800, line, -190, -1) << std::endl;
+    ASSERT_TRUE(shows("[ 8](  123以下) "));
+    EXPECT_TRUE(shows("[ 8](  255以上) "));
+    EXPECT_TRUE(shows("[ 8]( -190以下) "));
 }
 
 TEST_F(debug_window_fixture, ClearWhileTextIsPendingEmptiesEverything) {

@@ -50,8 +50,14 @@ TEST_F(frame_fixture, InitialStatesOfMenusToolbarAndPanes) {
         EXPECT_TRUE(frame.IsCommandEnabled(id)) << id;
     for (int id : {40032, 40015, 40017, 40090, 40112, 40077})
         EXPECT_FALSE(frame.IsCommandEnabled(id)) << id;
+    // The 表示 marks follow the panes from the start: the record window comes up with the window.
+    EXPECT_FALSE(frame.IsCommandChecked(cmd::view_kifu_window)) << "not shown yet";
+    frame.View()->Side().ShowKifuWindow();
     EXPECT_TRUE(frame.IsCommandChecked(cmd::view_kifu_window));
     EXPECT_FALSE(frame.IsCommandChecked(cmd::view_think_window));
+    EXPECT_FALSE(frame.IsCommandChecked(cmd::view_eval_graph));
+    frame.View()->Side().ShowEvalGraph();
+    EXPECT_TRUE(frame.IsCommandChecked(cmd::view_eval_graph));
     for (int id : {40036, 40037, 40038, 40090})
         EXPECT_TRUE(frame.IsButtonIndeterminate(id)) << id;
     for (int id : {57601, 40034, 40086, 40093})

@@ -76,6 +76,7 @@ TEST_F(view_chara, ACharacterPlaysFirstWithItsStyleInMemoryAndTheDialogComesBack
     const std::filesystem::path out = HAYATEBAN_TEST_OUTPUT;
     std::filesystem::create_directories(out);
     EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((out / "view_chara_game.png").string())));
+    EXPECT_TRUE(view->Painter().HasFace()) << "the character beside the board during its game";
 
     int shown_again = 0;
     press_in<CCharaPlayDialog>(2, &shown_again);
@@ -86,6 +87,9 @@ TEST_F(view_chara, ACharacterPlaysFirstWithItsStyleInMemoryAndTheDialogComesBack
     settle();
     EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_FALSE(view->ModeFlags().character_game.active);
+    EXPECT_FALSE(view->Painter().HasFace()) << "the face goes with the game";
+    view->ApplyBoardSize(view->BoardSize() == 0 ? 1 : 0);
+    EXPECT_FALSE(view->Painter().HasFace()) << "and does not come back with the next pictures";
     EXPECT_EQ(view->BookFileName(), book);
     EXPECT_EQ(view->Controller()->CurrentBookName(), book) << "the view's book is open again";
     EXPECT_EQ(section_bytes(env.ini(), "kifuu1"), kifuu1);

@@ -34,6 +34,8 @@ TEST_F(view_game_fixture, ANormalGameFromTheMenuToTheResignation) {
     EXPECT_EQ(frame->MessageText(), "あなたの手番です");
     EXPECT_TRUE(frame->IsCommandEnabled(40036));
     EXPECT_FALSE(frame->IsCommandEnabled(40005)) << "a game greys the other modes";
+    for (int id : {40034, 40035})
+        EXPECT_FALSE(frame->IsCommandEnabled(id)) << id << ": 新規対局 and 途中対局 do nothing during a game";
 
     g_boxes.clear();
     EXPECT_FALSE(view->CanClose()) << "the program does not close during a game";
@@ -57,6 +59,8 @@ TEST_F(view_game_fixture, ANormalGameFromTheMenuToTheResignation) {
     EXPECT_EQ(end->result_winner(), 2);
     EXPECT_FALSE(frame->IsCommandEnabled(40036));
     EXPECT_TRUE(frame->IsCommandEnabled(40005));
+    for (int id : {40034, 40035})
+        EXPECT_TRUE(frame->IsCommandEnabled(id)) << id;
     EXPECT_EQ(ReadIniInt("normal", "level1", -1, env.ini()), 0) << "the dialog wrote the settings back";
 
     EXPECT_TRUE(frame->grab().toImage().save(QString::fromStdString((out / "view_game_end.png").string())));
@@ -115,6 +119,90 @@ TEST_F(view_game_fixture, APickedPieceMarksItsSquareAndASuspendedGameKeepsItsClo
     EXPECT_TRUE(toolbar_button(*frame, 57601)->isEnabled()) << "開 after 中断";
 }
 
+// The game's position now, from its record (the controller's own board belongs to the ponder thread).
+shogiban record_position(ThinkController& c) {
+    shogiban b;
+    c.record().set_up_board(b);
+    for (const kifu_node* node = c.record().root().next(); node; node = node->next())
+        if (node->kind == node_move)
+            b.do_move(node->engine_move());
+    return b;
+}
+
+// Whether each move of `line` is legal in turn from `b`.
+bool legal_line(shogiban b, const std::vector<move_word>& line) {
+    for (move_word m : line) {
+        move_list legal;
+        generate_legal_moves(b, legal);
+        bool found = false;
+        for (const auto* p = legal.first(); p != legal.sentinel(); p = p->next)
+            found = found || move_body(p->move) == move_body(m);
+        if (!found)
+            return false;
+        b.do_move(m);
+    }
+    return true;
+}
+
+TEST_F(view_game_fixture, ThePredictionsAfterSuspendAndResumeAreLegal) {
+    // A level whose prediction budget (200 below its own) searches at all.
+    ASSERT_TRUE(WriteIniInt("normal", "level1", 12, env.ini()));
+    press_when_shown(1);
+    ASSERT_TRUE(view->OnCommand(40005));
+    ThinkController& c = *view->Controller();
+    for (const char* move : {"7g7f", "2g2f"}) {
+        user_plays(move);
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(pump_until([&] { return line_moves() % 2 == 0 && c.busy() && view->Mode() == ViewMode::game_running; }, 60000));
+        // 中断 while the engine ponders on the user's turn, then 再開: it ponders again on the same position.
+        pump_until([&] { return c.predicted_move(0) != 0; }, 3000);
+        ASSERT_TRUE(view->OnCommand(40037));
+        ASSERT_TRUE(view->OnCommand(40032));
+        ASSERT_EQ(view->Mode(), ViewMode::game_running);
+        pump_until([&] { return c.predicted_move(1) != 0; }, 5000);
+        ASSERT_TRUE(view->OnCommand(40037)) << "the ponder thread stops: its predictions may be read";
+        const shogiban now = record_position(c);
+        int predictions = 0;
+        for (int i = 0; i < ThinkController::kPredictions && c.predicted_move(i) != 0; ++i, ++predictions) {
+            EXPECT_TRUE(legal_line(now, {c.predicted_move(i)})) << move << ": prediction " << i << " "
+                                                                << move_to_usi(c.predicted_move(i));
+            std::vector<move_word> line{c.predicted_move(i)};
+            line.insert(line.end(), c.predicted_line(i).begin(), c.predicted_line(i).end());
+            EXPECT_TRUE(legal_line(now, line)) << move << ": the answer line of prediction " << i;
+        }
+        EXPECT_GT(predictions, 0) << move;
+        ASSERT_TRUE(view->OnCommand(40032));
+    }
+}
+
+// Boxes answered as recorded, except the question to resign and quit, answered Yes.
+int resign_and_quit_yes(const message_box_request& request) {
+    record_box(request);
+    if (request.text.find("保存しますか") != std::string::npos)
+        return IDNO;
+    return request.text == "対局中です\n投了して疾風を終了しますか？" ? IDYES : default_answer(request.flags);
+}
+
+TEST_F(view_game_fixture, ClosingDuringAGameOffersToResignAndQuit) {
+    press_when_shown(1);
+    ASSERT_TRUE(view->OnCommand(40005));
+    user_plays("7g7f");
+    ASSERT_TRUE(pump_until([&] { return line_moves() == 2 && view->Mode() == ViewMode::game_running; }, 60000));
+    g_boxes.clear();
+    EXPECT_FALSE(view->CanClose()) << "No, the default, keeps the game";
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].text, "対局中です\n投了して疾風を終了しますか？");
+    EXPECT_EQ(view->Mode(), ViewMode::game_running);
+
+    app->ask_to_save = false;
+    set_message_box_handler(&resign_and_quit_yes);
+    EXPECT_TRUE(view->CanClose());
+    const kifu_node* end = view->Controller()->record().root().line_end();
+    ASSERT_EQ(end->kind, node_result) << "the game ends with the user's resignation";
+    EXPECT_EQ(end->result_winner(), 2);
+}
+
 TEST_F(view_game_fixture, AMateInOneFromTheShownPositionEndsWithMate) {
     // The second player's king in the corner; a gold drop beside the first player's gold mates.
     const char* position =
@@ -134,6 +222,29 @@ TEST_F(view_game_fixture, AMateInOneFromTheShownPositionEndsWithMate) {
     press_when_shown(1);
     ASSERT_TRUE(view->OnCommand(40035));
     ASSERT_EQ(view->Mode(), ViewMode::game_running);
+    // The gold picked from the stand (pressed near its lower right): its place there is tinted while it floats.
+    frame->show();
+    ASSERT_TRUE(pump_until([&] { return view->Controller()->busy(); }, 10000));
+    settle();
+    const BanLayout& l = view->Painter().Layout();
+    const BanRect& slot = l.hand_slots[0][H_GOLD];
+    const QPoint press(std::min(slot.right, slot.left + l.piece_width) - 4, std::min(slot.bottom, slot.top + l.piece_height) - 4);
+    const QPoint corner(slot.left + 3, slot.top + 4);
+    const QColor before = view->grab().toImage().pixelColor(corner);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, press);
+    ASSERT_NE(view->Painter().Position().held, BAN_NONE) << "the gold in hand is held";
+    const QImage held_image = view->grab().toImage();
+    held_image.save(QString::fromStdString((std::filesystem::path(HAYATEBAN_TEST_OUTPUT) / "view_game_held_from_stand.png").string()));
+    const QColor held = held_image.pixelColor(corner);
+    const QColor mark = QColor::fromRgb(CBanPainter::kHeldHighlight);
+    const auto distance = [&](const QColor& c) {
+        return std::abs(c.red() - mark.red()) + std::abs(c.green() - mark.green()) + std::abs(c.blue() - mark.blue());
+    };
+    EXPECT_LT(distance(held), distance(before) * 2 / 3) << "the stand's place of the held piece is marked";
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, press);
+    if (view->Painter().Position().held != BAN_NONE)
+        QTest::mouseClick(view, Qt::RightButton, Qt::NoModifier, press);
+    ASSERT_EQ(view->Painter().Position().held, BAN_NONE) << "let go on the stand, it goes back";
     g_boxes.clear();
     user_plays("G*1b");
     ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }, 10000));

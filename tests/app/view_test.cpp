@@ -14,6 +14,7 @@
 #include "display/kifu_frame_layout.h"
 #include "game/kento_table.h"
 #include "game/user_ini.h"
+#include "gui_support/qt_test_app.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/side_window.h"
 #include "platform/string_utils.h"
@@ -49,11 +50,12 @@ TEST_F(view_fixture, FirstStartUsesTheStandardBookAndTheLargestBoardThatFits) {
     EXPECT_EQ(size, frame->LargestSizeOnScreen()) << "the bars take " << frame->Chrome().height() << " pixels";
     EXPECT_GE(size, 1);
     EXPECT_EQ(view->Settings().graphic.size, size) << "the screen page holds the chosen size";
-    EXPECT_EQ(frame->BoardRect(), BoardWindowRect(size)) << "the window of that size, at the screen's corner";
+    EXPECT_EQ(frame->BoardRect().width(), BoardWindowRect(size).width()) << "the window of that size";
+    EXPECT_EQ(frame->BoardRect().height(), BoardWindowRect(size).height());
+    EXPECT_FALSE(frame->testAttribute(Qt::WA_Moved)) << "placed by the window manager, not at (0, 0) by the program";
     frame->show();
     QApplication::processEvents();
     EXPECT_EQ(view->size(), QSize(BoardWindowSize(size).width, BoardViewHeight(size))) << "the view holds the board";
-    EXPECT_EQ(frame->frameGeometry().topLeft(), QPoint(0, 0)) << "at the screen's corner, title bar and all";
     EXPECT_EQ(view->KifuFrame()->Placement().rect.top, KifuFrameRect(size).top);
     EXPECT_EQ(view->KentoFrame()->Placement().rect.top, KentoFrameRect(size).top);
     EXPECT_EQ(view->BackBuffer().size(), QSize(1024, 768)) << "the back buffer has the screen's size";
@@ -209,8 +211,8 @@ TEST_F(view_fixture, OnlyTheAnalysisGraphGetsTheRootRow) {
 
 TEST_F(view_fixture, ViewMenuTogglesFollowTheirMarks) {
     CHayaView* view = make();
-    EXPECT_TRUE(frame->IsCommandChecked(cmd::view_kifu_window));
     view->Side().ShowKifuWindow();
+    EXPECT_TRUE(frame->IsCommandChecked(cmd::view_kifu_window));
     EXPECT_TRUE(view->KifuFrame()->isVisibleTo(frame.get()));
     frame->MenuAction(cmd::view_kifu_window)->trigger();
     EXPECT_FALSE(frame->IsCommandChecked(cmd::view_kifu_window));
@@ -274,6 +276,10 @@ TEST_F(view_fixture, StoredPlacementsComeBackAndBadOnesAreIgnored) {
     ASSERT_TRUE(WriteIniStrings("kento", {{"chikuseki", "1"}, {"joseki", "1"}}, env.ini()));
     ASSERT_TRUE(WriteIniInt("computer", "kento", 5, env.ini()));
     CHayaView* view = make();
+    // An older "main" (a frame rectangle) places the frame once the window manager has framed it.
+    frame->show();
+    pump_until([&] { return frame->frameGeometry().topLeft() == QPoint(40, 30); }, 3000);
+    EXPECT_EQ(frame->frameGeometry().topLeft(), QPoint(40, 30));
     EXPECT_EQ(frame->BoardRect(), (layout_rect{40, 30, 790, 598}));
     EXPECT_EQ(view->KentoFrame()->GetColumnWidth(1), 90);
     EXPECT_EQ(view->KentoFrame()->GetColumnWidth(6), 70);
@@ -296,8 +302,8 @@ TEST_F(view_fixture, AMainPlacementOfNoBoardSizeOrOffTheScreenIsIgnored) {
     for (const char* stored : {"40 30 800 598", "600 30 1624 766", "40 30 790"}) {
         ASSERT_TRUE(WriteIniString("window", "main", stored, env.ini()));
         make();
-        EXPECT_EQ(frame->BoardRect(), BoardWindowRect(1)) << stored;
-        EXPECT_EQ(frame->frameGeometry().topLeft(), QPoint(0, 0)) << stored;
+        EXPECT_EQ(frame->BoardRect().width(), BoardWindowRect(1).width()) << stored;
+        EXPECT_FALSE(frame->testAttribute(Qt::WA_Moved)) << stored << ": the window manager places the window";
         frame.reset();
         app.reset();
     }
@@ -393,6 +399,7 @@ TEST_F(view_fixture, AnotherBoardFromTheSettingsMovesTheFrameAndLaysTheSideWindo
     // their panes a move of the window itself is the pane's, not the window's.
     EXPECT_EQ(view->KifuFrame()->MoveList()->font().pointSize(), 9);
     view->Side().ShowKifuWindow();
+    const layout_rect start = frame->BoardRect();
     const QRect in_pane = view->KifuFrame()->geometry();
     view->KifuFrame()->MoveWindow({500, 500, 700, 800});
     EXPECT_EQ(view->KifuFrame()->geometry(), in_pane);
@@ -402,7 +409,8 @@ TEST_F(view_fixture, AnotherBoardFromTheSettingsMovesTheFrameAndLaysTheSideWindo
     EXPECT_EQ(view->KifuFrame()->CommentBox()->font().pointSize(), 12);
     EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(1));
     EXPECT_EQ(view->KouzaFrame()->Placement().rect, LessonFrameRect(1));
-    EXPECT_EQ(frame->BoardRect(), (layout_rect{40, 30, 790, 598})) << "the frame stays";
+    EXPECT_EQ(frame->BoardRect(), start) << "the frame stays";
+    EXPECT_EQ(start.width(), BoardWindowSize(1).width);
     EXPECT_TRUE(frame->IsCommandChecked(cmd::view_board_size + 1)) << "表示 → 盤のサイズ marks the size";
 
     frame->MenuAction(cmd::view_board_size + 2)->trigger();
@@ -410,7 +418,8 @@ TEST_F(view_fixture, AnotherBoardFromTheSettingsMovesTheFrameAndLaysTheSideWindo
     EXPECT_TRUE(frame->IsCommandChecked(cmd::view_board_size + 2));
     EXPECT_FALSE(frame->IsCommandChecked(cmd::view_board_size + 1));
     EXPECT_EQ(view->Settings().graphic.size, 2);
-    EXPECT_EQ(frame->BoardRect(), (layout_rect{40, 30, 40 + 1024, 30 + 736})) << "at the same corner";
+    EXPECT_EQ(frame->BoardRect(), (layout_rect{start.left, start.top, start.left + 1024, start.top + 736}))
+        << "at the same corner";
     EXPECT_EQ(view->KifuFrame()->Placement().rect, KifuFrameRect(2));
     EXPECT_EQ(view->KentoFrame()->Placement().rect.top, KentoFrameRect(2).top) << "right of the board";
     EXPECT_EQ(view->KouzaFrame()->Placement().rect.top, LessonFrameRect(2).top) << "right of the main window";

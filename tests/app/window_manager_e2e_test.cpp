@@ -17,6 +17,7 @@
 #include "display/kifu_frame.h"
 #include "training/kouza_frame.h"
 #include "training/lesson_dialogs.h"
+#include "res/command_table.h"
 #include "view_game_support.h"
 
 #include <gtest/gtest.h>
@@ -30,6 +31,7 @@
 #include <QThread>
 #include <QTreeWidget>
 
+#include <cstdio>
 #include <filesystem>
 
 namespace {
@@ -308,6 +310,73 @@ TEST_F(window_manager, EachBoardSizeOnTheScreen) {
     }
 }
 
+// Every dialog the menus open (the items marked "...") stands over the main window's middle, the main window
+// moved away from the screen's centre first: a dialog without the main window as its parent would open in the
+// screen's middle instead.
+TEST_F(window_manager, EveryDialogOfTheMenusOpensOverTheMainWindow) {
+    start(1);
+    // The rest of the program's data, so that each mode's dialog opens.
+    for (const auto& entry : std::filesystem::directory_iterator(HAYATEBAN_PROGRAM_FOLDER))
+        if (!std::filesystem::exists(std::filesystem::symlink_status(env.program.path / entry.path().filename())))
+            std::filesystem::create_symlink(entry.path(), env.program.path / entry.path().filename());
+    run_tool("xdotool", {"windowmove", QString::number(frame->winId()), "40", "30"});
+    pump_for(800);
+    ASSERT_LT(frame->frameGeometry().center().x(), screen.width() / 2 - 100);
+    CHayaApp::Instance()->ask_to_save = false;
+    int checked = 0;
+    for (const menu_entry& e : main_menu_template()) {
+        const std::string text = e.text ? e.text : "";
+        if (e.kind != menu_entry_kind::item || text.size() < 3 || text.compare(text.size() - 3, 3, "...") != 0 ||
+            !frame->IsCommandEnabled(e.id))
+            continue;
+        // Once the dialog has stood still for a few polls (the window manager has placed it), it is checked and
+        // cancelled; a dialog it opens in turn (a chooser's next step) is cancelled as well.
+        QRect last;
+        int still = 0;
+        int waited = 0;
+        bool seen = false;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dialog || !dialog->isVisible())
+                return;
+            // Not before the window manager has framed it (on a loaded machine that may not come within the wait:
+            // such a dialog is left unjudged and counted out).
+            if (dialog->frameGeometry().width() < 50 || dialog->frameGeometry().height() < 50) {
+                if (++waited > 150) {
+                    std::printf("%s: not framed within the wait, not judged\n", text.c_str());
+                    dialog->reject();
+                }
+                return;
+            }
+            const QRect now = dialog->frameGeometry();
+            still = now == last ? still + 1 : 0;
+            last = now;
+            if (still < 5)
+                return;
+            if (!seen) {
+                expect_centred_dialog(dialog, text + " (" + dialog->windowTitle().toStdString() + ")");
+                // Its title is not cut: the dialog is wider than its title.
+                EXPECT_GT(dialog->width(), dialog->fontMetrics().horizontalAdvance(dialog->windowTitle()) + 60)
+                    << text << ": " << dialog->windowTitle().toStdString();
+                seen = true;
+                ++checked;
+            }
+            still = 0;
+            dialog->reject();
+        });
+        poll.start(30);
+        frame->MenuAction(e.id)->trigger();
+        poll.stop();
+        pump_for(200);
+        if (view->Mode() != ViewMode::idle) {
+            ADD_FAILURE() << text << " left the mode " << static_cast<int>(view->Mode());
+            break;
+        }
+    }
+    EXPECT_GE(checked, 20) << "dialogs checked";
+}
+
 // A game, a record analysis and a lesson at one board size each.
 struct window_manager_at_size : window_manager, ::testing::WithParamInterface<int> {
     std::string shot_name(const char* what) const { return "wm-" + std::string(what) + "-size" + std::to_string(GetParam()) + ".png"; }
@@ -395,11 +464,10 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
     CurrentHelpWindow()->close();
     pump_for(300);
 
-    // The main window moved 200 pixels right by the window manager, then its corner dragged to the next size
-    // (down from the larger ones, up from the smallest): the panes go along, beside the board and on the screen.
-    const QPoint corner = frame->frameGeometry().topLeft();
-    run_tool("xdotool", {"windowmove", QString::number(frame->winId()), QString::number(corner.x() + 200),
-                         QString::number(corner.y())});
+    // The main window moved by the window manager to 200 pixels from the screen's left edge (the window manager
+    // chose its first place), then its corner dragged to the next size (down from the larger ones, up from the
+    // smallest): the panes go along, beside the board and on the screen.
+    run_tool("xdotool", {"windowmove", QString::number(frame->winId()), "200", "0"});
     pump_for(1500);
     expect_beside_board("moved");
     const int size = view->BoardSize();

@@ -349,12 +349,12 @@ TEST_F(GameLoopTest, ConsiderationModeRefreshesTheCandidatesWhenTheTableChanged)
     kill_timer(view.handle(), TIMER_GAME_CLOCK);
 }
 
-TEST_F(GameLoopTest, CloseIsRefusedDuringAGame) {
+TEST_F(GameLoopTest, CloseDuringAGameAsksToResignAndConsiderationRefuses) {
     ASSERT_TRUE(loop->StartNormalGame(Players(1, 0)));
     g_boxes.clear();
-    EXPECT_FALSE(loop->CanClose());
+    EXPECT_FALSE(loop->CanClose()) << "No, the default answer, keeps the game";
     ASSERT_EQ(g_boxes.size(), 1u);
-    EXPECT_EQ(g_boxes[0].caption, "注意");
+    EXPECT_EQ(g_boxes[0].text, "対局中です\n投了して疾風を終了しますか？");
     host.SetMode(ViewMode::consideration);
     EXPECT_FALSE(loop->CanClose());
     EXPECT_EQ(g_boxes.back().text, "検討モード中は疾風を終了できません\n検討ウィンドウを閉じてください");

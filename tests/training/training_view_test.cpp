@@ -93,6 +93,7 @@ TEST_F(dojo_view_fixture, AOneMoveProblemSolvedFromTheMenu) {
     ASSERT_EQ(view_game_support::user_plays(*view, {"1c2b+"}), "1c2b+");
     ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && g_dialogs == 2; }, 20000));
     EXPECT_TRUE(box_said("対局終了", "正解です！（+10点）"));
+    EXPECT_FALSE(app->ask_to_save) << "a problem is no game of the user's: the next one asks no save question";
     std::string bytes;
     ASSERT_TRUE(read_whole_file(env.user.folder() + "tsumedojo.dat", bytes));
     EXPECT_EQ(bytes.substr(0, 15), "1 0 03/14 10\r\n5") << "the line of problem 1, then problem 2's";
@@ -251,6 +252,7 @@ TEST_F(dojo_view_fixture, AnInstalledBookIsChosenAndItsProblemSolved) {
     ASSERT_EQ(shown, 1);
     ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_TRUE(box_said("開始", "詰将棋を始めます"));
+    EXPECT_EQ(frame->PaneText(59143), "　先手番") << "a mate problem has no 上手 and 下手";
     g_boxes.clear();
     press_in_dialog<CTsumeBookDialog>(IDCANCEL, &shown, [&](CTsumeBookDialog& d) {
         d.grab().save(QString::fromStdString((out / "book_solved.png").string()));

@@ -1,0 +1,252 @@
+// The real program as a user starts and quits it under a window manager (openbox, on a display of its own that
+// with_openbox.sh starts): with every pane it can show floating, a quit by the window manager's close (Alt+F4)
+// or by ファイル→終了 ends the process at once and frees the single-instance lock, and the panes come back
+// floating and shown; the main window's title bar is on the screen at the first start and the window comes back
+// to the same place at every restart. Each run has its own runtime and data folders.
+#include "test_files.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QDir>
+#include <QDockWidget>
+#include <QElapsedTimer>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QMainWindow>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QThread>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+
+namespace {
+
+QApplication& qt_app() {
+    static int argc = 1;
+    static char name[] = "session-e2e";
+    static char* argv[] = {name, nullptr};
+    static QApplication* app = new QApplication(argc, argv);
+    return *app;
+}
+
+// Runs an X tool to its end; returns its standard output.
+QString run_tool(const QString& program, const QStringList& arguments) {
+    QProcess tool;
+    tool.start(program, arguments);
+    tool.waitForFinished(10000);
+    return QString::fromUtf8(tool.readAllStandardOutput());
+}
+
+void sleep_ms(int ms) {
+    QThread::msleep(static_cast<unsigned long>(ms));
+}
+
+struct frame_place {
+    int left;
+    int top;
+    int width;
+    int height;
+    bool operator==(const frame_place&) const = default;
+};
+
+std::string text(const frame_place& f) {
+    return std::to_string(f.left) + "," + std::to_string(f.top) + " " + std::to_string(f.width) + "x" +
+           std::to_string(f.height);
+}
+
+// The whole frame of a window, title bar included: its client area from xwininfo, widened by the window
+// manager's _NET_FRAME_EXTENTS. Nullopt while the window manager has not framed it.
+std::optional<frame_place> frame_of(const QString& id) {
+    const QString info = run_tool("xwininfo", {"-id", id});
+    const QString extents = run_tool("xprop", {"-id", id, "_NET_FRAME_EXTENTS"});
+    auto number = [&](const char* label) {
+        const QRegularExpressionMatch m = QRegularExpression(QString::fromUtf8(label) + ":\\s*(-?\\d+)").match(info);
+        return m.hasMatch() ? std::optional<int>(m.captured(1).toInt()) : std::nullopt;
+    };
+    const QRegularExpressionMatch e = QRegularExpression("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)").match(extents);
+    const auto x = number("Absolute upper-left X"), y = number("Absolute upper-left Y");
+    const auto w = number("Width"), h = number("Height");
+    if (!e.hasMatch() || !x || !y || !w || !h)
+        return std::nullopt;
+    const int left = e.captured(1).toInt(), right = e.captured(2).toInt();
+    const int top = e.captured(3).toInt(), bottom = e.captured(4).toInt();
+    return frame_place{*x - left, *y - top, *w + left + right, *h + top + bottom};
+}
+
+// A window's title (_NET_WM_NAME, UTF-8).
+QString title_of(const QString& id) {
+    const QString text = run_tool("xprop", {"-id", id, "_NET_WM_NAME"});
+    const int quote = text.indexOf('"');
+    return quote < 0 ? QString() : text.mid(quote + 1, text.lastIndexOf('"') - quote - 1);
+}
+
+// The program's shown windows whose title matches `title` (a regular expression; xdotool's own matching does
+// not take Japanese).
+QStringList windows_of(qint64 pid, const QString& title) {
+    const QRegularExpression wanted(title);
+    QStringList found;
+    for (const QString& id : run_tool("xdotool", {"search", "--onlyvisible", "--pid", QString::number(pid)})
+                                 .split('\n', Qt::SkipEmptyParts))
+        if (wanted.match(title_of(id)).hasMatch())
+            found.push_back(id);
+    return found;
+}
+
+// The program copy of one session: the built program folder with runtime and data folders of its own.
+struct session {
+    scratch_folder root;
+    QProcess process;
+
+    std::string run_folder() const { return root.folder() + "run"; }
+    std::filesystem::path user_ini() const { return root.path / "data" / "hayateban16" / "user.ini"; }
+    bool lock_held() const { return std::filesystem::exists(root.path / "run" / "Hayateban16.socket"); }
+
+    session() {
+        qt_app();
+        std::filesystem::create_directories(root.path / "run");
+        std::filesystem::permissions(root.path / "run", std::filesystem::perms::owner_all);
+        std::filesystem::create_directories(root.path / "data" / "hayateban16");
+    }
+    ~session() {
+        if (process.state() != QProcess::NotRunning) {
+            process.kill();
+            process.waitForFinished(5000);
+        }
+    }
+
+    // Starts the program (its working folder is the program folder the tests run in) and waits for its main
+    // window to be shown and to stand still; returns the window's id, empty when it never came.
+    QString start() {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("XDG_RUNTIME_DIR", QString::fromStdString(run_folder()));
+        env.insert("XDG_DATA_HOME", QString::fromStdString(root.folder() + "data"));
+        env.insert("HAYATEBAN_AUTO_CLOSE_MESSAGE_BOXES", "1");
+        env.insert("QT_QPA_PLATFORM", "xcb");
+        process.setProcessEnvironment(env);
+        process.setProgram(QDir::currentPath() + "/hayateban");
+        process.start();
+        if (!process.waitForStarted(10000))
+            return {};
+        QString id;
+        std::optional<frame_place> last;
+        int still = 0;
+        for (int i = 0; i < 300 && still < 5; ++i) {
+            sleep_ms(100);
+            if (process.state() == QProcess::NotRunning)
+                return {};
+            if (id.isEmpty()) {
+                const QStringList found = windows_of(process.processId(), "^疾風");
+                if (!found.isEmpty())
+                    id = found.front();
+                continue;
+            }
+            const std::optional<frame_place> now = frame_of(id);
+            still = now && now == last ? still + 1 : 0;
+            last = now;
+        }
+        return still >= 5 ? id : QString();
+    }
+
+    // Whether the process ends within `ms` milliseconds.
+    bool ends_within(int ms) {
+        return process.waitForFinished(ms);
+    }
+};
+
+// An arrangement of the panes a user shows and hides (record, thinking, evaluation graph, analysis graph),
+// each floating beside the others below the main window, as the main window stores it.
+std::string floating_panes_state() {
+    qt_app();
+    QMainWindow window;
+    int x = 40;
+    for (const char* name : {"kifu", "thinking", "graph", "analyze"}) {
+        auto* dock = new QDockWidget(QString::fromUtf8(name), &window);
+        dock->setObjectName(QString::fromUtf8(name));
+        dock->setWidget(new QLabel(QString::fromUtf8(name)));
+        window.addDockWidget(Qt::RightDockWidgetArea, dock);
+        dock->setFloating(true);
+        dock->setGeometry(x, 700, 260, 300);
+        dock->show();
+        x += 300;
+    }
+    QApplication::processEvents();
+    return window.saveState(1).toBase64().toStdString();
+}
+
+void write_ini(const std::filesystem::path& path, const std::string& section, const std::string& key,
+               const std::string& value) {
+    std::ofstream out(path, std::ios::binary);
+    out << "[" << section << "]\r\n" << key << "=" << value << "\r\n";
+}
+
+bool with_window_manager() {
+    return std::getenv("HAYATEBAN_WITH_WM") && std::getenv("DISPLAY");
+}
+
+TEST(Session, FloatingPanesHoldNeitherQuitNorTheLock) {
+    if (!with_window_manager())
+        GTEST_SKIP() << "needs with_openbox.sh";
+    session s;
+    write_ini(s.user_ini(), "window", "panes", floating_panes_state());
+    const struct {
+        const char* how;
+        QStringList keys;
+    } quits[] = {{"Alt+F4", {"alt+F4"}}, {"ファイル→終了", {"alt+f", "x"}}};
+    for (const auto& quit : quits) {
+        const QString main = s.start();
+        ASSERT_FALSE(main.isEmpty()) << quit.how << ": no main window\n"
+                                     << s.process.readAllStandardError().toStdString();
+        ASSERT_TRUE(s.lock_held());
+        // Every pane the user shows and hides is shown, floating: a window of its own.
+        for (const char* title : {"^棋譜$", "^思考内容$", "^形勢評価$", "^棋譜解析結果$"})
+            EXPECT_EQ(windows_of(s.process.processId(), QString::fromUtf8(title)).size(), 1u)
+                << quit.how << ": " << title << " floating";
+        run_tool("xdotool", {"windowactivate", "--sync", main});
+        sleep_ms(300);
+        for (const QString& key : quit.keys) {
+            run_tool("xdotool", {"key", "--clearmodifiers", key});
+            sleep_ms(300);
+        }
+        EXPECT_TRUE(s.ends_within(5000)) << quit.how << ": the program still runs 5 s after the quit";
+        EXPECT_EQ(s.process.exitStatus(), QProcess::NormalExit) << quit.how;
+        EXPECT_FALSE(s.lock_held()) << quit.how << ": the single-instance lock is left behind";
+        if (s.process.state() != QProcess::NotRunning)
+            return;
+    }
+}
+
+TEST(Session, TheMainWindowKeepsItsPlaceOnTheScreenAcrossRestarts) {
+    if (!with_window_manager())
+        GTEST_SKIP() << "needs with_openbox.sh";
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
+    session s;
+    std::optional<frame_place> left_at;
+    for (int run = 0; run < 8; ++run) {
+        const QString main = s.start();
+        ASSERT_FALSE(main.isEmpty()) << "run " << run << ": no main window\n"
+                                     << s.process.readAllStandardError().toStdString();
+        const std::optional<frame_place> at = frame_of(main);
+        ASSERT_TRUE(at);
+        EXPECT_GE(at->top, screen.top()) << "run " << run << ": the title bar is above the screen at " << text(*at);
+        EXPECT_GE(at->left, screen.left()) << "run " << run << ": " << text(*at);
+        EXPECT_LE(at->left + at->width, screen.right() + 1) << "run " << run << ": " << text(*at);
+        if (left_at) {
+            EXPECT_EQ(*at, *left_at) << "run " << run << ": the window came back elsewhere";
+        }
+        // Once, the user moves the window away from the corner the window manager chose.
+        if (run == 1) {
+            run_tool("xdotool", {"windowmove", main, "230", "170"});
+            sleep_ms(800);
+        }
+        left_at = frame_of(main);
+        run_tool("xdotool", {"windowactivate", "--sync", main});
+        run_tool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+        ASSERT_TRUE(s.ends_within(5000)) << "run " << run;
+    }
+}
+
+} // namespace
