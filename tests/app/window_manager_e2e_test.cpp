@@ -315,10 +315,17 @@ TEST_F(window_manager, EachBoardSizeOnTheScreen) {
 // screen's middle instead.
 TEST_F(window_manager, EveryDialogOfTheMenusOpensOverTheMainWindow) {
     start(1);
-    // The rest of the program's data, so that each mode's dialog opens.
-    for (const auto& entry : std::filesystem::directory_iterator(HAYATEBAN_PROGRAM_FOLDER))
-        if (!std::filesystem::exists(std::filesystem::symlink_status(env.program.path / entry.path().filename())))
-            std::filesystem::create_symlink(entry.path(), env.program.path / entry.path().filename());
+    // The rest of the program's data, so that each mode's dialog opens. The book is copied, not linked: a
+    // dialog that writes to it must not write into the build's program folder that other tests read.
+    for (const auto& entry : std::filesystem::directory_iterator(HAYATEBAN_PROGRAM_FOLDER)) {
+        const auto target = env.program.path / entry.path().filename();
+        if (std::filesystem::exists(std::filesystem::symlink_status(target)))
+            continue;
+        if (entry.path().extension() == ".hjs")
+            std::filesystem::copy_file(entry.path(), target);
+        else
+            std::filesystem::create_symlink(entry.path(), target);
+    }
     run_tool("xdotool", {"windowmove", QString::number(frame->winId()), "40", "30"});
     pump_for(800);
     ASSERT_LT(frame->frameGeometry().center().x(), screen.width() / 2 - 100);
