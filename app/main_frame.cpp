@@ -13,6 +13,7 @@
 #include "platform/debug_log.h"
 #include "platform/folders.h"
 #include "platform/gui/gui_services.h"
+#include "platform/gui/message_box.h"
 #include "platform/gui/side_window.h"
 #include "platform/user_file.h"
 #include "app/window_layout.h"
@@ -298,6 +299,11 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     if (m_view)
         m_view->SaveLayout();
+    // Settings that did not reach user.ini are said to be lost, not dropped in silence.
+    if (const std::string failure = TakeIniWriteFailure(); !failure.empty()) {
+        DebugLog() << failure << std::endl;
+        message_box(failure, "設定", MB_OK | MB_ICONWARNING);
+    }
     event->accept();
     // The thinking window is a top-level window too: the program ends with the frame, not with the last window.
     QCoreApplication::quit();
