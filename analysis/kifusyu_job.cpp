@@ -12,12 +12,13 @@
 #include "platform/folders.h"
 #include "records/csa_filter.h"
 #include "records/kif_header.h"
+#include "records/kifu_tree.h"
 #include "records/record_line_board.h"
 #include "records/record_loading.h"
 
 namespace {
 
-constexpr const char* record_extensions[] = {".csa", ".kif", ".ki2", nullptr};
+constexpr const char* record_extensions[] = {".csa", ".kif", ".ki2", ".kifu", ".ki2u", nullptr};
 constexpr std::uint32_t first_scan_buckets = 100000;
 constexpr int unreadable_listed = 10;
 
@@ -37,9 +38,11 @@ bool name_matches(const std::string& header, const std::string& target, bool par
     return header.find(target) != std::string::npos;
 }
 
+// The extension of a path, lower-cased (".kif", ".kifu"); empty without one.
 std::string kind_of(const std::string& path) {
-    if (path.size() < 4) return {};
-    std::string kind = path.substr(path.size() - 4);
+    const std::size_t dot = path.rfind('.');
+    if (dot == std::string::npos || path.find('/', dot) != std::string::npos) return {};
+    std::string kind = path.substr(dot);
     for (char& c : kind) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return kind;
 }
@@ -169,13 +172,23 @@ bool kifusyu_job::register_moves(shogiban& board, const kifu_array& record, int 
         }
         made.emplace_back(key, move);
     }
-    // The side to move after the last move lost, whatever the record says about the end.
-    const int loser = board.side() != 0 ? 1 : 0;
+    // The result the record names; without one, the side to move after the last move lost. A draw or an
+    // interruption is a game with neither a win nor a loss.
+    result = {};
+    result[0] = 1;
+    int loser = board.side() != 0 ? 1 : 0;
+    if (record.result_code >= 0) {
+        const int w = result_winner_of(record.result_code, record.result_side);
+        if (w != 1 && w != 2) {
+            count_made(made, result);
+            undo_all();
+            return true;
+        }
+        loser = w == 1 ? 1 : 0;
+    }
     const int winner = 1 - loser;
     const bool winner_target = (mask >> winner) & 1;
     const bool loser_target = (mask >> loser) & 1;
-    result = {};
-    result[0] = 1;
     result[winner == 0 ? 2 : 4] = 1;
     if (winner_target) result[winner == 0 ? 1 : 3] = 1;
     result[loser == 0 ? 6 : 8] = 1;
@@ -191,14 +204,19 @@ bool kifusyu_job::register_moves(shogiban& board, const kifu_array& record, int 
     count(winner == 0 ? ALL_WIN_FIRST : ALL_WIN_SECOND, winner_type);
     count(loser == 0 ? ALL_LOSS_FIRST : ALL_LOSS_SECOND, loser_type);
 
+    count_made(made, result);
+    undo_all();
+    return true;
+}
+
+void kifusyu_job::count_made(const std::vector<std::pair<position_key, move_word>>& made,
+                             const std::array<int, 9>& result) {
     for (size_t i = made.size(); i-- > 0;) {
         joban_move* node = hash_->find_move(made[i].first, made[i].second);
         if (!node) continue;
         node->count += static_cast<std::uint32_t>(result[0]);
         for (int s = 0; s < 8; ++s) node->stats[s] += static_cast<std::uint32_t>(result[s + 1]);
     }
-    undo_all();
-    return true;
 }
 
 std::vector<std::string> split_kifusyu_names(const std::string& text) {
@@ -223,6 +241,7 @@ bool check_kifu_names_by_extension(const std::string& path, std::array<std::stri
     const std::string kind = kind_of(path);
     if (kind == ".csa") return read_csa_names(path, names);
     if (kind == ".kif" || kind == ".ki2") return read_kif_names(path, names);
+    if (kind == ".kifu" || kind == ".ki2u") return read_kif_names(path, names, true);
     return false;
 }
 

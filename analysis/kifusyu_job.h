@@ -94,6 +94,8 @@ public:
 
 private:
     void load_file(const kifusyu_progress& progress, const std::string& path);
+    // Adds a game's result counts to the hash moves of its line (each move with the key before it).
+    void count_made(const std::vector<std::pair<position_key, move_word>>& made, const std::array<int, 9>& result);
 
     std::string folder_;
     bool subfolders_ = false;

@@ -58,6 +58,11 @@ HeadlessAnalysisResult AnalyseRecordHeadless(ThinkController& controller, Headle
         if (!ThinkAtNodeHeadless(controller, view, options, line, value, result.error)) break;
         run.add(std::move(line), value);
         ++result.positions;
+        if (options.progress) options.progress(result.positions, static_cast<int>(path.size() + 1));
+        if (options.stop != nullptr && options.stop->load(std::memory_order_relaxed)) {
+            result.error = "interrupted";
+            break;
+        }
     }
     result.complete = result.positions == static_cast<int>(path.size() + 1);
     ApplyAnalysisRun(controller.record(), run);

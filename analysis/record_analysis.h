@@ -1,7 +1,9 @@
 #pragma once
 // Record analysis without a window: the board view's analysis steps run through the think controller and a
 // headless view, for tools/analyse and the tests.
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -15,6 +17,11 @@ struct HeadlessAnalysisOptions {
     int max_ms = 29500;     // the think-time limit of one position
     int threads = 1;        // search threads
     std::chrono::milliseconds stall{600000};  // a think that posts nothing for this long is abandoned
+    // Told after each position (positions done, positions of the line); null: nothing told.
+    std::function<void(int, int)> progress;
+    // Set (from anywhere, a signal handler included) to end the analysis after the current position, keeping
+    // what was found; null: never.
+    const std::atomic<bool>* stop = nullptr;
 };
 
 struct HeadlessAnalysisResult {

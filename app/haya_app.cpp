@@ -105,7 +105,9 @@ bool CHayaApp::InitInstance() {
     if (!m_instance.acquire()) {
         // A second copy: hand the command line to the first one and end.
         auto send = m_instance.connect_to_first_copy();
-        hand_over_result result = HandOverToFirstCopy(CommandLine(), send);
+        std::error_code ec;
+        const std::string cwd = std::filesystem::current_path(ec).native();
+        hand_over_result result = HandOverToFirstCopy(CommandLineForFirstCopy(CommandLine(), cwd), send);
         if (result.message.empty()) {
             m_exit_code = 0;
             return false;

@@ -13,6 +13,7 @@
 #include "platform/debug_log.h"
 #include "platform/folders.h"
 #include "platform/gui/gui_services.h"
+#include "platform/gui/message_box.h"
 #include "platform/gui/side_window.h"
 #include "platform/user_file.h"
 #include "app/window_layout.h"
@@ -300,6 +301,11 @@ void CMainFrame::closeEvent(QCloseEvent* event) {
     }
     if (m_view)
         m_view->SaveLayout();
+    // Settings that did not reach user.ini are said to be lost, not dropped in silence.
+    if (const std::string failure = TakeIniWriteFailure(); !failure.empty()) {
+        DebugLog() << failure << std::endl;
+        message_box(failure, "設定", MB_OK | MB_ICONWARNING);
+    }
     event->accept();
     // The program ends with the frame, whatever other top-level windows (a floating pane, the thinking window)
     // are shown: Qt's quit asks each to close, and each lets the quit through.

@@ -53,6 +53,12 @@ std::string StripCommandLineQuotes(const std::string& text) {
     return text;
 }
 
+std::string CommandLineForFirstCopy(const std::string& command_line, const std::string& cwd) {
+    const std::string path = StripCommandLineQuotes(command_line);
+    if (path.empty() || path.front() == '/' || cwd.empty()) return command_line;
+    return cwd.back() == '/' ? cwd + path : cwd + "/" + path;
+}
+
 hand_over_result HandOverToFirstCopy(
     const std::string& command_line,
     const std::function<std::optional<std::int32_t>(std::uint32_t, const std::string&)>& send) {

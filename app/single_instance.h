@@ -43,6 +43,11 @@ std::string JoinCommandLine(int argc, const char* const* argv);
 // A text that begins with a double quote and is longer than 2 characters loses its first and last character.
 std::string StripCommandLineQuotes(const std::string& text);
 
+// The command line as the first copy needs it: a relative file name (unquoted, as StripCommandLineQuotes gives
+// it) made absolute in the second copy's folder `cwd`, since the first copy's folder is another; an empty or
+// absolute one as it is. Bytes are kept as they are (a file name need not be UTF-8).
+std::string CommandLineForFirstCopy(const std::string& command_line, const std::string& cwd);
+
 // A second copy's conversation with the first. send(kind, data) delivers one request and gives the answer, or
 // nothing when the first copy did not answer (or cannot be reached at all).
 struct hand_over_result {

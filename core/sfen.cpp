@@ -2,7 +2,9 @@
 
 #include <cctype>
 #include <sstream>
+#include <vector>
 
+#include "core/setup_rules.h"
 #include "core/shogiban.h"
 
 namespace {
@@ -189,4 +191,22 @@ std::string move_to_usi(move_word m) {
     };
     if (is_drop(m)) return std::string(1, kind_letter[move_kind(m)]) + "*" + square(move_to(m));
     return square(move_from(m)) + square(move_to(m)) + (move_promotes(m) ? "+" : "");
+}
+
+bool parse_position_sfen(const std::string& text, piece_list& list, int& side, std::string* error) {
+    if (!parse_sfen(text, list, side, error)) return false;
+    std::istringstream in(text);
+    std::vector<std::string> words;
+    for (std::string w; in >> w;) words.push_back(w);
+    if (!words.empty() && words.front() == "sfen") words.erase(words.begin());
+    const std::size_t fields = words.front() == "startpos" ? 1 : 3;
+    // One move number may follow; anything more is no part of a position.
+    std::size_t extra = words.size() - fields;
+    if (extra == 1 && fields == 3 && words.back().find_first_not_of("0123456789") == std::string::npos) extra = 0;
+    if (extra > 0) return fail(error, "text after the position");
+    if (const std::string fault = setup_rule_fault(list); !fault.empty()) {
+        if (error) *error = fault;
+        return false;
+    }
+    return true;
 }

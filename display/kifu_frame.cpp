@@ -253,8 +253,9 @@ void CKifuFrame::FitColumns() {
     // The ply and time columns are as wide as their longest texts; the moves take the rest of the list's width
     // (no less than the longest move, a promotion declined), so that no column is cut at the narrow sizes.
     const QFontMetrics metrics(m_list->font());
-    const int number = metrics.horizontalAdvance(QString::fromUtf8("999:*")) + 8;
-    const int time = metrics.horizontalAdvance(QString::fromUtf8("999秒")) + 10;
+    // Records run to five-digit plies, and a move may take an hour less a second.
+    const int number = metrics.horizontalAdvance(QString::fromUtf8("99999:*")) + 8;
+    const int time = metrics.horizontalAdvance(QString::fromUtf8("3599秒")) + 10;
     const int least_move = metrics.horizontalAdvance(QString::fromUtf8("▲８八角不成")) + 8;
     const int room = m_list->viewport()->width();
     m_list->setColumnWidth(0, number);

@@ -24,7 +24,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (sio.Unread() == 0 || !sio.is_open()) break;  // all read, or a line over the limit closed it
             continue;
         }
-        FUZZ_CHECK(event == link_move || event == link_unreadable || (event >= link_toryo && event <= link_other_line));
+        FUZZ_CHECK(event == link_move || event == link_unreadable || event == link_bad_move || (event >= link_toryo && event <= link_other_line));
         for (int to_move : {FIRST, SECOND})
             for (int link : {FIRST, SECOND, kNoLinkSide}) {
                 const bool legal = event == link_move && LinkMoveIsLegal(shown, to_move, move);

@@ -15,8 +15,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     piece_list list;
     int side = 0;
     std::string error;
-    if (!parse_sfen(fuzz_bytes(data, size), list, side, &error)) {
+    const std::string text = fuzz_bytes(data, size);
+    // The tools' stricter reading refuses with a reason, and accepts nothing the plain one refuses.
+    std::string strict_error;
+    piece_list strict_list;
+    int strict_side = 0;
+    const bool strict = parse_position_sfen(text, strict_list, strict_side, &strict_error);
+    FUZZ_CHECK(strict || !strict_error.empty());
+    if (!parse_sfen(text, list, side, &error)) {
         FUZZ_CHECK(!error.empty());
+        FUZZ_CHECK(!strict);
         return 0;
     }
     // A parsed list the board refuses (two kings of a side, a pawn on the last rank...) is the caller's

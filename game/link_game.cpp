@@ -86,9 +86,12 @@ SelfPlayResult PlayLinkGame(ThinkController& controller, HeadlessView& view, Lin
             if (m.wparam != kClockTimer) break;
             if (options.pump) options.pump();
             if (host.mode != ViewMode::game_running) break;
-            const int lines = link.counts().lines;
+            // A line that changed nothing (a comment, a chat) is no sign of life either: a chatty peer that never
+            // moves must still reach the stall limit.
+            const auto relevant = [&] { return link.counts().lines - link.counts().ignored; };
+            const int before = relevant();
             const LinkAction action = link.Poll(host);
-            if (link.counts().lines != lines) last_event = std::chrono::steady_clock::now();
+            if (relevant() != before) last_event = std::chrono::steady_clock::now();
             if (action == LinkAction::none && !link.channel().is_open()) {
                 std::cerr << "link game: the link is closed\n";
                 running = false;

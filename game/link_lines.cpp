@@ -100,6 +100,7 @@ LinkEvent ReceiveLinkMessage(const piece_list& shown, HayaSio& link, move_word& 
     case 4: return link_chudan;
     case 10: return link_kachi;
     case kLinkLineNoWord: return link_other_line;
+    case kLinkLineUnreadable: return link_bad_move;
     default: return link_unreadable;
     }
 }

@@ -12,7 +12,8 @@ class HayaSio;
 // What one received line is, for the view's clock timer.
 enum LinkEvent : int {
     link_nothing = 0,     // no line
-    link_unreadable = 1,  // another result word, or a line that starts like a move and cannot be read
+    link_unreadable = 1,  // another result word
+    link_bad_move = 2,    // a line that starts like a move (with a sign) and cannot be read
     link_toryo = 3,       // "%TORYO"
     link_matta = 4,       // "%MATTA"
     link_chudan = 5,      // "%CHUDAN"

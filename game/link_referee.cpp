@@ -30,6 +30,9 @@ LinkAction JudgeLinkEvent(ViewMode mode, int side_to_move, int link_side, LinkEv
     case link_move:
         if (!game_waits || side_to_move != link_side || sign_side != link_side) return LinkAction::refuse_out_of_turn;
         return legal ? LinkAction::make_move : LinkAction::refuse_illegal;
+    case link_bad_move:
+        // A move that does not read is refused as an illegal one, not passed over in silence.
+        return game_waits && side_to_move == link_side ? LinkAction::refuse_illegal : LinkAction::refuse_out_of_turn;
     case link_toryo:
         return game_waits ? LinkAction::link_side_resigns : LinkAction::none;
     default:

@@ -74,6 +74,7 @@ struct ini_cache {
     std::map<std::string, cached_file> files;
     int batch_depth = 0;
     std::size_t reads = 0;
+    std::string failed_path;  // the last file a write could not reach, until TakeIniWriteFailure
 };
 
 ini_cache& cache() {
@@ -117,9 +118,13 @@ cached_file* load(const std::string& path) {
     return &f;
 }
 
-// Writes the cached text to the file. Under the lock.
+// Writes the cached text to the file; false, remembering the file, when it cannot be written or the text has
+// outgrown ini_file_limit (a file the next start would refuse to read). Under the lock.
 bool store(const std::string& path, cached_file& f) {
-    if (!write_file_atomic(path, f.text)) return false;
+    if (f.text.size() > ini_file_limit || !write_file_atomic(path, f.text)) {
+        cache().failed_path = path;
+        return false;
+    }
     f.unwritten = false;
     f.recent = true;  // someone may write it again within the same tick of the file system's clock
     const std::optional<file_identity> now = identity_of(path);
@@ -183,6 +188,17 @@ IniWriteBatch::~IniWriteBatch() {
     }
 }
 
+std::string TakeIniWriteFailure() {
+    std::string path;
+    {
+        std::lock_guard lock(ini_mutex());
+        path.swap(cache().failed_path);
+    }
+    if (path.empty()) return path;
+    return "設定ファイル " + path + " に設定を保存できませんでした（書き込めないか、" +
+           std::to_string(ini_file_limit >> 20) + "MB を超えます）";
+}
+
 std::size_t IniFileReads() {
     std::lock_guard lock(ini_mutex());
     return cache().reads;
@@ -232,7 +248,10 @@ bool WriteIniStrings(std::string_view section, const std::vector<std::pair<std::
 
     std::lock_guard lock(ini_mutex());
     cached_file* f = load(path);
-    if (f == nullptr) return false;
+    if (f == nullptr) {
+        cache().failed_path = path;
+        return false;
+    }
     if (cache().batch_depth > 0) {
         // Applied once, at the batch's end: a long file is not copied once a write.
         f->pending.insert(f->pending.end(), std::make_move_iterator(edits.begin()),

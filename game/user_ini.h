@@ -55,5 +55,10 @@ public:
     IniWriteBatch& operator=(const IniWriteBatch&) = delete;
 };
 
+// The message for the last write that did not reach its file since the last call (a file that cannot be
+// read or replaced, as a FIFO, a folder or a link to nowhere, or a text grown past ini_file_limit), naming the
+// file; empty when every write went through. The failure is forgotten once taken.
+std::string TakeIniWriteFailure();
+
 // How many times a profile file has been read from disk (for the tests).
 std::size_t IniFileReads();

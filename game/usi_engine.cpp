@@ -99,10 +99,21 @@ bool usi_engine::set_option(const std::string& name, const std::string& value) {
     return process_.write_line("setoption name " + name + " value " + value);
 }
 
+bool usi_engine::read_before(std::chrono::steady_clock::time_point deadline, std::string& line, bool& timed_out) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left.count() <= 0) {
+        timed_out = true;
+        return false;
+    }
+    return process_.read_line(line, static_cast<int>(left.count()), timed_out);
+}
+
 bool usi_engine::wait_for(const std::string& word, int timeout_ms, std::string& error) {
     std::string line;
     bool timed_out = false;
-    while (process_.read_line(line, timeout_ms, timed_out)) {
+    // The bound is on the whole wait: an engine that keeps writing other lines stalls as well.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+    while (read_before(deadline, line, timed_out)) {
         const std::vector<std::string> w = words_of(line);
         if (!w.empty() && w[0] == word) return true;
         if (w.size() >= 3 && w[0] == "id" && w[1] == "name") name_ = line.substr(line.find("name") + 5);
@@ -148,13 +159,7 @@ bool usi_engine::search(const std::string& position, const std::string& go, int 
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     std::string line;
     bool timed_out = false;
-    for (;;) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
-        if (left.count() <= 0) {
-            timed_out = true;
-            break;
-        }
-        if (!process_.read_line(line, static_cast<int>(left.count()), timed_out)) break;
+    while (read_before(deadline, line, timed_out)) {
         const std::vector<std::string> w = words_of(line);
         if (w.empty()) continue;
         if (w[0] == "info") {

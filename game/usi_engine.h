@@ -1,6 +1,7 @@
 #pragma once
 // A USI engine in a child process: start-up handshake, options, positions and searches, with every answer
 // checked. Used by the position generator and the strength matches.
+#include <chrono>
 #include <string>
 #include <utility>
 #include <vector>
@@ -67,6 +68,8 @@ public:
 
 private:
     bool wait_for(const std::string& word, int timeout_ms, std::string& error);
+    // Reads one line before the deadline; false when the engine ended or (timed_out set) the deadline passed.
+    bool read_before(std::chrono::steady_clock::time_point deadline, std::string& line, bool& timed_out);
     child_process process_;
     std::string name_;
 };

@@ -193,10 +193,25 @@ std::string_view strip_record_marks(std::string_view bytes) {
     return bytes;
 }
 
+bool is_utf8_text(std::string_view bytes) {
+    bool wide = false;
+    for (std::size_t pos = 0; pos < bytes.size();) {
+        char32_t cp;
+        const std::size_t len = utf8_sequence_at(bytes, pos, cp);
+        if (len == 0) return false;
+        wide |= len > 1;
+        pos += len;
+    }
+    return wide;
+}
+
+bool record_bytes_are_utf8(std::string_view bytes) {
+    return bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom || is_utf8_text(strip_record_marks(bytes));
+}
+
 std::string decode_record_text(std::string_view bytes) {
-    const bool utf8 = bytes.substr(0, kUtf8Bom.size()) == kUtf8Bom;
     const std::string text = to_lf(strip_record_marks(bytes));
-    return utf8 ? utf8_lenient(text) : cp932_to_utf8(text);
+    return record_bytes_are_utf8(bytes) ? utf8_lenient(text) : cp932_to_utf8(text);
 }
 
 std::string decode_record_text_utf8(std::string_view bytes) {

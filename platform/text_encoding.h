@@ -26,8 +26,14 @@ std::string to_crlf(std::string_view text);
 // The record bytes without a leading UTF-8 BOM and without trailing Ctrl-Z (0x1A) bytes.
 std::string_view strip_record_marks(std::string_view bytes);
 
-// First reading of a record file's bytes: marks stripped, CR LF -> LF, decoded as CP932 (as UTF-8 when the
-// file starts with a UTF-8 BOM). Never fails.
+// Whether the bytes are valid UTF-8 holding at least one character beyond ASCII. Japanese text in CP932 is
+// practically never that (its lead bytes 0x81-0x9F are UTF-8 continuation bytes), so such bytes are UTF-8.
+bool is_utf8_text(std::string_view bytes);
+// Whether record bytes are UTF-8: a UTF-8 BOM, or is_utf8_text of the bytes without their marks.
+bool record_bytes_are_utf8(std::string_view bytes);
+
+// First reading of a record file's bytes: marks stripped, CR LF -> LF, decoded as UTF-8 when
+// record_bytes_are_utf8, else as CP932. Never fails.
 std::string decode_record_text(std::string_view bytes);
 
 // The UTF-8 retry of a record whose first reading failed to parse: marks stripped, CR LF -> LF, raw UTF-8.

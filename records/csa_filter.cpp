@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "core/movegen.h"
+#include "core/setup_rules.h"
 #include "core/shogiban.h"
 #include "platform/string_utils.h"
 #include "records/kifu_array.h"
@@ -31,8 +32,8 @@ constexpr special_move special_moves[] = {
     {"%TORYO", 2, result_resign, 0},          {"%MATTA", 3, -1, 0},
     {"%CHUDAN", 4, result_suspended, 0},      {"%SENNICHITE", 5, result_repetition, 0},
     {"%JISHOGI", 6, result_jishogi, 0},       {"%TSUMI", 7, result_mate, 0},
-    {"%FUZUMI", 8, -1, 0},                    {"%ERROR", 9, -1, 0},
-    {"%KACHI", 10, -1, 0},                    {"%HIKIWAKE", 11, -1, 0},
+    {"%FUZUMI", 8, -1, 0},                    {"%ERROR", 9, result_unknown, 0},
+    {"%KACHI", 10, result_entering_win, 0},   {"%HIKIWAKE", 11, result_jishogi, 0},
     {"%TIME_UP", 0, result_time_loss, 0},     {"%ILLEGAL_MOVE", 0, result_foul_loss, 0},
     {"%+ILLEGAL_ACTION", 0, result_foul_loss, 2}, {"%-ILLEGAL_ACTION", 0, result_foul_loss, 3},
     {"%MAX_MOVES", 0, result_jishogi, 0},     {"%OUTE_SENNICHITE", 0, result_foul_loss, 1},
@@ -99,7 +100,10 @@ struct array_sink : csa_sink {
         array.set_comment_at(0, header_comment);
     }
     void add_move(std::uint32_t move, const kifu_position&, int) override { array.append_move(move); }
-    void add_result(int, int) override {}
+    void add_result(int code, int side) override {
+        array.result_code = code;
+        array.result_side = side;
+    }
     void set_time(int seconds) override { array.set_time(seconds); }
     void set_eval(int which, const kifu_eval& eval) override {
         array.set_value(which, eval.value);
@@ -140,6 +144,8 @@ public:
         std::size_t i = 0;
         if (!read_header(lines, i)) return false;
         if (!position_.set(setup_.pieces(), side_)) return reject(static_cast<int>(i), "two pieces on one square");
+        if (const std::string fault = setup_rule_fault(setup_.pieces()); !fault.empty())
+            return reject(static_cast<int>(i), "a start position with " + fault);
         sink_.start(setup_.pieces(), side_, header_comment_);
         for (; i < lines.size() && !game_over_; ++i) {
             const std::string& line = lines[i];
@@ -205,6 +211,10 @@ private:
             case '/':
                 // The end of the first game of the file: it has no moves.
                 game_over_ = true;
+                return true;
+            case '%':
+                // A game that ended before its first move (after the side to move): the moves part reads it.
+                if (!side_seen_) return reject("a result word before the side to move");
                 return true;
             default: return reject("a line of no CSA form before the moves");
             }
@@ -468,8 +478,32 @@ bool write_csa_board(std::string& text_out, const kifu_position& position) {
     return true;
 }
 
+namespace {
+
+// The result word a writer gives a result: the word the reader turns back into the same winner.
+std::string csa_result_word(int code, int side) {
+    switch (code) {
+    case result_suspended: return "%CHUDAN";
+    case result_resign: return "%TORYO";
+    case result_jishogi: return "%JISHOGI";
+    case result_repetition: return "%SENNICHITE";
+    case result_mate: return "%TSUMI";
+    case result_time_loss: return "%TIME_UP";
+    // A foul names the side that committed it.
+    case result_foul_win: return std::string("%") + side_sign(~side) + "ILLEGAL_ACTION";
+    case result_foul_loss: return std::string("%") + side_sign(side) + "ILLEGAL_ACTION";
+    case result_entering_win: return "%KACHI";
+    default: return "%ERROR";
+    }
+}
+
+}  // namespace
+
 bool write_csa_moves(std::string& text_out, const kifu_node& node) {
-    if (node.kind == node_result) return true;
+    if (node.kind == node_result) {
+        text_out += csa_result_word(node.result_code, node.result_side) + "\n";
+        return true;
+    }
     // A pass or book marker has no CSA form; writing one would make the file unreadable.
     if (node.kind == node_move && !node.is_pass() && !node.is_book_move()) {
         text_out += move_to_csa(node.engine_move(), node.move.to.owner()) + "\n";
@@ -567,6 +601,7 @@ bool write_csa_array(const kifu_array& array, std::string& text_out, const kifu_
         text_out += std::to_string(entries[i].time) + "\n";
         write_annotations(text_out, entries[i], true);
     }
+    if (array.result_code >= 0) text_out += csa_result_word(array.result_code, array.result_side) + "\n";
     return true;
 }
 

@@ -6,6 +6,7 @@
 #include "records/kaki_kifu_filter.h"
 #include "records/kifu_array.h"
 #include "records/kifu_tree.h"
+#include "records/notation.h"
 #include "records/record_move_check.h"
 
 namespace {
@@ -34,7 +35,7 @@ bool quiet_line(const std::string& line) {
 
 // The tokens of the move lines; false with the line of a line that is neither moves nor a quiet line.
 bool collect_tokens(const std::vector<std::string>& lines, int first_line, std::vector<ki2_token>& tokens,
-                    int& bad_line) {
+                    int& bad_line, std::string& summary) {
     for (std::size_t n = 0; n < lines.size(); ++n) {
         std::string line = lines[n];
         if (!line.empty() && line[0] == '*') continue;
@@ -44,6 +45,7 @@ bool collect_tokens(const std::vector<std::string>& lines, int first_line, std::
         for (std::size_t p; (p = line.find("▼")) != std::string::npos;) line.replace(p, std::string_view("▼").size(), first_mark);
         const bool has_mark = line.find(first_mark) != std::string::npos || line.find(second_mark) != std::string::npos;
         if (!has_mark) {
+            if (summary.empty() && line.find("まで") != std::string::npos) summary = line;
             if (quiet_line(line)) continue;
             bad_line = first_line + static_cast<int>(n) + 1;
             return false;
@@ -97,6 +99,14 @@ public:
         return true;
     }
 
+    // Ends the line with a result concerning the side to move, unless it ended with one already.
+    void add_result(int code) {
+        if (code < 0 || current_->kind == node_result) return;
+        kifu_node* node = current_->add_child(kifu_node_data::set_result_side(node_result, code, position_.side()), true);
+        node->notation = result_name(code);
+        current_ = node;
+    }
+
     int error_line = 0;
     std::string error;
 
@@ -112,6 +122,7 @@ private:
         if (!starts_with(t, mark)) return reject("a move by the side not to move");
         const std::string_view body = std::string_view(t).substr(mark.size());
         if (starts_with(body, "投了") || is_kif_end_line(body.substr(0, 12))) {
+            add_result(result_code_in(body.substr(0, 12)));
             ended = true;
             return true;
         }
@@ -211,15 +222,22 @@ bool kaki_ki2_filter::read(const std::string& text, kifu_tree& tree, kifu_node*&
     begin_read(tree);
     std::vector<std::string> lines = split_record_lines(text);
     int header_lines = 0;
-    if (parse_kif_header(lines, tree, header_lines) == kif_header_status::broken)
-        return fail(0, "a header line that does not read");
+    kif_header_fault fault;
+    if (parse_kif_header(lines, tree, header_lines, &fault) == kif_header_status::broken)
+        return fail(fault.line, fault.why);
     std::vector<ki2_token> tokens;
     int bad_line = 0;
-    if (!collect_tokens(lines, header_lines, tokens, bad_line)) return fail(bad_line, "a line of no KI2 form");
-    if (!tokens.empty()) {
+    std::string summary;
+    if (!collect_tokens(lines, header_lines, tokens, bad_line, summary)) return fail(bad_line, "a line of no KI2 form");
+    if (!tokens.empty() || !summary.empty()) {
         tree.root().evals[1] = kifu_eval{0, {}};
         ki2_reader reader(&tree.root(), kifu_position(tree));
         if (!reader.read(tokens)) return fail(reader.error_line, reader.error);
+        // "まで64手で後手の勝ち": the side to move lost, unless the line names another end.
+        if (!summary.empty())
+            reader.add_result(is_kif_end_line(summary) ? result_code_in(summary)
+                              : summary.find("の勝ち") != std::string::npos ? result_resign
+                                                                             : -1);
     }
     shown_out = tree.root().line_end();
     return true;
@@ -239,6 +257,8 @@ bool read_ki2_array(const std::string& text, kifu_array& array) {
     if (!tree.first_name.empty()) array.set_player_name(0, tree.first_name);
     if (!tree.second_name.empty()) array.set_player_name(-1, tree.second_name);
     tree.to_array(array);
+    // The result is the record's, not an entry: batch records hold moves only, as the other readers make them.
+    if (array.result_code >= 0 && array.size() > 1 && array.last_move() == 0) array.truncate(array.size() - 2);
     array.set_value(1, 0);
     return ok;
 }

@@ -63,8 +63,9 @@ bool write_kif_node(const kifu_node& node, int move_number, kif_time_totals& tot
 // The move line of a node or entry (without its line end), given the time total of its side before it.
 bool format_kif_move_line(int move_number, const kifu_node& node, std::int64_t total, std::string& line);
 bool format_kif_entry_line(int move_number, const kifu_entry& entry, std::int64_t total, std::string& line);
+// end_line (a result line) follows the line's own entries, before its variations.
 bool write_kif_entries(const std::vector<kifu_entry>& entries, int first_number, int start, kif_time_totals totals,
-                       std::string& text);
+                       std::string& text, const std::string& end_line = {});
 bool write_kif_array(const kifu_array& array, std::string& text);
 // Writes a batch record as a KIF file; false when it cannot be written.
 bool save_kif_array(const std::string& path, const kifu_array& array);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "core/setup_rules.h"
 #include "platform/text_encoding.h"
 #include "records/kifu_array.h"
 #include "records/kifu_filter.h"
@@ -101,17 +102,31 @@ struct header_state {
     int side = 0;
     bool side_given = false;
     bool header_seen = false;
+    kif_header_fault fault;
+
+    // Records why the header stops making sense at a 0-based line index; returns false.
+    bool broken(std::size_t index, const char* why) {
+        fault.line = static_cast<int>(index) + 1;
+        fault.why = why;
+        return false;
+    }
 };
 
-bool read_hands_line(const std::string& line, header_state& h) {
+// Why a piece could not be placed: the set has no more of its type, or the side has its king already.
+const char* place_fault(int kind) {
+    return kind == 1 ? "a second king of one side" : "more pieces of one kind than the set holds";
+}
+
+bool read_hands_line(const std::string& line, std::size_t index, header_state& h) {
     h.header_seen = true;
+    constexpr const char* unreadable = "a hands line that does not read";
     int side;
     if (starts_with(line, "先") || starts_with(line, "下"))
         side = 0;
     else if (starts_with(line, "後") || starts_with(line, "上"))
         side = -1;
     else
-        return false;
+        return h.broken(index, unreadable);
     const std::size_t after_side = utf8_char_at(line, 0).size();
     std::size_t start = 0;
     std::string rest;
@@ -122,9 +137,9 @@ bool read_hands_line(const std::string& line, header_state& h) {
         const int v = std::max(kif_piece_value(ch), 0);
         if (v == 6) {
             if (start == first && first != 0 && starts_with(std::string_view(line).substr(start), "なし")) return true;
-            return false;
+            return h.broken(index, unreadable);
         }
-        if (v == 0 || v == 100) return false;
+        if (v == 0 || v == 100) return h.broken(index, "a hands line with a token that is no piece");
         std::size_t p = start + ch.size();
         int count;
         if (p == line.size()) {
@@ -133,7 +148,7 @@ bool read_hands_line(const std::string& line, header_state& h) {
             count = 1;
             ++p;
         } else if (sjis_width(std::string_view(line).substr(p)) < 2) {
-            return false;
+            return h.broken(index, unreadable);
         } else if (utf8_char_at(line, p) == "　") {
             count = 1;
             p += utf8_char_at(line, p).size();
@@ -149,7 +164,7 @@ bool read_hands_line(const std::string& line, header_state& h) {
             if (utf8_char_at(line, p) == "　") p += utf8_char_at(line, p).size();
         }
         for (int i = 0; i < count; ++i)
-            if (!h.setup.place(v, 1, side)) return false;
+            if (!h.setup.place(v, 1, side)) return h.broken(index, v == 1 ? "a king in hand" : place_fault(v));
         start = p;
     }
     return true;
@@ -158,23 +173,27 @@ bool read_hands_line(const std::string& line, header_state& h) {
 // Reads the diagram whose column line is lines[i]; on success i is the closing border line.
 bool read_diagram(const std::vector<std::string>& lines, std::size_t& i, header_state& h) {
     h.header_seen = true;
-    if (!starts_with(lines[i + 1], border)) return false;
+    if (!starts_with(lines[i + 1], border)) return h.broken(i + 1, "a board diagram without its top border");
     for (int rank = 1; rank <= 9; ++rank) {
-        const std::string& line = lines[i + 1 + rank];
-        if (!starts_with(line, "|") || sjis_width(line) < 28) return false;
+        const std::size_t at = i + 1 + rank;
+        const std::string& line = lines[at];
+        if (!starts_with(line, "|") || sjis_width(line) < 28) return h.broken(at, "a board diagram rank that does not read");
         std::size_t p = 1;
         for (int col = 0; col < 9; ++col) {
             const std::string_view mark = utf8_char_at(line, p);
             p += mark.size();
             const std::string_view token = utf8_char_at(line, p);
             p += token.size();
-            const int v = std::max(kif_piece_value(token), 0);
-            if (v == 100) return false;
+            // A token of no piece is refused, not taken for an empty square: a record read in the wrong
+            // encoding would otherwise open as an empty board.
+            const int v = kif_piece_value(token);
+            if (v < 0 || v == 6 || v == 100 || mark.size() != 1)
+                return h.broken(at, "a board diagram square that holds no piece");
             if (v == 0) continue;
-            if (!h.setup.place(v, 17 * rank + (9 - col), mark == "v" ? -1 : 0)) return false;
+            if (!h.setup.place(v, 17 * rank + (9 - col), mark == "v" ? -1 : 0)) return h.broken(at, place_fault(v));
         }
     }
-    if (!starts_with(lines[i + 11], border)) return false;
+    if (!starts_with(lines[i + 11], border)) return h.broken(i + 11, "a board diagram without its bottom border");
     h.diagram = true;
     i += 11;
     return true;
@@ -218,14 +237,21 @@ bool read_header(const std::vector<std::string>& lines, header_mode mode, header
             if (!text_after_colon(line, "手合割", name)) name = line;
             // An unknown name would silently give an even game; the record is unreadable instead.
             h.handicap = find_handicap(name);
-            if (!h.handicap) return false;
+            if (!h.handicap) return h.broken(i, "an unknown handicap");
             if (h.handicap->code != 0 && h.handicap->code != 10 && !h.side_given) h.side = -1;
         }
         if (line.size() > 3 && starts_with(std::string_view(line).substr(utf8_char_at(line, 0).size()), "手の持駒") &&
-            !read_hands_line(line, h))
+            !read_hands_line(line, i, h))
             return false;
         if (line.find("９ ８ ７ ６ ５ ４ ３ ２ １") != std::string::npos) {
-            if (i + 11 >= lines.size() || !read_diagram(lines, i, h)) return false;
+            if (i + 11 >= lines.size()) return h.broken(i, "a board diagram cut short");
+            const std::size_t column_line = i;
+            if (!read_diagram(lines, i, h)) return false;
+            if (const std::string rule = setup_rule_fault(h.setup.pieces()); !rule.empty()) {
+                h.fault.line = static_cast<int>(column_line) + 1;
+                h.fault.why = "a board diagram with " + rule;
+                return false;
+            }
             continue;
         }
         if (starts_with(line, "手数--") || (mode == header_mode::array && line.empty())) {
@@ -288,14 +314,17 @@ namespace {
 // set_start(pieces, side). The tree form gives up without a header; both remove the header lines once it ended.
 template <class SetName, class SetStart>
 kif_header_status parse_header(std::vector<std::string>& lines, header_mode mode, int& header_line_count,
-                               SetName set_name, SetStart set_start) {
+                               kif_header_fault* fault, SetName set_name, SetStart set_start) {
     header_state h;
     std::size_t body = 0;
     bool ended = false;
     const bool sound = read_header(lines, mode, h, body, ended);
     for (int s = 0; s < 2; ++s)
         if (h.name_set[s]) set_name(s, h.names[s]);
-    if (!sound) return kif_header_status::broken;
+    if (!sound) {
+        if (fault) *fault = h.fault;
+        return kif_header_status::broken;
+    }
     if (mode == header_mode::tree && !ended && !h.header_seen) return kif_header_status::gave_up;
     if (ended || mode == header_mode::tree) {
         header_line_count = static_cast<int>(body);
@@ -304,16 +333,20 @@ kif_header_status parse_header(std::vector<std::string>& lines, header_mode mode
     kifu_piece_list pieces;
     if (!header_setup(h, pieces)) return kif_header_status::no_setup;
     kifu_position check;
-    if (!check.set(pieces, h.side)) return kif_header_status::broken;
+    if (!check.set(pieces, h.side)) {
+        if (fault) *fault = {0, "a start position that cannot stand"};
+        return kif_header_status::broken;
+    }
     set_start(pieces, h.side);
     return kif_header_status::read;
 }
 
 }  // namespace
 
-kif_header_status parse_kif_header(std::vector<std::string>& lines, kifu_tree& tree, int& header_line_count) {
+kif_header_status parse_kif_header(std::vector<std::string>& lines, kifu_tree& tree, int& header_line_count,
+                                   kif_header_fault* fault) {
     return parse_header(
-        lines, header_mode::tree, header_line_count,
+        lines, header_mode::tree, header_line_count, fault,
         [&](int s, const std::string& name) { (s == 0 ? tree.first_name : tree.second_name) = name; },
         [&](const kifu_piece_list& pieces, int side) { tree.reset(pieces, side); });
 }
@@ -321,7 +354,7 @@ kif_header_status parse_kif_header(std::vector<std::string>& lines, kifu_tree& t
 kif_header_status parse_kif_header_array(std::vector<std::string>& lines, kifu_array& array,
                                          int& header_line_count) {
     return parse_header(
-        lines, header_mode::array, header_line_count,
+        lines, header_mode::array, header_line_count, nullptr,
         [&](int s, const std::string& name) { array.set_player_name(s == 0 ? 0 : -1, name); },
         [&](const kifu_piece_list& pieces, int side) { array.set_start(pieces, side); });
 }

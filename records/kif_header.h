@@ -36,9 +36,17 @@ enum class kif_header_status {
     broken,    // a header line that does not read (unknown handicap, bad hands line or diagram)
 };
 
+// Where and why a header stops making sense: a 1-based line (0: the header as a whole) and a phrase.
+struct kif_header_fault {
+    int line = 0;
+    std::string why;
+};
+
 // Reads the header at the front of the lines into the tree (names, start setup and side) and removes its
-// lines; header_line_count receives their number. With gave_up or broken the lines stay.
-kif_header_status parse_kif_header(std::vector<std::string>& lines, kifu_tree& tree, int& header_line_count);
+// lines; header_line_count receives their number. With gave_up or broken the lines stay; with broken, fault
+// (when given) says where and why.
+kif_header_status parse_kif_header(std::vector<std::string>& lines, kifu_tree& tree, int& header_line_count,
+                                   kif_header_fault* fault = nullptr);
 // The same for a batch record: the header ends at the first "手数--" or empty line.
 kif_header_status parse_kif_header_array(std::vector<std::string>& lines, kifu_array& array,
                                          int& header_line_count);

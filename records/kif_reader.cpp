@@ -8,12 +8,10 @@
 #include "records/kif_header.h"
 #include "records/kifu_array.h"
 #include "records/kifu_tree.h"
+#include "records/notation.h"
 #include "records/record_move_check.h"
 
 namespace {
-
-constexpr std::string_view end_words[] = {"投了", "千日手", "中断",     "持将棋",   "詰み",
-                                          "切れ負け", "反則勝ち", "反則負け", "不明", "入玉勝ち"};
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 bool starts_with(std::string_view s, std::string_view w) { return s.substr(0, w.size()) == w; }
@@ -106,11 +104,7 @@ long long next_variation(const std::vector<kif_body_item>& items, std::size_t i)
 
 }  // namespace
 
-bool is_kif_end_line(std::string_view text) {
-    for (std::string_view w : end_words)
-        if (text.find(w) != std::string_view::npos) return true;
-    return false;
-}
+bool is_kif_end_line(std::string_view text) { return result_code_in(text) >= 0; }
 
 bool parse_kif_body(const std::vector<std::string>& lines, std::vector<kif_body_item>& items, int first_line_number,
                     int* error_line, std::string* error) {
@@ -290,6 +284,7 @@ public:
             }
             case kif_body_item::move:
                 if (is_kif_end_line(item.text)) {
+                    add_result(result_code_in(item.text));
                     if (i + 1 < items.size() && items[i + 1].kind == kif_body_item::time) ++i;
                     break;
                 }
@@ -329,6 +324,16 @@ private:
             current_->evals[which] = eval;
         else if (which < 0)
             append_comment(current_->comment, text);
+    }
+
+    // The result ends the line: the side to move is the side it concerns; later items of the line (comments)
+    // stay with the last move.
+    void add_result(int code) {
+        for (const kifu_node* c : current_->children())
+            if (c->kind == node_result) return;  // a line ends once
+        kifu_node* node =
+            current_->add_child(kifu_node_data::set_result_side(node_result, code, position_.side()), false);
+        node->notation = result_name(code);
     }
 
     bool enter_variation(int n) {
@@ -389,7 +394,9 @@ bool kaki_kifu_filter::read(const std::string& text, kifu_tree& tree, kifu_node*
     begin_read(tree);
     std::vector<std::string> lines = split_record_lines(text);
     int header_lines = 0;
-    parse_kif_header(lines, tree, header_lines);
+    kif_header_fault fault;
+    if (parse_kif_header(lines, tree, header_lines, &fault) == kif_header_status::broken)
+        return fail(fault.line, fault.why);
     std::vector<kif_body_item> items;
     int error_line = 0;
     std::string error;
@@ -424,6 +431,7 @@ bool read_kif_array(const std::string& text, kifu_array& array) {
             position.make_move(kifu_node_data::from_move(m, position.side()).move, true);
         }
     };
+    bool in_variation = false;  // the main line comes first; what follows a variation header is no part of it
     for (std::size_t i = 0; i < items.size(); ++i) {
         const kif_body_item& item = items[i];
         switch (item.kind) {
@@ -441,6 +449,7 @@ bool read_kif_array(const std::string& text, kifu_array& array) {
             break;
         }
         case kif_body_item::variation: {
+            in_variation = true;
             std::size_t m = first_move_after(items, i);
             bool dropped_to_end = false;
             while (m < items.size() && items[m].kind == kif_body_item::move && is_kif_end_line(items[m].text)) {
@@ -466,6 +475,11 @@ bool read_kif_array(const std::string& text, kifu_array& array) {
         }
         case kif_body_item::move: {
             if (is_kif_end_line(item.text)) {
+                // The main line's result; a variation's is not the game's.
+                if (!in_variation && array.result_code < 0) {
+                    array.result_code = result_code_in(item.text);
+                    array.result_side = position.side();
+                }
                 if (i + 1 < items.size() && items[i + 1].kind == kif_body_item::time) ++i;
                 break;
             }

@@ -177,7 +177,7 @@ bool format_kif_entry_line(int move_number, const kifu_entry& entry, std::int64_
 
 bool write_kif_node(const kifu_node& node, int move_number, kif_time_totals& totals, std::string& text) {
     if (node.kind == node_result) {
-        const int code = node.result_code >= 0 && node.result_code <= 8 ? node.result_code : 8;
+        const int code = node.result_code >= 0 && node.result_code < result_code_count ? node.result_code : result_unknown;
         text += format("%4d ", move_number) + result_name(code) + "\n";
         return true;
     }
@@ -236,7 +236,7 @@ bool kaki_kifu_filter::write(std::string& text_out, const kifu_tree& tree, const
 }
 
 bool write_kif_entries(const std::vector<kifu_entry>& entries, int first_number, int start, kif_time_totals totals,
-                       std::string& text) {
+                       std::string& text, const std::string& end_line) {
     kif_time_totals running = totals;
     const int last = first_number + static_cast<int>(entries.size()) - 1;
     for (int i = start; i <= last; ++i) {
@@ -247,6 +247,7 @@ bool write_kif_entries(const std::vector<kifu_entry>& entries, int first_number,
         running[i % 2] += e.time;
         write_annotations(e, text);
     }
+    text += end_line;
     for (int j = last; j >= start; --j) {
         const kifu_entry& e = entries[static_cast<std::size_t>(j - first_number)];
         if (!e.alternatives) continue;
@@ -265,7 +266,10 @@ bool write_kif_array(const kifu_array& array, std::string& text) {
         kifu_move_info start_comment;
         start_comment.comment = array.entries()[0].comment;
         write_annotations(start_comment, text);
-        write_kif_entries(array.entries(), 0, 1, {0, 0}, text);
+        std::string end_line;
+        if (array.result_code >= 0 && array.result_code < result_code_count)
+            end_line = format("%4d ", array.size()) + result_name(array.result_code) + "\n";
+        write_kif_entries(array.entries(), 0, 1, {0, 0}, text, end_line);
     }
     return true;
 }

@@ -68,6 +68,8 @@ kifu_array& kifu_array::operator=(const kifu_array& other) {
 void kifu_array::copy_from(const kifu_array& other) {
     handicap = other.handicap;
     carried_word = other.carried_word;
+    result_code = other.result_code;
+    result_side = other.result_side;
     names_ = other.names_;
     start_ = other.start_;
     start_side_ = other.start_side_;
@@ -86,6 +88,8 @@ void kifu_array::clear() {
     main_.emplace_back();
     saved_.reset();
     handicap = handicap_other;
+    result_code = -1;
+    result_side = 0;
 }
 
 void kifu_array::set_start(const kifu_piece_list& pieces, int side) {

@@ -126,6 +126,9 @@ public:
 
     int handicap = 10;               // 0..10, 10 other
     std::uint32_t carried_word = 0;  // a word the record only carries
+    // The result the record ends with (a kifu_result_code, -1: none written) and the side it concerns.
+    int result_code = -1;
+    int result_side = 0;
 
 private:
     kifu_entry* last();

@@ -54,8 +54,13 @@ bool write_record_file(const std::string& path, const std::string& text) {
 }
 
 std::string decode_record_bytes(std::string_view bytes, bool prefer_utf8) {
-    if (prefer_utf8 || starts_with_utf8_encoding_line(bytes)) return decode_record_text_utf8(bytes);
-    return decode_record_text(bytes);
+    if (!prefer_utf8 && !starts_with_utf8_encoding_line(bytes)) return decode_record_text(bytes);
+    // UTF-8 by name or declaration, unless the bytes are clean CP932 and no UTF-8: a record saved under the
+    // wrong name still reads.
+    const std::string utf8 = decode_record_text_utf8(bytes);
+    if (utf8 == to_lf(strip_record_marks(bytes))) return utf8;
+    std::string cp932 = decode_record_text(bytes);
+    return cp932.find("\xEF\xBF\xBD") == std::string::npos ? cp932 : utf8;
 }
 
 bool read_record_text(const std::string& path, std::string& text, bool prefer_utf8) {
@@ -77,12 +82,15 @@ bool kifu_filter::read_file(const std::string& path, kifu_tree& tree, kifu_node*
         (as_utf8 ? utf8_error : cp932_error) = error_;
         return false;
     };
-    const std::string cp932 = decode_record_text(bytes);
-    const std::string utf8 = decode_record_text_utf8(bytes);
-    // UTF-8 by convention or by its own declaration: that reading first, CP932 as the fallback.
-    const bool utf8_first = prefer_utf8 || starts_with_utf8_encoding_line(bytes);
+    const std::string stripped = to_lf(strip_record_marks(bytes));
+    const std::string cp932 = cp932_to_utf8(stripped);
+    const std::string utf8 = utf8_lenient(stripped);
+    // UTF-8 by convention, by its own declaration or by its bytes: that reading first. Valid UTF-8 beyond ASCII
+    // gets no CP932 fallback: that reading is mojibake, and a reader could take it for a record of nothing.
+    const bool utf8_first = prefer_utf8 || starts_with_utf8_encoding_line(bytes) || record_bytes_are_utf8(bytes);
+    const bool fallback = cp932 != utf8 && !is_utf8_text(strip_record_marks(bytes));
     if (parse(utf8_first ? utf8 : cp932, utf8_first)) return true;
-    if (cp932 != utf8 && parse(utf8_first ? cp932 : utf8, !utf8_first)) return true;
+    if (fallback && parse(utf8_first ? cp932 : utf8, !utf8_first)) return true;
     error_ = valid_utf8 && !utf8_error.empty() ? utf8_error : !cp932_error.empty() ? cp932_error : utf8_error;
     return false;
 }

@@ -51,8 +51,9 @@ bool write_record_file(const std::string& path, const std::string& text);
 bool read_record_bytes(const std::string& path, std::string& bytes);
 // Reads a record file as text (decode_record_bytes, no retry); false when it does not open.
 bool read_record_text(const std::string& path, std::string& text, bool prefer_utf8 = false);
-// The text of a record file's bytes, marks stripped and CR LF turned into LF: decoded as CP932, or as UTF-8
-// when prefer_utf8 is set, the file starts with a UTF-8 BOM or a CSA line "'CSA encoding=UTF-8".
+// The text of a record file's bytes, marks stripped and CR LF turned into LF: decoded as UTF-8 when the bytes
+// are (decode_record_text), else as CP932. With prefer_utf8 or a CSA line "'CSA encoding=UTF-8", UTF-8 unless
+// the bytes are clean CP932 and no UTF-8.
 std::string decode_record_bytes(std::string_view bytes, bool prefer_utf8 = false);
 
 // Appends the escaped form of a comment piece: a backslash before every ">" and every backslash of its CP932

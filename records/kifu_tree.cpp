@@ -235,21 +235,23 @@ bool kifu_node::set_next(kifu_node* child) {
     return true;
 }
 
-int kifu_node::result_winner() const {
-    if (kind != node_result) return 0;
-    const int side_player = result_side == 0 ? 1 : 2;
+int result_winner_of(int code, int side) {
+    const int side_player = side == 0 ? 1 : 2;
     const int other_player = 3 - side_player;
-    switch (result_code) {
+    switch (code) {
     case result_resign:
     case result_mate:
     case result_time_loss:
     case result_foul_loss: return other_player;
-    case result_foul_win: return side_player;
+    case result_foul_win:
+    case result_entering_win: return side_player;
     case result_jishogi: return 4;
     case result_repetition: return 3;
     default: return 0;
     }
 }
+
+int kifu_node::result_winner() const { return kind == node_result ? result_winner_of(result_code, result_side) : 0; }
 
 move_word kifu_node::engine_move() const {
     if (kind != node_move || is_pass()) return 0;
@@ -464,6 +466,10 @@ void kifu_tree::to_array(kifu_array& array) const {
     array.set_start(start_.pieces(), start_.side());
     array.set_value(1, root_.evals[1].value);
     for (const kifu_node* n = root_.next_; n; n = n->next_) {
+        if (n->kind == node_result) {
+            array.result_code = n->result_code;
+            array.result_side = n->result_side;
+        }
         array.append_move(n->engine_move());
         array.set_info(*n);
     }

@@ -27,7 +27,13 @@ enum kifu_result_code : std::int32_t {
     result_foul_win = 6,   // 反則勝ち
     result_foul_loss = 7,  // 反則負け
     result_unknown = 8,    // 不明
+    result_entering_win = 9,  // 入玉勝ち: the side that declares wins
 };
+constexpr int result_code_count = 10;
+
+// The winner a result of a code records, given the side it concerns (the side to move when it was reached):
+// 1 first player, 2 second player, 3 repetition, 4 impasse, 0 otherwise (suspended, unknown).
+int result_winner_of(int code, int side);
 
 // Markup kinds of problem and lesson comments.
 enum kifu_markup_kind : std::int32_t { markup_good = 0, markup_open = 1, markup_bad = 2, markup_none = 3, markup_unparsed = 4 };
@@ -103,7 +109,7 @@ public:
     // The node reached from here by a path of child indexes, nullptr when an index is out of range.
     kifu_node* follow_path(const std::vector<int>& path);
 
-    // The winner a result node records: 1 first player, 2 second player, 3 repetition, 4 impasse, 0 otherwise.
+    // result_winner_of the node's result; 0 for a node that is no result.
     int result_winner() const;
     // The node's move as an engine move: 0 for a non-move or a pass, all ones for a book move.
     move_word engine_move() const;
@@ -188,7 +194,8 @@ public:
     void prepare_lesson(const kifu_position& position, std::vector<kifu_node*>& out) {
         find_nodes_at_position(position, out);
     }
-    // Copies the selected line into a batch record fresh from construction or clearing.
+    // Copies the selected line into a batch record fresh from construction or clearing; a result node becomes an
+    // entry without a move (its notation the result's name) and the record's result.
     void to_array(kifu_array& array) const;
 
     // Labels name nodes; a label never outlives its node.

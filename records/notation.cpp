@@ -10,8 +10,8 @@ constexpr const char* rank_names[10] = {"零", "一", "二", "三", "四", "五"
 constexpr const char* file_names[10] = {"０", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
 constexpr const char* piece_names[16] = {"あ", "玉", "飛", "龍", "角", "馬", "き", "金",
                                          "銀", "成銀", "桂", "成桂", "香", "成香", "歩", "と"};
-constexpr const char* result_names[9] = {"中断", "投了", "持将棋", "千日手", "詰み",
-                                         "切れ負け", "反則勝ち", "反則負け", "不明"};
+constexpr const char* result_names[result_code_count] = {"中断",     "投了",     "持将棋",   "千日手", "詰み",
+                                                         "切れ負け", "反則勝ち", "反則負け", "不明",   "入玉勝ち"};
 
 // The short tables: two columns each.
 constexpr const char* short_files[10] = {"  ", "１", "２", "３", "４", "５", "６", "７", "８", "９"};
@@ -47,7 +47,13 @@ const char* side_mark(int side) { return side == 0 ? "▲" : "△"; }
 const char* rank_name(int rank) { return pick(rank_names, 10, rank); }
 const char* file_name(int file) { return pick(file_names, 10, file); }
 const char* piece_name(int kind) { return pick(piece_names, 16, kind); }
-const char* result_name(int code) { return pick(result_names, 9, code); }
+const char* result_name(int code) { return pick(result_names, result_code_count, code); }
+
+int result_code_in(std::string_view text) {
+    for (int code = 0; code < result_code_count; ++code)
+        if (text.find(result_names[code]) != std::string_view::npos) return code;
+    return -1;
+}
 
 relative_codes relative_position(int piece_file, int piece_rank, int target_file, int target_rank, int owner) {
     const int sign = owner == 0 ? 1 : -1;

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "core/pool.h"
@@ -19,6 +20,8 @@ const char* rank_name(int rank);
 const char* file_name(int file);
 const char* piece_name(int kind);
 const char* result_name(int code);
+// The result code whose name the text holds ("  65 投了" gives result_resign); -1 when it holds none.
+int result_code_in(std::string_view text);
 
 // The code of one piece's position relative to the target square, seen from its owner: vertical 1 up, 2
 // sideways, 3 back; horizontal 1 from the right, 2 same file, 3 from the left.

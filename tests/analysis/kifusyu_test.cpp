@@ -270,7 +270,7 @@ TEST(KifusyuScan, TheSideToMoveAtTheEndLoses) {
     kifusyu_job job;
     job.set_names({"A"});
     job.run(no_progress());
-    // Six moves: the first player is to move, so the second player won (also for a draw or an interruption).
+    // Six moves and no result written: the first player is to move, so the second player won.
     kifu_array record = game(kOpening, "A", "B");
     ASSERT_TRUE(job.add_game(record, 1));
     const auto& t = job.tables();
@@ -291,6 +291,42 @@ TEST(KifusyuScan, TheSideToMoveAtTheEndLoses) {
     // A record without moves is accepted and counted nowhere.
     EXPECT_TRUE(job.add_game(game(""), 3));
     EXPECT_EQ(moves_at(*job.hash(), board)[0].count, 1u);
+}
+
+TEST(KifusyuScan, TheRecordedResultDecidesAndDrawsCountNowhere) {
+    temp_folder dir;
+    const std::string moves = "\r\n+7776FU\r\n-3334FU\r\n+2726FU\r\n-8384FU\r\n+2625FU\r\n-8485FU\r\n";
+    const std::string csa = "N+A\r\nN-B\r\nPI\r\n+" + moves;
+    dir.write("draw.csa", csa + "%SENNICHITE\r\n");
+    dir.write("suspended.csa", csa + "%CHUDAN\r\n");
+    dir.write("declared.csa", csa + "%KACHI\r\n");
+    dir.write("resigned.csa", csa + "%TORYO\r\n");
+    // The UTF-8 names hold UTF-8 bytes.
+    const std::string kif = "先手：A\n後手：B\n手数----指手--\n   1 ７六歩(77)\n   2 ３四歩(33)\n   3 ２六歩(27)\n"
+                            "   4 ８四歩(83)\n   5 ２五歩(26)\n   6 ８五歩(84)\n   7 中断\n";
+    std::ofstream(dir.path() + "/suspended.kifu", std::ios::binary) << kif;
+    std::ofstream(dir.path() + "/won.ki2u", std::ios::binary)
+        << "先手：A\n後手：B\n▲７六歩 △３四歩 ▲２六歩 △８四歩 ▲２五歩 △８五歩\nまで6手で後手の勝ち\n";
+    kifusyu_job job;
+    job.set_folder(dir.path(), false);
+    job.set_others(true);
+    job.run(no_progress());
+    EXPECT_EQ(job.games().size(), 6u);
+    EXPECT_TRUE(job.unreadable().empty());
+    const auto total = [&](int table) {
+        int n = 0;
+        for (int v : job.tables()[table]) n += v;
+        return n;
+    };
+    // Only the declaration (the first player, to move, wins), the resignation and the KI2's win count.
+    EXPECT_EQ(total(ALL_WIN_FIRST), 1);
+    EXPECT_EQ(total(ALL_LOSS_SECOND), 1);
+    EXPECT_EQ(total(ALL_WIN_SECOND), 2);
+    EXPECT_EQ(total(ALL_LOSS_FIRST), 2);
+    shogiban board;
+    const std::vector<joban_move> first = moves_at(*job.hash(), board);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_EQ(first[0].count, 6u) << "every game counts as a game";
 }
 
 TEST(KifusyuScan, NameSearchCountsHeaderNamesMostFrequentFirst) {

@@ -93,6 +93,14 @@ struct fake_first_copy {
     }
 };
 
+TEST(CommandLine, ARelativeNameGoesToTheFirstCopyWithTheSecondCopysFolder) {
+    EXPECT_EQ(CommandLineForFirstCopy("game.kif", "/home/u/records"), "/home/u/records/game.kif");
+    EXPECT_EQ(CommandLineForFirstCopy("\"sub dir/game.kif\"", "/home/u/"), "/home/u/sub dir/game.kif");
+    EXPECT_EQ(CommandLineForFirstCopy("\x8A\xFB.kif", "/tmp"), "/tmp/\x8A\xFB.kif") << "Shift_JIS bytes kept";
+    EXPECT_EQ(CommandLineForFirstCopy("/abs/game.kif", "/home/u"), "/abs/game.kif");
+    EXPECT_EQ(CommandLineForFirstCopy("", "/home/u"), "");
+}
+
 TEST(HandOver, OutcomesOfASecondStart) {
     struct {
         const char* name;

@@ -57,6 +57,31 @@ TEST(Sfen, RejectsBrokenText) {
     }
 }
 
+TEST(Sfen, PositionsFromOutsideKeepThePlacementRules) {
+    const struct {
+        const char* text;
+        const char* reason;  // empty: accepted
+    } cases[] = {
+        {"startpos", ""},
+        {"sfen lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", ""},
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1 junk", "text after the position"},
+        {"lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1 2", "text after the position"},
+        {"startpos 1", "text after the position"},
+        {"8k/9/9/9/4P4/9/4P4/9/K8 b - 1", "two of the first player's pawns on file 5 (二歩)"},
+        {"4P3k/9/9/9/9/9/9/9/K8 b - 1", "a first player's pawn on the last rank"},
+        {"8k/9/9/9/9/9/9/9/K3l4 b - 1", "a second player's lance on the last rank"},
+        {"8k/4N4/9/9/9/9/9/9/K8 b - 1", "a first player's knight on the last two ranks"},
+        {"8k/9/9/9/4+P4/9/4P4/9/K8 b - 1", ""},  // a tokin is no pawn
+    };
+    for (const auto& c : cases) {
+        piece_list list;
+        int side = 0;
+        std::string error;
+        EXPECT_EQ(parse_position_sfen(c.text, list, side, &error), *c.reason == '\0') << c.text;
+        EXPECT_EQ(error, c.reason) << c.text;
+    }
+}
+
 TEST(Sfen, UsiMoves) {
     EXPECT_EQ(move_to_usi(make_move(make_square(7, 7), make_square(7, 6), PAWN, false)), "7g7f");
     EXPECT_EQ(move_to_usi(make_move(make_square(8, 8), make_square(2, 2), HORSE, true)), "8h2b+");

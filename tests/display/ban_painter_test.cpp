@@ -396,7 +396,7 @@ protected:
 
 TEST_F(BanPainterRecordTest, LoadShowsTheMarkedNodeAndGotoPlyClamps) {
     EXPECT_EQ(painter.Ply(), 6);  // the record marks ply 6 to show at load
-    EXPECT_EQ(painter.LastPly(), 8);  // the reader ends the line at 投了 without a node
+    EXPECT_EQ(painter.LastPly(), 9);  // the line ends with its 投了 node
     EXPECT_EQ(painter.Position().names[0], "先手太郎");
     EXPECT_EQ(controller->record().ply_of(controller->current_node()), 6);
     painter.GotoPly(-5);
@@ -418,7 +418,7 @@ TEST_F(BanPainterRecordTest, LoadShowsTheMarkedNodeAndGotoPlyClamps) {
             ASSERT_NE(Rgb(painter.ScreenCopy(), c.x() + 2, c.y() + 2), CBanPainter::kHighlight & 0xffffff);
         }
     painter.GotoPly(99);
-    EXPECT_EQ(painter.Ply(), 8);
+    EXPECT_EQ(painter.Ply(), 9);
     painter.GotoPly(1);
     EXPECT_EQ(painter.Position().last_move, k7g7f);
     EXPECT_EQ(painter.Side(), SECOND);
@@ -483,7 +483,7 @@ TEST_F(BanPainterRecordTest, DatPathsAndFailedLoadsChangeNothing) {
     painter.GotoPly(2);
     const auto unchanged = [&] {
         EXPECT_EQ(painter.Ply(), 2);
-        EXPECT_EQ(painter.LastPly(), 8);
+        EXPECT_EQ(painter.LastPly(), 9);
         EXPECT_EQ(controller->record().ply_of(controller->current_node()), 2);
     };
     EXPECT_FALSE(painter.LoadKifuFile(temp + "plain.dat"));  // ends in ".dat" but is not scrambled
@@ -555,10 +555,11 @@ TEST_F(BanPainterRecordTest, FaceOfThePlayStyle) {
 TEST_F(BanPainterRecordTest, SavedRecordReadsBack) {
     ASSERT_TRUE(painter.SaveKif(temp + "saved.kif"));
     ASSERT_TRUE(painter.SaveCsa(temp + "saved.csa"));
+    // The result travels with the record in both formats.
     EXPECT_TRUE(painter.LoadCsa(temp + "saved.csa"));
-    EXPECT_EQ(painter.LastPly(), 8);
+    EXPECT_EQ(painter.LastPly(), 9);
     EXPECT_TRUE(painter.LoadKif(temp + "saved.kif"));
-    EXPECT_EQ(painter.LastPly(), 8);
+    EXPECT_EQ(painter.LastPly(), 9);
     EXPECT_TRUE(painter.SavePosition(temp + "position.csa"));
 }
 

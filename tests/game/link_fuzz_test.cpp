@@ -119,6 +119,10 @@ TEST(LinkFuzz, DamagedLinesNeverMakeAMoveOutOfTurnOrIllegal) {
             continue;
         }
         if (h->host.mode != ViewMode::game_running) h->Resume();
+        // Lines that waited behind a refusal come now, each refusal resumed in turn.
+        while (!h->host.over && !h->Receive("").empty())
+            if (h->host.mode != ViewMode::game_running) h->Resume();
+        if (h->host.over) continue;
         // A valid line afterwards is still made.
         if (h->side() != link) {
             std::vector<move_word> local = h->LegalMoves();

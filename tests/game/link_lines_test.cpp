@@ -234,8 +234,8 @@ TEST(LinkLines, ReceivedLinesBecomeEventsAndAreLoggedEscaped) {
     } cases[] = {
         {"+7776FU", link_move},        {"%TORYO", link_toryo},        {"%MATTA", link_matta},
         {"%CHUDAN", link_chudan},      {"%KACHI", link_kachi},        {"%SENNICHITE", link_unreadable},
-        {"%TSUMI", link_unreadable},   {"+7776F", link_unreadable},   {"hello", link_other_line},
-        {"'* -3334FU", link_other_line},
+        {"%TSUMI", link_unreadable},   {"+7776F", link_bad_move},     {"hello", link_other_line},
+        {"'* -3334FU", link_other_line}, {"-5555OU", link_bad_move},  {"+7776FU junk", link_bad_move},
     };
     MemorySio sio;
     sio.open("");

@@ -58,7 +58,10 @@ TEST(LinkReferee, StateAndEventToAction) {
         {"%MATTA", M::game_running, SECOND, SECOND, 0, link_matta, false, A::none},
         {"%CHUDAN", M::game_running, SECOND, SECOND, 0, link_chudan, false, A::none},
         {"%KACHI", M::game_running, SECOND, SECOND, 0, link_kachi, false, A::none},
-        {"an unreadable move", M::game_running, SECOND, SECOND, 0, link_unreadable, false, A::none},
+        {"another result word", M::game_running, SECOND, SECOND, 0, link_unreadable, false, A::none},
+        {"an unreadable move", M::game_running, SECOND, SECOND, 0, link_bad_move, false, A::refuse_illegal},
+        {"an unreadable move on the local side's turn", M::game_running, FIRST, SECOND, 0, link_bad_move, false,
+         A::refuse_out_of_turn},
         {"a plain line", M::game_running, SECOND, SECOND, 0, link_other_line, false, A::none},
     };
     for (const auto& c : cases)
@@ -153,12 +156,12 @@ TEST(LinkSession, ReceivedLinesOnAControllersGame) {
 }
 
 // A hostile peer: lines that change nothing do not hold up the move behind them, and a flood of bad moves
-// brings one refusal, the game suspended, the rest left waiting.
+// (illegal, or signed lines that do not read) brings one refusal, the game suspended, the rest left waiting.
 TEST(LinkSession, FloodsOfJunkAndOfBadMoves) {
     LinkHarness h(true);  // the link plays second
     h.LocalMove(csa_move(h, "+7776FU"));
     std::string junk;
-    for (int i = 0; i < 400; ++i) junk += i % 2 ? "-3334FU -\n" : "junk " + std::to_string(i) + "\n";
+    for (int i = 0; i < 400; ++i) junk += i % 2 ? "'* -3334FU\n" : "junk " + std::to_string(i) + "\n";
     h.sio.Deliver(junk + "-3334FU\n");
     EXPECT_EQ(h.session.Poll(h.host), LinkAction::make_move) << "one clock tick answers the move";
     EXPECT_EQ(h.session.counts().ignored, 400);
@@ -179,6 +182,13 @@ TEST(LinkSession, FloodsOfJunkAndOfBadMoves) {
     EXPECT_EQ(h.session.Poll(h.host), LinkAction::refuse_illegal);
     EXPECT_EQ(h.host.refusals.size(), 2u);
     EXPECT_EQ(h.moves(), 3);
+    // A signed line that does not read ("-5555OU", a move with junk after it) is refused alike, not passed over.
+    for (const char* line : {"-5555OU\n", "-3334FU junk\n"}) {
+        LinkHarness fresh(true);
+        fresh.LocalMove(csa_move(fresh, "+7776FU"));
+        EXPECT_EQ(fresh.Receive(line), std::vector<LinkAction>{LinkAction::refuse_illegal}) << line;
+        EXPECT_EQ(fresh.host.refusals, std::vector<std::string>{kLinkIllegalText}) << line;
+    }
 }
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include "platform/file_io.h"
 #include "platform/folders.h"
@@ -102,6 +103,44 @@ TEST_F(UserIniTest, AnOversizedFileReadsAsDefaultsIsNamedAndIsNeverWritten) {
     std::filesystem::resize_file(path, 10);
     EXPECT_EQ(ReadIniInt("s", "k", 7, path), 1);
     EXPECT_EQ(IniRefusalText(path), "");
+}
+
+TEST_F(UserIniTest, AFileAtTheLimitIsNotGrownPastIt) {
+    // Exactly the limit: read, but a write that makes it longer would leave a file the next start refuses.
+    std::string text = "[s]\r\nk=1\r\n;";
+    text += std::string(ini_file_limit - text.size() - 2, 'x') + "\r\n";
+    ASSERT_EQ(text.size(), ini_file_limit);
+    put(text);
+    TakeIniWriteFailure();
+    EXPECT_EQ(ReadIniInt("s", "k", 7, path), 1);
+    EXPECT_TRUE(WriteIniInt("s", "k", 2, path)) << "the same length fits";
+    EXPECT_FALSE(WriteIniString("s", "longer", "value", path));
+    {
+        IniWriteBatch batch;
+        WriteIniString("s", "longer", "value", path);
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), ini_file_limit);
+    EXPECT_EQ(ReadIniInt("s", "k", 7, path), 2);
+    EXPECT_NE(TakeIniWriteFailure().find(path), std::string::npos);
+    EXPECT_EQ(TakeIniWriteFailure(), "") << "a failure is told once";
+}
+
+TEST_F(UserIniTest, AWriteThatCannotReachItsFileIsToldNotDropped) {
+    TakeIniWriteFailure();
+    EXPECT_TRUE(WriteIniInt("s", "k", 1, path));
+    EXPECT_EQ(TakeIniWriteFailure(), "");
+    const std::string fifo = folder / "fifo.ini", dangling = folder / "dangling.ini", dir = folder / "dir.ini";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::filesystem::create_symlink(folder / "gone/user.ini", dangling);
+    std::filesystem::create_directory(dir);
+    for (const std::string& p : {fifo, dangling, dir}) {
+        {
+            IniWriteBatch batch;
+            WriteIniInt("s", "k", 1, p);
+        }
+        const std::string failure = TakeIniWriteFailure();
+        EXPECT_NE(failure.find(p), std::string::npos) << p << ": " << failure;
+    }
 }
 
 TEST_F(UserIniTest, ConcurrentWritersLoseNoKey) {

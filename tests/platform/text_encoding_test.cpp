@@ -128,8 +128,8 @@ TEST(RecordText, Utf8RetryOnlyWhenTheCp932ReadingFails) {
     {
         std::vector<std::string> seen;
         EXPECT_TRUE(parse_with_utf8_retry("▲７六歩\r\n", wants_move(seen)));
-        ASSERT_EQ(seen.size(), 2u) << "a UTF-8 record without BOM needs the retry";
-        EXPECT_EQ(seen[1], "▲７六歩\n");
+        ASSERT_EQ(seen.size(), 1u) << "valid UTF-8 beyond ASCII is UTF-8 from the first reading";
+        EXPECT_EQ(seen[0], "▲７六歩\n");
     }
     {
         std::vector<std::string> seen;

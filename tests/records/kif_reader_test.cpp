@@ -57,10 +57,16 @@ const std::vector<kif_case>& kif_cases() {
              EXPECT_EQ(t.root().next()->children().size(), 2u);
              EXPECT_EQ(main_line(t), line({"▲７六歩", "△３四歩", "▲２六歩"}));
          }},
-        {"投了 with its time makes no node", header + "1 ７六歩(77)\n   2 投了   ( 0:01/00:05:00)\n投了\n", true,
-         [](kifu_tree& t, kifu_node*) { EXPECT_EQ(main_line(t).size(), 1u); }},
-        {"the writer's result words read back", header + "1 ７六歩(77)\n2 反則負け\n2 反則勝ち\n2 不明\n", true,
-         [](kifu_tree& t, kifu_node*) { EXPECT_EQ(main_line(t).size(), 1u); }},
+        {"投了 with its time ends the line with a result", header + "1 ７六歩(77)\n   2 投了   ( 0:01/00:05:00)\n投了\n", true,
+         [](kifu_tree& t, kifu_node*) {
+             EXPECT_EQ(main_line(t), line({"▲７六歩", "投了"}));
+             EXPECT_EQ(t.root().next()->next()->result_winner(), 1) << "the second player, to move, resigned";
+         }},
+        {"the first of the writer's result words ends the line", header + "1 ７六歩(77)\n2 反則負け\n2 反則勝ち\n2 不明\n", true,
+         [](kifu_tree& t, kifu_node*) {
+             EXPECT_EQ(main_line(t), line({"▲７六歩", "反則負け"}));
+             EXPECT_EQ(t.root().next()->children().size(), 1u);
+         }},
         {"a variation that starts with an end word is dropped",
          header + "1 ７六歩(77)\n2 ３四歩(33)\n変化：2手\n2 中断\n*dropped\n変化：2手\n2 ８四歩(83)\n", true,
          [](kifu_tree& t, kifu_node*) {

@@ -97,9 +97,9 @@ TEST(KifuFilter, EncodingsOfRecordFiles) {
     csa_filter f;
     ASSERT_TRUE(f.read_file(folder.write("v3.csa", csa), tree, shown));
     EXPECT_EQ(tree.first_name, "羽生") << "the encoding line chooses UTF-8";
-    // The batch readers make no retry: a UTF-8 KIF is read as CP932 and its header does not read.
+    // The batch readers make no retry, but UTF-8 bytes are taken for what they are.
     kifu_array array;
-    EXPECT_FALSE(load_kifu_array_by_extension(folder / "b.kif", array));
+    EXPECT_TRUE(load_kifu_array_by_extension(folder / "b.kif", array));
     EXPECT_TRUE(load_kifu_array_by_extension(folder / "a.kif", array));
     EXPECT_TRUE(load_kifu_array_by_extension(folder / "d.kifu", array));
 }

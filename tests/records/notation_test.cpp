@@ -110,7 +110,8 @@ TEST(NotationTable, Names) {
     EXPECT_STREQ(side_mark(0), "▲");
     EXPECT_STREQ(side_mark(-1), "△");
     EXPECT_STREQ(result_name(8), "不明");
-    EXPECT_STREQ(result_name(9), "");
+    EXPECT_STREQ(result_name(9), "入玉勝ち");
+    EXPECT_STREQ(result_name(10), "");
     EXPECT_STREQ(piece_name(3), "龍");
     EXPECT_STREQ(file_name(9), "９");
     EXPECT_STREQ(rank_name(1), "一");

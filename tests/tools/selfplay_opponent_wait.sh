@@ -32,4 +32,13 @@ took=$(( $(date +%s) - start ))
 grep -q 'game_0002:' "$dir/out" || { echo "the run stopped after the first game"; cat "$dir/out" "$dir/err"; exit 1; }
 grep -q '(2 failed)' "$dir/out" || { echo "the stalled games were not counted as failed"; cat "$dir/out" "$dir/err"; exit 1; }
 [ "$(grep -c 'no bestmove within 2000 ms' "$dir/err")" -eq 2 ] || { echo "no stall reported"; cat "$dir/err"; exit 1; }
+# An engine that never says usiok and names itself for ever: the start-up is bounded as a whole.
+cat > "$dir/chatty.sh" <<'PEER'
+while :; do echo 'id name chatty'; sleep 0.05; done
+PEER
+status=0
+timeout 60 "$selfplay" -n 1 --level 0 --time 100 --table-entries 262144 \
+  --opponent "usi:sh $dir/chatty.sh" --opponent-wait 2 --out "$dir/games_chatty" > "$dir/out2" 2> "$dir/err2" || status=$?
+[ "$status" -eq 1 ] || { echo "chatty engine: exit status $status, not 1"; cat "$dir/out2" "$dir/err2"; exit 1; }
+grep -q 'no "usiok" within 2000 ms' "$dir/err2" || { echo "chatty engine: no bound reported"; cat "$dir/err2"; exit 1; }
 echo "selfplay opponent wait ok (${took} s for two games bounded at 2 s each)"

@@ -7,8 +7,11 @@
 // K is the analysis strength 0..16 (初段 .. Pro+2, default 12 七段); MS the think-time limit of one position
 // (default 29500); the records are written into DIR (default: beside each file) as NAME.analysed.kif, or .csa
 // for a CSA record. A file that cannot be read or analysed is reported and the others go on; the exit code is
-// then 1.
+// then 1. Progress goes to the error stream once a second; SIGINT or SIGTERM ends the run after the current
+// position, the record in hand written with what was found.
+#include <atomic>
 #include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
@@ -37,10 +40,18 @@ int usage() {
     return 2;
 }
 
+// Set by SIGINT and SIGTERM: the record in hand is written with what was found, then the run ends.
+std::atomic<bool> interrupted{false};
+
+extern "C" void on_interrupt(int) { interrupted.store(true, std::memory_order_relaxed); }
+
 } // namespace
 
 int main(int argc, char** argv) {
     HeadlessAnalysisOptions options;
+    std::signal(SIGINT, on_interrupt);
+    std::signal(SIGTERM, on_interrupt);
+    options.stop = &interrupted;
     std::string out;
     std::vector<std::string> files;
     for (int i = 1; i < argc; ++i) {
@@ -92,6 +103,14 @@ int main(int argc, char** argv) {
             controller.GotoNode(&controller.record().root());
             AnalysisRun run;
             const auto started = std::chrono::steady_clock::now();
+            // Progress on the error stream, at most once a second, so that a long record shows it is moving.
+            auto told = started;
+            options.progress = [&](int done, int total) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now - told < std::chrono::seconds(1) && done < total) return;
+                told = now;
+                std::cerr << "analyse: " << path << ": " << done << " of " << total << " positions\n";
+            };
             const HeadlessAnalysisResult result = AnalyseRecordHeadless(controller, view, options, run);
             const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
             if (!result.complete) {
@@ -124,6 +143,10 @@ int main(int argc, char** argv) {
                           << t.largest_loss << "  " << t.estimate << "\n";
             }
             std::cout.flush();
+            if (interrupted.load(std::memory_order_relaxed)) {
+                std::cerr << "analyse: interrupted; the records not yet analysed are left as they were\n";
+                return 1;
+            }
         }
     } catch (const std::exception& e) {
         std::cerr << "analyse: " << e.what() << "\n";

@@ -61,6 +61,7 @@
 #include "platform/file_io.h"
 #include "platform/string_utils.h"
 #include "records/kifu_array.h"
+#include "records/record_line_board.h"
 
 namespace {
 
@@ -251,13 +252,15 @@ int edit(const std::string& path) {
         bool ok = true;
         if (op == "store") {
             board = std::make_unique<shogiban>();
+            // A line may be longer than the board's move history: the walk restarts the board as it fills.
+            record_line_board walk(*board);
             for (std::string text; ok && words >> text;) {
                 const move_word move = csa_text_move(*board, text);
                 ok = move != 0;
                 if (!ok) break;
                 editor.ShowPosition(*board);
                 ok = editor.AddBookMove(move, *board) >= 0;
-                board->do_move(move);
+                walk.push(move);
             }
             editor.ShowPosition(*board);
         } else if (op == "kind") {

@@ -51,38 +51,59 @@ std::string plain_form(const kifu_tree& tree) {
 // Lists every move below node, the line's board standing on node's position: per child "tag, SFEN before, move,
 // mark, SFEN after", a variation's own line right after its first move, then the main line goes on below the
 // first child. A child reached by a jump from another line (its way back to the root runs elsewhere) is listed
-// in that line only. The main line is walked in a loop, not a call per move, so a record of any length lists.
-// False when a move breaks the engine's rules; the line comes back to node either way.
-bool list_positions(const kifu_node* node, record_line_board& line, const char* tag, std::string& text) {
+// in that line only. Lines and variations are walked with a stack of their own, not a call per move or per
+// nested variation, so a record of any length or depth lists. False when a move breaks the engine's rules; the
+// line comes back to node either way.
+bool list_positions(const kifu_node* node, record_line_board& line, std::string& text) {
     static const char* const marks[] = {"○", "◇", "×", "-", "-"};
-    const std::size_t start = line.ply();
-    bool ok = true;
-    while (ok && !node->children().empty()) {
-        const std::vector<kifu_node*>& children = node->children();
-        const std::string before = to_sfen(line.board());
-        for (std::size_t i = 0; ok && i < children.size(); ++i) {
+    struct frame {
+        const kifu_node* node;    // where the line's board stands
+        std::size_t next_child;   // the next child of node to list
+        std::size_t start;        // the line's length to go back to when this line is done
+        const char* tag;          // "main" or "var": the tag of node's first child
+        std::string before;       // the SFEN of node's position
+    };
+    const std::size_t base = line.ply();
+    std::vector<frame> stack;
+    stack.push_back({node, 0, base, "main", to_sfen(line.board())});
+    while (!stack.empty()) {
+        frame& f = stack.back();
+        const std::vector<kifu_node*>& children = f.node->children();
+        if (f.next_child < children.size()) {
+            const std::size_t i = f.next_child++;
             kifu_node* child = children[i];
-            if (child->kind != node_move || child->prev() != node) continue;
+            if (child->kind != node_move || child->prev() != f.node) continue;
             const move_word m = child->engine_move();
             if (!is_fully_legal(line.board(), m)) {
                 std::cerr << "kifu: not a legal move: " << child->notation << "\n";
-                ok = false;
-                break;
+                line.pop_to(base);
+                return false;
             }
             child->parse_markup();
             line.push(m);
-            text += std::string(i == 0 ? tag : "var") + "\t" + before + "\t" + move_to_usi(m) + "\t" +
+            text += std::string(i == 0 ? f.tag : "var") + "\t" + f.before + "\t" + move_to_usi(m) + "\t" +
                     marks[child->markup_kind] + "\t" + to_sfen(line.board()) + "\n";
-            ok = i == 0 || list_positions(child, line, "var", text);
-            line.pop();
+            if (i == 0) {
+                line.pop();
+                continue;
+            }
+            // The variation's own line, from the position after its first move; done, it takes that move back.
+            const std::size_t start = line.ply() - 1;
+            stack.push_back({child, 0, start, "var", to_sfen(line.board())});
+            continue;
         }
-        const kifu_node* first = children.front();
-        if (!ok || first->kind != node_move || first->prev() != node) break;
-        line.push(first->engine_move());
-        node = first;
+        const kifu_node* first = children.empty() ? nullptr : children.front();
+        if (first && first->kind == node_move && first->prev() == f.node) {
+            line.push(first->engine_move());
+            f.node = first;
+            f.next_child = 0;
+            f.before = to_sfen(line.board());
+            continue;
+        }
+        line.pop_to(f.start);
+        stack.pop_back();
     }
-    line.pop_to(start);
-    return ok;
+    return true;
 }
 
 // Reads a record by its name: a scrambled viewer record (".dat") or any of the three formats.
@@ -136,7 +157,7 @@ int main(int argc, char** argv) {
                 const kifu_position start(tree);
                 if (set_up_engine_board(board, start.pieces(), start.side())) {
                     record_line_board line(board);
-                    listed = list_positions(&tree.root(), line, "main", text);
+                    listed = list_positions(&tree.root(), line, text);
                 } else {
                     listed = false;
                 }

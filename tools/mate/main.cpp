@@ -350,7 +350,7 @@ int main(int argc, char** argv) {
                 piece_list list;
                 int side = 0;
                 std::string error;
-                if (!parse_sfen(rest.substr(rest.find_first_not_of(' ')), list, side, &error)) {
+                if (!parse_position_sfen(rest.substr(rest.find_first_not_of(' ')), list, side, &error)) {
                     std::fprintf(stderr, "mate: %s: %s\n", text.c_str(), error.c_str());
                     return 1;
                 }
@@ -383,7 +383,7 @@ int main(int argc, char** argv) {
         int side = 0;
         std::string error;
         if (!sfen.empty()) {
-            if (!parse_sfen(sfen, list, side, &error)) {
+            if (!parse_position_sfen(sfen, list, side, &error)) {
                 std::fprintf(stderr, "mate: %s\n", error.c_str());
                 return 1;
             }

@@ -219,7 +219,7 @@ int main(int argc, char** argv) {
                 piece_list list;
                 int side = 0;
                 std::string error;
-                if (!parse_sfen(line, list, side, &error)) {
+                if (!parse_position_sfen(line, list, side, &error)) {
                     std::cerr << "search: bad position: " << error << "\n";
                     return 1;
                 }
@@ -269,7 +269,7 @@ int main(int argc, char** argv) {
         } else {
             piece_list list;
             int side = 0;
-            if (!parse_sfen(sfen, list, side, &error)) {
+            if (!parse_position_sfen(sfen, list, side, &error)) {
                 std::cerr << "search: bad SFEN: " << error << "\n";
                 return 1;
             }

@@ -55,6 +55,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/movegen.h"
@@ -602,7 +603,11 @@ int main(int argc, char** argv) {
             // The first move must find the peer there.
             const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
             while (!session->channel().peer_ready()) {
+                // processEvents returns at once when nothing is pending: the wait sleeps between looks, and
+                // reading what arrived finds a peer that connected and went again.
                 QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+                session->channel().DropWaiting([](const std::string&) { return false; });
+                if (!session->channel().peer_ready()) std::this_thread::sleep_for(std::chrono::milliseconds(50));
                 if (!session->channel().is_open() || std::chrono::steady_clock::now() > give_up) {
                     std::cerr << "selfplay: no peer on the link\n";
                     return 1;
