@@ -12,15 +12,17 @@
 // (the engine that scored a ply chose its move: gen-positions' games, label-positions --best-moves); those of
 // --every-ply every ply from --skip-plies on, scored or not (games without random plies, whose book moves are
 // the teacher's too). --teacher keeps only the plies of the teachers named. A position in check is kept too.
-// Each teacher position's legal moves are played and replaced by their quiet leaves (found with the starting
-// weights, --init); a training position keeps the moves whose leaf is within --window (default margin + 6 x
-// width) of the teacher's, a validation position every move. One game in N (--hold-back, default 10) of the
+// Each teacher position's legal moves are valued as the search's frontier values them: the position after the
+// move with the exchange gain (or the mate) the quiescence finds there, found with the starting weights
+// (--init; learn/frontier_leaf.h); a training position keeps the moves valued within --window (default margin +
+// 6 x width) of the teacher's, a validation position every move. One game in N (--hold-back, default 10) of the
 // training paths is held back for validation, beside the games of --valid; the measure of a fit is the share
 // of validation positions whose teacher's leaf is valued best (agreement), shown after every iteration. The
 // fit (L-BFGS) stops when the validation loss (the agreement with --keep-by-agreement) has not improved for
 // --patience iterations and keeps the best; --step (default the width) is the minimiser's unit of the weights,
-// smaller for a gentler first step. --rounds N fits N times, each round on the leaves found again with
-// the weights the last left, the pull still towards --init's.
+// smaller for a gentler first step. --rounds N fits N times, each round on the training moves chosen again
+// by the window under the weights the last left, the pull still towards --init's (the leaves themselves do
+// not depend on the weights).
 // --value-weight mixes in the cross-entropy of the teacher's leaf, sigmoid(value / --value-scale), against
 // sigmoid(teacher score / --teacher-scale) where the ply is scored. --factorise, --l2-pairs, --l2-factors and
 // --freeze-pairs as for train-eval. --measure fits nothing: it shows the validation loss and agreement of the
@@ -47,7 +49,7 @@
 #include "learn/eval_factors.h"
 #include "learn/eval_training.h"
 #include "learn/on_threads.h"
-#include "learn/packed_leaf.h"
+#include "learn/frontier_leaf.h"
 #include "learn/position_file.h"
 #include "platform/string_utils.h"
 #include "search/searcher.h"
@@ -66,8 +68,7 @@ int usage() {
 }
 
 struct leaf_store {
-    std::vector<packed_leaf> leaves;
-    std::vector<std::int8_t> sides;
+    std::vector<packed_frontier_leaf> leaves;
 };
 
 struct source_game {
@@ -88,7 +89,7 @@ struct collect_settings {
     double window, teacher_scale;
 };
 
-// Each teacher position's moves and their quiet leaves (on the tables of `state`) under the weights in
+// Each teacher position's moves and their frontier leaves (on the tables of `state`) under the weights in
 // evalmodel, the games shared out over the threads. Returns false with `error` when a game does not replay.
 bool collect_leaves(const search_state& state, const std::vector<source_game>& games, const collect_settings& c,
                     collected& all, std::string& error) {
@@ -96,9 +97,8 @@ bool collect_leaves(const search_state& state, const std::vector<source_game>& g
     std::mutex error_lock;
     on_threads(static_cast<int>(c.threads), [&](int t) {
         collected& mine = found[static_cast<std::size_t>(t)];
-        std::vector<double> values;
-        std::vector<packed_leaf> leaves;
-        std::vector<std::int8_t> sides;
+        std::vector<int> values;
+        std::vector<packed_frontier_leaf> leaves;
         for (auto g = static_cast<std::size_t>(t); g < games.size(); g += static_cast<std::size_t>(c.threads)) {
             const source_game& s = games[g];
             std::string replay_error;
@@ -116,17 +116,11 @@ bool collect_leaves(const search_state& state, const std::vector<source_game>& g
                 for (const list_node& m : list)
                     if (m.move != teacher) moves.push_back(m.move);
                 leaves.clear();
-                sides.clear();
                 values.clear();
                 for (move_word m : moves) {
-                    board.do_move(m);
-                    piece_list leaf;
-                    int side = 0;
-                    quiet_leaf(state, board, leaf, side);
-                    board.undo_move();
+                    frontier_leaf leaf;
+                    values.push_back(frontier_move(state, board, m, leaf));
                     leaves.emplace_back().pack(leaf);
-                    sides.push_back(static_cast<std::int8_t>(side));
-                    values.push_back(sign * feature_value(leaf, side, evalmodel::w));
                 }
                 comparison_position p;
                 p.first = mine.store.leaves.size();
@@ -136,7 +130,6 @@ bool collect_leaves(const search_state& state, const std::vector<source_game>& g
                 for (std::size_t k = 0; k < leaves.size(); ++k) {
                     if (!s.valid && k > 0 && values[k] < values[0] - c.window) continue;
                     mine.store.leaves.push_back(leaves[k]);
-                    mine.store.sides.push_back(sides[k]);
                     ++p.count;
                 }
                 (s.valid ? mine.valid : mine.train).push_back(p);
@@ -158,7 +151,6 @@ bool collect_leaves(const search_state& state, const std::vector<source_game>& g
                 to->push_back(p);
             }
         all.store.leaves.insert(all.store.leaves.end(), f.store.leaves.begin(), f.store.leaves.end());
-        all.store.sides.insert(all.store.sides.end(), f.store.sides.begin(), f.store.sides.end());
         all.skipped += f.skipped;
         f = {};
     }
@@ -248,11 +240,9 @@ int main(int argc, char** argv) {
     const collect_settings settings{&teachers, threads, skip_plies, window, teacher_scale};
     collected leaves;
     const leaf_feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
-        thread_local std::unique_ptr<shogiban> board = std::make_unique<shogiban>();
-        piece_list leaf;
+        frontier_leaf leaf;
         leaves.store.leaves[i].unpack(leaf);
-        board->set_position(leaf, leaves.store.sides[i], true);
-        list_eval_features(*board, f);
+        return frontier_features(leaf, f);
     };
     std::vector<double> w(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
     if (o.factorised && measure.empty()) w.resize(eval_factors::END, 0.0);
@@ -264,8 +254,8 @@ int main(int argc, char** argv) {
         o.ranges.push_back({eval_factors::PIECE_BASE, eval_factors::END, l2_factors >= 0 ? l2_factors : o.l2});
     }
     if (l2_pairs >= 0) o.ranges.push_back({PIECE_PAIR_BASE, evalmodel::NUM_FEATURES, l2_pairs});
-    // Each round finds the leaves again with the weights the last round left, so the moves the fit has lifted
-    // are valued at the ends of their own quiescence lines.
+    // Each round chooses the training moves again with the weights the last round left, so the moves the fit
+    // has lifted into the window count.
     for (int round = 1; round <= rounds; ++round) {
         if (round > 1) {
             std::vector<double> baked = w;
