@@ -6,7 +6,8 @@
 //                 [--window CP] [--l2 X] [--l2-pairs X] [--l2-factors X] [--factorise [GROUPS]] [--freeze-pairs]
 //                 [--value-weight X] [--value-scale S] [--teacher-scale S] [--threads T] [--passes N]
 //                 [--patience N] [--keep-by-agreement] [--rounds N] [--max-positions N]
-//   train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...] [options as above]
+//   train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...] [--search-budget B]
+//                 [options as above]
 //
 // PATH is a position file or a folder of them (*.hpos). The teacher's moves of --data are its scored plies
 // (the engine that scored a ply chose its move: gen-positions' games, label-positions --best-moves); those of
@@ -26,7 +27,9 @@
 // --value-weight mixes in the cross-entropy of the teacher's leaf, sigmoid(value / --value-scale), against
 // sigmoid(teacher score / --teacher-scale) where the ply is scored. --factorise, --l2-pairs, --l2-factors and
 // --freeze-pairs as for train-eval. --measure fits nothing: it shows the validation loss and agreement of the
-// starting weights and of each FILE on the same leaves.
+// starting weights and of each FILE on the same leaves; with --search-budget also the share of the validation
+// positions where the root search at budget B (1/100 ply, from cleared tables, no book) chooses the teacher's
+// move.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -40,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "core/eval_cache.h"
 #include "core/evalmodel.h"
 #include "core/evaluate.h"
 #include "core/movegen.h"
@@ -63,7 +67,8 @@ int usage() {
                  "                     [--factorise [GROUPS]] [--freeze-pairs] [--value-weight X] [--value-scale S]\n"
                  "                     [--teacher-scale S] [--threads T] [--passes N] [--patience N]\n"
                  "                     [--keep-by-agreement] [--rounds N] [--max-positions N]\n"
-                 "       train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...]\n";
+                 "       train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...]\n"
+                 "                     [--search-budget B]\n";
     return 2;
 }
 
@@ -89,6 +94,21 @@ struct collect_settings {
     double window, teacher_scale;
 };
 
+// The teacher's move at `ply` of the game (the board standing before it), or 0 where the ply is no teacher
+// position; `skipped` counts the teacher positions left out: a teacher move that is not legal, one legal move.
+// `list` gets the legal moves.
+move_word teacher_move(const source_game& s, const collect_settings& c, shogiban& board, int ply, std::int16_t score,
+                       move_list& list, long& skipped) {
+    if (ply < c.skip_plies || (!s.every_ply && score == kNoScore)) return 0;
+    if (!c.teachers->empty() && !c.teachers->count(s.game->teacher[ply % 2])) return 0;
+    const move_word teacher = legal_usi_move(board, decode_usi_move(s.game->moves[static_cast<std::size_t>(ply)]));
+    if (teacher == 0 || generate_legal_moves(board, list) < 2) {
+        ++skipped;
+        return 0;
+    }
+    return teacher;
+}
+
 // Each teacher position's moves and their frontier leaves (on the tables of `state`) under the weights in
 // evalmodel, the games shared out over the threads. Returns false with `error` when a game does not replay.
 bool collect_leaves(const search_state& state, const std::vector<source_game>& games, const collect_settings& c,
@@ -103,14 +123,9 @@ bool collect_leaves(const search_state& state, const std::vector<source_game>& g
             const source_game& s = games[g];
             std::string replay_error;
             const bool ok = replay_game(*s.game, [&](shogiban& board, int ply, std::int16_t score) {
-                if (ply < c.skip_plies || (!s.every_ply && score == kNoScore)) return;
-                if (!c.teachers->empty() && !c.teachers->count(s.game->teacher[ply % 2])) return;
-                const move_word teacher = legal_usi_move(board, decode_usi_move(s.game->moves[static_cast<std::size_t>(ply)]));
                 move_list list;
-                if (teacher == 0 || generate_legal_moves(board, list) < 2) {
-                    ++mine.skipped;
-                    return;
-                }
+                const move_word teacher = teacher_move(s, c, board, ply, score, list, mine.skipped);
+                if (teacher == 0) return;
                 const int sign = board.side() == FIRST ? 1 : -1;
                 std::vector<move_word> moves{teacher};
                 for (const list_node& m : list)
@@ -157,13 +172,56 @@ bool collect_leaves(const search_state& state, const std::vector<source_game>& g
     return true;
 }
 
+// The share of the validation games' teacher positions whose teacher's move the root search chooses at
+// `budget` (1/100 ply) under the weights in evalmodel, each position searched from cleared tables, one
+// Searcher a thread. Returns -1 with `error` when a game does not replay.
+double root_agreement(std::vector<std::unique_ptr<Searcher>>& searchers, const std::vector<source_game>& games,
+                      const collect_settings& c, int budget, std::string& error) {
+    const auto threads = searchers.size();
+    std::vector<long> agreeing(threads), counted(threads);
+    std::mutex error_lock;
+    // The calling thread's evaluations of other weights are still in its cache; the other threads start empty.
+    clear_eval_cache();
+    on_threads(static_cast<int>(threads), [&](int t) {
+        Searcher& searcher = *searchers[static_cast<std::size_t>(t)];
+        long skipped = 0;
+        for (auto g = static_cast<std::size_t>(t); g < games.size(); g += threads) {
+            const source_game& s = games[g];
+            if (!s.valid) continue;
+            std::string replay_error;
+            const bool ok = replay_game(*s.game, [&](shogiban& board, int ply, std::int16_t score) {
+                move_list list;
+                const move_word teacher = teacher_move(s, c, board, ply, score, list, skipped);
+                if (teacher == 0) return;
+                searcher.new_game();
+                move_list pv;
+                searcher.search(board, budget, pv);
+                ++counted[static_cast<std::size_t>(t)];
+                agreeing[static_cast<std::size_t>(t)] += !pv.empty() && move_body(pv.first()->move) == move_body(teacher);
+            }, replay_error);
+            if (!ok) {
+                std::lock_guard<std::mutex> hold(error_lock);
+                error = replay_error;
+                return;
+            }
+        }
+    });
+    if (!error.empty()) return -1;
+    long a = 0, n = 0;
+    for (std::size_t t = 0; t < threads; ++t) {
+        a += agreeing[t];
+        n += counted[t];
+    }
+    return n > 0 ? static_cast<double>(a) / static_cast<double>(n) : 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::vector<std::string> data, every_ply, valid_data, measure;
     std::set<int> teachers;
     std::string out, init, factor_groups = "pok";
-    long threads = 3, hold_back = 10, skip_plies = 0, max_positions = 100000000;
+    long threads = 3, hold_back = 10, skip_plies = 0, max_positions = 100000000, search_budget = 0;
     double window = -1, l2_pairs = -1, l2_factors = -1, teacher_scale = 1090;
     bool freeze_pairs = false;
     int rounds = 1;
@@ -183,6 +241,7 @@ int main(int argc, char** argv) {
         else if (arg == "--hold-back" && ok) ok = ParseIntInRange(value, 0, 1000000, hold_back);
         else if (arg == "--skip-plies" && ok) ok = ParseIntInRange(value, 0, 1000, skip_plies);
         else if (arg == "--max-positions" && ok) ok = ParseIntInRange(value, 1, 1000000000, max_positions);
+        else if (arg == "--search-budget" && ok) ok = ParseIntInRange(value, 100, 10000, search_budget);
         else if (arg == "--threads" && ok) ok = ParseIntInRange(value, 1, 64, threads);
         else if (arg == "--passes" && ok && (ok = ParseIntInRange(value, 1, 100000, n))) o.max_passes = static_cast<int>(n);
         else if (arg == "--rounds" && ok && (ok = ParseIntInRange(value, 1, 1000, n))) rounds = static_cast<int>(n);
@@ -235,6 +294,9 @@ int main(int argc, char** argv) {
     std::cerr << "train-compare: " << games.size() << " games\n";
 
     Searcher searcher(1u << 16);
+    // The root search's own Searchers, made before --init is loaded, since each loads the program's weights.
+    std::vector<std::unique_ptr<Searcher>> root_searchers;
+    for (long t = 0; search_budget > 0 && t < threads; ++t) root_searchers.push_back(std::make_unique<Searcher>(1u << 20));
     if (!evalmodel::load(init)) return 1;
 
     const collect_settings settings{&teachers, threads, skip_plies, window, teacher_scale};
@@ -262,6 +324,7 @@ int main(int argc, char** argv) {
             if (o.factorised) eval_factors::bake(baked);
             std::copy(baked.begin(), baked.end(), evalmodel::w);
             evalmodel::expand_pairs();
+            clear_eval_cache();
         }
         const auto started = std::chrono::steady_clock::now();
         std::string replay_error;
@@ -284,6 +347,15 @@ int main(int argc, char** argv) {
                 const double loss = comparison_loss(w, features, leaves.valid, o, nullptr, &agreement);
                 std::printf("%s: %zu positions, loss %.5f, agreement %.4f\n", k == 0 ? init.c_str() : measure[k - 1].c_str(),
                             leaves.valid.size(), loss, agreement);
+                if (search_budget == 0) continue;
+                evalmodel::expand_pairs();
+                const double searched = root_agreement(root_searchers, games, settings, static_cast<int>(search_budget), replay_error);
+                if (searched < 0) {
+                    std::cerr << "train-compare: " << replay_error << "\n";
+                    return 1;
+                }
+                std::printf("%s: root search at budget %ld, agreement %.4f\n",
+                            k == 0 ? init.c_str() : measure[k - 1].c_str(), search_budget, searched);
             }
             return 0;
         }
