@@ -28,8 +28,8 @@
 // sigmoid(teacher score / --teacher-scale) where the ply is scored. --factorise, --l2-pairs, --l2-factors and
 // --freeze-pairs as for train-eval. --measure fits nothing: it shows the validation loss and agreement of the
 // starting weights and of each FILE on the same leaves; with --search-budget also the share of the validation
-// positions where the root search at budget B (1/100 ply, from cleared tables, no book) chooses the teacher's
-// move.
+// positions where the root search at budget B (1/100 ply, from cleared tables, no book, one position at a
+// time) chooses the teacher's move.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -173,46 +173,28 @@ bool collect_leaves(const search_state& state, const std::vector<source_game>& g
 }
 
 // The share of the validation games' teacher positions whose teacher's move the root search chooses at
-// `budget` (1/100 ply) under the weights in evalmodel, each position searched from cleared tables, one
-// Searcher a thread. Returns -1 with `error` when a game does not replay.
-double root_agreement(std::vector<std::unique_ptr<Searcher>>& searchers, const std::vector<source_game>& games,
-                      const collect_settings& c, int budget, std::string& error) {
-    const auto threads = searchers.size();
-    std::vector<long> agreeing(threads), counted(threads);
-    std::mutex error_lock;
-    // The calling thread's evaluations of other weights are still in its cache; the other threads start empty.
-    clear_eval_cache();
-    on_threads(static_cast<int>(threads), [&](int t) {
-        Searcher& searcher = *searchers[static_cast<std::size_t>(t)];
-        long skipped = 0;
-        for (auto g = static_cast<std::size_t>(t); g < games.size(); g += threads) {
-            const source_game& s = games[g];
-            if (!s.valid) continue;
-            std::string replay_error;
-            const bool ok = replay_game(*s.game, [&](shogiban& board, int ply, std::int16_t score) {
-                move_list list;
-                const move_word teacher = teacher_move(s, c, board, ply, score, list, skipped);
-                if (teacher == 0) return;
-                searcher.new_game();
-                move_list pv;
-                searcher.search(board, budget, pv);
-                ++counted[static_cast<std::size_t>(t)];
-                agreeing[static_cast<std::size_t>(t)] += !pv.empty() && move_body(pv.first()->move) == move_body(teacher);
-            }, replay_error);
-            if (!ok) {
-                std::lock_guard<std::mutex> hold(error_lock);
-                error = replay_error;
-                return;
-            }
-        }
-    });
-    if (!error.empty()) return -1;
-    long a = 0, n = 0;
-    for (std::size_t t = 0; t < threads; ++t) {
-        a += agreeing[t];
-        n += counted[t];
+// `budget` (1/100 ply) under the weights in evalmodel, each position searched from cleared tables. One search
+// at a time: searches of several Searchers at once would share the search workers' per-index caches.
+// Returns -1 with `error` when a game does not replay.
+double root_agreement(Searcher& searcher, const std::vector<source_game>& games, const collect_settings& c,
+                      int budget, std::string& error) {
+    long agreeing = 0, counted = 0, skipped = 0;
+    clear_eval_cache();  // it holds the last weights' values
+    for (const source_game& s : games) {
+        if (!s.valid) continue;
+        const bool ok = replay_game(*s.game, [&](shogiban& board, int ply, std::int16_t score) {
+            move_list list;
+            const move_word teacher = teacher_move(s, c, board, ply, score, list, skipped);
+            if (teacher == 0) return;
+            searcher.new_game();
+            move_list pv;
+            searcher.search(board, budget, pv);
+            ++counted;
+            agreeing += !pv.empty() && move_body(pv.first()->move) == move_body(teacher);
+        }, error);
+        if (!ok) return -1;
     }
-    return n > 0 ? static_cast<double>(a) / static_cast<double>(n) : 0;
+    return counted > 0 ? static_cast<double>(agreeing) / static_cast<double>(counted) : 0;
 }
 
 }  // namespace
@@ -294,9 +276,9 @@ int main(int argc, char** argv) {
     std::cerr << "train-compare: " << games.size() << " games\n";
 
     Searcher searcher(1u << 16);
-    // The root search's own Searchers, made before --init is loaded, since each loads the program's weights.
-    std::vector<std::unique_ptr<Searcher>> root_searchers;
-    for (long t = 0; search_budget > 0 && t < threads; ++t) root_searchers.push_back(std::make_unique<Searcher>(1u << 20));
+    // The root search's own Searcher, made before --init is loaded, since it loads the program's weights.
+    std::unique_ptr<Searcher> root_searcher;
+    if (search_budget > 0) root_searcher = std::make_unique<Searcher>(1u << 20);
     if (!evalmodel::load(init)) return 1;
 
     const collect_settings settings{&teachers, threads, skip_plies, window, teacher_scale};
@@ -347,15 +329,17 @@ int main(int argc, char** argv) {
                 const double loss = comparison_loss(w, features, leaves.valid, o, nullptr, &agreement);
                 std::printf("%s: %zu positions, loss %.5f, agreement %.4f\n", k == 0 ? init.c_str() : measure[k - 1].c_str(),
                             leaves.valid.size(), loss, agreement);
+                std::fflush(stdout);
                 if (search_budget == 0) continue;
                 evalmodel::expand_pairs();
-                const double searched = root_agreement(root_searchers, games, settings, static_cast<int>(search_budget), replay_error);
+                const double searched = root_agreement(*root_searcher, games, settings, static_cast<int>(search_budget), replay_error);
                 if (searched < 0) {
                     std::cerr << "train-compare: " << replay_error << "\n";
                     return 1;
                 }
                 std::printf("%s: root search at budget %ld, agreement %.4f\n",
                             k == 0 ? init.c_str() : measure[k - 1].c_str(), search_budget, searched);
+                std::fflush(stdout);
             }
             return 0;
         }
