@@ -23,6 +23,7 @@ double loss_in_widths(const std::vector<double>& x, const leaf_feature_source& f
     const int threads = std::max(1, o.threads);
     const double margin = o.margin / o.width;
     const double value_unit = o.width / o.value_scale;
+    const double per_width = 1 / o.width;
     std::vector<double> sums(static_cast<std::size_t>(threads), 0.0);
     std::vector<std::size_t> agree(static_cast<std::size_t>(threads), 0);
     on_threads(threads, [&](int t) {
@@ -38,8 +39,7 @@ double loss_in_widths(const std::vector<double>& x, const leaf_feature_source& f
             for (std::size_t k = 0; k < count; ++k) {
                 std::vector<eval_feature>& f = leaves[k];
                 f.clear();
-                features(p.first + k, f);
-                double v = 0;
+                double v = features(p.first + k, f) * per_width;
                 for (const eval_feature& e : f) v += e.coefficient * x[static_cast<std::size_t>(e.index)];
                 values[k] = p.sign * v;
             }

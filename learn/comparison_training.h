@@ -1,11 +1,12 @@
 #pragma once
 // Comparison training: the evaluation weights moved so that a strong player's move out-searches the others.
-// For each teacher position every legal move is searched a little (its quiet leaf, the end of its quiescence
-// line); the loss is the sum over the other moves of sigmoid((leaf(other) - leaf(teacher) + margin) / width),
-// the leaves valued from the mover's view, so a move the evaluation rates near or above the teacher's costs
-// and one far below costs nothing. The leaves stay fixed during a fit (found with the starting weights); the
-// gradient is taken at their features. An L2 pull towards the starting weights keeps the rest of what they
-// know, and a value term (cross-entropy of the teacher's leaf against the teacher's score) can be mixed in.
+// For each teacher position every legal move is valued as the search's frontier values it (a leaf:
+// learn/frontier_leaf.h); the loss is the sum over the other moves of sigmoid((value(other) - value(teacher) +
+// margin) / width), the values from the mover's view, so a move the evaluation rates near or above the
+// teacher's costs and one far below costs nothing. The leaves stay fixed during a fit (found with the starting
+// weights); the gradient is taken at their features. An L2 pull towards the starting weights keeps the rest of
+// what they know, and a value term (cross-entropy of the teacher's leaf against the teacher's score) can be
+// mixed in.
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -47,8 +48,9 @@ struct comparison_options {
     bool keep_by_agreement = false;
 };
 
-// Writes the features of leaf `leaf` to `out` (cleared by the caller). Called from several threads at once.
-using leaf_feature_source = std::function<void(std::size_t leaf, std::vector<eval_feature>& out)>;
+// Writes the features of leaf `leaf` to `out` (cleared by the caller) and returns the part of its value that no
+// weight moves (an exchange gain, a mate), from the first player's view. Called from several threads at once.
+using leaf_feature_source = std::function<double(std::size_t leaf, std::vector<eval_feature>& out)>;
 
 struct comparison_pass {
     int pass = 0;              // 0 for the starting weights

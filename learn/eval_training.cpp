@@ -7,14 +7,10 @@
 #include <mutex>
 #include <thread>
 
-#include "core/movegen.h"
 #include "learn/quasi_newton.h"
 #include "core/shogiban.h"
 #include "core/eval_terms.h"
 #include "learn/eval_factors.h"
-#include "search/node_search.h"
-#include "search/search_rules.h"
-#include "search/search_state.h"
 
 namespace {
 
@@ -71,27 +67,6 @@ struct feature_block {
 };
 
 }  // namespace
-
-void quiet_leaf(const search_state& state, const shogiban& board, piece_list& leaf, int& side) {
-    const search_binding bound(state);
-    board.get_position(leaf);
-    side = board.side();
-    // A board set afresh keeps the search's ply numbers small, whatever the game's length; one a thread,
-    // since building a board costs far more than setting it.
-    thread_local const std::unique_ptr<shogiban> b = std::make_unique<shogiban>();
-    b->set_position(leaf, side, true);
-    for (int step = 0; step < 8 && !b->in_check(); ++step) {
-        move_list pv(0);
-        int cell = NOT_EVALUATED;
-        quiesce(0, *b, b->ply(), -FULL_WINDOW, FULL_WINDOW, -1, cell, pv);
-        if (pv.empty()) break;
-        const move_word m = pv.first()->move;
-        if (is_null_move(m) || !is_fully_legal(*b, m)) break;
-        b->do_move(m);
-    }
-    b->get_position(leaf);
-    side = b->side();
-}
 
 double feature_value(const piece_list& position, int side, const double* w) {
     thread_local const std::unique_ptr<shogiban> b = std::make_unique<shogiban>();
@@ -252,11 +227,10 @@ std::vector<feature_block> value_fit::read(const std::vector<std::size_t>& sampl
             }
             f.clear();
             pairs.present = false;
-            features(samples[k], f, pairs);
+            double offset = features(samples[k], f, pairs) / scale;
             if (o.factorised) eval_factors::add_factor_features(f);
             block.samples.push_back(samples[k]);
             block.begin.push_back(block.entries.size());
-            double offset = 0;
             for (const eval_feature& e : f) {
                 const auto i = static_cast<std::size_t>(e.index);
                 if (is_frozen(i)) offset += e.coefficient * w[i] / scale;

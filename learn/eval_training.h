@@ -1,5 +1,5 @@
 #pragma once
-// Fitting the evaluation weights to scored positions: the quiet leaf of a position, the logistic scale of a
+// Fitting the evaluation weights to scored positions: the logistic scale of a
 // score, and a multi-threaded quasi-Newton (L-BFGS) fit of the weights by cross-entropy.
 #include <array>
 #include <cstddef>
@@ -13,12 +13,6 @@
 #include "core/types.h"
 
 class shogiban;
-struct search_state;
-
-// The position at the end of the quiescence line of `board`'s position: the captures the quiescence finds
-// best, played in turn (at most 8) until it stands pat or a side is in check. Uses search thread index 0 (one
-// a calling thread) and the tables of a Searcher's `state`.
-void quiet_leaf(const search_state& state, const shogiban& board, piece_list& leaf, int& side);
 
 // The value the fit gives a position: the sum of its features (`list_eval_features` of a fresh board set to
 // it) times w, from the first player's view.
@@ -83,8 +77,10 @@ struct fit_pass {
 };
 
 // The features of a sample: appended to `out` (cleared by the caller), the piece-pair features either among
-// them or compactly in `pairs` (which the caller resets). Called from several threads at once.
-using feature_source = std::function<void(std::size_t sample, std::vector<eval_feature>& out, pair_keys& pairs)>;
+// them or compactly in `pairs` (which the caller resets); returns the part of its value no weight moves (the
+// frontier's exchange gain: learn/frontier_leaf.h), from the first player's view. Called from several threads
+// at once.
+using feature_source = std::function<double(std::size_t sample, std::vector<eval_feature>& out, pair_keys& pairs)>;
 
 // Fits w (the weights the features index) so that sigmoid(sum coefficient x w / scale) predicts each
 // sample's target, over the `train` samples, by L-BFGS on the whole training set. The features are read once

@@ -14,6 +14,7 @@ namespace {
 leaf_feature_source listed(const std::vector<std::vector<eval_feature>>& leaves) {
     return [&leaves](std::size_t leaf, std::vector<eval_feature>& out) {
         out.insert(out.end(), leaves[leaf].begin(), leaves[leaf].end());
+        return 0.0;
     };
 }
 

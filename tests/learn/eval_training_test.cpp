@@ -1,5 +1,6 @@
-// Weight fitting: known weights recovered from a small synthetic set (directly and through a shared pair
-// factor), the logistic scale of scored results, and the quiet leaf at the end of the quiescence line.
+// Weight fitting: known weights recovered from a small synthetic set (directly, through a shared pair factor and
+// beside a constant part of the value), the logistic scale of scored results, and the search's evaluation
+// against the fit's.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -48,6 +49,7 @@ TEST(EvalTraining, RecoversKnownWeightsOfASyntheticSet) {
     const synthetic_set set = make_set(known, 400, 2000);
     const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys&) {
         for (int k = 0; k < 3; ++k) f.push_back({k + 1, static_cast<double>(set.x[i][static_cast<std::size_t>(k)])});
+        return 0.0;
     };
     for (int threads : {1, 3}) {
         std::vector<double> w(5, 0.0);  // indexes 0 and 4 are never used and stay 0
@@ -64,6 +66,31 @@ TEST(EvalTraining, RecoversKnownWeightsOfASyntheticSet) {
         EXPECT_EQ(w[0], 0);
         EXPECT_EQ(w[4], 0);
     }
+}
+
+// A sample's constant (an exchange gain) is part of its value and no weight's: the fit recovers the weights of
+// targets made with constants that go with feature 0, where a fit blind to them would give feature 0 about 500.
+TEST(EvalTraining, TheConstantPartOfAValueIsKeptOutOfTheWeights) {
+    const double known[3] = {300, -150, 40};
+    const synthetic_set set = make_set(known, 400, 2000);
+    const auto constant = [&](std::size_t i) { return 200.0 * set.x[i][0] + (static_cast<int>(i % 7) - 3) * 30; };
+    std::vector<float> targets(set.targets.size());
+    for (std::size_t i = 0; i < targets.size(); ++i) {
+        double v = constant(i);
+        for (int k = 0; k < 3; ++k) v += set.x[i][static_cast<std::size_t>(k)] * known[k];
+        targets[i] = static_cast<float>(1 / (1 + std::exp(-v / 400)));
+    }
+    const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys&) {
+        for (int k = 0; k < 3; ++k) f.push_back({k, static_cast<double>(set.x[i][static_cast<std::size_t>(k)])});
+        return constant(i);
+    };
+    std::vector<double> w(3, 0.0);
+    fit_options o;
+    o.scale = 400;
+    o.max_passes = 200;
+    const std::vector<fit_pass> passes = fit_weights(w, features, targets, set.train, set.valid, o);
+    EXPECT_LT(passes.back().valid_loss, passes.front().valid_loss);
+    for (std::size_t k = 0; k < 3; ++k) EXPECT_NEAR(w[k], known[k], 6) << k;
 }
 
 // Piece-pair key of a board piece: rank and file 1..9, kind code (1 rook, 9 pawn), second player or not.
@@ -93,6 +120,7 @@ TEST(EvalTraining, ASharedPairFactorCarriesToEveryPairOfItsPattern) {
     const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys&) {
         f.push_back({PIECE_PAIR_BASE + 2 * trained.index, x[i] * trained.sign * trained.factor});
         eval_factors::add_factor_features(f);
+        return 0.0;
     };
     std::vector<double> w(eval_factors::END, 0.0);
     fit_options o;
@@ -159,9 +187,13 @@ TEST(EvalTraining, PairKeysFitAsTheListedPairFeatures) {
             const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys& pairs) {
                 shogiban b;
                 b.set_position(positions[i].first, positions[i].second, true);
-                if (compact) return compact_features(b, f, pairs);
+                if (compact) {
+                    compact_features(b, f, pairs);
+                    return 0.0;
+                }
                 list_eval_features(b, f);
                 if (c.factorised) eval_factors::add_factor_features(f);
+                return 0.0;
             };
             std::vector<double>& w = fits[compact];
             w.assign(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
@@ -207,6 +239,7 @@ TEST(EvalTraining, FrozenWeightsKeepTheirValues) {
     const synthetic_set set = make_set(known, 400, 500);
     const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys&) {
         for (int k = 0; k < 3; ++k) f.push_back({k, static_cast<double>(set.x[i][static_cast<std::size_t>(k)])});
+        return 0.0;
     };
     std::vector<double> w = {0, 0, 7};
     fit_options o;
@@ -223,7 +256,10 @@ TEST(EvalTraining, StopsWhenValidationRisesAndKeepsTheBestPass) {
     // Training pulls the one weight up without bound; validation wants sigmoid(w) = 0.6, so it first improves
     // and then worsens.
     const std::vector<float> targets = {1, 1, 0.6f, 0.6f};
-    const feature_source features = [](std::size_t, std::vector<eval_feature>& f, pair_keys&) { f.push_back({0, 1.0}); };
+    const feature_source features = [](std::size_t, std::vector<eval_feature>& f, pair_keys&) {
+        f.push_back({0, 1.0});
+        return 0.0;
+    };
     for (int patience : {1, 3}) {
         std::vector<double> w = {0.0};
         fit_options o;
@@ -333,30 +369,6 @@ TEST(EvalTraining, TheSearchEvaluatesAsTheFitDoes) {
     }
     EXPECT_GT(compared, 1000);
     evalmodel::set_defaults();
-}
-
-TEST(EvalTraining, QuietLeafPlaysTheWinningCaptures) {
-    evalmodel::set_defaults();
-    Searcher searcher(1u << 16);
-    evalmodel::set_defaults();
-    struct {
-        const char* sfen;
-        const char* leaf;
-    } cases[] = {
-        // A rook hangs: the leaf is after its capture.
-        {"4k4/9/9/9/4r4/9/9/4R4/4K4 b - 1", "4k4/9/9/9/4R4/9/9/9/4K4 w R 1"},
-        // Nothing to take: the position itself.
-        {"4k4/9/9/9/9/9/9/9/4K4 b R 1", "4k4/9/9/9/9/9/9/9/4K4 b R 1"},
-    };
-    for (const auto& c : cases) {
-        auto b = sfen_board(c.sfen);
-        piece_list leaf;
-        int side = 0;
-        quiet_leaf(searcher.state(), *b, leaf, side);
-        shogiban out;
-        out.set_position(leaf, side, true);
-        EXPECT_EQ(to_sfen(out), c.leaf) << c.sfen;
-    }
 }
 
 }  // namespace

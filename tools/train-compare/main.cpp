@@ -6,25 +6,30 @@
 //                 [--window CP] [--l2 X] [--l2-pairs X] [--l2-factors X] [--factorise [GROUPS]] [--freeze-pairs]
 //                 [--value-weight X] [--value-scale S] [--teacher-scale S] [--threads T] [--passes N]
 //                 [--patience N] [--keep-by-agreement] [--rounds N] [--max-positions N]
-//   train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...] [options as above]
+//   train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...] [--search-budget B]
+//                 [options as above]
 //
 // PATH is a position file or a folder of them (*.hpos). The teacher's moves of --data are its scored plies
 // (the engine that scored a ply chose its move: gen-positions' games, label-positions --best-moves); those of
 // --every-ply every ply from --skip-plies on, scored or not (games without random plies, whose book moves are
 // the teacher's too). --teacher keeps only the plies of the teachers named. A position in check is kept too.
-// Each teacher position's legal moves are played and replaced by their quiet leaves (found with the starting
-// weights, --init); a training position keeps the moves whose leaf is within --window (default margin + 6 x
-// width) of the teacher's, a validation position every move. One game in N (--hold-back, default 10) of the
+// Each teacher position's legal moves are valued as the search's frontier values them: the position after the
+// move with the exchange gain (or the mate) the quiescence finds there, found with the starting weights
+// (--init; learn/frontier_leaf.h); a training position keeps the moves valued within --window (default margin +
+// 6 x width) of the teacher's, a validation position every move. One game in N (--hold-back, default 10) of the
 // training paths is held back for validation, beside the games of --valid; the measure of a fit is the share
 // of validation positions whose teacher's leaf is valued best (agreement), shown after every iteration. The
 // fit (L-BFGS) stops when the validation loss (the agreement with --keep-by-agreement) has not improved for
 // --patience iterations and keeps the best; --step (default the width) is the minimiser's unit of the weights,
-// smaller for a gentler first step. --rounds N fits N times, each round on the leaves found again with
-// the weights the last left, the pull still towards --init's.
+// smaller for a gentler first step. --rounds N fits N times, each round on the training moves chosen again
+// by the window under the weights the last left, the pull still towards --init's (the leaves themselves do
+// not depend on the weights).
 // --value-weight mixes in the cross-entropy of the teacher's leaf, sigmoid(value / --value-scale), against
 // sigmoid(teacher score / --teacher-scale) where the ply is scored. --factorise, --l2-pairs, --l2-factors and
 // --freeze-pairs as for train-eval. --measure fits nothing: it shows the validation loss and agreement of the
-// starting weights and of each FILE on the same leaves.
+// starting weights and of each FILE on the same leaves; with --search-budget also the share of the validation
+// positions where the root search at budget B (1/100 ply, from cleared tables, no book, one position at a
+// time) chooses the teacher's move.
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -38,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "core/eval_cache.h"
 #include "core/evalmodel.h"
 #include "core/evaluate.h"
 #include "core/movegen.h"
@@ -47,7 +53,7 @@
 #include "learn/eval_factors.h"
 #include "learn/eval_training.h"
 #include "learn/on_threads.h"
-#include "learn/packed_leaf.h"
+#include "learn/frontier_leaf.h"
 #include "learn/position_file.h"
 #include "platform/string_utils.h"
 #include "search/searcher.h"
@@ -61,13 +67,13 @@ int usage() {
                  "                     [--factorise [GROUPS]] [--freeze-pairs] [--value-weight X] [--value-scale S]\n"
                  "                     [--teacher-scale S] [--threads T] [--passes N] [--patience N]\n"
                  "                     [--keep-by-agreement] [--rounds N] [--max-positions N]\n"
-                 "       train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...]\n";
+                 "       train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...]\n"
+                 "                     [--search-budget B]\n";
     return 2;
 }
 
 struct leaf_store {
-    std::vector<packed_leaf> leaves;
-    std::vector<std::int8_t> sides;
+    std::vector<packed_frontier_leaf> leaves;
 };
 
 struct source_game {
@@ -88,7 +94,22 @@ struct collect_settings {
     double window, teacher_scale;
 };
 
-// Each teacher position's moves and their quiet leaves (on the tables of `state`) under the weights in
+// The teacher's move at `ply` of the game (the board standing before it), or 0 where the ply is no teacher
+// position; `skipped` counts the teacher positions left out: a teacher move that is not legal, one legal move.
+// `list` gets the legal moves.
+move_word teacher_move(const source_game& s, const collect_settings& c, shogiban& board, int ply, std::int16_t score,
+                       move_list& list, long& skipped) {
+    if (ply < c.skip_plies || (!s.every_ply && score == kNoScore)) return 0;
+    if (!c.teachers->empty() && !c.teachers->count(s.game->teacher[ply % 2])) return 0;
+    const move_word teacher = legal_usi_move(board, decode_usi_move(s.game->moves[static_cast<std::size_t>(ply)]));
+    if (teacher == 0 || generate_legal_moves(board, list) < 2) {
+        ++skipped;
+        return 0;
+    }
+    return teacher;
+}
+
+// Each teacher position's moves and their frontier leaves (on the tables of `state`) under the weights in
 // evalmodel, the games shared out over the threads. Returns false with `error` when a game does not replay.
 bool collect_leaves(const search_state& state, const std::vector<source_game>& games, const collect_settings& c,
                     collected& all, std::string& error) {
@@ -96,37 +117,25 @@ bool collect_leaves(const search_state& state, const std::vector<source_game>& g
     std::mutex error_lock;
     on_threads(static_cast<int>(c.threads), [&](int t) {
         collected& mine = found[static_cast<std::size_t>(t)];
-        std::vector<double> values;
-        std::vector<packed_leaf> leaves;
-        std::vector<std::int8_t> sides;
+        std::vector<int> values;
+        std::vector<packed_frontier_leaf> leaves;
         for (auto g = static_cast<std::size_t>(t); g < games.size(); g += static_cast<std::size_t>(c.threads)) {
             const source_game& s = games[g];
             std::string replay_error;
             const bool ok = replay_game(*s.game, [&](shogiban& board, int ply, std::int16_t score) {
-                if (ply < c.skip_plies || (!s.every_ply && score == kNoScore)) return;
-                if (!c.teachers->empty() && !c.teachers->count(s.game->teacher[ply % 2])) return;
-                const move_word teacher = legal_usi_move(board, decode_usi_move(s.game->moves[static_cast<std::size_t>(ply)]));
                 move_list list;
-                if (teacher == 0 || generate_legal_moves(board, list) < 2) {
-                    ++mine.skipped;
-                    return;
-                }
+                const move_word teacher = teacher_move(s, c, board, ply, score, list, mine.skipped);
+                if (teacher == 0) return;
                 const int sign = board.side() == FIRST ? 1 : -1;
                 std::vector<move_word> moves{teacher};
                 for (const list_node& m : list)
                     if (m.move != teacher) moves.push_back(m.move);
                 leaves.clear();
-                sides.clear();
                 values.clear();
                 for (move_word m : moves) {
-                    board.do_move(m);
-                    piece_list leaf;
-                    int side = 0;
-                    quiet_leaf(state, board, leaf, side);
-                    board.undo_move();
+                    frontier_leaf leaf;
+                    values.push_back(frontier_move(state, board, m, leaf));
                     leaves.emplace_back().pack(leaf);
-                    sides.push_back(static_cast<std::int8_t>(side));
-                    values.push_back(sign * feature_value(leaf, side, evalmodel::w));
                 }
                 comparison_position p;
                 p.first = mine.store.leaves.size();
@@ -136,7 +145,6 @@ bool collect_leaves(const search_state& state, const std::vector<source_game>& g
                 for (std::size_t k = 0; k < leaves.size(); ++k) {
                     if (!s.valid && k > 0 && values[k] < values[0] - c.window) continue;
                     mine.store.leaves.push_back(leaves[k]);
-                    mine.store.sides.push_back(sides[k]);
                     ++p.count;
                 }
                 (s.valid ? mine.valid : mine.train).push_back(p);
@@ -158,11 +166,35 @@ bool collect_leaves(const search_state& state, const std::vector<source_game>& g
                 to->push_back(p);
             }
         all.store.leaves.insert(all.store.leaves.end(), f.store.leaves.begin(), f.store.leaves.end());
-        all.store.sides.insert(all.store.sides.end(), f.store.sides.begin(), f.store.sides.end());
         all.skipped += f.skipped;
         f = {};
     }
     return true;
+}
+
+// The share of the validation games' teacher positions whose teacher's move the root search chooses at
+// `budget` (1/100 ply) under the weights in evalmodel, each position searched from cleared tables. One search
+// at a time: searches of several Searchers at once would share the search workers' per-index caches.
+// Returns -1 with `error` when a game does not replay.
+double root_agreement(Searcher& searcher, const std::vector<source_game>& games, const collect_settings& c,
+                      int budget, std::string& error) {
+    long agreeing = 0, counted = 0, skipped = 0;
+    clear_eval_cache();  // it holds the last weights' values
+    for (const source_game& s : games) {
+        if (!s.valid) continue;
+        const bool ok = replay_game(*s.game, [&](shogiban& board, int ply, std::int16_t score) {
+            move_list list;
+            const move_word teacher = teacher_move(s, c, board, ply, score, list, skipped);
+            if (teacher == 0) return;
+            searcher.new_game();
+            move_list pv;
+            searcher.search(board, budget, pv);
+            ++counted;
+            agreeing += !pv.empty() && move_body(pv.first()->move) == move_body(teacher);
+        }, error);
+        if (!ok) return -1;
+    }
+    return counted > 0 ? static_cast<double>(agreeing) / static_cast<double>(counted) : 0;
 }
 
 }  // namespace
@@ -171,7 +203,7 @@ int main(int argc, char** argv) {
     std::vector<std::string> data, every_ply, valid_data, measure;
     std::set<int> teachers;
     std::string out, init, factor_groups = "pok";
-    long threads = 3, hold_back = 10, skip_plies = 0, max_positions = 100000000;
+    long threads = 3, hold_back = 10, skip_plies = 0, max_positions = 100000000, search_budget = 0;
     double window = -1, l2_pairs = -1, l2_factors = -1, teacher_scale = 1090;
     bool freeze_pairs = false;
     int rounds = 1;
@@ -191,6 +223,7 @@ int main(int argc, char** argv) {
         else if (arg == "--hold-back" && ok) ok = ParseIntInRange(value, 0, 1000000, hold_back);
         else if (arg == "--skip-plies" && ok) ok = ParseIntInRange(value, 0, 1000, skip_plies);
         else if (arg == "--max-positions" && ok) ok = ParseIntInRange(value, 1, 1000000000, max_positions);
+        else if (arg == "--search-budget" && ok) ok = ParseIntInRange(value, 100, 10000, search_budget);
         else if (arg == "--threads" && ok) ok = ParseIntInRange(value, 1, 64, threads);
         else if (arg == "--passes" && ok && (ok = ParseIntInRange(value, 1, 100000, n))) o.max_passes = static_cast<int>(n);
         else if (arg == "--rounds" && ok && (ok = ParseIntInRange(value, 1, 1000, n))) rounds = static_cast<int>(n);
@@ -243,16 +276,17 @@ int main(int argc, char** argv) {
     std::cerr << "train-compare: " << games.size() << " games\n";
 
     Searcher searcher(1u << 16);
+    // The root search's own Searcher, made before --init is loaded, since it loads the program's weights.
+    std::unique_ptr<Searcher> root_searcher;
+    if (search_budget > 0) root_searcher = std::make_unique<Searcher>(1u << 20);
     if (!evalmodel::load(init)) return 1;
 
     const collect_settings settings{&teachers, threads, skip_plies, window, teacher_scale};
     collected leaves;
     const leaf_feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
-        thread_local std::unique_ptr<shogiban> board = std::make_unique<shogiban>();
-        piece_list leaf;
+        frontier_leaf leaf;
         leaves.store.leaves[i].unpack(leaf);
-        board->set_position(leaf, leaves.store.sides[i], true);
-        list_eval_features(*board, f);
+        return frontier_features(leaf, f);
     };
     std::vector<double> w(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
     if (o.factorised && measure.empty()) w.resize(eval_factors::END, 0.0);
@@ -264,14 +298,15 @@ int main(int argc, char** argv) {
         o.ranges.push_back({eval_factors::PIECE_BASE, eval_factors::END, l2_factors >= 0 ? l2_factors : o.l2});
     }
     if (l2_pairs >= 0) o.ranges.push_back({PIECE_PAIR_BASE, evalmodel::NUM_FEATURES, l2_pairs});
-    // Each round finds the leaves again with the weights the last round left, so the moves the fit has lifted
-    // are valued at the ends of their own quiescence lines.
+    // Each round chooses the training moves again with the weights the last round left, so the moves the fit
+    // has lifted into the window count.
     for (int round = 1; round <= rounds; ++round) {
         if (round > 1) {
             std::vector<double> baked = w;
             if (o.factorised) eval_factors::bake(baked);
             std::copy(baked.begin(), baked.end(), evalmodel::w);
             evalmodel::expand_pairs();
+            clear_eval_cache();
         }
         const auto started = std::chrono::steady_clock::now();
         std::string replay_error;
@@ -294,6 +329,17 @@ int main(int argc, char** argv) {
                 const double loss = comparison_loss(w, features, leaves.valid, o, nullptr, &agreement);
                 std::printf("%s: %zu positions, loss %.5f, agreement %.4f\n", k == 0 ? init.c_str() : measure[k - 1].c_str(),
                             leaves.valid.size(), loss, agreement);
+                std::fflush(stdout);
+                if (search_budget == 0) continue;
+                evalmodel::expand_pairs();
+                const double searched = root_agreement(*root_searcher, games, settings, static_cast<int>(search_budget), replay_error);
+                if (searched < 0) {
+                    std::cerr << "train-compare: " << replay_error << "\n";
+                    return 1;
+                }
+                std::printf("%s: root search at budget %ld, agreement %.4f\n",
+                            k == 0 ? init.c_str() : measure[k - 1].c_str(), search_budget, searched);
+                std::fflush(stdout);
             }
             return 0;
         }

@@ -6,8 +6,9 @@
 //              [--skip-plies N] [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X] [--l2-factors X]
 //   train-eval --data PATH [...] --measure FILE [--measure FILE ...] [--init FILE] [other options as above]
 //
-// PATH is a position file or a folder of them (*.hpos). Each scored position is replaced by its quiet leaf
-// (the end of the quiescence line, found with the starting weights); the target is
+// PATH is a position file or a folder of them (*.hpos). Each scored position is valued as the search's
+// frontier values it (learn/frontier_leaf.h): its evaluation plus the exchange gain its quiescence finds, a
+// position where the quiescence finds a mate left out; the target is
 // L x sigmoid(teacher score / S_teacher) + (1 - L) x the game's result, where S_teacher is fitted per teacher
 // to the results; the evaluation's S is --scale or else the S at which the starting weights predict the
 // results. The fit is L-BFGS over the whole training set (--passes iterations at most). One game in N
@@ -29,11 +30,11 @@
 // towards 0 (default --l2). --freeze-pairs keeps the pair blocks' own
 // weights; with --factorise the factors still train. GROUPS picks the factor groups that train, letters of
 // p (piece), o (offset), k (king-pair marginals); default all. --skip-plies N leaves out each game's first N
-// plies. A position is kept as its packed quiet leaf (80 bytes) and its features: 8 bytes a listed feature
+// plies. A position is kept as its packed leaf (88 bytes) and its features: 8 bytes a listed feature
 // (about 2 KB a position) and its 40 piece-pair keys, from which every iteration computes the pair features
 // afresh, factors included. The peak memory is reported at the end.
 //
-// --measure fits nothing: on the validation positions (quiet leaves found with the starting weights) it shows,
+// --measure fits nothing: on the validation positions (valued as the frontier values them) it shows,
 // for the starting weights and each FILE, per teacher and in all, how the evaluations agree with the teacher:
 // their correlation with its scores, the scores' slope on them, and their loss against the results at their
 // own best scale S; over all teachers also by quarter of the game's phase (0-31 the opening, 96-127 the end).
@@ -57,7 +58,7 @@
 #include "core/shogiban.h"
 #include "learn/eval_factors.h"
 #include "learn/eval_training.h"
-#include "learn/packed_leaf.h"
+#include "learn/frontier_leaf.h"
 #include "learn/position_file.h"
 #include "search/searcher.h"
 #include "search/see.h"
@@ -76,8 +77,7 @@ int usage() {
 }
 
 struct sample {
-    packed_leaf leaf;
-    std::int8_t side;
+    packed_frontier_leaf leaf;
     std::uint8_t teacher;
     bool held_back;
     bool valid_only;  // a game of --valid
@@ -98,28 +98,32 @@ double search_unit_factor(const std::vector<double>& w) {
     return ff > 0 && fp > 0 ? fp / ff : 1.0;
 }
 
+// The value weights w give a sample, from the first player's view.
+double sample_value(const sample& s, const double* w) {
+    frontier_leaf leaf;
+    s.leaf.unpack(leaf);
+    return frontier_value(leaf, w);
+}
+
 // The values of weights w for the validation samples.
 std::vector<double> validation_values(const double* w, const std::vector<sample>& samples,
                                       const std::vector<std::size_t>& valid, int threads) {
     std::vector<double> values(valid.size());
     on_threads(threads, [&](int t) {
-        piece_list leaf;
-        for (auto k = static_cast<std::size_t>(t); k < valid.size(); k += static_cast<std::size_t>(threads)) {
-            samples[valid[k]].leaf.unpack(leaf);
-            values[k] = feature_value(leaf, samples[valid[k]].side, w);
-        }
+        for (auto k = static_cast<std::size_t>(t); k < valid.size(); k += static_cast<std::size_t>(threads))
+            values[k] = sample_value(samples[valid[k]], w);
     });
     return values;
 }
 
-// The game phase (0-127) of each validation sample's quiet leaf, as the evaluation sees it.
+// The game phase (0-127) of each validation sample's position, as the evaluation sees it.
 std::vector<int> validation_phases(const std::vector<sample>& samples, const std::vector<std::size_t>& valid) {
     std::vector<int> phases(valid.size());
     auto board = std::make_unique<shogiban>();
-    piece_list leaf;
+    frontier_leaf leaf;
     for (std::size_t k = 0; k < valid.size(); ++k) {
         samples[valid[k]].leaf.unpack(leaf);
-        board->set_position(leaf, samples[valid[k]].side, true);
+        board->set_position(leaf.position, leaf.side, true);
         phases[k] = board->eval.phase();
     }
     return phases;
@@ -236,7 +240,7 @@ bool parse_arguments(int argc, char** argv, train_eval_args& a) {
     return true;
 }
 
-// The quiet leaf of every scored position of the games, the games shared out over the threads; the games from
+// The frontier leaf of every scored position of the games, the games shared out over the threads; the games from
 // data_games on are the --valid ones. False with the error written when a game does not replay.
 bool collect_samples(const search_state& state, const std::vector<position_game>& games, std::size_t data_games,
                      const train_eval_args& a, std::vector<sample>& samples) {
@@ -253,11 +257,10 @@ bool collect_samples(const search_state& state, const std::vector<position_game>
             const bool ok = replay_game(game, [&](shogiban& board, int ply, std::int16_t score) {
                 if (score == kNoScore || std::abs(score) > max_score || ply < skip_plies || board.in_check()) return;
                 sample s;
-                int side = 0;
-                piece_list leaf;
-                quiet_leaf(state, board, leaf, side);
+                frontier_leaf leaf;
+                frontier_position(state, board, leaf);
+                if (leaf.fixed) return;  // a mate: no weight moves its value
                 s.leaf.pack(leaf);
-                s.side = static_cast<std::int8_t>(side);
                 s.teacher = game.teacher[ply % 2];
                 s.valid_only = g >= data_games;
                 s.held_back = s.valid_only || (hold_back > 0 && g % static_cast<std::size_t>(hold_back) == 0);
@@ -329,11 +332,8 @@ int measure_files(const train_eval_args& a, const std::vector<sample>& samples, 
 double starting_values(const std::vector<double>& w, const std::vector<sample>& samples,
                        const std::vector<std::size_t>& train, long threads, std::vector<double>& start_value) {
     on_threads(static_cast<int>(threads), [&](int t) {
-        piece_list leaf;
-        for (auto i = static_cast<std::size_t>(t); i < samples.size(); i += static_cast<std::size_t>(threads)) {
-            samples[i].leaf.unpack(leaf);
-            start_value[i] = feature_value(leaf, samples[i].side, w.data());
-        }
+        for (auto i = static_cast<std::size_t>(t); i < samples.size(); i += static_cast<std::size_t>(threads))
+            start_value[i] = sample_value(samples[i], w.data());
     });
     std::vector<double> values, outcomes;
     double sv = 0, vv = 0;
@@ -358,14 +358,12 @@ void report_teacher_losses(const std::vector<double>& w, const std::vector<sampl
     std::mutex lock;
     on_threads(static_cast<int>(threads), [&](int t) {
         std::map<int, std::array<double, 3>> mine;
-        piece_list leaf;
         for (auto k = static_cast<std::size_t>(t); k < valid.size(); k += static_cast<std::size_t>(threads)) {
             const std::size_t i = valid[k];
-            samples[i].leaf.unpack(leaf);
             std::array<double, 3>& row = mine[samples[i].teacher * 2 + (samples[i].valid_only ? 1 : 0)];
             row[0] += 1;
             row[1] += logistic_loss(start_value[i], scale, targets[i]);
-            row[2] += logistic_loss(feature_value(leaf, samples[i].side, w.data()), scale, targets[i]);
+            row[2] += logistic_loss(sample_value(samples[i], w.data()), scale, targets[i]);
         }
         std::lock_guard<std::mutex> hold(lock);
         for (const auto& [id, row] : mine)
@@ -412,7 +410,7 @@ int main(int argc, char** argv) {
     std::vector<sample> samples;
     if (!collect_samples(searcher.state(), games, data_games, a, samples)) return 1;
     const double leaf_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::cerr << "train-eval: " << samples.size() << " positions, quiet leaves in " << leaf_seconds << " s\n";
+    std::cerr << "train-eval: " << samples.size() << " positions, frontier leaves in " << leaf_seconds << " s\n";
     if (samples.empty()) return 1;
 
     std::map<int, double> teacher_scale = teacher_scales(samples, a.fixed_scales);
@@ -429,10 +427,11 @@ int main(int argc, char** argv) {
 
     const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys& pairs) {
         thread_local std::unique_ptr<shogiban> board = std::make_unique<shogiban>();
-        piece_list leaf;
+        frontier_leaf leaf;
         samples[i].leaf.unpack(leaf);
-        board->set_position(leaf, samples[i].side, true);
+        board->set_position(leaf.position, leaf.side, true);
         compact_features(*board, f, pairs);
+        return leaf.constant();
     };
     std::vector<double> w(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
     if (factorise) w.resize(eval_factors::END, 0.0);

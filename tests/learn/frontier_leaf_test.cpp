@@ -1,0 +1,161 @@
+// The frontier leaf: found once, it gives the search's own frontier value of a move under any weights (captures,
+// checks, promotions, drops and mates among the moves), and a comparison fit on such leaves lifts the teacher's
+// move over the other of a two-move toy position, for either side to move.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+
+#include "core/eval_cache.h"
+#include "core/evalmodel.h"
+#include "core/sfen.h"
+#include "learn/comparison_training.h"
+#include "learn/frontier_leaf.h"
+#include "learn/position_file.h"
+#include "search/node_search.h"
+#include "search/search_rules.h"
+#include "search/search_state.h"
+#include "search/searcher.h"
+#include "tests/search/search_test_util.h"
+#include "tests/support/random_games.h"
+
+namespace {
+
+// The node search's frontier value of a move: minus the quiescence of the position after it, on the board.
+int searched_value(const Searcher& searcher, shogiban& b, move_word m) {
+    const search_binding bound(searcher.state());
+    b.do_move(m);
+    move_list pv(0);
+    int cell = NOT_EVALUATED;
+    const int v = -quiesce(0, b, b.ply(), -FULL_WINDOW, FULL_WINDOW, -1, cell, pv);
+    b.undo_move();
+    return v;
+}
+
+// A board set to `p` now: a board keeps its evaluation's running sums from the weights it was set up with.
+std::unique_ptr<shogiban> board_of(const std::pair<piece_list, int>& p) {
+    auto b = std::make_unique<shogiban>();
+    b->set_position(p.first, p.second, true);
+    return b;
+}
+
+TEST(FrontierLeaf, GivesTheSearchsValueUnderOtherWeights) {
+    Searcher searcher(1u << 16);
+    const char* sfens[] = {
+        "4k4/9/9/9/4r4/9/9/4R4/4K4 b - 1",                                                // rooks face to face
+        "4k4/9/4P4/9/9/9/9/9/4K4 b G 1",                                                  // a drop mates
+        "4k4/9/9/2P6/9/9/9/9/4K4 b - 1",                                                  // a pawn promotes
+        "4k4/9/9/9/9/9/9/4r4/4K4 b G 1",                                                  // in check
+        "4k4/4+R4/9/9/9/9/9/4+b4/4K4 b - 1",                                              // promoted, checks
+        "l6nl/1r1sgk3/p1npppb1p/2p3pp1/1p7/2P1P1P2/PPSP1P1PP/1BG2S1R1/LN1GK2NL w GS 1",  // hands, exchanges
+        "4k4/9/9/9/9/9/9/9/4K4 b RBGSNL2Prbgsnl15p 1",                                    // every drop
+    };
+    std::vector<std::pair<piece_list, int>> positions;
+    for (const char* sfen : sfens) {
+        auto b = sfen_board(sfen);
+        positions.emplace_back();
+        b->get_position(positions.back().first);
+        positions.back().second = b->side();
+    }
+    std::mt19937 rng(29);
+    for (unsigned game = 0; game < 2; ++game) {
+        shogiban b;
+        for (int ply = 0; ply < 100; ++ply) {
+            const std::vector<move_word> moves = legal_moves(b);
+            if (moves.empty()) break;
+            b.do_move(pick_move(moves, rng));
+            if (ply % 10 != 9) continue;
+            positions.emplace_back();
+            b.get_position(positions.back().first);
+            positions.back().second = b.side();
+        }
+    }
+    // Every leaf found with the built-in weights.
+    evalmodel::set_defaults();
+    evalmodel::expand_pairs();
+    clear_eval_cache();
+    struct found {
+        std::size_t position;
+        move_word move;
+        frontier_leaf leaf;
+        int value;
+    };
+    std::vector<found> leaves;
+    int gains = 0, mates = 0;
+    for (std::size_t i = 0; i < positions.size(); ++i) {
+        auto b = board_of(positions[i]);
+        for (move_word m : legal_moves(*b)) {
+            found f{i, m, {}, 0};
+            f.value = frontier_move(searcher.state(), *b, m, f.leaf);
+            EXPECT_EQ(f.value, searched_value(searcher, *b, m)) << to_sfen(*b);
+            EXPECT_EQ(f.value, -frontier_search_value(f.leaf, evalmodel::w)) << to_sfen(*b);
+            gains += !f.leaf.fixed && f.leaf.gain != 0;
+            mates += f.leaf.fixed;
+            leaves.push_back(f);
+        }
+    }
+    EXPECT_GT(gains, 20);
+    EXPECT_GT(mates, 0);
+    // Under random weights the same leaves give what the search now finds.
+    std::uniform_real_distribution<double> u(-50, 50);
+    for (int i = 0; i < evalmodel::NUM_FEATURES; ++i) evalmodel::w[i] = u(rng);
+    evalmodel::expand_pairs();
+    clear_eval_cache();
+    for (const found& f : leaves) {
+        auto b = board_of(positions[f.position]);
+        EXPECT_NEAR(-frontier_search_value(f.leaf, evalmodel::w), searched_value(searcher, *b, f.move), 1)
+            << to_sfen(*b) << " " << decode_usi_move(static_cast<std::uint16_t>(f.move));
+        if (HasFailure()) break;
+    }
+    evalmodel::set_defaults();
+    evalmodel::expand_pairs();
+    clear_eval_cache();
+}
+
+TEST(FrontierLeaf, AComparisonFitLiftsTheTeachersMove) {
+    Searcher searcher(1u << 16);
+    // The teacher moves the rook aside where the frontier prefers taking the pawn; the second case is the
+    // same position turned round for the second player.
+    const struct {
+        const char* sfen;
+        const char* teacher;
+        const char* other;
+    } cases[] = {
+        {"4k4/9/9/9/4p4/9/9/4R4/4K4 b - 1", "5h2h", "5h5e"},
+        {"4k4/4r4/9/9/4P4/9/9/9/4K4 w - 1", "5b8b", "5b5e"},
+    };
+    for (const auto& c : cases) {
+        evalmodel::set_defaults();
+        evalmodel::expand_pairs();
+        clear_eval_cache();
+        auto b = sfen_board(c.sfen);
+        const move_word moves[2] = {legal_usi_move(*b, c.teacher), legal_usi_move(*b, c.other)};
+        ASSERT_NE(moves[0], 0u) << c.teacher;
+        ASSERT_NE(moves[1], 0u) << c.other;
+        std::vector<frontier_leaf> leaves(2);
+        int before[2];
+        for (int k = 0; k < 2; ++k) before[k] = frontier_move(searcher.state(), *b, moves[k], leaves[static_cast<std::size_t>(k)]);
+        ASSERT_LT(before[0], before[1]) << c.sfen;
+        const leaf_feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
+            return frontier_features(leaves[i], f);
+        };
+        std::vector<double> w(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
+        comparison_options o;
+        o.width = 200;  // the teacher's move trails by under two widths: the sigmoid still has a slope there
+        o.max_passes = 5;
+        const int sign = b->side() == FIRST ? 1 : -1;
+        fit_comparison(w, features, {{0, 2, sign, -1}}, {}, o);
+        std::copy(w.begin(), w.end(), evalmodel::w);
+        evalmodel::expand_pairs();
+        clear_eval_cache();
+        // The search itself, under the fitted weights, now values the teacher's move higher against the other.
+        b = sfen_board(c.sfen);
+        const int after[2] = {searched_value(searcher, *b, moves[0]), searched_value(searcher, *b, moves[1])};
+        EXPECT_GT(after[0] - after[1], before[0] - before[1] + 50) << c.sfen;
+    }
+    evalmodel::set_defaults();
+    evalmodel::expand_pairs();
+    clear_eval_cache();
+}
+
+}  // namespace
