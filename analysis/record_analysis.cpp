@@ -1,5 +1,8 @@
 #include "analysis/record_analysis.h"
 
+#include <algorithm>
+#include <chrono>
+
 #include "game/headless_view.h"
 #include "game/levels.h"
 #include "game/think_controller.h"
@@ -18,10 +21,24 @@ bool ThinkAtNodeHeadless(ThinkController& controller, HeadlessView& view, const 
         error = "the think did not start";
         return false;
     }
+    // The think's own limit never falls below half a second (a game's floor); the caller's limit is kept
+    // exactly, so that a short --time is a real bound on each position.
+    using clock = std::chrono::steady_clock;
+    const clock::time_point deadline = clock::now() + std::chrono::milliseconds(options.max_ms);
+    bool limit_told = false;
     bool done = false;
     while (!done) {
+        std::chrono::milliseconds wait = options.stall;
+        if (!limit_told)
+            wait = std::clamp(std::chrono::ceil<std::chrono::milliseconds>(deadline - clock::now()),
+                              std::chrono::milliseconds(0), options.stall);
         view_message m;
-        if (!view.WaitMessage(m, options.stall)) break;
+        if (!view.WaitMessage(m, wait)) {
+            if (limit_told || clock::now() < deadline) break;
+            ThinkLimitTimerProc(controller);
+            limit_told = true;
+            continue;
+        }
         if (m.msg == WM_TIMER && m.wparam == TIMER_THINK_LIMIT) ThinkLimitTimerProc(controller);
         done = m.msg == UM_THINK_DONE;
     }

@@ -64,7 +64,7 @@ struct view_host {
     VoicePlayer* voices = nullptr;
 
     // The settings sheet's pages (built at the first use).
-    std::function<SetteiSettings&()> settings;
+    std::function<SetteiSettings&()> settings{};
     // The loop that carries every game (made at the first use, after the think controller).
     std::function<GameLoop&()> game;
     // The normal game's settings and whether the last game went on from the shown position (GameHost).

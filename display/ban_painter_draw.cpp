@@ -315,7 +315,6 @@ void CBanPainter::DrawFace(QPainter& p) {
 }
 
 void CBanPainter::Redraw() {
-    const BanLayout& l = *m_layout;
     const QRect screen = m_tmpBanDC.rect();
     if (!Copy(m_tmpBanDC, m_background, screen)) {
         ReportFailure("Error: m_tmpBanDC.BitBlt()");

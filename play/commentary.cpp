@@ -219,7 +219,7 @@ void SpeakAfterEngineMove(const commentary_context& c) {
         if (V >= E + 2 * M) {
             SpeakClipWithMove(c, kBetterThanPredicted.name, predicted);
         } else if (V >= E + M) {
-            char clip[8];
+            char clip[16];
             std::snprintf(clip, sizeof clip, "%03d", kFirstPraise + static_cast<int>(program_rng()() % kPraiseCount));
             PlayCharacterClip(c, clip, true);
         } else if (V >= E && !no_book) {
@@ -644,7 +644,7 @@ std::vector<std::string> CommentClipNames() {
     for (const char* clip : kHintClips)
         if (*clip) names.push_back(clip);
     for (int i = 0; i < kPraiseCount; ++i) {
-        char clip[8];
+        char clip[16];
         std::snprintf(clip, sizeof clip, "%03d", kFirstPraise + i);
         names.push_back(clip);
     }

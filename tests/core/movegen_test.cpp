@@ -227,7 +227,9 @@ TEST(Evasions, CheckerCapturesAndKingSteps) {
 void expect_king_evasions_legal(const shogiban& b, const std::set<move_word>& evasions, const std::set<move_word>& legal_moves) {
     const int king = b.king_square(b.side());
     for (move_word m : evasions)
-        if (move_from(m) == king) EXPECT_TRUE(legal_moves.count(m)) << to_sfen(b) << " " << move_to_usi(m);
+        if (move_from(m) == king) {
+            EXPECT_TRUE(legal_moves.count(m)) << to_sfen(b) << " " << move_to_usi(m);
+        }
 }
 
 // Along random games, in check every legal move comes from generate_evasions, except king steps to

@@ -53,7 +53,9 @@ TEST(Sfen, RejectsBrokenText) {
         std::string error;
         EXPECT_FALSE(parse_sfen(c.text, list, side, &error)) << c.text;
         EXPECT_FALSE(error.empty()) << c.text;
-        if (c.reason != nullptr) EXPECT_EQ(error, c.reason);
+        if (c.reason != nullptr) {
+            EXPECT_EQ(error, c.reason);
+        }
     }
 }
 

@@ -403,8 +403,9 @@ TEST(KingDistance, EveryPairOfSquares) {
         for (int b = 0; b <= 180; ++b) {
             const int df = std::abs(file_of(a) - file_of(b)), dr = std::abs(rank_of(a) - rank_of(b));
             ASSERT_EQ(square_distance(a, b), std::max(df, dr)) << a << " " << b;
-            if (is_playing_square(a) && is_playing_square(b))
+            if (is_playing_square(a) && is_playing_square(b)) {
                 ASSERT_EQ(board_distance(a, b), std::max(df, dr)) << a << " " << b;
+            }
         }
 }
 
