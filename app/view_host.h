@@ -66,39 +66,39 @@ struct view_host {
     // The settings sheet's pages (built at the first use).
     std::function<SetteiSettings&()> settings{};
     // The loop that carries every game (made at the first use, after the think controller).
-    std::function<GameLoop&()> game;
+    std::function<GameLoop&()> game{};
     // The normal game's settings and whether the last game went on from the shown position (GameHost).
-    std::function<PlaySettings&()> normal_game;
-    std::function<bool()> game_from_position;
+    std::function<PlaySettings&()> normal_game{};
+    std::function<bool()> game_from_position{};
     // The application's "ask to save on exit" flag; null without an application.
-    std::function<bool*()> ask_to_save;
+    std::function<bool*()> ask_to_save{};
 
     // Runs a menu command through the view; whether the view handles it.
-    std::function<bool(int id)> command;
-    std::function<bool(int id)> handles_command;
+    std::function<bool(int id)> command{};
+    std::function<bool(int id)> handles_command{};
     // The main window's answer to a copy-data request.
-    std::function<lresult_t(const copy_data_message* data)> frame_copy_data;
+    std::function<lresult_t(const copy_data_message* data)> frame_copy_data{};
     // Shows a ply of the record (source 0 record window, 1/2 the graphs, 3 the view).
-    std::function<void(int ply, int source)> goto_ply;
+    std::function<void(int ply, int source)> goto_ply{};
     // Whether the record may be discarded (asks to save it first); the loaded record shown.
-    std::function<bool(const char* question)> ask_before_discard;
-    std::function<void()> show_loaded_record;
+    std::function<bool(const char* question)> ask_before_discard{};
+    std::function<void()> show_loaded_record{};
     // A list window's click in its mode: one ply back, or the chosen move played on the board and the record
     // window (a move that is not legal here is ignored), then the window shows the new position.
     std::function<void(wparam_t wparam, lparam_t lparam, move_word move, const std::function<void()>& show_position)>
-        play_list_click;
+        play_list_click{};
     // The opening dojo's game result recorded; false when the game was no dojo game (LessonController).
-    std::function<bool()> record_dojo_result;
+    std::function<bool()> record_dojo_result{};
 
     // The menus, toolbar and status bar of the modes.
-    std::function<void(bool enabled)> enable_menu_set;
-    std::function<void(bool indeterminate)> set_toolbar_indeterminate;
-    std::function<void()> update_turn_pane;
-    std::function<void(const std::string& text)> set_status_text;
+    std::function<void(bool enabled)> enable_menu_set{};
+    std::function<void(bool indeterminate)> set_toolbar_indeterminate{};
+    std::function<void()> update_turn_pane{};
+    std::function<void(const std::string& text)> set_status_text{};
 
     // The board: flipped (the View menu's command), a drag forgotten, new pictures, another board size.
-    std::function<void()> flip_board;
-    std::function<void()> clear_drag;
-    std::function<void()> reload_board_pictures;
-    std::function<void(int size)> apply_board_size;
+    std::function<void()> flip_board{};
+    std::function<void()> clear_drag{};
+    std::function<void()> reload_board_pictures{};
+    std::function<void(int size)> apply_board_size{};
 };

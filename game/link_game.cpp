@@ -12,7 +12,6 @@
 namespace {
 
 constexpr unsigned kClockTimer = 1001;
-constexpr int kReasonMate = 1;
 
 }  // namespace
 

@@ -186,7 +186,7 @@ TEST_F(TrainEvalTool, MeasuresWeightFilesWithoutFitting) {
     // By phase quarter: every measured position in exactly one quarter, and the teacher agreeing with itself.
     for (const std::string& who : {std::string("teacher's scores"), fitted}) {
         int counted = 0, quarters = 0;
-        for (const std::string& q : {"0-31", "32-63", "64-95", "96-127"}) {
+        for (const char* q : {"0-31", "32-63", "64-95", "96-127"}) {
             const std::string head = who + ", all, phase " + q + ": ";
             const std::size_t at = r.output.find(head);
             if (at == std::string::npos) continue;
@@ -195,7 +195,9 @@ TEST_F(TrainEvalTool, MeasuresWeightFilesWithoutFitting) {
             const int n_quarter = std::atoi(line.c_str() + head.size());
             counted += n_quarter;
             // (A quarter of a few positions of one score has no correlation to speak of.)
-            if (who != fitted && n_quarter >= 20) EXPECT_NE(line.find("correlation 1.0000"), std::string::npos) << line;
+            if (who != fitted && n_quarter >= 20) {
+                EXPECT_NE(line.find("correlation 1.0000"), std::string::npos) << line;
+            }
         }
         EXPECT_EQ(counted, in_b) << who << "\n" << r.output;
         EXPECT_GE(quarters, 1) << r.output;

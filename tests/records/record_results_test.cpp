@@ -76,14 +76,18 @@ void expect_result(const std::string& path, int code, bool exact_code) {
     EXPECT_EQ(main_moves(tree).size(), 2u);
     const kifu_node* result = end_result(tree);
     ASSERT_NE(result, nullptr);
-    if (exact_code) EXPECT_EQ(result->result_code, code);
+    if (exact_code) {
+        EXPECT_EQ(result->result_code, code);
+    }
     EXPECT_EQ(result->result_winner(), result_winner_of(code, 0));
     EXPECT_EQ(result->notation, result_name(result->result_code));
 
     kifu_array array;
     ASSERT_TRUE(load_kifu_array_by_extension(path, array));
     EXPECT_EQ(array.size(), 3);
-    if (exact_code) EXPECT_EQ(array.result_code, code);
+    if (exact_code) {
+        EXPECT_EQ(array.result_code, code);
+    }
     EXPECT_EQ(result_winner_of(array.result_code, array.result_side), result_winner_of(code, 0));
 }
 

@@ -176,7 +176,9 @@ TEST_F(NodeSearch, AParentsRaisedBestClosesTheWindowOfTheNodeBelow) {
                                    non_losing, false, check, child);
         EXPECT_EQ(node.beta, c.beta_after);
         EXPECT_EQ(node.is_done(), c.done);
-        if (c.done) EXPECT_EQ(v, c.beta_after);
+        if (c.done) {
+            EXPECT_EQ(v, c.beta_after);
+        }
         EXPECT_EQ(b->ply(), 0);
     }
 }
@@ -400,7 +402,9 @@ TEST_F(NodeSearch, PoolsOfTwoToEightReturnLegalMoves) {
             EXPECT_TRUE(is_fully_legal(*b, pv.first()->move)) << seed << " " << move_to_usi(pv.first()->move);
         }
         // Besides the root job's worker, others searched nodes of their own: the split points were shared.
-        if (usable_processors() > 1) EXPECT_GT(sharing, 0);
+        if (usable_processors() > 1) {
+            EXPECT_GT(sharing, 0);
+        }
     }
 }
 
