@@ -4,6 +4,7 @@
 // floating and shown; the main window's title bar is on the screen at the first start and the window comes back
 // to the same place at every restart. Each run has its own runtime and data folders.
 #include "test_files.h"
+#include "x_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -31,14 +32,6 @@ QApplication& qt_app() {
     static char* argv[] = {name, nullptr};
     static QApplication* app = new QApplication(argc, argv);
     return *app;
-}
-
-// Runs an X tool to its end; returns its standard output.
-QString run_tool(const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.start(program, arguments);
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput());
 }
 
 void sleep_ms(int ms) {

@@ -19,6 +19,7 @@
 #include "training/lesson_dialogs.h"
 #include "res/command_table.h"
 #include "view_game_support.h"
+#include "x_tools.h"
 
 #include <gtest/gtest.h>
 
@@ -37,14 +38,6 @@
 namespace {
 
 using namespace view_game_support;
-
-// Runs an X tool to its end; returns its standard output.
-QString run_tool(const QString& program, const QStringList& arguments) {
-    QProcess tool;
-    tool.start(program, arguments);
-    tool.waitForFinished(10000);
-    return QString::fromUtf8(tool.readAllStandardOutput());
-}
 
 // Runs the program's events for a while: the window manager answers asynchronously.
 void pump_for(int ms) {
