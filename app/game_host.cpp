@@ -210,6 +210,10 @@ void GameHost::SelectPly(int ply) {
         v.side.kifu_frame->SelectPly(ply);
 }
 
+void GameHost::AddResultRow(const kifu_node& node) {
+    if (v.side.kifu_frame) v.side.kifu_frame->AddMoveRow(node, true);
+}
+
 void GameHost::TruncateAfter(int ply) {
     if (v.side.kifu_frame)
         v.side.kifu_frame->TruncateAfter(ply);

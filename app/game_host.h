@@ -117,6 +117,7 @@ private:
 
     void SelectPly(int ply) override;
     void TruncateAfter(int ply) override;
+    void AddResultRow(const kifu_node& node) override;
     bool AskSaveKifu(int string) override;
     bool AskCommitBook() override;
     void UpdateGraph(bool analysis) override;

@@ -72,7 +72,7 @@ CKifuFrame::CKifuFrame(QWidget* owner, hwnd view) : side_window(owner, view, "æ£
         if (m_hooks.view_mode && m_hooks.view_mode() != ViewMode::idle) return;
         QTreeWidgetItem* item = m_list->itemAt(at);
         const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
-        if (row <= 0) return;
+        if (row <= 0 || row >= m_rows.Count()) return;
         m_right_clicked_row = row;
         m_row_menu->popup(m_list->viewport()->mapToGlobal(at));
     });
@@ -97,13 +97,15 @@ CKifuFrame::~CKifuFrame() {
 void CKifuFrame::SyncRows(int first) {
     const bool was = m_refilling;
     m_refilling = true;
-    first = std::clamp(first, 0, m_list->topLevelItemCount());
+    // The result row stands after the plies: it goes whenever a row before it changes.
+    first = std::clamp(first, 0, std::min(m_list->topLevelItemCount(), m_rows.Count()));
     if (first == 0) m_list->clear();
     while (m_list->topLevelItemCount() > first) delete m_list->takeTopLevelItem(m_list->topLevelItemCount() - 1);
     // The rows go in at once: the list lays itself out once, not once a row (a long record has 200,000).
     QList<QTreeWidgetItem*> items;
-    items.reserve(std::max(0, m_rows.Count() - first));
+    items.reserve(std::max(0, m_rows.ListCount() - first));
     for (int i = first; i < m_rows.Count(); ++i) items.append(make_item(m_rows.Row(i)));
+    if (const kifu_row* result = m_rows.Result()) items.append(make_item(*result));
     m_list->addTopLevelItems(items);
     m_refilling = was;
 }
@@ -115,14 +117,17 @@ void CKifuFrame::AddMoveRow(const kifu_node& node, bool select) {
 }
 
 void CKifuFrame::SelectPly(int row) {
+    // The last row, when asked for, is the result row: it shows the last ply's position.
+    const bool last = row < -1 || row >= m_rows.Count();
     row = m_rows.Clamp(row);
-    QTreeWidgetItem* item = m_list->topLevelItem(row);
+    const int shown = last && m_rows.Result() ? m_rows.Count() : row;
+    QTreeWidgetItem* item = m_list->topLevelItem(shown);
     // The list reports the change itself (UM_GOTO_PLY when the row is a new one).
     m_list->setCurrentItem(item);
     m_list->scrollToItem(item);
     m_current_row = row;
-    ShowComment(row);
-    UpdateBranchList(row);
+    ShowComment(shown);
+    UpdateBranchList(shown);
 }
 
 void CKifuFrame::TruncateAfter(int row) {
@@ -160,12 +165,15 @@ void CKifuFrame::RefillFrom(int row) {
 void CKifuFrame::OnListSelection() {
     if (m_refilling) return;
     QTreeWidgetItem* item = m_list->currentItem();
-    const int row = item ? m_list->indexOfTopLevelItem(item) : -1;
-    if (row < 0 || row == m_current_row) return;
+    const int index = item ? m_list->indexOfTopLevelItem(item) : -1;
+    if (index < 0) return;
+    ShowComment(index);
+    UpdateBranchList(index);
+    // The result row shows the last ply.
+    const int row = std::min(index, m_rows.Count() - 1);
+    if (row == m_current_row) return;
     m_current_row = row;
     post_message(m_view, UM_GOTO_PLY, row, 0);
-    ShowComment(row);
-    UpdateBranchList(row);
 }
 
 void CKifuFrame::ShowComment(int row) {
@@ -206,7 +214,7 @@ void CKifuFrame::UpdateBranchList(int row) {
     std::vector<std::string> texts;
     int selected = -1;
     const kifu_tree* record = Record();
-    if (record && kifu_branch_choices(*record, row, m_rows.Count(), texts, selected)) {
+    if (record && kifu_branch_choices(*record, row, m_rows.ListCount(), texts, selected)) {
         m_branch->SetChoices(texts, selected);
         PlaceBranch();
         if (isVisible()) m_branch->show();
@@ -218,7 +226,7 @@ void CKifuFrame::UpdateBranchList(int row) {
 void CKifuFrame::OnBranchSelection(int selection, bool by_click) {
     if (selection != m_branch->LastSelected()) {
         const int r = m_current_row;
-        if (r + 1 < m_rows.Count()) {
+        if (r + 1 < m_rows.ListCount()) {
             if (m_hooks.select_variation) m_hooks.select_variation(r + 1, selection);
             RefillFrom(r + 1);
         }

@@ -1,7 +1,8 @@
 #pragma once
 // CKifuFrame, the record window "棋譜": the moves of the current line with their times above, the comment of
 // the selected move below, and the small window "分岐" with the alternatives to the next move. Row i stands for
-// ply i of the record's current line; choosing a row asks the view to show that ply (UM_GOTO_PLY). It stands
+// ply i of the record's current line; choosing a row asks the view to show that ply (UM_GOTO_PLY). A result row
+// (投了 ...) after the last ply shows the last ply's position; CurrentRow() is then that ply. It stands
 // beside the main window, follows it when it moves and is only ever shown or hidden; its close box sends
 // command 40013 to the view.
 #include "display/branch_frame.h"
@@ -42,8 +43,8 @@ public:
 
     // Appends the row of a node; with `select` the new row is selected.
     void AddMoveRow(const kifu_node& node, bool select);
-    // Selects, focuses and shows a row (below -1, or past the end: the last row), makes it the current row,
-    // shows its comment and updates the branch window.
+    // Selects, focuses and shows a row (below -1, or past the end: the last row, the result row when there is
+    // one), makes it the current row, shows its comment and updates the branch window.
     void SelectPly(int row);
     // Selects the row and deletes every row after it.
     void TruncateAfter(int row);

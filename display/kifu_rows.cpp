@@ -1,12 +1,14 @@
 #include "display/kifu_rows.h"
 
 #include "records/kifu_tree.h"
+#include "records/notation.h"
 
 #include <cstdio>
 
 kifu_row_model::kifu_row_model() : m_rows{{"----", "初期局面", "----"}}, m_counts{1} {}
 
 void kifu_row_model::Append(const kifu_node& node) {
+    m_result.reset();
     if (node.kind == node_initial) {
         // The initial row counts as unbranched: row 1 never carries "+", the branch window shows the choice.
         m_rows.push_back({"----", "初期局面", "----"});
@@ -18,14 +20,21 @@ void kifu_row_model::Append(const kifu_node& node) {
     char number[32], time[32];
     std::snprintf(number, sizeof number, "%2d:", ply);
     std::snprintf(time, sizeof time, "%d秒", node.time);
-    kifu_row row{number, node.notation, time};
+    // A game's result node carries no notation: the row names the result as a record file does.
+    const bool result = node.kind == node_result;
+    kifu_row row{number, result ? result_name(node.result_code) : node.notation, result ? "" : time};
     if (!node.comment.empty()) row.number += "*";
     if (!m_counts.empty() && m_counts.back() > 1) row.move += "+";
+    if (result) {
+        m_result = std::move(row);
+        return;
+    }
     m_rows.push_back(std::move(row));
     m_counts.push_back(children);
 }
 
 void kifu_row_model::TruncateAfter(int row) {
+    m_result.reset();
     const std::size_t keep = static_cast<std::size_t>(row < 0 ? 1 : row + 1);
     if (m_rows.size() > keep) m_rows.resize(keep);
     if (m_counts.size() > keep) m_counts.resize(keep);
@@ -34,20 +43,22 @@ void kifu_row_model::TruncateAfter(int row) {
 void kifu_row_model::Rebuild(const kifu_tree& tree) {
     m_rows.clear();
     m_counts.clear();
+    m_result.reset();
     m_rows.push_back({"----", "初期局面", "----"});
     m_counts.push_back(1);
     for (const kifu_node* n = tree.root().next(); n; n = n->next())
-        if (n->kind == node_move) Append(*n);
+        if (n->kind == node_move || n->kind == node_result) Append(*n);
 }
 
 void kifu_row_model::RefillFrom(const kifu_tree& tree, int row) {
     if (row < 0) row = 0;
+    m_result.reset();
     if (static_cast<std::size_t>(row) < m_rows.size()) {
         m_rows.resize(row);
         m_counts.resize(row);
     }
     for (const kifu_node* n = kifu_node_at_ply(tree, row); n; n = n->next())
-        if (n->kind == node_move || n->kind == node_initial) Append(*n);
+        if (n->kind != node_empty) Append(*n);
 }
 
 int kifu_row_model::Clamp(int row) const {

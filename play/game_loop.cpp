@@ -395,7 +395,10 @@ void GameLoop::OnGameOver(int loser, int reason) {
     SetIndeterminate(game_cmd::hint, false);
     SetIndeterminate(game_cmd::hint_button, false);
 
-    if (const std::optional<kifu_node_data> result = GameResultNode(loser, reason)) controller_.AppendResult(*result);
+    if (const std::optional<kifu_node_data> result = GameResultNode(loser, reason)) {
+        controller_.AppendResult(*result);
+        host_.AddResultRow(*controller_.current_node());
+    }
 
     const bool has_loser = loser == FIRST || loser == SECOND;
     end_sound_context sound;

@@ -132,6 +132,8 @@ public:
     // The record window, the graphs and the thinking log.
     virtual void SelectPly(int) {}
     virtual void TruncateAfter(int) {}
+    // The record's new result node gets its row.
+    virtual void AddResultRow(const kifu_node&) {}
     virtual void UpdateGraph(bool /*analysis*/) {}
     virtual void HideGraphs() {}
     virtual void ClearThinkingLog() {}

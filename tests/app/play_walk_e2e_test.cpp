@@ -3,6 +3,7 @@
 // menu. The result box, the result node, the record window's rows, the record saved as KIF and read back, and
 // screenshots at the start, the middle and the end go to the build's test-output/ folder.
 #include "display/ban_layout.h"
+#include "display/kifu_frame.h"
 #include "platform/text_encoding.h"
 #include "records/kaki_kifu_filter.h"
 #include "records/kifu_tree.h"
@@ -18,6 +19,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTest>
+#include <QTreeWidget>
 #include <QTimer>
 
 #include <filesystem>
@@ -103,6 +105,11 @@ TEST_F(walk_fixture, ANewUsersFirstGameFromTheMenu) {
     const kifu_node* end = view->Controller()->record().root().line_end();
     EXPECT_EQ(end->kind, node_result);
     EXPECT_EQ(end->result_winner(), 2);
+    // The record window ends with the result, as the saved record does.
+    QTreeWidget* rows = view->KifuFrame()->MoveList();
+    const auto last_row = [&] { return rows->topLevelItem(rows->topLevelItemCount() - 1)->text(1).toStdString(); };
+    EXPECT_EQ(rows->topLevelItemCount(), moves + 2);
+    EXPECT_EQ(last_row(), "投了");
     shot("normal_game_walk_end.png");
 
     const std::string kif = (out / "normal_game_walk.kif").string();
@@ -112,6 +119,9 @@ TEST_F(walk_fixture, ANewUsersFirstGameFromTheMenu) {
     EXPECT_NE(cp932_to_utf8(bytes).find("  11 投了"), std::string::npos) << "the result is written after the moves";
     ASSERT_TRUE(view->Painter().LoadKif(kif));
     EXPECT_EQ(line_moves(), moves) << "the saved record reads back";
+    view->KifuFrame()->Rebuild();
+    EXPECT_EQ(rows->topLevelItemCount(), moves + 2);
+    EXPECT_EQ(last_row(), "投了") << "a record read back lists its result";
     std::printf("walk: %d moves in %lld ms\n", moves, static_cast<long long>(clock.elapsed()));
 }
 

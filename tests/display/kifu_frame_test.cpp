@@ -105,6 +105,41 @@ TEST_F(record_fixture, RowsMarksAndARowClickPostsItsPly) {
     EXPECT_EQ(frame->CurrentRow(), 6) << "a row past the end is the last row";
 }
 
+TEST_F(record_fixture, TheResultRowComesLastAndShowsTheLastPly) {
+    kifu_node_at_ply(tree, 6)->add_child(kifu_node_data::set_result(node_result, result_resign), true)->comment = "完";
+    frame->Rebuild();
+    drain();
+    QTreeWidget* list = frame->MoveList();
+    ASSERT_EQ(list->topLevelItemCount(), 8);
+    EXPECT_EQ(frame->RowCount(), 7) << "rows of plies";
+    EXPECT_EQ(cell(7, 0).toStdString(), " 7:*");
+    EXPECT_EQ(cell(7, 1).toStdString(), "投了");
+    click_row(7);
+    EXPECT_EQ(posted(), std::vector<int>{6}) << "the result row shows the last position";
+    EXPECT_EQ(frame->CurrentRow(), 6);
+    EXPECT_EQ(frame->CommentBox()->toPlainText().toStdString(), "完");
+    // Up to the last move: the same position, nothing posted; down again to the result, still nothing.
+    list->setFocus();
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(list->currentIndex().row(), 6);
+    QTest::keyClick(list, Qt::Key_Down);
+    EXPECT_EQ(list->currentIndex().row(), 7);
+    EXPECT_TRUE(posted().empty());
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Up);
+    EXPECT_EQ(posted(), std::vector<int>{5});
+    // A game's "last row" is the result; truncating to a ply drops it.
+    frame->SelectPly(-99);
+    EXPECT_EQ(list->currentIndex().row(), 7);
+    EXPECT_EQ(frame->CurrentRow(), 6);
+    frame->TruncateAfter(6);
+    EXPECT_EQ(list->topLevelItemCount(), 7);
+    // The right-click menu deletes moves, never the result row.
+    frame->Rebuild();
+    emit list->customContextMenuRequested(list->visualItemRect(list->topLevelItem(7)).center());
+    EXPECT_EQ(frame->RightClickedRow(), -1);
+}
+
 TEST_F(record_fixture, ABranchClickMovesOnAndArrowKeysDoNot) {
     frame->SelectPly(2);
     drain();

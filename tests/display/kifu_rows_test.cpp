@@ -24,11 +24,14 @@ struct branched_record {
     }
 };
 
-TEST(KifuRows, RebuildListsMovesWithMarksAndNoResultRow) {
+TEST(KifuRows, RebuildListsMovesWithMarksAndTheResultLast) {
     branched_record r;
     kifu_row_model rows;
     rows.Rebuild(r.tree);
-    ASSERT_EQ(rows.Count(), 5);
+    ASSERT_EQ(rows.Count(), 5) << "the result row is no ply";
+    ASSERT_EQ(rows.ListCount(), 6);
+    ASSERT_NE(rows.Result(), nullptr);
+    EXPECT_EQ(*rows.Result(), (kifu_row{" 5:", "投了", ""}));
     EXPECT_EQ(rows.Row(0), (kifu_row{"----", "初期局面", "----"}));
     // The first move branches, but the initial row counts as unbranched: no "+" on row 1.
     EXPECT_EQ(rows.Row(1), (kifu_row{" 1:", "▲７六歩(77)", "3秒"}));
@@ -70,12 +73,24 @@ TEST(KifuRows, RefillFromFollowsANewLineAndTruncateKeepsTheHead) {
     EXPECT_EQ(rows.Count(), 1) << "the initial row always stays";
 }
 
-TEST(KifuRows, AppendListsResultNodesForPastedRecords) {
+TEST(KifuRows, TheResultRowFollowsAppendsTruncationsAndRefills) {
     branched_record r;
     kifu_row_model rows;
+    // A pasted record's rows go in one by one; a game's result node has no notation of its own.
     for (const kifu_node* n = r.tree.root().next(); n; n = n->next()) rows.Append(*n);
-    EXPECT_EQ(rows.Count(), 6);
-    EXPECT_EQ(rows.Row(5).number, " 5:");
+    EXPECT_EQ(rows.Count(), 5);
+    ASSERT_NE(rows.Result(), nullptr);
+    EXPECT_EQ(rows.Result()->move, "投了");
+    kifu_node* last = kifu_node_at_ply(r.tree, 4);
+    last->add_child(kifu_node_data::set_result(node_result, result_repetition), false)->comment = "同一局面";
+    rows.TruncateAfter(4);
+    EXPECT_EQ(rows.Result(), nullptr) << "truncating drops the result";
+    last->set_next(last->child_at(1));
+    rows.RefillFrom(r.tree, 5);
+    ASSERT_NE(rows.Result(), nullptr);
+    EXPECT_EQ(*rows.Result(), (kifu_row{" 5:*", "千日手", ""}));
+    rows.Append(*kifu_node_at_ply(r.tree, 4));
+    EXPECT_EQ(rows.Result(), nullptr) << "a later row replaces it";
 }
 
 TEST(KifuRows, RowNumbersClampIntoTheRows) {
