@@ -142,6 +142,11 @@ void ViewingController::StartKansyoView(const std::string& title, const std::str
     if (v.side.analysis_graph)
         v.side.analysis_graph->SetCurrentPly(0);
 
+    // One viewer window at a time: another viewing's players must not stay beside this game.
+    if (m_viewing_kind == 1)
+        v.side.kansyo_dialog->hide();
+    else
+        v.side.kansyo_juni_dialog->hide();
     if (m_viewing_kind == 1) {
         v.side.kansyo_juni_dialog->SetGame(info1, info2, name_first, name_second, m_kansyo.possible);
         v.side.kansyo_juni_dialog->update();

@@ -178,6 +178,27 @@ TEST_F(viewing_walk, LeagueFilterWatchChallengeAndResult) {
     EXPECT_EQ(view->Mode(), ViewMode::idle);
 }
 
+TEST_F(viewing_walk, TheLeagueViewerShowsNoOtherViewingsPlayers) {
+    // A famous game with its players' pictures, then a league game straight from the menu.
+    when_shown<CMeijinKansyoSelectDialog>([](CMeijinKansyoSelectDialog& d) {
+        d.List()->topLevelItem(0)->setSelected(true);
+        button(d, IDOK)->click();
+    });
+    frame->MenuAction(40188)->trigger();
+    settle();
+    ASSERT_TRUE(view->KansyoDialog()->isVisible());
+    when_shown<CJuniKansyoSelectDialog>([](CJuniKansyoSelectDialog& d) {
+        d.List()->topLevelItem(0)->setSelected(true);
+        button(d, 1277)->click();
+    });
+    frame->MenuAction(40186)->trigger();
+    settle();
+    ASSERT_EQ(view->Mode(), ViewMode::game_viewing);
+    EXPECT_TRUE(view->KansyoJuniDialog()->isVisible());
+    EXPECT_FALSE(view->KansyoDialog()->isVisible()) << "the famous game's players stay with their game";
+    screenshot("league_after_famous.png");
+}
+
 TEST_F(viewing_walk, FamousGameWithPictures) {
     frame->MenuAction(40006)->trigger();  // 盤面反転
     ASSERT_TRUE(view->Flipped());
