@@ -13,6 +13,8 @@
 #include "training/next_move_dialogs.h"
 #include "training/progress_file.h"
 #include "display/replay.h"
+#include "display/ban_layout.h"
+#include "display/ban_position.h"
 
 #include "fixed_clock.h"
 
@@ -22,6 +24,7 @@
 #include <QLabel>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTest>
 #include <QTimer>
 
 #include <filesystem>
@@ -203,6 +206,41 @@ TEST_F(next_move_fixture, AWrongQuizAnswerOffersTheRetry) {
     EXPECT_NE(explanation.find("正解の△２二銀は馬を取り返して"), std::string::npos) << explanation;
     EXPECT_NE(explanation.find("と返されます。"), std::string::npos) << explanation;
     EXPECT_EQ(file_text(env.user.folder() + "josekitsugi.dat").substr(0, 16), "1/01/01 1 2 12\r\n");
+}
+
+// 横歩取り 中住まい, problem 1: after ▲６八銀 the answer △８八角成 takes the bishop and promotes; the board shows
+// the horse it became while the verdict is read.
+TEST_F(next_move_fixture, APromotingQuizAnswerIsDrawnPromoted) {
+    when_shown<CJosekiTsuginoItteDialog>([](CJosekiTsuginoItteDialog& d) {
+        d.findChild<QComboBox*>("1232")->setCurrentIndex(3);
+        d.SelectStrategyRow(1);
+        static_cast<QPushButton*>(d.Item(1))->click();
+    });
+    frame->MenuAction(40184)->trigger();
+    settle();
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
+    int drawn_kind = 0;
+    when_shown<CJosekiTsuginoItteResultDialog>([&](CJosekiTsuginoItteResultDialog& d) {
+        const BanPosition& shown = view->Painter().Position();
+        const int entry = shown.board[BanPosition::BoardIndex(make_square(8, 8))];
+        drawn_kind = entry == BAN_NONE ? -1 : shown.pieces[entry].kind;
+        save(*frame, "joseki_tsugi_promotion.png");
+        d.accept();
+    });
+    // The user's way: the bishop clicked, then its square, and 「成りますか？」 answered yes.
+    ASSERT_TRUE(pump_until([&] { return view->Controller()->busy(); }, 20000));
+    const auto click = [&](int file, int rank) {
+        const BanLayout& layout = view->Painter().Layout();
+        const BanPoint cell = BanSquareCell(layout, view->Flipped(), file, rank);
+        QTest::mouseClick(view, Qt::LeftButton, Qt::NoModifier,
+                          QPoint(cell.x + layout.square_width / 2, cell.y + layout.square_height / 2));
+        settle();
+    };
+    click(3, 3);
+    click(8, 8);
+    ASSERT_TRUE(game_over());
+    EXPECT_TRUE(box_said("選択", "成りますか？"));
+    EXPECT_EQ(drawn_kind, HORSE);
 }
 
 // The opening quiz plays its question on a record of its own that starts at the question's position; the user's
