@@ -1,5 +1,6 @@
 #include "app/frame_bars.h"
 
+#include <QStatusBar>
 #include <QString>
 
 void FrameBars::AddButton(int id, QAction* button) {
@@ -73,6 +74,18 @@ bool FrameBars::IsButtonIndeterminate(int id) const {
 void FrameBars::SetMessageText(const std::string& text) {
     m_message_pane->setText(QString::fromStdString(text));
     m_message_pane->repaint();
+}
+
+void FrameBars::ShowSpeech(const std::string& text) {
+    // Long enough to read a sentence, short enough not to stand beside the next move.
+    constexpr int shown_ms = 12000;
+    if (auto* bar = m_message_pane ? qobject_cast<QStatusBar*>(m_message_pane->parentWidget()) : nullptr)
+        bar->showMessage(QString::fromStdString(text), shown_ms);
+}
+
+std::string FrameBars::SpeechText() const {
+    auto* bar = m_message_pane ? qobject_cast<QStatusBar*>(m_message_pane->parentWidget()) : nullptr;
+    return bar ? bar->currentMessage().toStdString() : std::string();
 }
 
 std::string FrameBars::MessageText() const {

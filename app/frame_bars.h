@@ -37,6 +37,9 @@ public:
 
     // The message pane (pane 0) and the other panes by id (the turn pane 59143).
     void SetMessageText(const std::string& text);
+    // A speaker's words over the message pane for a while; the pane's own text comes back after them.
+    void ShowSpeech(const std::string& text);
+    std::string SpeechText() const;
     std::string MessageText() const;
     void SetPaneText(int pane_id, const std::string& text);
     std::string PaneText(int pane_id) const;

@@ -1,12 +1,14 @@
 #include "app/voice_player.h"
 
 #include "app/sound_player.h"
+#include "app/frame_bars.h"
 #include "app/view_host.h"
 #include "display/ban_painter.h"
 #include "game/settings.h"
 #include "game/think_controller.h"
 #include "platform/folders.h"
 #include "play/move_voice.h"
+#include "play/speech_lines.h"
 
 std::string VoicePlayer::VoiceFolder() {
     return std::string(SoundSettings::VoiceFolder(v.settings().sound.voice));
@@ -23,6 +25,9 @@ commentary_context VoicePlayer::Context() {
     c.queue = [this](const std::string& path) { v.sound.Play(path, SoundMode::queue); };
     if (ThinkController* t = v.think) {
         c.style_key = t->GetStyleKey();
+        c.say = [this, key = c.style_key](const std::string& words) {
+            if (v.bars) v.bars->ShowSpeech(SpeechText(key, words));
+        };
         c.board = &t->board();
         c.line = t->chosen_line();
         c.value = t->value();

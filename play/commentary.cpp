@@ -1,6 +1,7 @@
 #include "play/commentary.h"
 
 #include "play/move_voice.h"
+#include "play/speech_lines.h"
 #include "platform/debug_log.h"
 #include "platform/folders.h"
 #include "platform/program_rng.h"
@@ -142,17 +143,35 @@ constexpr std::array<int, 16> kCommentValue = {0, 100, 9, 9, 8, 8, 6, 6, 5, 5, 3
 
 }  // namespace
 
-bool PlayCharacterClip(const commentary_context& c, const std::string& clip, bool once) {
+namespace {
+
+// Queues a clip as PlayCharacterClip does and hands back its line instead of saying it.
+bool queue_clip(const commentary_context& c, const std::string& clip, bool once, std::string& words) {
     auto& played = played_clips();
-    if (clip == "reset") {
-        played.clear();
-        return true;
-    }
     if (once && played.count(clip)) return false;
     const std::string path = c.program_folder + "wav/" + c.style_key + "/k" + clip + ".wav";
-    if (!FileExists(path)) return false;
-    c.queue(path);
+    const bool sounds = FileExists(path);
+    words = CharacterLine(c.program_folder, c.style_key, clip);
+    if (!sounds && words.empty()) return false;
+    if (sounds) c.queue(path);
     played.insert(clip);
+    return true;
+}
+
+void say(const commentary_context& c, const std::string& words) {
+    if (c.say && !words.empty()) c.say(words);
+}
+
+}  // namespace
+
+bool PlayCharacterClip(const commentary_context& c, const std::string& clip, bool once) {
+    if (clip == "reset") {
+        played_clips().clear();
+        return true;
+    }
+    std::string words;
+    if (!queue_clip(c, clip, once, words)) return false;
+    say(c, words);
     return true;
 }
 
@@ -165,16 +184,17 @@ void QueueMoveVoice(const voice_queue& queue, const std::string& move_text, cons
 }
 
 void SpeakClipWithMove(const commentary_context& c, const std::string& clip, const std::string& move_text) {
-    if (!PlayCharacterClip(c, clip + "a", false)) return;
+    std::string first, last;
+    if (!queue_clip(c, clip + "a", false, first)) return;
     QueueMoveVoice(c.queue, move_text, c.program_folder + MoveVoiceFolder(c.style_key, c.voice_folder));
-    PlayCharacterClip(c, clip + "b", false);
+    queue_clip(c, clip + "b", false, last);
+    if (!first.empty() && !last.empty()) say(c, first + move_text + last);
 }
 
 void SpeakMisc(const commentary_context& c) {
     if (c.line.empty()) return;
-    const int kind = move_kind(c.line.front());
-    if (kind == 0) return;
-    c.queue(c.program_folder + "wav/" + c.style_key + "/k" + kHintClips[kind] + ".wav");
+    const std::string clip = kHintClips[move_kind(c.line.front()) & 15];
+    if (!clip.empty()) PlayCharacterClip(c, clip, false);
 }
 
 void SpeakAfterEngineMove(const commentary_context& c) {

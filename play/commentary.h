@@ -32,14 +32,17 @@ struct commentary_context {
     // default runs df-pn with a limit of 100 nodes on a table of its own.
     std::function<bool(shogiban&)> has_mate;
     voice_queue queue;
+    // Shows what the speaker says (its line of the clip, a move read within it), whether sound plays or not.
+    std::function<void(const std::string& words)> say;
 };
 
 // The clip player: queues program folder + "wav/<key>/k<clip>.wav" when the file exists and, with `once`, the
-// clip has not played in this process yet. The clip "reset" forgets every clip played and returns true.
+// clip has not played in this process yet, and says the clip's line. A clip with a line but no file (voices
+// not made) is said all the same. The clip "reset" forgets every clip played and returns true.
 bool PlayCharacterClip(const commentary_context& c, const std::string& clip, bool once);
 // Queues program folder + "wav/" + name, unchecked.
 void QueueWav(const commentary_context& c, const std::string& name);
-// The "a" half of a clip, the move read aloud in the character's voice, the "b" half.
+// The "a" half of a clip, the move read aloud in the character's voice, the "b" half; said as one sentence.
 void SpeakClipWithMove(const commentary_context& c, const std::string& clip, const std::string& move_text);
 // Queues the files of a move read aloud in `folder` (absolute, ends with '/'); a missing square file is logged.
 void QueueMoveVoice(const voice_queue& queue, const std::string& move_text, const std::string& folder);

@@ -1,10 +1,12 @@
 #include "play/commentary.h"
+#include "play/speech_lines.h"
 
 #include "core/sfen.h"
 #include "records/kifu_tree.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 #include <filesystem>
@@ -80,6 +82,27 @@ TEST_F(CommentaryTest, ClipWithMoveReadsTheMoveBetweenItsHalves) {
     remove("k306a");
     SpeakClipWithMove(c_, "306", "▲７六歩");
     EXPECT_TRUE(queued_.empty());
+}
+
+// What a speaker says is shown as well as heard: a clip's line, a clip read around a move as one sentence, and a
+// line whose wav was never made (no espeak-ng) still said; a clip with neither plays and says nothing.
+TEST_F(CommentaryTest, SpeakersSayTheirLinesWithOrWithoutTheirVoices) {
+    std::ofstream(folder_ + "wav/suzuran/lines.txt") << "k020\tいい手ですね。\nk306a\tここは\nk306b\tがよかったです。\n"
+                                                      << "k118\t香車を使う手がありそうです。\n";
+    std::vector<std::string> said;
+    c_.say = [&](const std::string& words) { said.push_back(words); };
+    EXPECT_TRUE(PlayCharacterClip(c_, "020", false));
+    SpeakClipWithMove(c_, "306", "▲７六歩");
+    remove("k118");
+    c_.line = {make_move(sq(1, 9), sq(1, 5), LANCE, false)};
+    SpeakMisc(c_);
+    remove("k021");
+    EXPECT_FALSE(PlayCharacterClip(c_, "021", false));
+    EXPECT_EQ(said, (files{"いい手ですね。", "ここは▲７六歩がよかったです。", "香車を使う手がありそうです。"}));
+    EXPECT_EQ(std::count(queued_.begin(), queued_.end(), "wav/suzuran/k118.wav"), 0);
+    EXPECT_EQ(SpeechText("toku", "いい手じゃのう。"), "徳じい「いい手じゃのう。」");
+    EXPECT_EQ(SpeechText("suzuran", "はい。"), "清瀬沙耶「はい。」");
+    EXPECT_EQ(SpeechText("", "はい。"), "はい。");
 }
 
 TEST(BoardTurning, RotateBoardAndMoveRoundTrip) {

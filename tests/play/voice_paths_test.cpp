@@ -11,6 +11,7 @@
 #include "play/game_loop_rules.h"
 #include "play/move_voice.h"
 #include "play/play_settings.h"
+#include "play/speech_lines.h"
 #include "play/teaching.h"
 #include "play/wav_check.h"
 #include "training/master_dojo_records.h"
@@ -115,6 +116,18 @@ TEST(VoicePaths, EveryPathTheProgramPlaysIsLaidOut) {
     std::cout << paths.size() << " wav paths in " << folders.size() << " folders\n";
     // The eight characters, the two teachers and the six title-holders each have a folder.
     EXPECT_GE(folders.size(), kCharacters.size() + kTeachers.size() + std::size(kMeijinDojoVoices));
+}
+
+// Every character has a line for every comment clip, in words of its own: no two say their praise alike.
+TEST(VoicePaths, EveryCharacterHasItsOwnLines) {
+    std::set<std::string> praise;
+    for (const character_row& c : kCharacters) {
+        for (const std::string& clip : CommentClipNames())
+            EXPECT_FALSE(CharacterLine("", c.key, clip).empty()) << c.key << " k" << clip;
+        praise.insert(CharacterLine("", c.key, "020"));
+    }
+    EXPECT_EQ(praise.size(), kCharacters.size());
+    EXPECT_NE(CharacterLine("", "toku", "030"), CharacterLine("", "aoi", "030"));
 }
 
 // The clip lists the test relies on name what the choosers play: the opening comments, the teaching advice,
