@@ -43,6 +43,7 @@ TEST_F(board_fixture, ARecordOpensWalksAndSavesAs) {
     QTreeWidget* list = kifu->MoveList();
     ASSERT_GE(list->topLevelItemCount(), 9);
     EXPECT_EQ(list->topLevelItem(1)->text(0).toStdString(), " 1:*");
+    EXPECT_EQ(list->topLevelItem(list->topLevelItemCount() - 1)->text(1).toStdString(), "投了") << "the file's result row";
     EXPECT_FALSE(app->ask_to_save);
 
     const QRect row = list->visualItemRect(list->topLevelItem(3));
@@ -127,7 +128,7 @@ TEST_F(board_fixture, ARecordOpensWalksAndSavesAs) {
     EXPECT_TRUE(back.has_variations());
     int moves = 0;
     for (const kifu_node* n = back.root().next(); n; n = n->next()) moves += n->kind == node_move;
-    EXPECT_EQ(moves, list->topLevelItemCount() - 1);
+    EXPECT_EQ(moves, kifu->RowCount() - 1);
     // The save dialog's folder opens the next session's record dialogs.
     frame.reset();
     EXPECT_EQ(ReadIniString("kifu", "last_file_dir", "", env.ini()), env.user.folder());
