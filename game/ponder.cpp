@@ -32,8 +32,8 @@ void ThinkController::PonderMain() {
         searcher_.new_search();
         if (searcher_.control().stop.is_raised() || line.empty() || is_null_move(line.first()->move)) break;
         const move_word m = line.first()->move;
-        // The search's best may be a move that leaves the king attacked when every move loses: such a move is no
-        // prediction, and an answer to it would be searched on a position that cannot arise.
+        // A move that is not legal here (a book's, say) is no prediction: an answer to it would be searched on a
+        // position that cannot arise.
         if (!is_fully_legal(board_, m)) break;
         // With every other move forbidden the search falls back on a predicted one: the moves have run out.
         bool repeated = false;
@@ -67,6 +67,9 @@ void ThinkController::PonderMain() {
         // The root's own entry goes, so the next prediction search starts afresh instead of replaying it.
         searcher_.trans_table().remove(board_.key());
     }
+    // The predictions are no longer forbidden: pondering started again on this position (after 中断 and 再開)
+    // would otherwise find its best moves forbidden, predict worse ones, and with few moves none at all.
+    searcher_.allow_moves(board_, predicted);
     // The style's book again, as the think thread leaves it (the standard book for a style without one).
     OpenBook(style_book.empty() ? env_.program_folder + "original.hjs" : style_book);
 }

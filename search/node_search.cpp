@@ -109,7 +109,14 @@ int search_child(int kind, int thread, split_node* node, shogiban& b, int ply, i
     const position_key child_key = b.key_after(move);
     table().prefetch(child_key);
     b.do_move(move, child_key);
-    if (b.king_unattacked()) ++legal;
+    if (b.king_unattacked()) {
+        ++legal;
+    } else if (ply == 0 && !is_null_move(move)) {
+        // A root move that leaves the king attacked is neither the answer nor shown: its king capture scores as
+        // a mate in one, which ties with legal moves that are all mated at once and beats moves the caller forbade.
+        b.undo_move();
+        return -FULL_WINDOW;
+    }
     gives_check = b.in_check();
     int v;
     if (probe_first) {
@@ -496,7 +503,12 @@ int search_frontier(int thread, shogiban& b, int ply, int alpha, int beta, move_
         const position_key child_key = b.key_after(m);
         table().prefetch(child_key);
         b.do_move(m, child_key);
-        if (b.king_unattacked()) ++legal;
+        if (b.king_unattacked()) {
+            ++legal;
+        } else if (ply == 0 && !is_null_move(m)) {
+            b.undo_move();  // never the root's answer, as in search_child
+            continue;
+        }
         int cell = NOT_EVALUATED;
         child_pv.clear();
         int v = -quiesce(thread, b, ply + 1, -beta, -best, child_anchor_value, cell, child_pv);

@@ -163,6 +163,19 @@ void Searcher::forbid_moves(shogiban& board, const move_list& moves) {
     }
 }
 
+void Searcher::allow_moves(shogiban& board, const move_list& moves) {
+    for (const auto& node : moves) {
+        if (!board.is_legal(node.move)) continue;
+        board.do_move(node.move);
+        int depth = 0, value = 0, bound = 0;
+        move_word m = 0;
+        if (table_->probe(board.key(), depth, value, bound, m) && depth == DEPTH_NOT_SEARCHED &&
+            value == FORBIDDEN_VALUE && bound == BOUND_EXACT && is_null_move(m))
+            table_->remove(board.key());
+        board.undo_move();
+    }
+}
+
 void Searcher::store_game_history(int side, const std::vector<game_position_record>& positions, bool alternate) {
     ::trans_table& table = *table_;
     int age = 0;  // 0 for the newest record

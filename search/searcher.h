@@ -72,6 +72,9 @@ public:
     // Makes every listed legal move a catastrophe for the side that plays it: the position after it is stored
     // with depth 9999, value 9999999, bound exact, after a slot of its probe sequence was freed for it.
     void forbid_moves(shogiban& board, const move_list& moves);
+    // Takes forbid_moves back for the listed moves: the marks it stored after them go (other entries stay), so
+    // that a later search of the position, pondering started again on it say, has the moves again.
+    void allow_moves(shogiban& board, const move_list& moves);
     // Records the last positions of the game (oldest first) so that searches see repetitions of them: at most
     // the 20 newest, each but the newest stored with depth 9999 and value 0 (flagged: 100000; with
     // `alternate` -5000, +5000, ... from the second-newest on).

@@ -34,6 +34,10 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <functional>
+#include <sstream>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -46,6 +50,63 @@ void pump_for(int ms) {
     while (clock.elapsed() < ms)
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
+
+// How long a check waits for the window manager and the program to get where it looks: on a loaded machine their
+// answers take seconds, so checks poll for their condition up to this long instead of reading once after a pause.
+constexpr int kSettleMs = 10000;
+
+// What keeps a check from passing, one line each; none when it passes.
+using findings = std::vector<std::string>;
+
+// Polls a check until it finds nothing or kSettleMs have passed, then reports what it found last.
+void expect_settles(const std::function<findings()>& check) {
+    findings last;
+    pump_until([&] {
+        last = check();
+        return last.empty();
+    }, kSettleMs);
+    for (const std::string& f : last)
+        ADD_FAILURE() << f;
+}
+
+// Runs the events until a value has stayed the same over `polls` reads 100 ms apart: the window manager has
+// placed a window, and the program's own second thoughts on it (a snap asked again half a second later) are
+// behind it. False when it keeps changing for kSettleMs.
+template <typename Read>
+bool pump_until_still(Read read, int polls = 8) {
+    auto last = read();
+    int same = 0;
+    return pump_until([&] {
+        pump_for(100);
+        const auto now = read();
+        same = now == last ? same + 1 : 0;
+        last = now;
+        return same >= polls;
+    }, kSettleMs);
+}
+
+// Counts the mouse presses a widget receives.
+struct press_counter : QObject {
+    int presses = 0;
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::MouseButtonPress)
+            ++presses;
+        return false;
+    }
+};
+
+// Keeps the largest left edge a window's frame has had on the screen, read as each move arrives (before the
+// window's own answer to the move, which may put it back at once).
+struct rightmost_left : QObject {
+    QWidget* window;
+    int left;
+    explicit rightmost_left(QWidget* w) : window(w), left(w->frameGeometry().left()) { w->installEventFilter(this); }
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::Move)
+            left = std::max(left, window->frameGeometry().left());
+        return false;
+    }
+};
 
 layout_rect rect_of(const QRect& r) {
     return {r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
@@ -97,10 +158,12 @@ struct window_manager : game_window_fixture {
         game_window_fixture::TearDown();
         thinking.Stop();
     }
+    // The main window at a board size, taken on and placed by the window manager.
     void start(int size) {
         ASSERT_TRUE(WriteIniInt("graphic", "size", size, env.ini()));
         make({screen.width(), screen.height()}, true);
-        pump_for(800);
+        ASSERT_TRUE(pump_until([&] { return managed(frame.get()); }, kSettleMs)) << "the window manager lists the main window";
+        ASSERT_TRUE(pump_until_still([&] { return frame->frameGeometry(); })) << "the main window keeps moving";
     }
     void shoot(const std::string& name) {
         pump_for(300);
@@ -108,14 +171,18 @@ struct window_manager : game_window_fixture {
     }
     // The frame has a board size's own view size and lies on the screen, title bar and all.
     void expect_snapped(const std::string& what) {
-        const int size = view->BoardSize();
-        const QSize board(BoardWindowSize(size).width, BoardViewHeight(size));
-        EXPECT_TRUE(pump_until([&] { return view->size() == board; }, 5000))
-            << what << " size " << size << ": the view is " << view->width() << " x " << view->height();
-        const layout_rect frame_rect = rect_of(frame->frameGeometry());
-        EXPECT_TRUE(frame_rect.left >= screen.left && frame_rect.top >= screen.top &&
-                    frame_rect.right <= screen.right && frame_rect.bottom <= screen.bottom)
-            << what << ": frame " << FormatPlacement(frame_rect);
+        expect_settles([&] {
+            findings found;
+            const int size = view->BoardSize();
+            const QSize board(BoardWindowSize(size).width, BoardViewHeight(size));
+            if (view->size() != board)
+                found.push_back(what + " size " + std::to_string(size) + ": the view is " + std::to_string(view->width()) +
+                                " x " + std::to_string(view->height()));
+            const layout_rect frame_rect = rect_of(frame->frameGeometry());
+            if (!on_screen(frame_rect))
+                found.push_back(what + ": frame " + FormatPlacement(frame_rect));
+            return found;
+        });
     }
     // The shown panes (the record, branch, thinking, consideration, graph, analysis-result and lesson windows).
     std::vector<QWidget*> shown_panes() const {
@@ -143,12 +210,19 @@ struct window_manager : game_window_fixture {
     }
     // No shown pane covers the board or a player's name and clock (a pane the user floated stands where the
     // user puts it), none lies over another, each lies on the screen; the board has its size's whole view.
-    void expect_beside_board(const std::string& what) {
-        // The frame fits its panes a moment after they change, as the window manager answers.
+    findings beside_board(const std::string& what) const {
+        findings found;
+        std::ostringstream text;
+        const auto add = [&] {
+            found.push_back(text.str());
+            text.str("");
+        };
         const int size = view->BoardSize();
         const QSize board(BoardWindowSize(size).width, BoardViewHeight(size));
-        EXPECT_TRUE(pump_until([&] { return view->size() == board; }, 5000))
-            << what << ": the view is " << view->width() << " x " << view->height();
+        if (view->size() != board) {
+            text << what << ": the view is " << view->width() << " x " << view->height();
+            add();
+        }
         const struct {
             layout_rect rect;
             const char* name;
@@ -161,16 +235,53 @@ struct window_manager : game_window_fixture {
             const layout_rect r = screen_rect(panes[i]);
             const std::string title = panes[i]->windowTitle().toStdString();
             for (const auto& k : kept_clear)
-                EXPECT_TRUE(panes[i]->isWindow() || !overlaps(r, k.rect)) << what << ": " << title << " at " << FormatPlacement(r) << " covers "
-                                                  << k.name << " " << FormatPlacement(k.rect);
-            EXPECT_TRUE(on_screen(r)) << what << ": " << title << " off the screen at " << FormatPlacement(r);
+                if (!panes[i]->isWindow() && overlaps(r, k.rect)) {
+                    text << what << ": " << title << " at " << FormatPlacement(r) << " covers " << k.name << " "
+                         << FormatPlacement(k.rect);
+                    add();
+                }
+            if (!on_screen(r)) {
+                text << what << ": " << title << " off the screen at " << FormatPlacement(r);
+                add();
+            }
             for (std::size_t j = i + 1; j < panes.size(); ++j)
-                EXPECT_FALSE(overlaps(r, screen_rect(panes[j])))
-                    << what << ": " << title << " at " << FormatPlacement(r) << " over "
-                    << panes[j]->windowTitle().toStdString() << " at " << FormatPlacement(screen_rect(panes[j]));
+                if (overlaps(r, screen_rect(panes[j]))) {
+                    text << what << ": " << title << " at " << FormatPlacement(r) << " over "
+                         << panes[j]->windowTitle().toStdString() << " at " << FormatPlacement(screen_rect(panes[j]));
+                    add();
+                }
         }
-        EXPECT_TRUE(on_screen(rect_of(frame->frameGeometry())))
-            << what << ": the main window at " << FormatPlacement(rect_of(frame->frameGeometry()));
+        if (!on_screen(rect_of(frame->frameGeometry()))) {
+            text << what << ": the main window at " << FormatPlacement(rect_of(frame->frameGeometry()));
+            add();
+        }
+        return found;
+    }
+    // The frame fits its panes a moment after they change, as the window manager answers.
+    void expect_beside_board(const std::string& what) {
+        expect_settles([&] { return beside_board(what); });
+    }
+    // Where a window stands in the window manager's stacking order, bottom first: its index, or the list's size
+    // when it is not listed.
+    static std::size_t stacking_index(const std::vector<unsigned long>& order, const QWidget* w) {
+        return static_cast<std::size_t>(std::find(order.begin(), order.end(), w->winId()) - order.begin());
+    }
+    // Whether the window manager has taken a window on: it is in its stacking list.
+    static bool managed(const QWidget* w) {
+        const std::vector<unsigned long> order = stacking();
+        return stacking_index(order, w) < order.size();
+    }
+    // Whether `top` stands above the main window in the stacking order, polled until it does (the window manager
+    // publishes its list a moment after it restacks) or kSettleMs have passed, or `judged` turns false.
+    bool stands_above_frame(const QWidget* top, const std::function<bool()>& judged = [] { return true; }) const {
+        bool above = false;
+        pump_until([&] {
+            const std::vector<unsigned long> order = stacking();
+            const std::size_t f = stacking_index(order, frame.get()), t = stacking_index(order, top);
+            above = f < order.size() && t < order.size() && t > f;
+            return above || !judged();
+        }, kSettleMs);
+        return above;
     }
     // A dialog lies on the screen and stands over the main window's middle.
     void expect_centred_dialog(const QWidget* dialog, const std::string& what) {
@@ -203,7 +314,6 @@ TEST_F(window_manager, APaneFloatedIsOwnedStaysAboveAClickOnTheBoardAndOnTheScre
     ASSERT_TRUE(record->isVisible());
     view->KentoFrame()->show();
     view->Side().ShowEvalGraph();
-    pump_for(500);
     // Docked: inside the main window beside the board.
     for (QWidget* w : std::initializer_list<QWidget*>{record, view->KentoFrame(), view->EvalGraph()}) {
         CPaneDock* pane = pane_of(w);
@@ -217,43 +327,52 @@ TEST_F(window_manager, APaneFloatedIsOwnedStaysAboveAClickOnTheBoardAndOnTheScre
     // The record pane floated: a window of its own, owned by the main window, above it after a click on the board.
     CPaneDock* pane = pane_of(record);
     pane->setFloating(true);
-    pump_for(800);
     ASSERT_TRUE(pane->isWindow());
-    EXPECT_EQ(transient_for(pane), frame->winId()) << "owned by the main window";
+    // In the window manager's list of windows and placed before anything is asked of it.
+    ASSERT_TRUE(pump_until([&] { return managed(pane); }, kSettleMs)) << "the window manager lists the floating pane";
+    ASSERT_TRUE(pump_until_still([&] { return pane->frameGeometry(); })) << "the floating pane keeps moving";
+    EXPECT_TRUE(pump_until([&] { return transient_for(pane) == frame->winId(); }, kSettleMs))
+        << "owned by the main window: transient for " << transient_for(pane) << ", the main window is " << frame->winId();
     const BanLayout& l = view->Painter().Layout();
     const BanPoint c = BanSquareCell(l, false, 5, 5);
     const QPoint on_board = view->mapToGlobal(QPoint(c.x + 5, c.y + 5));
+    press_counter board_presses;
+    view->installEventFilter(&board_presses);
     run_tool("xdotool", {"mousemove", QString::number(on_board.x()), QString::number(on_board.y()), "click", "1"});
-    pump_for(500);
-    const std::vector<unsigned long> order = stacking();
-    const auto at = [&](const QWidget* w) { return std::find(order.begin(), order.end(), w->winId()) - order.begin(); };
-    ASSERT_LT(at(frame.get()), static_cast<long>(order.size()));
-    ASSERT_LT(at(pane), static_cast<long>(order.size()));
-    EXPECT_GT(at(pane), at(frame.get())) << "the floating pane stays above the main window";
-    // Moved by another program half off the screen's right edge: it comes back.
+    ASSERT_TRUE(pump_until([&] { return board_presses.presses > 0; }, kSettleMs)) << "the click reached the board";
+    view->removeEventFilter(&board_presses);
+    // The window manager restacks for the click before it lets the program have it: from here its list shows the
+    // outcome, published a moment later.
+    EXPECT_TRUE(stands_above_frame(pane)) << "the floating pane stays above the main window";
+    // Moved by another program half off the screen's right edge: it comes back (the move is seen as it arrives,
+    // the pane's answer may follow at once).
     const int off = screen.right - pane->frameGeometry().width() / 2;
+    rightmost_left seen(pane);
     run_tool("xdotool", {"windowmove", QString::number(pane->winId()), QString::number(off), "300"});
-    ASSERT_TRUE(pump_until([&] { return pane->frameGeometry().left() > off - 5; }, 5000));
-    ASSERT_TRUE(pump_until([&] { return pane->frameGeometry().right() < screen.right; }, 5000))
-        << FormatPlacement(rect_of(pane->frameGeometry()));
-    pump_for(300);
-    EXPECT_FALSE(overlaps(rect_of(pane->frameGeometry()), rect_of(frame->frameGeometry())));
+    ASSERT_TRUE(pump_until([&] { return seen.left > off - 5; }, kSettleMs))
+        << "the move arrived: " << FormatPlacement(rect_of(pane->frameGeometry()));
+    pane->removeEventFilter(&seen);
+    expect_settles([&] {
+        findings found;
+        const layout_rect r = rect_of(pane->frameGeometry());
+        if (r.right >= screen.right)
+            found.push_back("not back on the screen: " + FormatPlacement(r));
+        if (overlaps(r, rect_of(frame->frameGeometry())))
+            found.push_back("over the main window: " + FormatPlacement(r));
+        return found;
+    });
     expect_beside_board("floating");
     shoot("wm-pane-floating.png");
 
     // Docked again, it goes back to its column; the close box closes the window through the view's command.
     pane->setFloating(false);
-    pump_for(800);
     EXPECT_FALSE(pane->isWindow());
     expect_beside_board("docked again");
     pane->close();
-    pump_for(300);
-    EXPECT_FALSE(record->isVisible());
+    EXPECT_TRUE(pump_until([&] { return !record->isVisible(); }, kSettleMs));
     EXPECT_FALSE(frame->IsCommandChecked(40013)) << "the 表示 mark follows the close box";
     frame->MenuAction(40013)->trigger();
-    pump_for(300);
-    EXPECT_TRUE(pane->isVisible());
-    EXPECT_TRUE(record->isVisible());
+    EXPECT_TRUE(pump_until([&] { return pane->isVisible() && record->isVisible(); }, kSettleMs));
 }
 
 TEST_F(window_manager, ADragOfTheCornerAndAnotherProgramsResizeSnapToABoardSize) {
@@ -270,16 +389,15 @@ TEST_F(window_manager, ADragOfTheCornerAndAnotherProgramsResizeSnapToABoardSize)
     run_tool("xdotool", {"mousemove", QString::number(corner.x() + 300), QString::number(corner.y() + 200)});
     pump_for(200);
     run_tool("xdotool", {"mouseup", "1"});
-    ASSERT_TRUE(pump_until([&] { return view->BoardSize() == 2; }, 5000));
-    pump_for(800);
+    ASSERT_TRUE(pump_until([&] { return view->BoardSize() == 2; }, kSettleMs));
     expect_snapped("drag");
     expect_beside_board("drag");
     shoot("wm-drag-snapped.png");
 
     // Another program (xdotool) sizes the window: it snaps as well.
+    ASSERT_TRUE(pump_until_still([&] { return frame->frameGeometry(); })) << "the main window keeps moving";
     run_tool("xdotool", {"windowsize", QString::number(frame->winId()), "700", "480"});
-    ASSERT_TRUE(pump_until([&] { return view->BoardSize() < 2; }, 5000));
-    pump_for(800);
+    ASSERT_TRUE(pump_until([&] { return view->BoardSize() < 2; }, kSettleMs));
     expect_snapped("xdotool windowsize");
     expect_beside_board("xdotool windowsize");
     shoot("wm-xdotool-snapped.png");
@@ -292,13 +410,14 @@ TEST_F(window_manager, EachBoardSizeOnTheScreen) {
     ASSERT_TRUE(GetDebugWindow()->isVisible());
     for (int size = 0; size < kBoardSizes; ++size) {
         view->ApplyBoardSize(size);
-        pump_for(800);
         EXPECT_EQ(view->BoardSize(), size);
         expect_snapped("size " + std::to_string(size));
         expect_beside_board("size " + std::to_string(size));
         // The record's time column is not cut at any size.
         QTreeWidget* list = view->KifuFrame()->MoveList();
-        EXPECT_LE(list->columnViewportPosition(2) + list->columnWidth(2), list->viewport()->width()) << size;
+        EXPECT_TRUE(pump_until([&] { return list->columnViewportPosition(2) + list->columnWidth(2) <= list->viewport()->width(); }, kSettleMs))
+            << size << ": the time column ends at " << list->columnViewportPosition(2) + list->columnWidth(2) << " of "
+            << list->viewport()->width();
         shoot("wm-size" + std::to_string(size) + ".png");
     }
 }
@@ -320,8 +439,8 @@ TEST_F(window_manager, EveryDialogOfTheMenusOpensOverTheMainWindow) {
             std::filesystem::create_symlink(entry.path(), target);
     }
     run_tool("xdotool", {"windowmove", QString::number(frame->winId()), "40", "30"});
-    pump_for(800);
-    ASSERT_LT(frame->frameGeometry().center().x(), screen.width() / 2 - 100);
+    ASSERT_TRUE(pump_until([&] { return frame->frameGeometry().center().x() < screen.width() / 2 - 100; }, kSettleMs));
+    ASSERT_TRUE(pump_until_still([&] { return frame->frameGeometry(); }));
     CHayaApp::Instance()->ask_to_save = false;
     int checked = 0;
     for (const menu_entry& e : main_menu_template()) {
@@ -402,7 +521,7 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
     frame->MenuAction(40014)->trigger();
     frame->MenuAction(40036)->trigger();
     ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle; }, 20000));
-    EXPECT_TRUE(pump_until([&] { return !frame->IsCommandEnabled(40036); }, 5000)) << "投了 after the game";
+    EXPECT_TRUE(pump_until([&] { return !frame->IsCommandEnabled(40036); }, kSettleMs)) << "投了 after the game";
     view->Side().DismissEvalGraph();
 
     // The record analysis at the lowest strength: its box counts the positions and stays on top.
@@ -421,9 +540,9 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
         poll->deleteLater();
         count = box.MessageLabel()->text();
         expect_beside_board("analysis");
-        const std::vector<unsigned long> order = stacking();
-        const auto at = [&](const QWidget* w) { return std::find(order.begin(), order.end(), w->winId()) - order.begin(); };
-        EXPECT_GT(at(&box), at(frame.get())) << "the analysis box stays above the main window";
+        // Judged while the box stays: the analysis may end, and the box close, meanwhile.
+        if (!stands_above_frame(&box, [&] { return box.isVisible(); }) && box.isVisible())
+            ADD_FAILURE() << "the analysis box stays above the main window";
         EXPECT_TRUE(view->AnalysisGraph()->isVisible());
         expect_centred_dialog(&box, "the analysis box");
         shoot(shot_name("analysis"));
@@ -452,23 +571,26 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
     // One of the lesson's continuations played: the record window's branch list shows its alternatives.
     CKifuFrame* record = view->KifuFrame();
     view->KouzaFrame()->ChooseRow(1);
-    pump_until([&] { return record->BranchFrame()->isVisible(); }, 5000);
-    pump_for(300);
+    pump_until([&] { return record->BranchFrame()->isVisible(); }, kSettleMs);
     expect_beside_board("lesson move");
     shoot(shot_name("lesson"));
 
     // The help window opens over the main window and on the screen.
     ASSERT_TRUE(ShowHelpWindow(std::string(HAYATEBAN_PROGRAM_FOLDER) + "html/index.html", frame.get()));
-    pump_for(800);
-    expect_centred_dialog(CurrentHelpWindow(), "the help window");
+    QWidget* help = CurrentHelpWindow();
+    ASSERT_TRUE(pump_until([&] { return managed(help); }, kSettleMs)) << "the window manager lists the help window";
+    ASSERT_TRUE(pump_until_still([&] { return help->frameGeometry(); })) << "the help window keeps moving";
+    expect_centred_dialog(help, "the help window");
     CurrentHelpWindow()->close();
     pump_for(300);
 
     // The main window moved by the window manager to 200 pixels from the screen's left edge (the window manager
     // chose its first place), then its corner dragged to the next size (down from the larger ones, up from the
     // smallest): the panes go along, beside the board and on the screen.
+    const QRect placed = frame->frameGeometry();
     run_tool("xdotool", {"windowmove", QString::number(frame->winId()), "200", "0"});
-    pump_for(1500);
+    ASSERT_TRUE(pump_until([&] { return frame->frameGeometry() != placed; }, kSettleMs)) << "the main window moved";
+    ASSERT_TRUE(pump_until_still([&] { return frame->frameGeometry(); })) << "the main window keeps moving";
     expect_beside_board("moved");
     const int size = view->BoardSize();
     const int towards = size == 0 ? 1 : size - 1;
@@ -482,8 +604,7 @@ TEST_P(window_manager_at_size, AGameARecordAnalysisAndALessonKeepTheBoardClear) 
     run_tool("xdotool", {"mousemove", QString::number(grip.x() + dx), QString::number(grip.y() + dy)});
     pump_for(200);
     run_tool("xdotool", {"mouseup", "1"});
-    ASSERT_TRUE(pump_until([&] { return view->BoardSize() == towards; }, 5000)) << "from size " << size;
-    pump_for(1500);
+    ASSERT_TRUE(pump_until([&] { return view->BoardSize() == towards; }, kSettleMs)) << "from size " << size;
     expect_snapped("resized");
     expect_beside_board("resized");
     shoot(shot_name("moved-resized"));

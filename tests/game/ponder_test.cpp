@@ -3,14 +3,20 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <mutex>
 #include <set>
+#include <span>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "core/movegen.h"
 #include "core/sfen.h"
 #include "test_controller.h"
 #include "game/levels.h"
 #include "game/think_controller.h"
+#include "platform/debug_log.h"
+#include "search/move_text.h"
 
 namespace {
 
@@ -23,10 +29,10 @@ protected:
     }
 
     // The human plays the first player against a weak engine.
-    void Players(bool ponder, bool teaching = false) {
+    void Players(bool ponder, bool teaching = false, int level = 10) {
         GameSetup setup;
         setup.player_kind = {GameSetup::kHuman, GameSetup::kComputer};
-        setup.strength = {static_cast<double>(LevelRating(10)), static_cast<double>(LevelRating(10))};
+        setup.strength = {static_cast<double>(LevelRating(level)), static_cast<double>(LevelRating(level))};
         setup.name = {"人間", "疾風"};
         setup.main_time = {-1, -1};
         setup.search_threads = 1;
@@ -34,6 +40,14 @@ protected:
         setup.teaching = teaching;
         controller->SetPlayers(setup);
         controller->Reset(0, false);
+    }
+
+    void SetUpPosition(const char* sfen) {
+        piece_list list;
+        int side = 0;
+        ASSERT_TRUE(parse_sfen(sfen, list, side));
+        controller->record().reset(list, side);
+        ASSERT_TRUE(controller->GotoNode(&controller->record().root()));
     }
 
     int PredictionCount() const {
@@ -133,17 +147,70 @@ TEST_F(PonderTest, PredictionsStopAtTwentyOrWhenTheMovesRunOut) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sfen ? c.sfen : "start");
         Players(false);
-        if (c.sfen != nullptr) {
-            piece_list list;
-            int side = 0;
-            ASSERT_TRUE(parse_sfen(c.sfen, list, side));
-            controller->record().reset(list, side);
-            ASSERT_TRUE(controller->GotoNode(&controller->record().root()));
-        }
+        if (c.sfen != nullptr) SetUpPosition(c.sfen);
         controller->PonderMain();
         EXPECT_EQ(PredictionCount(), c.predictions);
         EXPECT_EQ(controller->move_being_pondered(), 0u);
     }
+}
+
+// The first moves of the progress lines the searches show for the first player (the human: the prediction
+// searches), kept by the writer the thinking window would set.
+std::mutex shown_lock;
+std::vector<move_word> shown_first_moves;
+
+std::string keep_first_player_move(std::span<const move_word> line, int side) {
+    std::lock_guard hold(shown_lock);
+    if (side == FIRST && !line.empty()) shown_first_moves.push_back(line.front());
+    return {};
+}
+
+// The log's lines that start with `head`, with the rest of each line.
+std::vector<std::string> LogLinesAfter(const std::string& log, const std::string& head) {
+    std::vector<std::string> rests;
+    for (std::size_t at = log.find(head); at != std::string::npos; at = log.find(head, at + 1))
+        if (at == 0 || log[at - 1] == '\n') rests.push_back(log.substr(at + head.size(), log.find("\r\n", at) - at - head.size()));
+    return rests;
+}
+
+// The first king on 5i, the second player's horse on 6g: the king has two moves, 4h and 6i; its steps to 5h, 4i
+// and 6h, which the horse attacks, are no moves. Pondering predicts the two; started again on the position (中断
+// then 再開), it predicts them again, though the first run left them forbidden. No search shows an attacked step,
+// not even one that finds every legal move forbidden, and every 予想手 and 最善手 line names its move.
+TEST_F(PonderTest, PonderingAgainOnThePositionPredictsItsLegalMovesAgain) {
+    Players(false, false, 17);  // a prediction budget (200 below the level's) that the root search shows
+    SetUpPosition("4k4/9/9/9/9/9/3+b5/9/4K4 b - 1");
+    shogiban board(controller->board());
+    move_list legal;
+    generate_legal_moves(board, legal);
+    std::set<move_word> legal_set;
+    for (const auto* p = legal.first(); p != legal.sentinel(); p = p->next) legal_set.insert(move_body(p->move));
+    ASSERT_EQ(legal_set.size(), 2u);
+
+    shown_first_moves.clear();
+    set_progress_line_writer(&keep_first_player_move);
+    ClearDebugLog();
+    std::set<move_word> runs[2];
+    for (std::set<move_word>& predicted : runs) {
+        controller->PonderMain();
+        for (int i = 0; i < PredictionCount(); ++i) predicted.insert(move_body(controller->predicted_move(i)));
+    }
+    set_progress_line_writer(nullptr);
+    std::string log;
+    {
+        std::lock_guard hold(debug_log_mutex());
+        log = debug_log_state().buffer;
+    }
+    EXPECT_EQ(runs[0], legal_set);
+    EXPECT_EQ(runs[1], legal_set) << "pondering again";
+    EXPECT_FALSE(shown_first_moves.empty());
+    for (move_word m : shown_first_moves) EXPECT_TRUE(legal_set.count(move_body(m))) << "shown: " << move_to_usi(m);
+    const std::vector<std::string> predictions = LogLinesAfter(log, "予想手 ");
+    EXPECT_EQ(predictions.size(), 4u);
+    for (const std::string& rest : predictions) EXPECT_NE(rest.rfind("に対して", 0), 0u) << "予想手 " << rest;
+    const std::vector<std::string> answers = LogLinesAfter(log, "最善手は ");
+    EXPECT_EQ(answers.size(), 4u);
+    for (const std::string& rest : answers) EXPECT_FALSE(rest.empty()) << "最善手は with no move";
 }
 
 }  // namespace

@@ -316,6 +316,45 @@ TEST_F(SearcherTest, ForbiddenMoveTakesTheFirstUsedSlotWhenItsPositionHasNoEntry
     EXPECT_TRUE(probe(forbidden, depth, value, bound, move));
 }
 
+// The first king on 5i, the second player's horse on 6g: the king's legal moves are 4h and 6i; its steps to 5h, 4i
+// and 6h are attacked. With both legal moves forbidden no budget (the frontier search at 200, the root search
+// above) answers with an attacked step: its king capture would score above the forbidden moves. allow_moves
+// takes the marks back and leaves other entries: a search finds the moves again.
+TEST_F(SearcherTest, ForbiddenLegalMovesLeaveNoAttackedKingStepAndAllowMovesTakesThemBack) {
+    evalmodel::set_defaults();
+    shogiban board = board_from("4k4/9/9/9/9/9/3+b5/9/4K4 b - 1");
+    move_list legal;
+    ASSERT_EQ(generate_legal_moves(board, legal), 2);
+    for (int budget : {200, 300, 500, 800}) {
+        searcher->new_game();
+        searcher->forbid_moves(board, legal);
+        move_list pv;
+        searcher->search(board, budget, pv, 0, 0, 0, 0, false, true, nullptr, 0);
+        if (!pv.empty() && !is_null_move(pv.first()->move))
+            EXPECT_TRUE(is_fully_legal(board, pv.first()->move)) << budget << ": " << move_to_usi(pv.first()->move);
+    }
+
+    searcher->new_game();
+    searcher->forbid_moves(board, legal);
+    shogiban after(board);
+    after.do_move(legal.first()->move);
+    const position_key searched = after.key();
+    ASSERT_TRUE(searcher->trans_table().store(searched, 300, 120, BOUND_EXACT, 0)) << "a search's own entry";
+    searcher->allow_moves(board, legal);
+    int depth, value, bound;
+    move_word move;
+    ASSERT_TRUE(probe(searched, depth, value, bound, move)) << "a search's entry stays";
+    EXPECT_EQ(value, 120);
+    after.undo_move();
+    after.do_move(legal.first()->next->move);
+    EXPECT_FALSE(probe(after.key(), depth, value, bound, move)) << "the mark goes";
+    searcher->trans_table().remove(searched);
+    move_list pv;
+    searcher->search(board, 500, pv, 0, 0, 0, 0, false, true, nullptr, 0);
+    ASSERT_FALSE(pv.empty());
+    EXPECT_TRUE(is_fully_legal(board, pv.first()->move)) << move_to_usi(pv.first()->move);
+}
+
 TEST_F(SearcherTest, GameHistoryStoresNineteenOfTwentyFive) {
     std::vector<game_position_record> records;
     for (std::uint32_t i = 0; i < 25; ++i) records.push_back({i + 1000 * (i + 1), 7, 0, 0});
