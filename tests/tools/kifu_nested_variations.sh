@@ -1,7 +1,7 @@
 #!/bin/bash
-# kifu --positions on a record of DEPTH variations (default 20,000), each nested in the one before: the kings step back and
-# forth, every variation replacing the move of its ply by the next king step. Every move is listed, whatever the
-# depth.
+# kifu --positions on a record of DEPTH variations (default 20,000), each nested in the one before: the kings
+# step back and forth, every variation replacing the move of its ply by the next king step. Every move is
+# listed, whatever the depth.
 #   kifu_nested_variations.sh KIFU DIR [DEPTH]
 set -eu
 kifu=$1 dir=$2 depth=${3:-20000}
