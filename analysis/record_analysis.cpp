@@ -2,22 +2,28 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdint>
 
 #include "game/headless_view.h"
 #include "game/levels.h"
 #include "game/think_controller.h"
 
-bool ThinkAtNodeHeadless(ThinkController& controller, HeadlessView& view, const HeadlessAnalysisOptions& options,
-                         std::vector<std::string>& line, int& value, std::string& error) {
+namespace {
+
+// One think about the controller's current position, the side to move an untimed computer at the analysis
+// level; the players and clocks are put back, the record is not touched. The caller keeps the record as it
+// was: a copy for one think (ThinkAtNodeHeadless), nothing for a walk along the whole record.
+bool think_in_place(ThinkController& controller, HeadlessView& view, const HeadlessAnalysisOptions& options,
+                    bool cut_record, std::vector<std::string>& line, int& value, std::string& error) {
     const double strength = LevelRating(HintLevel(ViewMode::record_analysis, 0, options.kiryoku));
-    HintSnapshot snapshot;
-    TakeHintSnapshot(controller, ViewMode::record_analysis, snapshot);
-    GameSetup players;
-    controller.GetPlayers(players);
-    controller.Reset(GameSetup::kKeepPosition, true);
-    controller.SetPlayers(MakeHintSetup(players, side_index(controller.board().side()), strength, options.threads));
+    HintSnapshot players;
+    controller.GetPlayers(players.players);
+    players.clocks = {controller.GetClock(FIRST), controller.GetClock(SECOND)};
+    controller.Reset(GameSetup::kKeepPosition, cut_record);
+    controller.SetPlayers(
+        MakeHintSetup(players.players, side_index(controller.board().side()), strength, options.threads));
     if (!controller.StartThink(options.max_ms)) {
-        RestoreHintRecord(controller, snapshot);
+        RestoreHintPlayers(controller, players);
         error = "the think did not start";
         return false;
     }
@@ -46,9 +52,20 @@ bool ThinkAtNodeHeadless(ThinkController& controller, HeadlessView& view, const 
     line.clear();
     if (done) controller.GetPV(line);
     value = controller.value();
+    RestoreHintPlayers(controller, players);
+    if (!done) error = "a think stalled";
+    return done;
+}
+
+}  // namespace
+
+bool ThinkAtNodeHeadless(ThinkController& controller, HeadlessView& view, const HeadlessAnalysisOptions& options,
+                         std::vector<std::string>& line, int& value, std::string& error) {
+    HintSnapshot snapshot;
+    TakeHintSnapshot(controller, ViewMode::record_analysis, snapshot);
+    const bool done = think_in_place(controller, view, options, true, line, value, error);
     RestoreHintRecord(controller, snapshot);
     RestoreHintPlayers(controller, snapshot);
-    if (!done) error = "a think stalled";
     return done;
 }
 
@@ -56,32 +73,43 @@ HeadlessAnalysisResult AnalyseRecordHeadless(ThinkController& controller, Headle
                                              const HeadlessAnalysisOptions& options, AnalysisRun& run) {
     HeadlessAnalysisResult result;
     run.clear();
-    // The positions by their ply on the line; the record is put back after each think, so each is found again
-    // by its way from the root. One path of the whole line serves them all (a path each would grow with the
-    // square of the record's length).
-    kifu_node* last = &controller.record().root();
-    while (last->next() != nullptr && last->next()->kind != node_result) last = last->next();
-    const std::vector<int> path = controller.record().root().path_to(last);
-    for (std::size_t ply = 0; ply <= path.size(); ++ply) {
-        kifu_node* node =
-            controller.record().root().follow_path({path.begin(), path.begin() + static_cast<std::ptrdiff_t>(ply)});
-        if (node == nullptr || !controller.GotoNode(node) || controller.board().king_square(FIRST) == 0 ||
+    // The line is walked once, each move played onto one position, and every think leaves the record as it is:
+    // nothing is copied or played again from the root, so a record takes time in proportion to its plies.
+    // What a think may mark on its node (the first evaluation, the check) is put back as it was.
+    std::vector<kifu_node*> nodes;
+    for (kifu_node* n = &controller.record().root(); n != nullptr; n = n->next()) {
+        if (n != &controller.record().root() && n->kind == node_result) break;
+        nodes.push_back(n);
+    }
+    kifu_position position;
+    controller.record().set_position_at(nodes.front(), position);
+    for (std::size_t ply = 0; ply < nodes.size(); ++ply) {
+        kifu_node* node = nodes[ply];
+        // A node reached by a jump (a goto link) is not its line's previous node's child: its own way is taken.
+        if (ply > 0 && node->prev() == nodes[ply - 1]) position.make_move(*node);
+        else if (ply > 0) controller.record().set_position_at(node, position);
+        const kifu_eval kept = node->evals[0];
+        const std::uint8_t check = node->check;
+        if (!controller.GotoNode(node, position) || controller.board().king_square(FIRST) == 0 ||
             controller.board().king_square(SECOND) == 0) {
             result.error = "異常な局面に到達しましたので解析を中断します";
             break;
         }
         std::vector<std::string> line;
         int value = 0;
-        if (!ThinkAtNodeHeadless(controller, view, options, line, value, result.error)) break;
+        const bool done = think_in_place(controller, view, options, false, line, value, result.error);
+        node->evals[0] = kept;
+        node->check = check;
+        if (!done) break;
         run.add(std::move(line), value);
         ++result.positions;
-        if (options.progress) options.progress(result.positions, static_cast<int>(path.size() + 1));
+        if (options.progress) options.progress(result.positions, static_cast<int>(nodes.size()));
         if (options.stop != nullptr && options.stop->load(std::memory_order_relaxed)) {
             result.error = "interrupted";
             break;
         }
     }
-    result.complete = result.positions == static_cast<int>(path.size() + 1);
+    result.complete = result.positions == static_cast<int>(nodes.size());
     ApplyAnalysisRun(controller.record(), run);
     return result;
 }

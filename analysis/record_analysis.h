@@ -37,8 +37,8 @@ bool ThinkAtNodeHeadless(ThinkController& controller, HeadlessView& view, const 
                          std::vector<std::string>& line, int& value, std::string& error);
 
 // Thinks about every position of the current line of the controller's record from the root, each as the view's
-// analysis step does (the side to move an untimed computer at the analysis level, the record put back after
-// each think), and writes the results into the record's second evaluations. A position without both kings
-// ends the analysis early, keeping what was found. The controller must be idle and post to the view.
+// analysis step does (the side to move an untimed computer at the analysis level), walking the line once and
+// leaving the record as it is, and writes the results into the record's second evaluations. A position without
+// both kings ends the analysis early, keeping what was found. The controller must be idle and post to the view.
 HeadlessAnalysisResult AnalyseRecordHeadless(ThinkController& controller, HeadlessView& view,
                                              const HeadlessAnalysisOptions& options, AnalysisRun& run);

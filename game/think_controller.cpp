@@ -319,8 +319,13 @@ TurnContext ThinkController::Context(int s) const {
     turn.player_book = player_book_[s];
     turn.teaching = teaching_;
     turn.human_plays = player_kind_[0] == GameSetup::kHuman || player_kind_[1] == GameSetup::kHuman;
-    turn.ply = kifu_tree::ply_of_line(record_, current_);
     turn.joseki_max = env_.settings != nullptr ? env_.settings->GetJosekiMax() : 40;
+    // Only whether the book still plays matters, so the count stops at its last ply: a think deep in a long
+    // record does not walk the whole record.
+    turn.ply = 0;
+    for (const kifu_node* n = current_; n != nullptr && n != &record_.root() && turn.ply < turn.joseki_max;
+         n = n->prev())
+        ++turn.ply;
     return turn;
 }
 
@@ -542,6 +547,10 @@ void ThinkController::ApplyMove(const std::vector<move_word>& line) {
 bool ThinkController::GotoNode(kifu_node* node) {
     kifu_position position;
     record_.set_position_at(node, position);
+    return GotoNode(node, position);
+}
+
+bool ThinkController::GotoNode(kifu_node* node, const kifu_position& position) {
     if (!set_up_engine_board(board_, position.pieces(), position.side())) return false;
     current_ = node;
     return true;

@@ -125,6 +125,9 @@ public:
     // Makes a node of the record the current node and the board its position (the view's navigation before a
     // restart from the shown position). False, changing nothing, when the position does not set up.
     bool GotoNode(kifu_node* node);
+    // The same with the node's position given (a walk along the record that plays each move keeps it), so the
+    // moves from the root are not played again.
+    bool GotoNode(kifu_node* node, const kifu_position& position);
     // Appends a result (or other non-move) node after the current node as its selected child and makes it the
     // current node; the board stays.
     void AppendResult(const kifu_node_data& data) { current_ = current_->add_child(data, true); }

@@ -152,6 +152,19 @@ std::string recover_file_name_bytes(const std::string& path) {
     return out;
 }
 
+std::string recover_saved_path_bytes(const std::string& path, const std::string& offered_name) {
+    if (path.find(replacement_character) == std::string::npos) return path;
+    const std::size_t slash = path.rfind('/');
+    const std::string folder =
+        slash == std::string::npos ? std::string() : recover_file_name_bytes(path.substr(0, slash)) + "/";
+    const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const std::string existing = recover_file_name_bytes(folder + name);
+    if (existing != folder + name || name.find(replacement_character) == std::string::npos) return existing;
+    const std::string offered = lossy_form(offered_name), given = lossy_form(name);
+    if (offered.empty() || given.compare(0, offered.size(), offered) != 0) return folder + name;
+    return folder + offered_name + given.substr(offered.size());
+}
+
 std::string user_file_problem_text(user_file_problem problem) {
     return with_limit(texts[static_cast<int>(problem)].english);
 }

@@ -34,6 +34,11 @@ user_file_problem read_user_file(const std::string& path, std::string& out, std:
 // component matches no entry or more than one.
 std::string recover_file_name_bytes(const std::string& path);
 
+// The bytes of the path a save dialog gave back, opened with the name offered: the folder as
+// recover_file_name_bytes finds it, the name as the file of that name there has it, else, for a new file whose
+// name reads as the one offered (with the extension the dialog added), the offered name's own bytes.
+std::string recover_saved_path_bytes(const std::string& path, const std::string& offered_name);
+
 // Why, in a few words: English for the tools' messages, Japanese for the window's boxes. Empty for none.
 std::string user_file_problem_text(user_file_problem problem);
 std::string user_file_problem_text_ja(user_file_problem problem);

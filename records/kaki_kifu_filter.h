@@ -59,7 +59,9 @@ bool write_kif_header(const kifu_tree& tree, std::string& text);
 bool write_kif_header_array(const kifu_array& array, std::string& text);
 bool write_kif_diagram(const kifu_tree& tree, std::string& text, const char* line_end);
 bool write_kif_diagram_array(const kifu_array& array, std::string& text, const char* line_end);
-bool write_kif_node(const kifu_node& node, int move_number, kif_time_totals& totals, std::string& text);
+// A node's line; side_to_move is the side word to move before it, which a result's word is read against.
+bool write_kif_node(const kifu_node& node, int move_number, int side_to_move, kif_time_totals& totals,
+                    std::string& text);
 // The move line of a node or entry (without its line end), given the time total of its side before it.
 bool format_kif_move_line(int move_number, const kifu_node& node, std::int64_t total, std::string& line);
 bool format_kif_entry_line(int move_number, const kifu_entry& entry, std::int64_t total, std::string& line);

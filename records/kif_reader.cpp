@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <climits>
 #include <memory>
+#include <vector>
 
 #include "platform/string_utils.h"
 #include "platform/text_encoding.h"
@@ -260,6 +261,8 @@ public:
         tree_.root().evals[1] = kifu_eval{0, {}};
         position_ = kifu_position(tree_);
         current_ = &tree_.root();
+        line_nodes_.assign(1, current_);
+        kept_.assign(1, position_);
         for (std::size_t i = 0; i < items.size(); ++i) {
             const kif_body_item& item = items[i];
             line_ = item.line_number;
@@ -336,21 +339,37 @@ private:
         node->notation = result_name(code);
     }
 
+    // A variation of move n branches from the line last read at its ply n - 1: its position is the one kept
+    // at the nearest ply before, with the few moves after it played again, never the whole line from the start.
     bool enter_variation(int n) {
-        kifu_node* node = &tree_.root();
-        for (int k = 1; k < n; ++k) {
-            if (node->children().empty()) return fail("a variation from a move that is not there");
-            node = node->children().back();
-        }
-        move_to(node);
+        const std::size_t ply = static_cast<std::size_t>(n - 1);
+        if (ply >= line_nodes_.size()) return fail("a variation from a move that is not there");
+        line_nodes_.resize(ply + 1);
+        kept_.resize(ply / kept_stride + 1);
+        position_ = kept_.back();
+        for (std::size_t k = ply / kept_stride * kept_stride + 1; k <= ply; ++k) play_kept(k);
+        set_current(line_nodes_.back());
         return true;
     }
 
-    // Makes a node the current one, with its position and its move's destination.
-    void move_to(kifu_node* node) {
+    // Plays the move of the line's node at ply k onto the position of ply k - 1; a node reached by a goto
+    // link, whose own way differs, takes its position from that way.
+    void play_kept(std::size_t k) {
+        const kifu_node* node = line_nodes_[k];
+        if (node->prev() == line_nodes_[k - 1]) position_.make_move(*node);
+        else tree_.set_position_at(node, position_);
+    }
+
+    // Makes a node the current one with its move's destination; the position is the caller's.
+    void set_current(kifu_node* node) {
         current_ = node;
         previous_to_ = node->kind == node_move ? node->move.to.engine_square() : 0;
-        tree_.set_position_at(node, position_);
+    }
+
+    // Adds the current node at the end of the line, keeping its position at every kept_stride-th ply.
+    void extend_line() {
+        line_nodes_.push_back(current_);
+        if ((line_nodes_.size() - 1) % kept_stride == 0) kept_.push_back(position_);
     }
 
     bool add_move(const std::string& text) {
@@ -364,6 +383,7 @@ private:
         previous_to_ = to;
         position_.make_move(node->move, true);
         current_ = node;
+        extend_line();
         return true;
     }
 
@@ -376,13 +396,21 @@ private:
         if (!next) return true;
         if (!current_->link_child(next, false, false)) return fail("a goto that makes a circle");
         // The moves that may follow continue from the linked node's position.
-        move_to(next);
+        set_current(next);
+        tree_.set_position_at(next, position_);
+        extend_line();
         return true;
     }
+
+    // Positions are kept at every kept_stride-th ply of the line: a variation replays at most that many moves,
+    // and a long line keeps a small part of its positions.
+    static constexpr std::size_t kept_stride = 32;
 
     kifu_tree& tree_;
     kifu_position position_;
     kifu_node* current_ = nullptr;
+    std::vector<kifu_node*> line_nodes_;  // the line last read, by ply: the branch points of its variations
+    std::vector<kifu_position> kept_;     // the position of ply kept_stride * i of that line
     kifu_node* shown_ = nullptr;
     int previous_to_ = 0;
     int line_ = 0;

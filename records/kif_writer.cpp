@@ -175,9 +175,24 @@ bool format_kif_entry_line(int move_number, const kifu_entry& entry, std::int64_
     return true;
 }
 
-bool write_kif_node(const kifu_node& node, int move_number, kif_time_totals& totals, std::string& text) {
+namespace {
+
+// A KIF result word concerns the side to move at its line: a foul of the other side (a CSA record's
+// "%-ILLEGAL_ACTION" when the first player is to move) is the win it gives the side to move.
+int kif_result_code(int code, int result_side, int side_to_move) {
+    if (code < 0 || code >= result_code_count) return result_unknown;
+    if (result_side == side_to_move) return code;
+    if (code == result_foul_loss) return result_foul_win;
+    if (code == result_foul_win) return result_foul_loss;
+    return code;
+}
+
+}  // namespace
+
+bool write_kif_node(const kifu_node& node, int move_number, int side_to_move, kif_time_totals& totals,
+                    std::string& text) {
     if (node.kind == node_result) {
-        const int code = node.result_code >= 0 && node.result_code < result_code_count ? node.result_code : result_unknown;
+        const int code = kif_result_code(node.result_code, node.result_side, side_to_move);
         text += format("%4d ", move_number) + result_name(code) + "\n";
         return true;
     }
@@ -211,7 +226,9 @@ bool kaki_kifu_filter::write(std::string& text_out, const kifu_tree& tree, const
     kif_time_totals totals{0, 0};
     for (;;) {
         while (node) {
-            write_kif_node(*node, move_number, totals, text_out);
+            // The moves before the node's line number alternate from the record's start side.
+            const int side = move_number % 2 == 1 ? tree.start().side() : ~tree.start().side();
+            write_kif_node(*node, move_number, side, totals, text_out);
             if (names.count(node)) text_out += "#% label " + names[node] + "\n";
             ++move_number;
             const auto& children = node->children();
@@ -268,7 +285,10 @@ bool write_kif_array(const kifu_array& array, std::string& text) {
         write_annotations(start_comment, text);
         std::string end_line;
         if (array.result_code >= 0 && array.result_code < result_code_count)
-            end_line = format("%4d ", array.size()) + result_name(array.result_code) + "\n";
+            end_line = format("%4d ", array.size()) +
+                       result_name(kif_result_code(array.result_code, array.result_side,
+                                                   array.size() % 2 == 1 ? array.start_side() : ~array.start_side())) +
+                       "\n";
         write_kif_entries(array.entries(), 0, 1, {0, 0}, text, end_line);
     }
     return true;

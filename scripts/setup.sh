@@ -42,7 +42,16 @@ install_packages() {
   $line
 }
 
+# The jobs a script runs at once: HAYATEBAN_JOBS when set, else the script's own number ($1), else the
+# processor count.
 jobs_count() {
-  local n; n=$(nproc 2>/dev/null || echo 2)
+  local n=${HAYATEBAN_JOBS:-${1:-}}
+  [ -n "$n" ] || n=$(nproc 2>/dev/null || echo 2)
   echo "$n"
+}
+
+# Returns once fewer than $1 background jobs of the shell run. It reaps none, so a later `wait PID` still
+# gives each job's exit status.
+wait_for_slot() {
+  while [ "$(jobs -rp | wc -l)" -ge "$1" ]; do sleep 1; done
 }

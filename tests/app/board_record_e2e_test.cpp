@@ -31,6 +31,21 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The save question answered with the XDG documents folder set to a new folder of the user's, where the save
+// dialog starts when no record dialog has been used; gives that folder.
+fs::path save_from_documents(CHayaView* view, const std::string& user_folder) {
+    const fs::path config = user_folder + "config", documents = user_folder + "書類";
+    fs::create_directories(config);
+    fs::create_directories(documents);
+    std::ofstream(config / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << documents.string() << "\"\n";
+    const QByteArray config_before = qgetenv("XDG_CONFIG_HOME");
+    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
+    EXPECT_TRUE(view->RecordFiles().AskSaveKifu(""));
+    if (config_before.isNull()) qunsetenv("XDG_CONFIG_HOME");
+    else qputenv("XDG_CONFIG_HOME", config_before);
+    return documents;
+}
+
 TEST_F(board_fixture, ARecordOpensWalksAndSavesAs) {
     ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
     const std::string path = env.program.folder() + "variations.kif";
@@ -104,16 +119,8 @@ TEST_F(board_fixture, ARecordOpensWalksAndSavesAs) {
     app->ask_to_save = true;
     // No record dialog has been used: the save dialog starts in the user's documents folder (XDG), not in the
     // working folder.
-    const fs::path config = env.user.folder() + "config", documents = env.user.folder() + "書類";
-    fs::create_directories(config);
-    fs::create_directories(documents);
-    std::ofstream(config / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << documents.string() << "\"\n";
     install_gui_services();  // as the program starts: Qt's own texts in Japanese
-    const QByteArray config_before = qgetenv("XDG_CONFIG_HOME");
-    qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString(config.string()));
-    EXPECT_TRUE(view->RecordFiles().AskSaveKifu(""));
-    if (config_before.isNull()) qunsetenv("XDG_CONFIG_HOME");
-    else qputenv("XDG_CONFIG_HOME", config_before);
+    const fs::path documents = save_from_documents(view, env.user.folder());
     answer.stop();
     EXPECT_TRUE(boxes.empty()) << boxes.front();
     EXPECT_EQ(start_folder, documents.string());
@@ -220,6 +227,39 @@ TEST_F(board_fixture, ARecordThatDoesNotReadLeavesTheShownRecordWithItsGraphs) {
     EXPECT_EQ(view->Painter().LastPly(), plies);
     EXPECT_EQ(frame->windowTitle().toStdString(), "variations.kif - 疾風16");
     frame->grab().save(QString::fromStdString(output_path("record-kept-with-graphs-after-broken-file.png")));
+}
+
+// A record whose file name is Shift_JIS bytes (from an old folder): the save dialog shows U+FFFD for them and
+// gives them back so, and the record is saved under the name's own bytes, with the extension the dialog adds.
+TEST_F(board_fixture, ARecordNamedInShiftJisIsSavedUnderItsOwnBytes) {
+    const std::string name = "\x8A\xFB\x95\x88";  // 棋譜
+    const std::string folder = env.program.folder() + "\x8A\xFB/";
+    fs::create_directories(folder);
+    fs::copy_file(std::string(HAYATEBAN_TEST_DATA) + "records/variations.kif", folder + name + ".kif");
+    CHayaView* view = start();
+    view->OpenKifuFile(folder + name + ".kif");
+    settle();
+    ASSERT_GT(view->Painter().LastPly(), 0);
+    std::string start_folder;
+    QTimer answer;
+    answer.setInterval(50);
+    QObject::connect(&answer, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (!dialog || !start_folder.empty()) return;
+        start_folder = dialog->directory().absolutePath().toStdString();
+        // The proposed name, cut before its last ".kif", taken as it is.
+        QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+    });
+    answer.start();
+    const fs::path documents = save_from_documents(view, env.user.folder());
+    answer.stop();
+    ASSERT_EQ(start_folder, documents.string());
+    const std::string saved = start_folder + "/" + name + ".kif";
+    kifu_tree back;
+    kifu_node* shown = nullptr;
+    EXPECT_TRUE(kaki_kifu_filter().read_file(saved, back, shown)) << "no file " << saved;
+    for (const auto& entry : fs::directory_iterator(start_folder))
+        EXPECT_EQ(entry.path().filename().string().find("\xEF\xBF\xBD"), std::string::npos) << "a name with U+FFFD";
 }
 
 }  // namespace

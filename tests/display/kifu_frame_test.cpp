@@ -15,8 +15,10 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QContextMenuEvent>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPlainTextEdit>
+#include <QStyle>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -103,6 +105,25 @@ TEST_F(record_fixture, RowsMarksAndARowClickPostsItsPly) {
     EXPECT_FALSE(frame->BranchFrame()->isVisible());
     frame->SelectPly(99);
     EXPECT_EQ(frame->CurrentRow(), 6) << "a row past the end is the last row";
+}
+
+// A record runs to five-digit plies and a move may take an hour less a second: both texts fit their columns with
+// the margins the list's style draws around a cell's text.
+TEST_F(record_fixture, FiveDigitPliesAndAnHourLessASecondFitTheirColumns) {
+    const int last = 10000;
+    kifu_node* n = kifu_node_at_ply(tree, 6);
+    for (int ply = 7; ply <= last; ++ply) n = n->add_child(move_data("▲２五歩(26)", ply == last ? 3599 : 1), true);
+    n->comment = "長考";
+    frame->Rebuild();
+    QTreeWidget* list = frame->MoveList();
+    ASSERT_EQ(list->topLevelItemCount(), last + 1);
+    EXPECT_EQ(cell(last, 0).toStdString(), "10000:*");
+    EXPECT_EQ(cell(last, 2).toStdString(), "3599秒");
+    const QFontMetrics metrics(list->font());
+    const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+    for (const int column : {0, 2})
+        EXPECT_LE(metrics.horizontalAdvance(cell(last, column)) + margins, list->columnWidth(column))
+            << cell(last, column).toStdString();
 }
 
 TEST_F(record_fixture, TheResultRowComesLastAndShowsTheLastPly) {

@@ -36,6 +36,7 @@ TEST(RecordDialogFolder, LastFolderElseDocumentsElseHome) {
     const fs::path config = root / "config", documents = root / "書類", last = root / "棋譜";
     fs::create_directories(config);
     fs::create_directories(last);
+    fs::create_directories(root / "\x8A\xFB");
     std::ofstream(config / "user-dirs.dirs") << "XDG_DOCUMENTS_DIR=\"" << documents.string() << "\"\n";
     saved_env keep_config("XDG_CONFIG_HOME");
     setenv("XDG_CONFIG_HOME", config.c_str(), 1);
@@ -51,6 +52,7 @@ TEST(RecordDialogFolder, LastFolderElseDocumentsElseHome) {
         {last.string(), last.string(), "the last folder used"},
         {"", documents.string(), "none used yet: the documents folder"},
         {(root / "gone").string(), documents.string(), "a last folder that is gone"},
+        {(root / "\x8A\xFB").string(), (root / "\x8A\xFB").string(), "a folder named in Shift_JIS"},
     };
     for (const auto& c : cases) EXPECT_EQ(RecordDialogFolder(c.last), c.opens) << c.why;
     fs::remove_all(root);

@@ -81,4 +81,28 @@ TEST(UserFile, ALossyNameFindsTheBytesOfItsOneFile) {
     EXPECT_EQ(out, "abc");
 }
 
+// A save dialog opened with a Shift_JIS name gives it back with U+FFFD: the record is saved under the name's
+// bytes in its own folder, a new file (another extension) as well as the file it was read from.
+TEST(UserFile, ASavedNameKeepsTheBytesItWasOfferedWith) {
+    TempFolder dir;
+    const std::string sjis_folder = "\x8A\xFB";  // 棋
+    const std::string offered = "\x8A\xFB\x95\x88";  // 棋譜
+    std::filesystem::create_directory(dir / sjis_folder);
+    const std::string there = dir.write(sjis_folder + "/" + offered + ".kif", "");
+    const std::string folder = dir / sjis_folder;
+    struct {
+        std::string chosen;
+        std::string saved;
+        const char* why;
+    } const cases[] = {
+        {dir / "\uFFFD\uFFFD/\uFFFD\uFFFD\uFFFD\uFFFD.kif", there, "the file it was read from"},
+        {dir / "\uFFFD\uFFFD/\uFFFD\uFFFD\uFFFD\uFFFD.csa", folder + "/" + offered + ".csa", "a new file"},
+        {dir / "\uFFFD/\uFFFD.csa", folder + "/" + offered + ".csa", "each broken run as one U+FFFD"},
+        {dir / "\uFFFD\uFFFD/other.kif", folder + "/other.kif", "a name typed in its place"},
+        {dir / "\uFFFD\uFFFD/x\uFFFD.kif", folder + "/x\uFFFD.kif", "another name: nothing to find it by"},
+        {dir / "plain.kif", dir / "plain.kif", "nothing lost"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(recover_saved_path_bytes(c.chosen, offered), c.saved) << c.why;
+}
+
 }  // namespace

@@ -127,6 +127,43 @@ TEST(KifReader, Cases) {
     }
 }
 
+// The kings step back and forth (５九玉⇄５八玉, ５一玉⇄５二玉): the step of ply k, or the other step from the
+// same square, is legal only where the king stands at that ply, so a variation read from any other position
+// than its branch point's fails.
+std::string king_step(int ply, bool other) {
+    const int own = (ply + 1) / 2;
+    if (ply % 2 == 1) return other ? (own % 2 ? "４八玉(59)" : "４八玉(58)") : (own % 2 ? "５八玉(59)" : "５九玉(58)");
+    return other ? (own % 2 ? "４二玉(51)" : "４二玉(52)") : (own % 2 ? "５二玉(51)" : "５一玉(52)");
+}
+
+// Variations after a main line of 100 plies, at plies on both sides of where the reader keeps positions, each
+// followed by one nested in it: every one is entered from the node and position of its branch point.
+TEST(KifReader, VariationsBranchFromTheirPlyAfterALongLine) {
+    const int plies = 100;
+    std::string text = header;
+    for (int k = 1; k <= plies; ++k) text += std::to_string(k) + " " + king_step(k, false) + "\n";
+    const int branches[] = {100, 97, 65, 64, 63, 33, 32, 31, 2, 1};
+    for (const int b : branches) {
+        text += "\n変化：" + std::to_string(b) + "手\n" + std::to_string(b) + " " + king_step(b, true) + "\n";
+        // Nested: the next ply of the main line's step from the variation's line (the other king's move).
+        text += "\n変化：" + std::to_string(b + 1) + "手\n" + std::to_string(b + 1) + " " + king_step(b + 1, true) + "\n";
+    }
+    kaki_kifu_filter f;
+    kifu_tree tree;
+    ASSERT_TRUE(read_text(f, text, tree)) << f.error();
+    ASSERT_EQ(main_line(tree).size(), static_cast<std::size_t>(plies));
+    for (const int b : branches) {
+        SCOPED_TRACE(b);
+        const kifu_node* at = tree.step(&tree.root(), b - 1);
+        ASSERT_NE(at, nullptr);
+        ASSERT_GE(at->children().size(), 2u);
+        const kifu_node* variation = at->children()[1];
+        EXPECT_EQ(tree.depth_of(variation), b);
+        ASSERT_EQ(variation->children().size(), 1u) << "the nested variation branches from the variation's move";
+        EXPECT_EQ(tree.depth_of(variation->children().front()), b + 1);
+    }
+}
+
 // Numbers from a file never overflow: move numbers past the reader's range are refused with a clear message,
 // times and evaluations saturate, and the writer's time totals do not wrap.
 TEST(KifReader, NumbersFromTheFileAreBounded) {

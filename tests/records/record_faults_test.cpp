@@ -33,6 +33,13 @@ std::string diagram_kif(const std::string& moves, const std::map<int, std::strin
 
 constexpr const char* two_moves = "   1 ７六歩(77)   ( 0:01/00:00:01)\n   2 ３四歩(33)   ( 0:02/00:00:02)\n";
 
+// The same record as KI2: the diagram, then the moves without their numbers.
+std::string diagram_ki2() {
+    std::string text = diagram_kif("");
+    text.resize(text.rfind("手数----"));
+    return text + "▲７六歩 △３四歩\n";
+}
+
 class scratch {
 public:
     scratch() : dir_(fs::temp_directory_path() / ("record_faults_" + std::to_string(::getpid()))) {
@@ -59,13 +66,19 @@ TEST(RecordFaults, AUtf8DiagramRecordReadsWholeUnderEveryName) {
     struct variant {
         const char* name;
         std::string bytes;
+        kifu_format format = kifu_format::kif;
     };
+    const std::string ki2 = diagram_ki2();
     const variant variants[] = {
         {"a.kif", text},
         {"b.kifu", text},
         {"c.kif", "\xEF\xBB\xBF" + to_crlf(text)},
         {"d.kif", utf8_to_cp932(to_crlf(text))},
         {"e.kifu", utf8_to_cp932(text)},  // a CP932 record under the UTF-8 name still reads
+        {"f.ki2", ki2, kifu_format::ki2},
+        {"g.ki2u", ki2, kifu_format::ki2},
+        {"h.ki2", utf8_to_cp932(to_crlf(ki2)), kifu_format::ki2},
+        {"i.ki2u", "\xEF\xBB\xBF" + ki2, kifu_format::ki2},
     };
     for (const variant& v : variants) {
         SCOPED_TRACE(v.name);
@@ -73,7 +86,7 @@ TEST(RecordFaults, AUtf8DiagramRecordReadsWholeUnderEveryName) {
         kifu_tree tree;
         kifu_node* shown = nullptr;
         std::string error;
-        ASSERT_EQ(read_record_file(path, tree, shown, error), kifu_format::kif) << error;
+        ASSERT_EQ(read_record_file(path, tree, shown, error), v.format) << error;
         EXPECT_EQ(tree.first_name, "先手の名前");
         EXPECT_EQ(tree.second_name, "後手の名前");
         EXPECT_TRUE(tree.start() == expected.start());

@@ -109,6 +109,12 @@ TEST(RecordResults, EveryResultSurvivesEveryFormatAndEncoding) {
         std::string kif_array_out, csa_array_out;
         write_kif_array(array, kif_array_out);
         write_csa_array(array, csa_array_out);
+        // And the CSA record written as KIF again: the way back keeps the result too.
+        kifu_tree from_csa;
+        csa_filter csa;
+        ASSERT_TRUE(read_text(csa, csa_out, from_csa)) << csa.error();
+        std::string kif_from_csa;
+        kif.write(kif_from_csa, from_csa, nullptr);
 
         const bool foul = code == result_foul_win || code == result_foul_loss;
         for (const bool utf8 : {false, true}) {
@@ -120,6 +126,7 @@ TEST(RecordResults, EveryResultSurvivesEveryFormatAndEncoding) {
             expect_result(dir.write("written.csa", csa_out, utf8), code, !foul);
             expect_result(dir.write("array.kif" + u, kif_array_out, utf8), code, true);
             expect_result(dir.write("array.csa", csa_array_out, utf8), code, !foul);
+            expect_result(dir.write("from_csa.kif" + u, kif_from_csa, utf8), code, !foul);
             // A UTF-8 file under a CP932 name is found out by its bytes.
             if (utf8) expect_result(dir.write("plain.kif", kif_out, true), code, true);
         }

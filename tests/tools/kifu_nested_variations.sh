@@ -1,11 +1,10 @@
 #!/bin/bash
-# kifu --positions on a record of 10,000 variations, each nested in the one before: the kings step back and
-# forth, every variation replacing the move of its ply by the next king step. Every move is listed, whatever the
-# depth.
-#   kifu_nested_variations.sh KIFU DIR
+# kifu --positions on a record of DEPTH variations (default 20,000), each nested in the one before: the kings
+# step back and forth, every variation replacing the move of its ply by the next king step. Every move is
+# listed, whatever the depth.
+#   kifu_nested_variations.sh KIFU DIR [DEPTH]
 set -eu
-kifu=$1 dir=$2
-depth=10000
+kifu=$1 dir=$2 depth=${3:-20000}
 rm -rf "$dir" && mkdir -p "$dir"
 # The king step of ply k (a) and the other step from the same square (c).
 step() {
