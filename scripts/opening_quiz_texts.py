@@ -32,7 +32,7 @@ def to_of(usi):
 
 
 def name(kind):
-    return NAME[kind]
+    return {'HI': '飛車', 'RY': '竜', 'KE': '桂馬', 'KY': '香車'}.get(kind, NAME[kind])
 
 
 def kind_of(answer, last, board, last_taken):
@@ -92,12 +92,20 @@ def standing_words(first_fairy, first_gps):
     return '%sが有利な形勢です' % side
 
 
-def lesson_comment(comments):
+JUDGING = ('戦いやすい', '指しやすい', '有利', '優勢', '良くなり')
+
+
+def lesson_comment(comments, ahead):
+    """The lesson's comment on the move; a sentence that names a side as better stays only where both engines put
+    that side (`ahead`, None when neither) ahead."""
     text = []
     for c in comments:
         if c.startswith('第') and '節　' in c:
             continue
-        text.append(c.lstrip('○◇×'))
+        for sentence in re.findall(r'[^。]+。?', c.lstrip('○◇×')):
+            if any(w in sentence for w in JUDGING) and (ahead is None or ahead not in sentence):
+                continue
+            text.append(sentence)
     return ''.join(text)
 
 
@@ -158,7 +166,9 @@ def problem(args, j, lesson, moves, line_move, kind_name, answer, other):
         motif = ''
     body = ['正解は%sで、%sです。' % (answer_text, motif) if motif else '正解は%sです。' % answer_text]
     if line_move:
-        comment = lesson_comment(main[len(moves)][1])
+        first_f, first_g = sign * fv_a, sign * gv_a
+        ahead = None if first_f * first_g <= 0 or abs(first_f) < 150 else ('先手' if first_f > 0 else '後手')
+        comment = lesson_comment(main[len(moves)][1], ahead)
         if comment:
             body.append(comment)
     fairy_reply = fairy['lines'][1][2][1] if len(fairy['lines'][1]) > 2 and len(fairy['lines'][1][2]) > 1 else ''
