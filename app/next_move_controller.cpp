@@ -192,7 +192,11 @@ void NextMoveController::OnJosekiTsuginoItte() {
     m_quiz.judgement = 2;
     m_quiz.result_text.clear();
     v.modes.SyncThinkViewState();
-    const std::string start = std::string("定跡次の一手の対局を始めます\nあなたは") + (user == FIRST ? "先手" : "後手") + "です";
+    // The question (what was just played and what to look for) is the comment of the move before the answer.
+    const kifu_node* asked = m_quiz.question.root().line_end();
+    std::string start = std::string("定跡次の一手の対局を始めます\nあなたは") + (user == FIRST ? "先手" : "後手") + "です";
+    if (asked && !asked->comment.empty())
+        start += "\n\n" + asked->comment;
     if (!v.training->StartTrainingGame(setup, start)) {
         v.modes.ModeFlags().opening_quiz.active = false;
         v.modes.SyncThinkViewState();
@@ -201,13 +205,9 @@ void NextMoveController::OnJosekiTsuginoItte() {
 }
 
 void NextMoveController::ShowQuizQuestion() {
-    kifu_position position(m_quiz.question);
-    m_quiz.question.set_position_at(m_quiz.question.root().line_end(), position);
-    kifu_tree quiz;
-    quiz.reset(position.pieces(), position.side());
-    // An even game's position stays an even game's (先手 and 後手, not 下手 and 上手).
-    quiz.handicap = m_quiz.question.handicap;
-    v.painter.SetKifu(quiz, &quiz.root());
+    // The quiz's record is the line that led to the question, shown at its end: the move just played is marked
+    // on the board and the record shows how the position arose.
+    v.painter.SetKifu(m_quiz.question, m_quiz.question.root().line_end());
     if (v.side.kifu_frame)
         v.side.kifu_frame->Rebuild();
     v.show_loaded_record();

@@ -39,7 +39,7 @@ public:
     static void SetTsugiMachineSettingsForTest(std::function<void(tsugi_settings&)> adjust);
 
 private:
-    // Shows the quiz's question as a record of its own that starts at the question's position.
+    // Shows the quiz's question: the line that led to it, at its end.
     void ShowQuizQuestion();
     // Puts the user's game back as it was before the quiz.
     void RestoreQuizUserGame();

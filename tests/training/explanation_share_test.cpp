@@ -106,6 +106,7 @@ struct mode {
     std::vector<std::string> files;
     std::function<std::string(const kifu_tree&)> pick;
     std::vector<const char*> ideas;  // words each of which some answers of the mode must use
+    std::size_t least = 100;         // answers the mode holds at least
 };
 
 TEST(explanation_share, NoSentenceStandsInMoreThanATenthOfAModesAnswers) {
@@ -118,11 +119,12 @@ TEST(explanation_share, NoSentenceStandsInMoreThanATenthOfAModesAnswers) {
         {"mate battle", kif_files(kProgram + "tsumebattle"), root_comment, {"捨て駒", "逃げ道"}},
         {"next-move battle", kif_files(kProgram + "ittebattle"), first_move_comment,
          {"両取り", "駒得", "詰めろ", "守ります", "と返されます"}},
-        {"opening quiz", kif_files(kProgram + "josekitsugi"), last_move_comment, {"取り返して", "と返されます"}},
+        // The quiz keeps only answers two outside engines both put clearly ahead: fewer of them.
+        {"opening quiz", kif_files(kProgram + "josekitsugi"), last_move_comment, {"取り返して", "と返されます"}, 40},
     };
     for (const mode& m : modes) {
         const std::vector<std::string> answers = explanations(m.files, m.pick);
-        ASSERT_GE(answers.size(), 100u) << m.name;
+        ASSERT_GE(answers.size(), m.least) << m.name;
         const auto [sentence, n] = most_shared(answers);
         EXPECT_LE(n * 10, static_cast<int>(answers.size()))
             << m.name << ": \"" << sentence << "\" stands in " << n << " of " << answers.size() << " answers";

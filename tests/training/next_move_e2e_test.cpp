@@ -163,7 +163,39 @@ TEST_F(next_move_fixture, AMissingCourseStartsAfreshAndAnAnswerCanBeShown) {
     save(*frame, "itte_battle_answer.png");
 }
 
+// A shipped quiz problem as the window should show it: the line up to the question (USI), the question asked
+// (the comment of the move just played), the answer (USI) and its explanation.
+struct quiz_problem {
+    std::vector<std::string> line;
+    std::string question, answer, explanation;
+};
+
+quiz_problem shipped_problem(const std::string& name) {
+    quiz_problem p;
+    kifu_tree record;
+    move_word answer = 0;
+    if (!ReadJosekiTsugiQuestion(std::string(HAYATEBAN_PROGRAM_FOLDER) + "josekitsugi/" + name + ".kif", record, answer,
+                                 p.explanation))
+        return p;
+    for (const kifu_node* n = record.root().next(); n && n->kind == node_move; n = n->next())
+        p.line.push_back(move_to_usi(n->engine_move() & 0x1fffff));
+    p.question = record.root().line_end()->comment;
+    p.answer = move_to_usi(answer);
+    return p;
+}
+
+// The main line of the game's record (USI).
+std::vector<std::string> record_line(CHayaView& view) {
+    std::vector<std::string> out;
+    for (const kifu_node* n = view.Controller()->record().root().next(); n && n->kind == node_move; n = n->next())
+        out.push_back(move_to_usi(n->engine_move() & 0x1fffff));
+    return out;
+}
+
 TEST_F(next_move_fixture, AWrongQuizAnswerOffersTheRetry) {
+    const quiz_problem p = shipped_problem("ibisha/010101");
+    ASSERT_GE(p.line.size(), 2u);
+    ASSERT_FALSE(p.question.empty()) << "every problem asks its question";
     int dialogs = 0;
     when_shown<CJosekiTsuginoItteDialog>([&](CJosekiTsuginoItteDialog& d) {
         ++dialogs;
@@ -174,8 +206,11 @@ TEST_F(next_move_fixture, AWrongQuizAnswerOffersTheRetry) {
     settle();
     ASSERT_EQ(dialogs, 1);
     ASSERT_EQ(view->Mode(), ViewMode::game_running);
-    EXPECT_TRUE(box_said("対局開始", "定跡次の一手の対局を始めます\nあなたは後手です"));
-    // The first strategy's first problem: after ▲７六歩 △８四歩 ▲６八銀 △３四歩 ▲２二角成 the answer is △同銀.
+    // The question says what was just played and what to look for; the board marks that move.
+    const std::string side = p.line.size() % 2 == 0 ? "先手" : "後手";
+    EXPECT_TRUE(box_said("対局開始", "定跡次の一手の対局を始めます\nあなたは" + side + "です\n\n" + p.question));
+    EXPECT_EQ(move_to_usi(view->Painter().Position().last_move & 0x1fffff), p.line.back()) << "the move just played is marked";
+    save(*frame, "joseki_tsugi_question.png");
     // A wrong answer shows the reply that refutes it and the explanation; the window's OK retries.
     std::string wrong_verdict, wrong_text;
     when_shown<CJosekiTsuginoItteResultDialog>([&](CJosekiTsuginoItteResultDialog& d) {
@@ -183,14 +218,15 @@ TEST_F(next_move_fixture, AWrongQuizAnswerOffersTheRetry) {
         wrong_text = d.findChild<QLabel*>("1252")->text().toStdString();
         d.accept();
     });
-    ASSERT_EQ(user_plays(*view, {"8b2b"}), "8b2b");
+    const std::vector<std::string> wrong = legal_moves_but(*view, p.answer);
+    ASSERT_FALSE(user_plays(*view, wrong).empty());
     ASSERT_TRUE(pump_until([&] { return !wrong_text.empty() && view->Mode() == ViewMode::game_running; }, 30000));
     EXPECT_EQ(wrong_verdict, "不正解");
-    EXPECT_EQ(wrong_text.rfind("△２二飛には▲", 0), 0u) << wrong_text;
-    EXPECT_NE(wrong_text.find("と返されます（指した後の形勢は手番側から見ておよそ"), std::string::npos) << wrong_text;
-    EXPECT_NE(wrong_text.find("正解の△２二銀"), std::string::npos) << wrong_text;
+    EXPECT_NE(wrong_text.find("と返されます（指した後の形勢は"), std::string::npos) << wrong_text;
+    EXPECT_NE(wrong_text.find(p.explanation), std::string::npos) << wrong_text;
     EXPECT_EQ(dialogs, 1) << "the retry asks the same question without the dialog";
-    EXPECT_EQ(file_text(env.user.folder() + "josekitsugi.dat").substr(0, 16), "1/01/01 0 2 12\r\n");
+    EXPECT_EQ(record_line(*view), p.line) << "the retry starts from the question again";
+    EXPECT_EQ(file_text(env.user.folder() + "josekitsugi.dat").substr(0, 9), "1/01/01 0");
     save(*frame, "joseki_tsugi_retry.png");
     std::string verdict, explanation;
     when_shown<CJosekiTsuginoItteResultDialog>([&](CJosekiTsuginoItteResultDialog& d) {
@@ -199,21 +235,28 @@ TEST_F(next_move_fixture, AWrongQuizAnswerOffersTheRetry) {
         save(d, "joseki_tsugi_right.png");
         d.accept();
     });
-    ASSERT_EQ(user_plays(*view, {"3a2b"}), "3a2b");
+    ASSERT_EQ(user_plays(*view, {p.answer}), p.answer);
     ASSERT_TRUE(game_over());
     EXPECT_EQ(verdict, "正解！");
-    // The answer's motif and the reply that refutes the best other move.
-    EXPECT_NE(explanation.find("正解の△２二銀は馬を取り返して"), std::string::npos) << explanation;
-    EXPECT_NE(explanation.find("と返されます。"), std::string::npos) << explanation;
-    EXPECT_EQ(file_text(env.user.folder() + "josekitsugi.dat").substr(0, 16), "1/01/01 1 2 12\r\n");
+    EXPECT_EQ(explanation, p.explanation);
+    EXPECT_EQ(file_text(env.user.folder() + "josekitsugi.dat").substr(0, 9), "1/01/01 1");
 }
 
-// 横歩取り 中住まい, problem 1: after ▲６八銀 the answer △８八角成 takes the bishop and promotes; the board shows
-// the horse it became while the verdict is read.
+// A quiz of one problem: after ▲７六歩 △３四歩 ▲６八銀 the answer △８八角成 takes the bishop and promotes; the
+// board shows the horse it became while the verdict is read.
 TEST_F(next_move_fixture, APromotingQuizAnswerIsDrawnPromoted) {
+    const std::filesystem::path quiz = env.program.path / "josekitsugi";
+    std::filesystem::remove(quiz);
+    std::filesystem::create_directories(quiz / "ibisha");
+    const auto write = [](const std::filesystem::path& path, const std::string& text) {
+        ASSERT_TRUE(write_file_atomic(path.string(), utf8_to_cp932(to_crlf(text))));
+    };
+    write(quiz / "index.txt", "居飛車\tibisha\\\n-横歩取り\t1\n--角交換\t1\n");
+    write(quiz / "ibisha" / "010101.kif",
+          "手合割：平手\n手数----指手---------消費時間--\n   1 ７六歩(77)\n   2 ３四歩(33)\n   3 ６八銀(79)\n"
+          "*▲６八銀と指してきました。後手の次の一手は？\n   4 ８八角成(22)\n*正解は△８八角成です。\n");
     when_shown<CJosekiTsuginoItteDialog>([](CJosekiTsuginoItteDialog& d) {
-        d.findChild<QComboBox*>("1232")->setCurrentIndex(3);
-        d.SelectStrategyRow(1);
+        d.SelectStrategyRow(0);
         static_cast<QPushButton*>(d.Item(1))->click();
     });
     frame->MenuAction(40184)->trigger();
@@ -236,14 +279,14 @@ TEST_F(next_move_fixture, APromotingQuizAnswerIsDrawnPromoted) {
                           QPoint(cell.x + layout.square_width / 2, cell.y + layout.square_height / 2));
         settle();
     };
-    click(3, 3);
+    click(2, 2);
     click(8, 8);
     ASSERT_TRUE(game_over());
     EXPECT_TRUE(box_said("選択", "成りますか？"));
     EXPECT_EQ(drawn_kind, HORSE);
 }
 
-// The opening quiz plays its question on a record of its own that starts at the question's position; the user's
+// The opening quiz plays its question on a record of its own, the line that led to the question; the user's
 // game, with or without moves, is shown again untouched when the quiz ends. The quiz is answered wrong, retried
 // and answered right: the retry starts again from the question, never after the wrong move.
 struct opening_quiz_fixture : next_move_fixture {
@@ -254,18 +297,8 @@ struct opening_quiz_fixture : next_move_fixture {
     }
     // `user_game`: KIF moves of the user's game, empty for the start-up board.
     void answer_wrong_then_right(const std::string& user_game) {
-        // The question of the first problem: after ▲７六歩 △８四歩 ▲６八銀 △３四歩 ▲２二角成 the answer is △同銀.
-        shogiban question;
-        for (const char* usi : {"7g7f", "8c8d", "7i6h", "3c3d", "8h2b+"}) {
-            move_list moves;
-            generate_legal_moves(question, moves);
-            for (const auto* p = moves.first(); p != moves.sentinel(); p = p->next)
-                if (move_to_usi(p->move) == usi) {
-                    question.do_move(p->move);
-                    break;
-                }
-        }
-        const std::string question_sfen = to_sfen(question);
+        const quiz_problem p = shipped_problem("ibisha/010101");
+        ASSERT_GE(p.line.size(), 2u);
         if (!user_game.empty()) {
             const std::string path = (env.user.path / "user_game.kif").string();
             ASSERT_TRUE(write_file_atomic(
@@ -283,22 +316,21 @@ struct opening_quiz_fixture : next_move_fixture {
         frame->MenuAction(40184)->trigger();
         settle();
         ASSERT_EQ(view->Mode(), ViewMode::game_running);
-        EXPECT_EQ(record_sfen(), question_sfen) << "the quiz's record starts at the question";
-        EXPECT_EQ(line_moves(), 0);
-        EXPECT_EQ(view->Painter().Ply(), 0);
+        EXPECT_EQ(record_line(*view), p.line) << "the quiz's record is the question's line";
+        EXPECT_EQ(view->Painter().Ply(), static_cast<int>(p.line.size())) << "shown at the question";
         bool refuted = false;
         when_shown<CJosekiTsuginoItteResultDialog>([&](CJosekiTsuginoItteResultDialog& d) {
             refuted = true;
             d.accept();
         });
-        ASSERT_EQ(user_plays(*view, {"8b2b"}), "8b2b");
+        ASSERT_FALSE(user_plays(*view, legal_moves_but(*view, p.answer)).empty());
         ASSERT_TRUE(pump_until([&] { return refuted && view->Mode() == ViewMode::game_running; }, 30000));
         settle();
-        EXPECT_EQ(record_sfen(), question_sfen) << "the retry starts from the question again";
-        EXPECT_EQ(line_moves(), 0) << "the wrong answer is not kept before the retry";
+        EXPECT_EQ(record_line(*view), p.line) << "the wrong answer is not kept before the retry";
+        EXPECT_EQ(move_to_usi(view->Painter().Position().last_move & 0x1fffff), p.line.back());
         save(*frame, user_game.empty() ? "joseki_tsugi_quiz_at_start.png" : "joseki_tsugi_quiz_after_game.png");
         when_shown<CJosekiTsuginoItteResultDialog>([](CJosekiTsuginoItteResultDialog& d) { d.accept(); });
-        ASSERT_EQ(user_plays(*view, {"3a2b"}), "3a2b");
+        ASSERT_EQ(user_plays(*view, {p.answer}), p.answer);
         ASSERT_TRUE(game_over());
         settle();
         EXPECT_EQ(record_sfen(), user_sfen) << "the user's game is back";

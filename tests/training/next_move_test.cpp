@@ -370,10 +370,11 @@ TEST_F(quiz_fixture, EmptyTotalsAndUnreadableProblems) {
     EXPECT_EQ(answer, 7u);
     EXPECT_EQ(explanation, "kept");
     write_text(program.folder() + "josekitsugi/ibisha/010101.kif",
-               kif("", {{"７六歩(77)", ""}, {"３四歩(33)", ""}, {"２六歩(27)", "居飛車の意思表示。"}}));
+               kif("", {{"７六歩(77)", ""}, {"３四歩(33)", "△３四歩と角道を開けました。"}, {"２六歩(27)", "居飛車の意思表示。"}}));
     ASSERT_TRUE(ReadJosekiTsugiQuestion(program.folder() + "josekitsugi/ibisha/010101.kif", question, answer, explanation));
     EXPECT_EQ(explanation, "居飛車の意思表示。");
     EXPECT_EQ(question.ply_of(question.root().line_end()), 2) << "the record ends at the question";
+    EXPECT_EQ(question.root().line_end()->comment, "△３四歩と角道を開けました。") << "the question stays with the move asked about";
     EXPECT_EQ(JudgeNextMove(answer | 0x80000000u, answer), 0);
     EXPECT_EQ(JudgeNextMove(answer + 1, answer), 1);
 }

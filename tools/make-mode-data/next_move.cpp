@@ -292,7 +292,9 @@ bool build_ittebattle(const std::string& lists, const fs::path& program) {
 
 // ---- the opening quiz ----
 
-// "josekitsugi.txt": "type folder/CCSSNN<TAB>USI moves<TAB>explanation"; the index is copied as it is.
+// "josekitsugi.txt": "type folder/CCSSNN<TAB>USI moves<TAB>question<TAB>explanation"; the question is the comment
+// of the move before the answer (the quiz shows it with that move marked), the explanation the answer's. The index
+// is copied as it is.
 bool build_josekitsugi(const std::string& lists, const fs::path& program) {
     mate_table table(1u << 16);
     const fs::path folder = program / "josekitsugi";
@@ -308,23 +310,24 @@ bool build_josekitsugi(const std::string& lists, const fs::path& program) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string where = "josekitsugi.txt line " + std::to_string(i + 1);
         const std::vector<std::string> f = split(lines[i], '\t');
-        if (f.size() != 3)
-            return fail(where, "not name, moves and explanation");
+        if (f.size() != 4)
+            return fail(where, "not name, moves, question and explanation");
         shogiban board;
         std::vector<move_word> line;
         std::string bad;
         if (!replay_usi(board, f[1], line, bad))
             return fail(where, bad);
-        if (line.empty())
-            return fail(where, "no moves");
+        if (line.size() < 2)
+            return fail(where, "no move before the answer");
         piece_list start;
         shogiban initial;
         initial.get_position(start);
         kifu_tree tree = line_record(start, FIRST, line);
         tree.first_name = "先手";
         tree.second_name = "後手";
+        tree.root().line_end()->prev()->comment = f[2];
         tree.root().line_end()->comment =
-            keep_true_sentences(initial, line, static_cast<int>(line.size()), f[2], table, writer_claim_log());
+            keep_true_sentences(initial, line, static_cast<int>(line.size()), f[3], table, writer_claim_log());
         fs::create_directories((folder / f[0]).parent_path());
         if (!write_kif(folder / (f[0] + ".kif"), tree))
             return false;
