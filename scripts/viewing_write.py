@@ -121,10 +121,9 @@ def turning_comment(replay, j, next_judged, game_no, outside=None):
     f = replay.facts[n - 1]
     side = f['side']
     sign = 1 if side == '+' else -1
-    gb, ga = j['gps']
     # Each engine's size word is its own: ours beside the swing it states, gpsusi's (another scale) without
     # its figures.
-    outside = [(gb - ga) * sign] if outside is None else outside
+    outside = [(j['gps'][0] - j['gps'][1]) * sign] if outside is None else outside
     text = describe(f) + '。' + vp.mistake_text('%s/%s' % (game_no, n), sign, j['ours'], outside)
     best = [kif_to_plain(w) for w in j['line']]
     if best and plain(best[0]) != plain(f['text']) and not best[0].endswith('同'):
