@@ -114,26 +114,20 @@ def plain(t):
     return kif_to_plain(t).rstrip('右左直上引寄行打')
 
 
-def turning_comment(replay, j, next_judged, game_no):
+def turning_comment(replay, j, next_judged, game_no, outside=None):
     """The comment on a judged mistake: what the move did, the judged swing by both engines, the better move
-    and what the reply did."""
+    and what the reply did; `outside` the other engines' losses for the mover (gpsusi's from `j` unless given)."""
     n = j['ply']
     f = replay.facts[n - 1]
     side = f['side']
     sign = 1 if side == '+' else -1
-    before, after = j['ours']
-    gb, ga = j['gps']
-    loss = (before - after) * sign
-    gps_loss = (gb - ga) * sign
-    text = describe(f) + '。' + vp.severity(min(loss, gps_loss) if gps_loss >= vp.CONFIRMED else loss, after)
-    text += vp.swing_text(before, after)
-    # The second engine by what it is to a reader, never by its figures: they are another scale.
-    if gps_loss >= vp.CONFIRMED:
-        text += vp.pick('%s/%s/second' % (game_no, n), vp.SECOND_FORMS)
+    # Each engine's size word is its own: ours beside the swing it states, gpsusi's (another scale) without
+    # its figures.
+    outside = [(j['gps'][0] - j['gps'][1]) * sign] if outside is None else outside
+    text = describe(f) + '。' + vp.mistake_text('%s/%s' % (game_no, n), sign, j['ours'], outside)
     best = [kif_to_plain(w) for w in j['line']]
     if best and plain(best[0]) != plain(f['text']) and not best[0].endswith('同'):
-        follow = '、'.join(best[1:3])
-        text += 'ここは%sが本線で、%s' % (best[0], '以下%sと進む読みだった。' % follow if follow else 'それで形勢を保てた。')
+        text += vp.line_text('%s/%s' % (game_no, n), best[0], best[1:3])
     if n < len(replay.facts):
         r = replay.facts[n]
         enemy_castle = castle(replay.boards[n], side)

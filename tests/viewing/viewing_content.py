@@ -2,11 +2,13 @@
 """The content check of the viewers' games and the master dojo's games (data/viewing, data/training):
 every game carries its making line, played by the engines at full strength from the books (no random plies);
 a game under 60 moves or a repetition draw stands only where the draw is real (the final position's fourth
-appearance); no comment sentence is shared by more than a tenth of the comments; no comment names an engine program.
+appearance); no comment sentence is shared by more than a tenth of the comments; no comment names an engine program;
+a mistake's size (悪手, 緩い手 ...) is said with whose judgement it is.
 
   viewing_content.py SOURCE_DIR"""
 import collections
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.join(sys.argv[1], 'scripts'))
@@ -80,6 +82,9 @@ for game, ply, text in comments:
         fail('game %s ply %s names an engine program: %s' % (game, ply, text))
     for s in set(t.strip() for t in text.split('。') if t.strip()):
         count[s] += 1
+        # A mistake's size is an engine's judgement: the sentence says whose.
+        if re.search(r'悪手|緩い手|緩み|疑問手', s) and not re.search(r'疾風|ソフト', s):
+            fail('game %s ply %s sizes a mistake without saying whose judgement: %s' % (game, ply, s))
 for s, n in count.items():
     if n * 10 > len(comments):
         fail('%d of %d comments share 「%s。」' % (n, len(comments), s))

@@ -306,6 +306,48 @@ std::vector<claim_verdict> check_value_sentence(const std::string& s) {
     for (auto it = std::sregex_iterator(s.begin(), s.end(), gap); it != std::sregex_iterator(); ++it)
         out.push_back(verdict(CLAIM_SWING, std::atoi((*it)[2].str().c_str()) > 0 && std::atoi((*it)[3].str().c_str()) > 0,
                               "a side's lead written with a negative number"));
+    // 「互角のまま（+256→-201）」: both values within 互角.
+    static const std::regex level(R"(互角のまま（([+-]?\d+)→([+-]?\d+)）)");
+    for (auto it = std::sregex_iterator(s.begin(), s.end(), level); it != std::sregex_iterator(); ++it)
+        out.push_back(verdict(CLAIM_SWING, std::abs(std::atoi((*it)[1].str().c_str())) < 300 &&
+                                               std::abs(std::atoi((*it)[2].str().c_str())) < 300,
+                              "a value outside 互角"));
+    // 「疾風の解析では悪手で、先手有利（+690）から先手優勢（+1456）へ」: our engine's size word fits the swing it
+    // states (the bounds of scripts/viewing_phrases.py).
+    // The older form put the word first: 「この手はやや緩く、疾風の解析では…+256から-201へ」.
+    static const std::regex sized(R"(疾風の解析では(大きな悪手|悪手|やや緩い手|小さな緩み)で、(.*))");
+    static const std::regex sized_before(R"((大きな悪手|敗着につながる悪手|疑問手|やや緩く|小さな緩み)(?:で)?、疾風の解析では(.*))");
+    static const std::regex value(
+        R"(（([+-]?\d+)(?:→([+-]?\d+))?）|(先手|後手)の勝ち（詰みあり）|([+-]\d+)から([+-]\d+)へ)");
+    std::smatch m;
+    if (std::regex_search(s, m, sized) || std::regex_search(s, m, sized_before)) {
+        const std::string rest = m[2].str();
+        std::vector<int> values;
+        for (auto it = std::sregex_iterator(rest.begin(), rest.end(), value); it != std::sregex_iterator(); ++it) {
+            if ((*it)[3].matched) {
+                values.push_back((*it)[3].str() == "先手" ? 30000 : -30000);
+            } else if ((*it)[4].matched) {
+                values.push_back(std::atoi((*it)[4].str().c_str()));
+                values.push_back(std::atoi((*it)[5].str().c_str()));
+            } else {
+                values.push_back(std::atoi((*it)[1].str().c_str()));
+            }
+            if ((*it)[2].matched)
+                values.push_back(std::atoi((*it)[2].str().c_str()));
+        }
+        std::string word = m[1].str();
+        if (word == "敗着につながる悪手" || word == "疑問手")
+            word = "悪手";
+        else if (word == "やや緩く")
+            word = "やや緩い手";
+        bool ok = values.size() >= 2;
+        if (ok) {
+            const int loss = std::abs(values[1] - values[0]);
+            const char* fits = loss >= 800 ? "大きな悪手" : loss >= 400 ? "悪手" : loss >= 150 ? "やや緩い手" : "小さな緩み";
+            ok = word == fits;
+        }
+        out.push_back(verdict(CLAIM_SWING, ok, word + " does not fit the swing stated"));
+    }
     return out;
 }
 
