@@ -4,6 +4,7 @@
 // other of a two-move toy position, for either side to move.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -256,6 +257,54 @@ TEST(SearchLeaf, AComparisonFitLiftsTheTeachersMove) {
         EXPECT_GT(after[0] - after[1], before[0] - before[1] + 50) << c.sfen;
     }
     set_weights(nullptr);
+}
+
+// The cache gives back what it was given for the weights it was found with, nothing for other weights, and an
+// error (and nothing) for a file cut short.
+TEST(SearchLeaf, TheCacheKeepsTheLeavesOfItsWeights) {
+    const std::string folder = ::testing::TempDir() + "search_leaf_cache";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string path = search_leaf_cache::path_for(folder, "HBPOS001 some games");
+    EXPECT_NE(path, search_leaf_cache::path_for(folder, "HBPOS001 other games"));
+    auto b = sfen_board("4k4/9/9/9/4p4/9/9/4R4/4K4 b - 1");
+    search_leaf_finder finder;
+    std::vector<search_leaf_entry> entries;
+    for (move_word m : legal_moves(*b)) {
+        frontier_leaf leaf;
+        int value = 0;
+        search_leaf_entry& e = entries.emplace_back();
+        e.move = move_body(m);
+        e.matched = finder.find(*b, m, leaf, value);
+        e.leaf.pack(leaf);
+    }
+    std::string error;
+    search_leaf_cache cache;
+    ASSERT_TRUE(cache.load(path, 7, error));  // no file yet: empty
+    cache.add(3, 40, entries);
+    ASSERT_TRUE(cache.save(path, error)) << error;
+    search_leaf_cache again;
+    ASSERT_TRUE(again.load(path, 7, error)) << error;
+    ASSERT_NE(again.find(3, 40), nullptr);
+    EXPECT_EQ(again.find(3, 41), nullptr);
+    const std::vector<search_leaf_entry>& read = *again.find(3, 40);
+    ASSERT_EQ(read.size(), entries.size());
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        frontier_leaf x, y;
+        read[k].leaf.unpack(x);
+        entries[k].leaf.unpack(y);
+        EXPECT_EQ(read[k].move, entries[k].move);
+        EXPECT_EQ(read[k].matched, entries[k].matched);
+        EXPECT_EQ(frontier_search_value(x, evalmodel::w), frontier_search_value(y, evalmodel::w));
+        EXPECT_TRUE(x.position == y.position && x.side == y.side && x.fixed == y.fixed && x.gain == y.gain);
+    }
+    ASSERT_TRUE(again.load(path, 8, error));
+    EXPECT_EQ(again.positions(), 0u);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 5);
+    EXPECT_FALSE(again.load(path, 7, error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_EQ(again.positions(), 0u);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace
