@@ -137,7 +137,8 @@ move_word teacher_move(const source_game& s, const collect_settings& c, shogiban
 }
 
 // Each teacher position's moves and their frontier leaves (on the tables of `state`) under the weights in
-// evalmodel, the games shared out over the threads. Returns false with `error` when a game does not replay.
+// evalmodel, the games shared out over the threads; with `by_search` their search leaves instead, read from its
+// caches or found and added to them. Returns false with `error` when a game does not replay.
 bool collect_leaves(const search_state& state, const std::vector<source_game>& games, const collect_settings& c,
                     search_leaves* by_search, collected& all, std::string& error) {
     std::vector<collected> found(static_cast<std::size_t>(c.threads));
