@@ -35,6 +35,8 @@ int value_here(shogiban& b, frontier_leaf& leaf) {
 
 }  // namespace
 
+int frontier_here(shogiban& board, frontier_leaf& leaf) { return value_here(board, leaf); }
+
 int frontier_position(const search_state& state, const shogiban& board, frontier_leaf& leaf) {
     const search_binding bound(state);
     return value_here(fresh_board(board), leaf);

@@ -31,6 +31,9 @@ int frontier_position(const search_state& state, const shogiban& board, frontier
 // The frontier's value of the legal `move` in `board`'s position, from the mover's view: minus the value of
 // the position after it. `leaf` gets that position's leaf.
 int frontier_move(const search_state& state, const shogiban& board, move_word move, frontier_leaf& leaf);
+// The same value of `board`'s position as it stands (its ply and the moves before it kept, as a search reaches
+// it), on the search bound to the calling thread.
+int frontier_here(shogiban& board, frontier_leaf& leaf);
 
 // A leaf's features appended to `out` (none when fixed); returns its constant(). The value from the first
 // player's view is the features times the weights plus that.

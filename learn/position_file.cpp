@@ -203,8 +203,6 @@ bool parse_move_lines(const std::string& text, std::vector<position_game>& games
     return true;
 }
 
-namespace {
-
 std::vector<std::string> position_file_paths(const std::vector<std::string>& paths) {
     std::vector<std::string> files;
     for (const std::string& p : paths) {
@@ -220,8 +218,6 @@ std::vector<std::string> position_file_paths(const std::vector<std::string>& pat
     }
     return files;
 }
-
-}  // namespace
 
 bool read_position_files(const std::vector<std::string>& paths, std::vector<position_game>& games, std::string& error) {
     for (const std::string& path : position_file_paths(paths)) {

@@ -42,6 +42,9 @@ std::string encode_position_file(const std::vector<position_game>& games);
 bool decode_position_file(const std::string& bytes, std::vector<position_game>& games, std::string& error);
 // Reads and decodes a file; the error names the path.
 bool read_position_file(const std::string& path, std::vector<position_game>& games, std::string& error);
+// The files `paths` name in the order read_position_files reads them: a file as it is, a folder's *.hpos files
+// (through its subfolders) in name order.
+std::vector<std::string> position_file_paths(const std::vector<std::string>& paths);
 // Reads the games of `paths` in the order given and appends them to `games`: a file as it is, a folder as its
 // *.hpos files (searched through its subfolders) in name order, so the same paths always give the games in the
 // same order. False with the error of the first bad file (the games read before it stay appended).

@@ -1,8 +1,10 @@
 // The frontier leaf: found once, it gives the search's own frontier value of a move under any weights (captures,
-// checks, promotions, drops and mates among the moves), and a comparison fit on such leaves lifts the teacher's
-// move over the other of a two-move toy position, for either side to move.
+// checks, promotions, drops and mates among the moves); the search leaf gives the short search's value of every
+// move under the weights it was found with; and a comparison fit on either lifts the teacher's move over the
+// other of a two-move toy position, for either side to move.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <memory>
 #include <random>
 
@@ -12,6 +14,7 @@
 #include "learn/comparison_training.h"
 #include "learn/frontier_leaf.h"
 #include "learn/position_file.h"
+#include "learn/search_leaf.h"
 #include "search/node_search.h"
 #include "search/search_rules.h"
 #include "search/search_state.h"
@@ -39,8 +42,9 @@ std::unique_ptr<shogiban> board_of(const std::pair<piece_list, int>& p) {
     return b;
 }
 
-TEST(FrontierLeaf, GivesTheSearchsValueUnderOtherWeights) {
-    Searcher searcher(1u << 16);
+// Positions with captures, checks, promotions, drops and mates among their moves, and positions of two random
+// games.
+std::vector<std::pair<piece_list, int>> test_positions(std::mt19937& rng) {
     const char* sfens[] = {
         "4k4/9/9/9/4r4/9/9/4R4/4K4 b - 1",                                                // rooks face to face
         "4k4/9/4P4/9/9/9/9/9/4K4 b G 1",                                                  // a drop mates
@@ -57,7 +61,6 @@ TEST(FrontierLeaf, GivesTheSearchsValueUnderOtherWeights) {
         b->get_position(positions.back().first);
         positions.back().second = b->side();
     }
-    std::mt19937 rng(29);
     for (unsigned game = 0; game < 2; ++game) {
         shogiban b;
         for (int ply = 0; ply < 100; ++ply) {
@@ -70,6 +73,27 @@ TEST(FrontierLeaf, GivesTheSearchsValueUnderOtherWeights) {
             positions.back().second = b.side();
         }
     }
+    return positions;
+}
+
+void set_weights(const std::vector<double>* w) {
+    if (w) std::copy(w->begin(), w->end(), evalmodel::w);
+    else evalmodel::set_defaults();
+    evalmodel::expand_pairs();
+    clear_eval_cache();
+}
+
+std::vector<double> random_weights(std::mt19937& rng) {
+    std::uniform_real_distribution<double> u(-50, 50);
+    std::vector<double> w(evalmodel::NUM_FEATURES);
+    for (double& x : w) x = u(rng);
+    return w;
+}
+
+TEST(FrontierLeaf, GivesTheSearchsValueUnderOtherWeights) {
+    Searcher searcher(1u << 16);
+    std::mt19937 rng(29);
+    const std::vector<std::pair<piece_list, int>> positions = test_positions(rng);
     // Every leaf found with the built-in weights.
     evalmodel::set_defaults();
     evalmodel::expand_pairs();
@@ -112,29 +136,99 @@ TEST(FrontierLeaf, GivesTheSearchsValueUnderOtherWeights) {
     clear_eval_cache();
 }
 
-TEST(FrontierLeaf, AComparisonFitLiftsTheTeachersMove) {
+// The engine's search at budget 200 of the position after `move` (set afresh, so no game before it), from
+// the mover's view: what the search leaf stands for.
+int short_search_value(Searcher& searcher, const shogiban& board, move_word move) {
+    auto b = std::make_unique<shogiban>();
+    piece_list position;
+    board.get_position(position);
+    b->set_position(position, board.side(), true);
+    b->do_move(move);
+    auto child = std::make_unique<shogiban>();
+    b->get_position(position);
+    child->set_position(position, b->side(), true);
+    searcher.new_game();
+    move_list pv;
+    const int first = searcher.search(*child, 200, pv);  // from the first player's view
+    return board.side() == FIRST ? first : -first;
+}
+
+// The search leaf gives the short search's value of every move, to the centipawn, under the weights it was
+// found with: the built-in ones and random ones. It lies at the end of a line, not at the frontier: many of its
+// values differ from the frontier's.
+TEST(SearchLeaf, GivesTheShortSearchsValueOfEveryMove) {
     Searcher searcher(1u << 16);
-    // The teacher moves the rook aside where the frontier prefers taking the pawn; the second case is the
-    // same position turned round for the second player.
+    search_leaf_finder finder;
+    std::mt19937 rng(31);
+    const std::vector<std::pair<piece_list, int>> positions = test_positions(rng);
+    const std::vector<double> random = random_weights(rng);
+    for (const std::vector<double>* w : {static_cast<const std::vector<double>*>(nullptr), &random}) {
+        set_weights(w);
+        int moves = 0, mates = 0, beyond_frontier = 0;
+        bool wrong = false;
+        for (const auto& p : positions) {
+            auto b = board_of(p);
+            for (move_word m : legal_moves(*b)) {
+                frontier_leaf leaf, at_frontier;
+                int value = 0;
+                EXPECT_TRUE(finder.find(*b, m, leaf, value)) << to_sfen(*b) << " " << move_to_usi(m);
+                const int searched = short_search_value(searcher, *b, m);
+                EXPECT_EQ(value, searched) << to_sfen(*b) << " " << move_to_usi(m);
+                // The leaf's own value under the weights, from the mover's view (the leaf's side to move).
+                EXPECT_EQ(leaf.side, b->side());
+                EXPECT_EQ(frontier_search_value(leaf, evalmodel::w), searched) << to_sfen(*b);
+                ++moves;
+                mates += leaf.fixed;
+                searcher.new_game();  // the search's own entries would answer the frontier's quiescence
+                beyond_frontier += frontier_move(searcher.state(), *b, m, at_frontier) != searched;
+                wrong = value != searched || leaf.side != b->side();
+                if (wrong) break;
+            }
+            if (wrong) break;
+        }
+        EXPECT_GT(mates, 0);
+        EXPECT_GT(beyond_frontier, moves / 4) << moves;
+    }
+    set_weights(nullptr);
+}
+
+// A comparison fit on either kind of leaf lifts the teacher's move of a two-move toy position over the other,
+// as the search the leaves stand for values them under the fitted weights, for either side to move (the second
+// case of each pair is the first turned round for the second player). At the frontier the teacher moves the
+// rook aside where the frontier prefers taking the pawn; with search leaves the other move puts the rook where
+// the short search finds a gain one move on, which the frontier does not see.
+TEST(SearchLeaf, AComparisonFitLiftsTheTeachersMove) {
+    Searcher searcher(1u << 16);
+    search_leaf_finder finder;
     const struct {
+        bool search;
         const char* sfen;
         const char* teacher;
         const char* other;
     } cases[] = {
-        {"4k4/9/9/9/4p4/9/9/4R4/4K4 b - 1", "5h2h", "5h5e"},
-        {"4k4/4r4/9/9/4P4/9/9/9/4K4 w - 1", "5b8b", "5b5e"},
+        {false, "4k4/9/9/9/4p4/9/9/4R4/4K4 b - 1", "5h2h", "5h5e"},
+        {false, "4k4/4r4/9/9/4P4/9/9/9/4K4 w - 1", "5b8b", "5b5e"},
+        {true, "4k4/9/9/9/4p4/9/9/4R4/4K4 b - 1", "5h3h", "5h2h"},
+        {true, "4k4/4r4/9/9/4P4/9/9/9/4K4 w - 1", "5b7b", "5b8b"},
     };
     for (const auto& c : cases) {
-        evalmodel::set_defaults();
-        evalmodel::expand_pairs();
-        clear_eval_cache();
+        set_weights(nullptr);
         auto b = sfen_board(c.sfen);
+        // The value the search gives the move, on a board set afresh.
+        auto searched = [&](move_word m) {
+            auto fresh = sfen_board(c.sfen);
+            return c.search ? short_search_value(searcher, *fresh, m) : searched_value(searcher, *fresh, m);
+        };
         const move_word moves[2] = {legal_usi_move(*b, c.teacher), legal_usi_move(*b, c.other)};
         ASSERT_NE(moves[0], 0u) << c.teacher;
         ASSERT_NE(moves[1], 0u) << c.other;
         std::vector<frontier_leaf> leaves(2);
         int before[2];
-        for (int k = 0; k < 2; ++k) before[k] = frontier_move(searcher.state(), *b, moves[k], leaves[static_cast<std::size_t>(k)]);
+        for (std::size_t k = 0; k < 2; ++k) {
+            if (c.search) ASSERT_TRUE(finder.find(*b, moves[k], leaves[k], before[k])) << c.sfen;
+            else before[k] = frontier_move(searcher.state(), *b, moves[k], leaves[k]);
+            EXPECT_EQ(before[k], searched(moves[k])) << c.sfen;
+        }
         ASSERT_LT(before[0], before[1]) << c.sfen;
         const leaf_feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
             return frontier_features(leaves[i], f);
@@ -144,18 +238,73 @@ TEST(FrontierLeaf, AComparisonFitLiftsTheTeachersMove) {
         o.width = 200;  // the teacher's move trails by under two widths: the sigmoid still has a slope there
         o.max_passes = 5;
         const int sign = b->side() == FIRST ? 1 : -1;
-        fit_comparison(w, features, {{0, 2, sign, -1}}, {}, o);
-        std::copy(w.begin(), w.end(), evalmodel::w);
-        evalmodel::expand_pairs();
-        clear_eval_cache();
+        const std::vector<comparison_position> positions = {{0, 2, sign, -1}};
+        // A step against the gradient raises the teacher's leaf against the other's.
+        std::vector<double> gradient(w.size(), 0.0);
+        comparison_loss(w, features, positions, o, &gradient);
+        double lift = 0;
+        for (std::size_t k = 0; k < 2; ++k) {
+            std::vector<eval_feature> f;
+            frontier_features(leaves[k], f);
+            for (const eval_feature& e : f)
+                lift += (k == 0 ? -1 : 1) * sign * e.coefficient * gradient[static_cast<std::size_t>(e.index)];
+        }
+        EXPECT_GT(lift, 0) << c.sfen;
+        fit_comparison(w, features, positions, {}, o);
+        set_weights(&w);
         // The search itself, under the fitted weights, now values the teacher's move higher against the other.
-        b = sfen_board(c.sfen);
-        const int after[2] = {searched_value(searcher, *b, moves[0]), searched_value(searcher, *b, moves[1])};
+        const int after[2] = {searched(moves[0]), searched(moves[1])};
         EXPECT_GT(after[0] - after[1], before[0] - before[1] + 50) << c.sfen;
     }
-    evalmodel::set_defaults();
-    evalmodel::expand_pairs();
-    clear_eval_cache();
+    set_weights(nullptr);
+}
+
+// The cache gives back what it was given for the weights it was found with, nothing for other weights, and an
+// error (and nothing) for a file cut short.
+TEST(SearchLeaf, TheCacheKeepsTheLeavesOfItsWeights) {
+    const std::string folder = ::testing::TempDir() + "search_leaf_cache";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    const std::string path = search_leaf_cache::path_for(folder, "HBPOS001 some games");
+    EXPECT_NE(path, search_leaf_cache::path_for(folder, "HBPOS001 other games"));
+    auto b = sfen_board("4k4/9/9/9/4p4/9/9/4R4/4K4 b - 1");
+    search_leaf_finder finder;
+    std::vector<search_leaf_entry> entries;
+    for (move_word m : legal_moves(*b)) {
+        frontier_leaf leaf;
+        int value = 0;
+        search_leaf_entry& e = entries.emplace_back();
+        e.move = move_body(m);
+        e.matched = finder.find(*b, m, leaf, value);
+        e.leaf.pack(leaf);
+    }
+    std::string error;
+    search_leaf_cache cache;
+    ASSERT_TRUE(cache.load(path, 7, error));  // no file yet: empty
+    cache.add(3, 40, entries);
+    ASSERT_TRUE(cache.save(path, error)) << error;
+    search_leaf_cache again;
+    ASSERT_TRUE(again.load(path, 7, error)) << error;
+    ASSERT_NE(again.find(3, 40), nullptr);
+    EXPECT_EQ(again.find(3, 41), nullptr);
+    const std::vector<search_leaf_entry>& read = *again.find(3, 40);
+    ASSERT_EQ(read.size(), entries.size());
+    for (std::size_t k = 0; k < read.size(); ++k) {
+        frontier_leaf x, y;
+        read[k].leaf.unpack(x);
+        entries[k].leaf.unpack(y);
+        EXPECT_EQ(read[k].move, entries[k].move);
+        EXPECT_EQ(read[k].matched, entries[k].matched);
+        EXPECT_EQ(frontier_search_value(x, evalmodel::w), frontier_search_value(y, evalmodel::w));
+        EXPECT_TRUE(x.position == y.position && x.side == y.side && x.fixed == y.fixed && x.gain == y.gain);
+    }
+    ASSERT_TRUE(again.load(path, 8, error));
+    EXPECT_EQ(again.positions(), 0u);
+    std::filesystem::resize_file(path, std::filesystem::file_size(path) - 5);
+    EXPECT_FALSE(again.load(path, 7, error));
+    EXPECT_NE(error.find(path), std::string::npos) << error;
+    EXPECT_EQ(again.positions(), 0u);
+    std::filesystem::remove_all(folder);
 }
 
 }  // namespace

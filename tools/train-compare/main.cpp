@@ -6,6 +6,7 @@
 //                 [--window CP] [--l2 X] [--l2-pairs X] [--l2-factors X] [--factorise [GROUPS]] [--freeze-pairs]
 //                 [--value-weight X] [--value-scale S] [--teacher-scale S] [--threads T] [--passes N]
 //                 [--patience N] [--keep-by-agreement] [--rounds N] [--max-positions N]
+//                 [--leaf frontier|search] [--leaf-cache DIR]
 //   train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...] [--search-budget B]
 //                 [options as above]
 //
@@ -24,6 +25,10 @@
 // smaller for a gentler first step. --rounds N fits N times, each round on the training moves chosen again
 // by the window under the weights the last left, the pull still towards --init's (the leaves themselves do
 // not depend on the weights).
+// --leaf search values each move instead by the search leaf (learn/search_leaf.h): the end of the line of the
+// engine's search at budget 200 of the position after it (every answer valued by its quiescence), found with
+// --init's weights in every round; --leaf-cache DIR keeps them in DIR, a file for each position file named
+// by its contents, so that a later fit on the same file and starting weights finds them there.
 // --value-weight mixes in the cross-entropy of the teacher's leaf, sigmoid(value / --value-scale), against
 // sigmoid(teacher score / --teacher-scale) where the ply is scored. --factorise, --l2-pairs, --l2-factors and
 // --freeze-pairs as for train-eval. --measure fits nothing: it shows the validation loss and agreement of the
@@ -36,7 +41,10 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <set>
@@ -55,6 +63,7 @@
 #include "learn/on_threads.h"
 #include "learn/frontier_leaf.h"
 #include "learn/position_file.h"
+#include "learn/search_leaf.h"
 #include "platform/string_utils.h"
 #include "search/searcher.h"
 
@@ -67,6 +76,7 @@ int usage() {
                  "                     [--factorise [GROUPS]] [--freeze-pairs] [--value-weight X] [--value-scale S]\n"
                  "                     [--teacher-scale S] [--threads T] [--passes N] [--patience N]\n"
                  "                     [--keep-by-agreement] [--rounds N] [--max-positions N]\n"
+                 "                     [--leaf frontier|search] [--leaf-cache DIR]\n"
                  "       train-compare --init FILE --valid PATH [...] --measure FILE [--measure FILE ...]\n"
                  "                     [--search-budget B]\n";
     return 2;
@@ -80,6 +90,23 @@ struct source_game {
     const position_game* game;
     bool every_ply;
     bool valid;
+    std::size_t file;    // its position file's index
+    std::uint32_t index;  // its index in that file
+};
+
+// The search leaves of every position file, with a finder for each thread; new entries are added after each
+// collection.
+struct search_leaves {
+    std::vector<search_leaf_cache> caches;
+    std::vector<std::string> cache_paths;  // empty: not kept
+    std::vector<std::unique_ptr<search_leaf_finder>> finders;
+    struct found {
+        std::size_t file;
+        std::uint32_t game, ply;
+        std::vector<search_leaf_entry> entries;
+    };
+    std::vector<std::vector<found>> added;  // by thread
+    long searched = 0, matched = 0, cached = 0;
 };
 
 struct collected {
@@ -110,10 +137,13 @@ move_word teacher_move(const source_game& s, const collect_settings& c, shogiban
 }
 
 // Each teacher position's moves and their frontier leaves (on the tables of `state`) under the weights in
-// evalmodel, the games shared out over the threads. Returns false with `error` when a game does not replay.
+// evalmodel, the games shared out over the threads; with `by_search` their search leaves instead, read from its
+// caches or found and added to them. Returns false with `error` when a game does not replay.
 bool collect_leaves(const search_state& state, const std::vector<source_game>& games, const collect_settings& c,
-                    collected& all, std::string& error) {
+                    search_leaves* by_search, collected& all, std::string& error) {
     std::vector<collected> found(static_cast<std::size_t>(c.threads));
+    std::vector<long> searched(static_cast<std::size_t>(c.threads), 0), matched(searched), cached(searched);
+    if (by_search) by_search->added.assign(static_cast<std::size_t>(c.threads), {});
     std::mutex error_lock;
     on_threads(static_cast<int>(c.threads), [&](int t) {
         collected& mine = found[static_cast<std::size_t>(t)];
@@ -132,10 +162,43 @@ bool collect_leaves(const search_state& state, const std::vector<source_game>& g
                     if (m.move != teacher) moves.push_back(m.move);
                 leaves.clear();
                 values.clear();
-                for (move_word m : moves) {
-                    frontier_leaf leaf;
-                    values.push_back(frontier_move(state, board, m, leaf));
-                    leaves.emplace_back().pack(leaf);
+                if (by_search) {
+                    search_leaves& sl = *by_search;
+                    const auto th = static_cast<std::size_t>(t);
+                    const std::vector<search_leaf_entry>* entries = sl.caches[s.file].find(s.index, static_cast<std::uint32_t>(ply));
+                    bool same = entries && entries->size() == moves.size();
+                    for (std::size_t k = 0; same && k < moves.size(); ++k) same = (*entries)[k].move == move_body(moves[k]);
+                    if (same) {
+                        ++cached[th];
+                    } else {
+                        std::vector<search_leaf_entry> made(moves.size());
+                        for (std::size_t k = 0; k < moves.size(); ++k) {
+                            frontier_leaf leaf;
+                            int value = 0;
+                            made[k].move = move_body(moves[k]);
+                            made[k].matched = sl.finders[th]->find(board, moves[k], leaf, value);
+                            made[k].leaf.pack(leaf);
+                            matched[th] += made[k].matched;
+                        }
+                        searched[th] += static_cast<long>(moves.size());
+                        sl.added[th].push_back({s.file, s.index, static_cast<std::uint32_t>(ply), std::move(made)});
+                        entries = &sl.added[th].back().entries;
+                    }
+                    // Valued under the weights in use, from the mover's view.
+                    for (std::size_t k = 0; k < moves.size(); ++k) {
+                        const search_leaf_entry& e = (*entries)[k];
+                        frontier_leaf leaf;
+                        e.leaf.unpack(leaf);
+                        const int v = frontier_search_value(leaf, evalmodel::w);
+                        values.push_back(leaf.side == board.side() ? v : -v);
+                        leaves.push_back(e.leaf);
+                    }
+                } else {
+                    for (move_word m : moves) {
+                        frontier_leaf leaf;
+                        values.push_back(frontier_move(state, board, m, leaf));
+                        leaves.emplace_back().pack(leaf);
+                    }
                 }
                 comparison_position p;
                 p.first = mine.store.leaves.size();
@@ -157,6 +220,16 @@ bool collect_leaves(const search_state& state, const std::vector<source_game>& g
         }
     });
     if (!error.empty()) return false;
+    if (by_search) {
+        for (std::size_t t = 0; t < found.size(); ++t) {
+            by_search->searched += searched[t];
+            by_search->matched += matched[t];
+            by_search->cached += cached[t];
+            for (search_leaves::found& f : by_search->added[t])
+                by_search->caches[f.file].add(f.game, f.ply, std::move(f.entries));
+        }
+        by_search->added.clear();
+    }
     all = {};
     for (collected& f : found) {
         const std::size_t base = all.store.leaves.size();
@@ -202,7 +275,7 @@ double root_agreement(Searcher& searcher, const std::vector<source_game>& games,
 int main(int argc, char** argv) {
     std::vector<std::string> data, every_ply, valid_data, measure;
     std::set<int> teachers;
-    std::string out, init, factor_groups = "pok";
+    std::string out, init, factor_groups = "pok", leaf_kind = "frontier", leaf_cache;
     long threads = 3, hold_back = 10, skip_plies = 0, max_positions = 100000000, search_budget = 0;
     double window = -1, l2_pairs = -1, l2_factors = -1, teacher_scale = 1090;
     bool freeze_pairs = false;
@@ -219,6 +292,8 @@ int main(int argc, char** argv) {
         else if (arg == "--measure" && ok) measure.push_back(value);
         else if (arg == "--out" && ok) out = value;
         else if (arg == "--init" && ok) init = value;
+        else if (arg == "--leaf" && ok) ok = (leaf_kind = value) == "frontier" || leaf_kind == "search";
+        else if (arg == "--leaf-cache" && ok) leaf_cache = value;
         else if (arg == "--teacher" && ok && (ok = ParseIntInRange(value, 1, 255, n))) teachers.insert(static_cast<int>(n));
         else if (arg == "--hold-back" && ok) ok = ParseIntInRange(value, 0, 1000000, hold_back);
         else if (arg == "--skip-plies" && ok) ok = ParseIntInRange(value, 0, 1000, skip_plies);
@@ -257,22 +332,35 @@ int main(int argc, char** argv) {
     if (measure.empty() ? data.empty() && every_ply.empty() : valid_data.empty() && data.empty() && every_ply.empty())
         return usage();
     if (window < 0) window = o.margin + 6 * o.width;
+    if (!leaf_cache.empty() && leaf_kind != "search") return usage();
     o.threads = static_cast<int>(threads);
 
     // Every file is read and checked before any work, so a bad file costs nothing.
     std::vector<position_game> by_path[3];
+    std::vector<std::size_t> file_of[3];
+    std::vector<std::uint32_t> index_in_file[3];
+    std::vector<std::string> files;
     const std::vector<std::string>* paths[3] = {&data, &every_ply, &valid_data};
-    for (int k = 0; k < 3; ++k) {
-        std::string error;
-        if (!read_position_files(*paths[k], by_path[k], error)) {
-            std::cerr << "train-compare: " << error << "\n";
-            return 1;
+    for (int k = 0; k < 3; ++k)
+        for (const std::string& path : position_file_paths(*paths[k])) {
+            std::string error;
+            std::vector<position_game> some;
+            if (!read_position_file(path, some, error)) {
+                std::cerr << "train-compare: " << error << "\n";
+                return 1;
+            }
+            for (std::size_t g = 0; g < some.size(); ++g) {
+                by_path[k].push_back(std::move(some[g]));
+                file_of[k].push_back(files.size());
+                index_in_file[k].push_back(static_cast<std::uint32_t>(g));
+            }
+            files.push_back(path);
         }
-    }
     std::vector<source_game> games;
     for (int k = 0; k < 3; ++k)
         for (std::size_t g = 0; g < by_path[k].size(); ++g)
-            games.push_back({&by_path[k][g], k == 1, k == 2 || (hold_back > 0 && g % static_cast<std::size_t>(hold_back) == 0)});
+            games.push_back({&by_path[k][g], k == 1, k == 2 || (hold_back > 0 && g % static_cast<std::size_t>(hold_back) == 0),
+                             file_of[k][g], index_in_file[k][g]});
     std::cerr << "train-compare: " << games.size() << " games\n";
 
     Searcher searcher(1u << 16);
@@ -282,6 +370,26 @@ int main(int argc, char** argv) {
     if (!evalmodel::load(init)) return 1;
 
     const collect_settings settings{&teachers, threads, skip_plies, window, teacher_scale};
+    // Search leaves, found with --init's weights in every round.
+    std::unique_ptr<search_leaves> by_search;
+    if (leaf_kind == "search") {
+        by_search = std::make_unique<search_leaves>();
+        by_search->caches.resize(files.size());
+        for (long t = 0; t < threads; ++t) by_search->finders.push_back(std::make_unique<search_leaf_finder>());
+        const std::uint64_t digest = weights_digest(evalmodel::w, evalmodel::NUM_FEATURES);
+        if (!leaf_cache.empty()) {
+            std::error_code failed;
+            std::filesystem::create_directories(leaf_cache, failed);
+            for (std::size_t f = 0; f < files.size(); ++f) {
+                std::ifstream in(files[f], std::ios::binary);
+                const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+                by_search->cache_paths.push_back(search_leaf_cache::path_for(leaf_cache, bytes));
+                std::string error;
+                if (!by_search->caches[f].load(by_search->cache_paths.back(), digest, error))
+                    std::cerr << "train-compare: " << error << "; its leaves are found again\n";
+            }
+        }
+    }
     collected leaves;
     const leaf_feature_source features = [&](std::size_t i, std::vector<eval_feature>& f) {
         frontier_leaf leaf;
@@ -310,9 +418,23 @@ int main(int argc, char** argv) {
         }
         const auto started = std::chrono::steady_clock::now();
         std::string replay_error;
-        if (!collect_leaves(searcher.state(), games, settings, leaves, replay_error)) {
+        if (!collect_leaves(searcher.state(), games, settings, by_search.get(), leaves, replay_error)) {
             std::cerr << "train-compare: " << replay_error << "\n";
             return 1;
+        }
+        if (by_search && round == 1) {
+            std::cerr << "train-compare: search leaves: " << by_search->searched << " found ("
+                      << by_search->searched - by_search->matched
+                      << " the frontier's, where the line's end does not give the search's value), positions from the cache: "
+                      << by_search->cached << "\n";
+            for (std::size_t f = 0; f < by_search->cache_paths.size(); ++f) {
+                if (!by_search->caches[f].changed()) continue;
+                std::string error;
+                if (!by_search->caches[f].save(by_search->cache_paths[f], error)) {
+                    std::cerr << "train-compare: " << error << "\n";
+                    return 1;
+                }
+            }
         }
         std::vector<comparison_position>& train = leaves.train;
         if (train.size() > static_cast<std::size_t>(max_positions)) train.resize(static_cast<std::size_t>(max_positions));
