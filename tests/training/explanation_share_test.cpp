@@ -106,6 +106,7 @@ struct mode {
     std::vector<std::string> files;
     std::function<std::string(const kifu_tree&)> pick;
     std::vector<const char*> ideas;  // words each of which some answers of the mode must use
+    std::size_t at_least = 100;      // answers the mode ships, enough for a tenth to mean something
 };
 
 TEST(explanation_share, NoSentenceStandsInMoreThanATenthOfAModesAnswers) {
@@ -116,13 +117,14 @@ TEST(explanation_share, NoSentenceStandsInMoreThanATenthOfAModesAnswers) {
     const std::vector<mode> modes{
         {"book mates", books, root_comment, {"捨て駒", "合駒", "開き王手", "両王手", "逃げ道", "成らない"}},
         {"mate battle", kif_files(kProgram + "tsumebattle"), root_comment, {"捨て駒", "逃げ道"}},
+        // Only the problems both outside engines confirm.
         {"next-move battle", kif_files(kProgram + "ittebattle"), first_move_comment,
-         {"両取り", "駒得", "詰めろ", "守ります", "と返されます"}},
+         {"両取り", "駒得", "詰めろ", "守ります", "と返されます"}, 134},
         {"opening quiz", kif_files(kProgram + "josekitsugi"), last_move_comment, {"取り返して", "と返されます"}},
     };
     for (const mode& m : modes) {
         const std::vector<std::string> answers = explanations(m.files, m.pick);
-        ASSERT_GE(answers.size(), 100u) << m.name;
+        ASSERT_GE(answers.size(), m.at_least) << m.name;
         const auto [sentence, n] = most_shared(answers);
         EXPECT_LE(n * 10, static_cast<int>(answers.size()))
             << m.name << ": \"" << sentence << "\" stands in " << n << " of " << answers.size() << " answers";
