@@ -117,8 +117,9 @@ TEST(explanation_share, NoSentenceStandsInMoreThanATenthOfAModesAnswers) {
     const std::vector<mode> modes{
         {"book mates", books, root_comment, {"捨て駒", "合駒", "開き王手", "両王手", "逃げ道", "成らない"}},
         {"mate battle", kif_files(kProgram + "tsumebattle"), root_comment, {"捨て駒", "逃げ道"}},
+        // Only the problems both outside engines confirm.
         {"next-move battle", kif_files(kProgram + "ittebattle"), first_move_comment,
-         {"両取り", "駒得", "詰めろ", "守ります", "と返されます"}},
+         {"両取り", "駒得", "詰めろ", "守ります", "と返されます"}, 134},
         // The quiz keeps only answers two outside engines both put clearly ahead: fewer of them.
         {"opening quiz", kif_files(kProgram + "josekitsugi"), last_move_comment, {"取り返して", "と返されます"}, 40},
     };
