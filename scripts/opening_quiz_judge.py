@@ -99,7 +99,8 @@ class Judge:
                                                          ("MultiPV", str(multipv))])
                 go, parse = "go nodes %d" % (nodes or self.fairy_nodes), fairy_lines
             else:
-                e = Usi(["/usr/games/gpsusi"], [("Thread", "1"), ("BookDepth", "0")])
+                e = Usi(["/usr/games/gpsusi"], [("Thread", "1"), ("BookDepth", "0"), ("LimitDepth", "10"),
+                                                 ("MultiPVWidth", "0")])
                 go, parse = "go btime 0 wtime 0 byoyomi %d" % self.gps_ms, gps_line
             try:
                 for q in part:

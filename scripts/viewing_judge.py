@@ -12,7 +12,8 @@ from viewing_board import Board, csa_position, usi_to_csa
 
 OUR_MS = 1000       # our analysis' think time per position
 GPS_BYOYOMI = 1000  # gpsusi's per position (it stops at LimitDepth first where it can)
-GPS_OPTIONS = [('Thread', '1'), ('LimitDepth', '8'), ('BookDepth', '0')]  # named each run; no book in a judge
+# Every option gpsusi keeps between runs (in a file all runs share) is named; no book in a judge.
+GPS_OPTIONS = [('Thread', '1'), ('LimitDepth', '8'), ('BookDepth', '0'), ('MultiPVWidth', '0')]
 MATE = 30000
 
 
