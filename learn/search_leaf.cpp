@@ -3,12 +3,11 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 
 #include "book/joseki_file.h"
 #include "core/shogiban.h"
 #include "mate/mate_table.h"
+#include "platform/file_io.h"
 #include "search/node_search.h"
 #include "search/search_rules.h"
 #include "search/search_state.h"
@@ -120,9 +119,8 @@ bool search_leaf_cache::load(const std::string& path, std::uint64_t weights, std
     entries_.clear();
     weights_ = weights;
     changed_ = false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in) return true;
-    const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::string bytes;
+    if (!read_whole_file(path, bytes)) return true;
     std::size_t at = 0;
     char magic[8];
     std::uint64_t found_with = 0;
@@ -163,19 +161,8 @@ bool search_leaf_cache::save(const std::string& path, std::string& error) {
             put(out, e.leaf.fixed);
         }
     }
-    const std::string temporary = path + ".part";
-    {
-        std::ofstream file(temporary, std::ios::binary | std::ios::trunc);
-        file.write(out.data(), static_cast<std::streamsize>(out.size()));
-        if (!file.flush()) {
-            error = "cannot write " + temporary;
-            return false;
-        }
-    }
-    std::error_code failed;
-    std::filesystem::rename(temporary, path, failed);
-    if (failed) {
-        error = "cannot write " + path + ": " + failed.message();
+    if (!write_file_atomic(path, out)) {
+        error = "cannot write " + path;
         return false;
     }
     changed_ = false;
