@@ -127,7 +127,9 @@ struct session {
         QString id;
         std::optional<frame_place> last;
         int still = 0;
-        for (int i = 0; i < 300 && still < 5; ++i) {
+        // Still for 1.5 s: longer than the pause after which the main window snaps to a board size, so a read
+        // after it sees the size the window keeps even when a loaded machine delays the snap.
+        for (int i = 0; i < 300 && still < 15; ++i) {
             sleep_ms(100);
             if (process.state() == QProcess::NotRunning)
                 return {};
@@ -141,7 +143,19 @@ struct session {
             still = now && now == last ? still + 1 : 0;
             last = now;
         }
-        return still >= 5 ? id : QString();
+        return still >= 15 ? id : QString();
+    }
+
+    // The window's frame once it has stood still for 1.5 s (a move or a snap done), within 30 s.
+    std::optional<frame_place> still_frame(const QString& id) {
+        std::optional<frame_place> last;
+        for (int i = 0, still = 0; i < 300 && still < 15; ++i) {
+            sleep_ms(100);
+            const std::optional<frame_place> now = frame_of(id);
+            still = now && now == last ? still + 1 : 0;
+            last = now;
+        }
+        return last;
     }
 
     // Whether the process ends within `ms` milliseconds.
@@ -231,11 +245,9 @@ TEST(Session, TheMainWindowKeepsItsPlaceOnTheScreenAcrossRestarts) {
             EXPECT_EQ(*at, *left_at) << "run " << run << ": the window came back elsewhere";
         }
         // Once, the user moves the window away from the corner the window manager chose.
-        if (run == 1) {
+        if (run == 1)
             run_tool("xdotool", {"windowmove", main, "230", "170"});
-            sleep_ms(800);
-        }
-        left_at = frame_of(main);
+        left_at = s.still_frame(main);
         run_tool("xdotool", {"windowactivate", "--sync", main});
         run_tool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
         ASSERT_TRUE(s.ends_within(5000)) << "run " << run;
