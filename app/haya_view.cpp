@@ -418,12 +418,16 @@ void CHayaView::paintEvent(QPaintEvent* event) {
     QRect clip = event->rect();
     if (!clip.isEmpty() && !m_back_buffer.isNull()) {
         QPainter painter(this);
-        // Beyond the board's picture (a frame being resized, before it snaps) the view is plain, not left
-        // unpainted.
-        const QRegion outside = QRegion(clip).subtracted(QRect(QPoint(0, 0), m_back_buffer.size()));
-        for (const QRect& r : outside)
+        // Beyond the board's picture (a frame being resized, before it snaps, or one that cannot shrink to the
+        // board) the view is plain. The back buffer is screen-sized and black past the picture: only the
+        // picture's part of it is shown.
+        const BanRect& board = m_painter.Layout().window;
+        const QRect picture =
+            QRect(QPoint(0, 0), m_back_buffer.size()).intersected(QRect(0, 0, board.Width(), board.Height()));
+        for (const QRect& r : QRegion(clip).subtracted(picture))
             painter.fillRect(r, palette().window());
-        painter.drawImage(clip.topLeft(), m_back_buffer, clip);
+        if (const QRect shown = clip.intersected(picture); !shown.isEmpty())
+            painter.drawImage(shown.topLeft(), m_back_buffer, shown);
         // The dragged or sliding piece floats over the board; a piece held with the mouse marks its square.
         if (m_dragging)
             m_painter.PaintHeldOrigin(painter);

@@ -72,6 +72,21 @@ TEST_F(board_fixture, TheStartPositionAtEverySizeAndTurned) {
         shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
         EXPECT_TRUE(PieceShown(view, shot, 5, 9));
         EXPECT_FALSE(PieceShown(view, shot, 5, 5));
+
+        // A view wider than the board's picture (a frame that cannot shrink to the board) is plain past it,
+        // though the back buffer, screen-sized, is black there.
+        const BanLayout& now = view->Painter().Layout();
+        view->resize(now.window.right + 40, view->height());
+        shot = view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+        shot.save(QString::fromStdString(output_path("board-wide-size" + std::to_string(size) + ".png")));
+        int black_columns = 0;
+        for (int x = now.window.right - 1; x < shot.width(); ++x) {
+            bool black = true;
+            for (int y = 0; y < shot.height() && black; ++y)
+                black = (shot.pixel(x, y) & 0xffffff) == 0;
+            black_columns += black;
+        }
+        EXPECT_EQ(black_columns, 0) << "of the " << shot.width() - now.window.right + 1 << " right of the board";
         frame.reset();
         app.reset();
         std::filesystem::remove(env.ini());

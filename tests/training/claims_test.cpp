@@ -1,6 +1,8 @@
 // The claim checker's verdict on true and false sentences of each kind, most of them as our writers once shipped
-// them: the board, the line and the comment's ply, the sentence, and whether all its claims hold.
+// them: the board, the line and the comment's ply, the sentence, and whether all its claims hold. And the
+// writers' sentence of the reply that refutes the other move, as it names that reply.
 #include "tools/make-mode-data/claims.h"
+#include "tools/make-mode-data/explain.h"
 
 #include "core/movegen.h"
 #include "core/sfen.h"
@@ -41,6 +43,7 @@ TEST(Claims, EachKindIsTestedOnTheBoard) {
     const char* b0002 = "lnsgk1snl/1r4gb1/3pp1p1p/ppp1bp1R1/9/9/PP1PPPP1P/2S2KS2/LN1G1G1NL b P2p 1";
     const char* b0001 = "l3kg1nl/1r1sgn1s1/3ppp1p1/ppp5p/9/2P1B1P2/PPS2P1PP/3GG2S1/+r3PK1NL b lpBNP 1";
     const char* b0110 = "2s1k3l/G3g2s1/n1p1pp1pp/p8/4P3P/P1PP2p2/1P1nSPN2/1S1K2Pr1/Lr1G1G2L b 2BLn3p 1";
+    const char* b0115 = "l2gk2nl/3s1r1b1/ppnppg1p1/2p2pps1/P3S2Np/2P1PSP2/1P1P1P1PP/1B5R1/LN1GKG2L b - 1";
     const char* g82 = "l6+R+B/2gks4/4g3p/2sps1PB1/pPpn4P/9/PK1P5/9/LN1g4L b RS2NL8Pgp 1";
     const char* g20 = "ln6+B/1kg1s4/2s6/1ppPgnp2/p3p2P1/2PR2g1P/P1N1P+p1p1/9/LP2K3L b RBGSNL3Psp 1";
     const char* g03 = "lns5l/1p1k2g2/p1ppgps1p/6NP1/P8/1PPP5/2K1PPP1P/2+B1+s2r1/L2G2+r1L w 3Pbgs2n 1";
@@ -80,6 +83,9 @@ TEST(Claims, EachKindIsTestedOnTheBoard) {
         {"a castle made firm", CLAIM_CASTLE, b0110, "6h7h", 1, "正解の▲７八玉は玉を金銀の囲いの中へ入れて固める手です。", true},
         {"a reply that is legal", CLAIM_REPLY, b0702, "P*7d", 1, "次善の▲３九飛には△７七金と返されます。", true},
         {"a reply that cannot be played", CLAIM_REPLY, b0702, "P*7d", 1, "次善の▲３九飛には△７七飛と返されます。", false},
+        {"a recapture written 同", CLAIM_REPLY, b0115, "2g2f", 1, "次善の▲９四歩には△同歩と返されます。", true},
+        {"a recapture written 同 by a piece that cannot", CLAIM_REPLY, b0115, "2g2f", 1,
+         "次善の▲９四歩には△同銀と返されます。", false},
         {"a standing whose sign fits", CLAIM_SWING, kStart, "", 0, "後手有利（-506）へ傾いた。", true},
         {"a standing whose sign does not fit", CLAIM_SWING, kStart, "", 0, "先手有利（-506）へ傾いた。", false},
         {"a side's lead in negative figures", CLAIM_SWING, kStart, "", 0, "後手の差が-1181から-1417に広がった。", false},
@@ -119,6 +125,38 @@ TEST(Claims, EachKindIsTestedOnTheBoard) {
         }
         EXPECT_TRUE(seen) << r.what << ": no " << claim_name(r.kind) << " claim found";
         EXPECT_EQ(holds, r.holds) << r.what;
+    }
+}
+
+TEST(WriterTexts, TheReplyToTheOtherMoveIsWrittenAsARecordWritesIt) {
+    const struct {
+        const char* what;
+        const char* sfen;
+        const char* other;
+        const char* reply;
+        const char* first_sentence;
+    } rows[] = {
+        {"a reply elsewhere names its square", "l3kg1nl/1r1sgn1s1/3ppp1p1/ppp5p/9/2P1B1P2/PPS2P1PP/3GG2S1/+r3PK1NL b lpBNP 1",
+         "B*3g", "8b8a", "▲３七角には△８一飛と返されます。"},
+        {"a recapture is 同, without the record's padding",
+         "l2gk2nl/3s1r1b1/ppnppg1p1/2p2pps1/P3S2Np/2P1PSP2/1P1P1P1PP/1B5R1/LN1GKG2L b - 1", "9e9d", "9c9d",
+         "▲９四歩には△同歩と返されます。"},
+        {"a recapture that promotes", "1nsgkgsnl/l6b1/p1pppp1pp/6p2/9/1r2P2P1/P1PP1PP1P/1B1S1G1R1/LN1GK1SNL b Pp 1",
+         "P*8g", "8f8g+", "▲８七歩には△同飛成と返されます。"},
+    };
+    for (const auto& r : rows) {
+        piece_list list;
+        int side = FIRST;
+        ASSERT_TRUE(parse_sfen(r.sfen, list, side)) << r.what;
+        shogiban board(list, side);
+        const move_word other = legal_usi_move(board, r.other);
+        ASSERT_NE(other, 0u) << r.what;
+        board.do_move(other);
+        const move_word reply = legal_usi_move(board, r.reply);
+        board.undo_move();
+        ASSERT_NE(reply, 0u) << r.what;
+        const std::string text = refutation_text(board, other, reply);
+        EXPECT_EQ(text.substr(0, text.find("。") + std::string("。").size()), r.first_sentence) << r.what;
     }
 }
 

@@ -127,6 +127,16 @@ bool in_zone(int sq, int side) { return side == FIRST ? rank_of(sq) <= 3 : rank_
 // The move's text with its square always named ("▲２二銀成", never "同").
 std::string move_text(const shogiban& board, move_word m) { return move_to_ki2_text(m, board, 0); }
 
+// An answer to `previous` as a sentence names it: "同" where it lands on the square just moved to, as the
+// record writes it, but without the record's column padding ("△同歩", not "△同　歩").
+std::string answer_text(const shogiban& board, move_word m, move_word previous) {
+    std::string text = move_to_ki2_text(m, board, previous);
+    const std::string padded = "同　";
+    if (const std::size_t at = text.find(padded); at != std::string::npos)
+        text.replace(at, padded.size(), "同");
+    return text;
+}
+
 // The squares between two squares on one line, empty when they are adjacent or not aligned.
 std::vector<int> between(int a, int b) {
     const int df = file_of(b) - file_of(a), dr = rank_of(b) - rank_of(a);
@@ -563,7 +573,7 @@ std::string refutation_text(shogiban& board, move_word other, move_word reply) {
         return {};
     const std::string other_text = move_text(board, other);
     board.do_move(other);
-    const std::string reply_text = move_text(board, reply);
+    const std::string reply_text = answer_text(board, reply, other);
     const std::string motif = move_motif(board, reply);
     board.undo_move();
     return other_text + "には" + reply_text + "と返されます。" + motif;

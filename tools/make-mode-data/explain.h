@@ -34,6 +34,6 @@ std::string mate_explanation(shogiban& board, const std::vector<move_word>& line
 // for the threats); a sentence or two naming the move's squares.
 std::string move_motif(shogiban& board, move_word move, mate_table* table = nullptr);
 
-// Why the other move fails: the opponent's reply to it (the engine's refutation) and what that reply does.
-// Empty when there is no reply.
+// Why the other move fails: the opponent's reply to it (the engine's refutation, "△同歩" when it lands on the
+// other move's square) and what that reply does. Empty when there is no reply.
 std::string refutation_text(shogiban& board, move_word other, move_word reply);
