@@ -10,7 +10,7 @@ SETS = ("tournament", "league", "famous", "dojo")
 SHARED_OPENING = 16  # plies two games of a set may not share
 BISHOP_DROP_PLIES = 20  # a bishop dropped this early makes a bishop-drop race
 SHUFFLE_PLIES = 12  # quiet plies, a third of them taking a piece back, make a shuffle
-BALANCE = 0.35  # the fewer wins of a colour in a set, as a share of its decisive games, below which it fails
+BALANCE = 0.4  # the fewer wins of a colour in a set, as a share of its decisive games, below which it fails
 
 
 def viewer_games(root=ROOT):
