@@ -3,7 +3,7 @@
 //   make-mode-data positions --seed N --count N OUT             positions of engine games, first player ahead
 //   make-mode-data build LISTS PROGRAM                           the lists expanded into the program folder
 //   make-mode-data tsugi-list OUT G0..G9 | meijin-lists --seed N LISTS | meijin-game --seed N --term T OUT
-//                  | meijin-from-games GAMES OUT                  the next-move modes' lists (next_move.h)
+//                  | meijin-from-games GAMES OUT | meijin-marks LIST TERM PLY  the next-move modes' lists (next_move.h)
 //   make-mode-data joseki-list --budget N --margin M CANDIDATES  the opening quiz's candidates the engine confirms
 //   make-mode-data joseki-deviations --budget N --margin M --others K CANDIDATES  questions off the lessons' lines
 //   make-mode-data lessons DATA PROGRAM                          the lessons and the opening dojo laid out
@@ -552,6 +552,12 @@ int main(int argc, char** argv) {
     }
     if (command == "meijin-from-games" && argc == 4)
         return make_meijin_from_games(argv[2], argv[3]);
+    if (command == "meijin-marks" && argc == 5) {
+        int term = 0, ply = 0;
+        return ParseIntInRange(argv[3], 40, 68, term) && ParseIntInRange(argv[4], 1, 1000, ply)
+                   ? make_meijin_marks(argv[2], term, ply)
+                   : usage();
+    }
     if (command == "meijin-lists" && argc == 5 && std::string(argv[2]) == "--seed") {
         unsigned seed = 1;
         return ParseIntInRange(argv[3], 0u, 0xffffffffu, seed) ? make_meijin_lists(seed, argv[4]) : usage();

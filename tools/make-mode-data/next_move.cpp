@@ -870,6 +870,62 @@ int make_meijin_from_games(const std::string& games_path, const std::string& out
     return out && made == wanted ? 0 : 1;
 }
 
+int make_meijin_marks(const std::string& list_path, int term, int from_ply) {
+    std::ifstream in(list_path, std::ios::binary);
+    std::vector<std::string> all;
+    for (std::string line; std::getline(in, line);)
+        all.push_back(line);
+    for (std::string& line : all) {
+        std::vector<std::string> f = split(line, '\t');
+        if (line.empty() || line[0] == '#' || f.size() != 5 || f[0] != std::to_string(term))
+            continue;
+        shogiban board;
+        std::vector<move_word> moves;
+        std::string bad;
+        if (!replay_usi(board, f[3], moves, bad))
+            return fail(list_path, bad) ? 0 : 1;
+        // The marks' side stays the holder's: the side of the marks already there.
+        std::vector<scored_mark> kept;
+        int parity = -1;
+        for (const std::string& mark : split(f[4], ';')) {
+            const std::vector<std::string> m = split(mark, ',');
+            int ply = 0;
+            if (m.size() != 4 || !ParseIntInRange(m[0], 1, 100000, ply))
+                return fail(list_path, "a bad mark " + mark) ? 0 : 1;
+            parity = (ply - 1) % 2;
+            if (ply < from_ply) {
+                shogiban at;
+                for (int k = 0; k < ply - 1; ++k)
+                    at.do_move(moves[k]);
+                kept.push_back({0, ply, std::stoi(m[2]), std::stoi(m[3]), m[1].empty() ? 0 : usi_move(at, m[1])});
+            }
+        }
+        if (parity < 0)
+            return fail(list_path, "term " + f[0] + " has no marks") ? 0 : 1;
+        Searcher searcher(1u << 18);
+        for (const scored_mark& m : game_marks(searcher, moves, parity))
+            if (m.ply >= from_ply && kept.size() < 10 &&
+                std::all_of(kept.begin(), kept.end(), [&](const scored_mark& k) { return std::abs(k.ply - m.ply) >= 4; }))
+                kept.push_back(m);
+        if (kept.size() < 5)
+            return fail(list_path, "term " + f[0] + ": " + std::to_string(kept.size()) + " marks, 5 wanted") ? 0 : 1;
+        std::ostringstream out;
+        const char* holder = MeijinDojoTermHolder(term);
+        const bool holder_first = parity == 0;
+        write_meijin_line(out, term, holder, holder_first ? f[2] : f[1], holder_first, moves, kept);
+        line = out.str();
+        line.pop_back();
+        std::fprintf(stderr, "term %d: %zu marks\n", term, kept.size());
+    }
+    std::ofstream write(list_path + ".tmp", std::ios::binary);
+    for (const std::string& line : all)
+        write << line << '\n';
+    write.close();
+    std::error_code ec;
+    fs::rename(list_path + ".tmp", list_path, ec);
+    return write && !ec ? 0 : 1;
+}
+
 // The engine's best reply to `move` on the board (searched afresh to the budget); 0 when there is none.
 move_word best_reply(Searcher& searcher, shogiban& board, move_word move, int budget = kOtherBudget) {
     board.do_move(move);

@@ -31,6 +31,10 @@ int make_meijin_game(unsigned seed, int term, const std::string& out_path);
 // order, each game that gives a side five marks taking the next term; the list goes to OUT with each game's
 // making line. Nonzero when the games ran out.
 int make_meijin_from_games(const std::string& games_path, const std::string& out_path);
+// "meijin-marks LIST TERM PLY": the term's marks from move PLY on found afresh in its game (replayed from
+// there) by meijin-from-games' rule, those before kept; the list rewritten in place. Nonzero when fewer than
+// five marks are left.
+int make_meijin_marks(const std::string& list_path, int term, int from_ply);
 // "tsugi-replies LIST": the battle's list printed again with a seventh field, the engine's best reply to each
 // problem's best other move (what refutes it).
 int make_tsugi_replies(const std::string& list_path);

@@ -2,6 +2,7 @@
 //
 //   selfplay [-n GAMES] [--first G] [--level L | --levels L1,L2] [--threads T] [--time MS] [--max-moves N]
 //            [--book FILE] [--book-mask M] [--seed S] [--out DIR] [--table-entries N] [--random-plies N[:MAX]]
+//            [--start "USI MOVES"]
 //            [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO] [--opponent-wait SECONDS]]
 //            [--judge PATH [--judge-plies MIN:MAX] [--judge-set N]]
 //            [--link SERIALIO --side first|second [--link-stall SECONDS]]
@@ -16,7 +17,7 @@
 // of one run differ wherever the book has a choice; --book-mask gives the engine the new-game dialog's opening
 // style (1 居飛車, 2 振飛車). --random-plies starts each pair of games from the same random legal moves (seeded
 // with S and the pair; N:MAX draws their count from N..MAX with the same seed); the book takes over where it
-// knows the position. With --opponent the second side is a USI engine, asked
+// knows the position. --start plays every game on from the given moves (a game replayed from a ply). With --opponent the second side is a USI engine, asked
 // with "go GO" (default "btime 0 wtime 0 byoyomi MS"); colours alternate, and the run ends with the engine's
 // wins, draws, losses and Elo difference. Exit code 0 when every game was written and read back and no
 // opponent failed. --first G plays only games G..GAMES of the run, each as the whole run plays it (its
@@ -54,6 +55,7 @@
 #include <iostream>
 #include <memory>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -94,7 +96,7 @@ namespace {
 int usage() {
     std::cerr << "usage: selfplay [-n GAMES] [--first G] [--level L | --levels L1,L2] [--threads T] [--time MS]\n"
                  "                [--max-moves N] [--book FILE] [--book-mask M] [--seed S] [--out DIR] [--table-entries N]\n"
-                 "                [--random-plies N[:MAX]]\n"
+                 "                [--random-plies N[:MAX]] [--start \"USI MOVES\"]\n"
                  "                [--opponent usi:COMMAND[:option=value,...] [--opponent-go GO] [--opponent-wait SECONDS]]\n"
                  "                [--judge PATH [--judge-plies MIN:MAX] [--judge-set N]]\n"
                  "                [--link SERIALIO --side first|second [--link-stall SECONDS]]\n"
@@ -361,11 +363,29 @@ bool judge_moves(Searcher& searcher, int budget, usi_engine& judge, const std::s
     }
     return true;
 }
+// The legal USI moves of `text` from the start position into `line`; false at one that is not legal.
+bool read_start(const std::string& text, std::vector<move_word>& line) {
+    auto board = std::make_unique<shogiban>();
+    std::istringstream words(text);
+    for (std::string word; words >> word;) {
+        move_list list;
+        generate_legal_moves(*board, list);
+        move_word found = 0;
+        for (const list_node& n : list)
+            if (move_to_usi(n.move) == word) found = n.move;
+        if (!found) return false;
+        line.push_back(found);
+        board->do_move(found);
+    }
+    return !line.empty();
+}
+
 // Everything the command line says.
 struct selfplay_args {
     int games = 1, first = 1, threads = 1, seed = 1, table_entries = 0;
     SelfPlayOptions options;
     int random_plies[2] = {0, 0};  // the least and the most
+    std::vector<move_word> start;  // --start: every game's first moves
     std::string out = ".", book, opponent, opponent_go, link, side_text, positions, judge;
     int score_budget = 0, per_chunk = 20, teacher = 3, link_stall = 120, opponent_wait = 60;
     int judge_plies[2] = {16, 36}, judge_set = 0;
@@ -417,6 +437,7 @@ bool parse_arguments(int argc, char** argv, selfplay_args& a) {
         else if (arg == "--book" && ok) a.book = value;
         else if (arg == "--book-mask" && ok) ok = ParseIntInRange(value, 0, 2, options.opening_mask);
         else if (arg == "--out" && ok) a.out = value;
+        else if (arg == "--start" && ok) ok = read_start(value, a.start);
         else if (arg == "--random-plies" && ok) {
             const std::string text = value;
             const auto colon = text.find(':');
@@ -457,6 +478,7 @@ bool parse_arguments(int argc, char** argv, selfplay_args& a) {
     if (!a.positions.empty() && (!a.link.empty() || !a.opponent.empty() || a.first != 1)) return false;
     if (!a.judge.empty() && (a.opponent.empty() || !a.positions.empty())) return false;
     if (a.first > a.games) return false;
+    if (!a.start.empty() && (a.random_plies[1] > 0 || !a.positions.empty() || !a.judge.empty())) return false;
     if (!a.positions.empty()) a.out = a.positions;
     if (a.score_budget == 0)
         a.score_budget = std::max(LevelRating(options.level[0]), LevelRating(options.level[1])) + 200;
@@ -632,8 +654,10 @@ int main(int argc, char** argv) {
         for (int g = a.first; g <= a.games; ++g) {
             seed_program_rng(static_cast<std::uint32_t>(a.seed + g));
             ClearDebugLog();
-            options.opening = random_opening(static_cast<unsigned>(a.seed) * 7919u + static_cast<unsigned>((g + 1) / 2),
-                                             a.random_plies[0], a.random_plies[1]);
+            options.opening = !a.start.empty() ? a.start
+                                               : random_opening(static_cast<unsigned>(a.seed) * 7919u +
+                                                                    static_cast<unsigned>((g + 1) / 2),
+                                                                a.random_plies[0], a.random_plies[1]);
             if (!a.opponent.empty()) {
                 std::string error;
                 if (!engine.new_game(error, a.opponent_wait * 1000)) {
