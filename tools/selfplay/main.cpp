@@ -17,10 +17,10 @@
 // of one run differ wherever the book has a choice; --book-mask gives the engine the new-game dialog's opening
 // style (1 居飛車, 2 振飛車). --random-plies starts each pair of games from the same random legal moves (seeded
 // with S and the pair; N:MAX draws their count from N..MAX with the same seed); the book takes over where it
-// knows the position. --start plays every game on from the given moves (a game replayed from a ply). With --opponent the second side is a USI engine, asked
-// with "go GO" (default "btime 0 wtime 0 byoyomi MS"); colours alternate, and the run ends with the engine's
-// wins, draws, losses and Elo difference. Exit code 0 when every game was written and read back and no
-// opponent failed. --first G plays only games G..GAMES of the run, each as the whole run plays it (its
+// knows the position. --start plays every game on from the given moves (a game replayed from a ply). With
+// --opponent the second side is a USI engine, asked with "go GO" (default "btime 0 wtime 0 byoyomi MS");
+// colours alternate, and the run ends with the engine's wins, draws, losses and Elo difference. Exit code 0
+// when every game was written and read back and no opponent failed. --first G plays only games G..GAMES of the run, each as the whole run plays it (its
 // seeds, opening and colours come from its number), so that one run can be shared among processes.
 // --opponent-wait bounds the USI engine's start-up and each of its answers (default 60 s; a depth-limited
 // engine on a loaded machine can need more); a game whose engine misses it is counted as failed, and the next
