@@ -298,8 +298,8 @@ void GameHost::HideConsideration() { m_modes.hide_consideration(); }
 void GameHost::ModeResultText(int loser, int reason, std::string& text) {
     m_modes.training_result_text(text);
     m_modes.character_result_text(text);
-    std::string caption;
-    m_modes.story_result_text(loser, text, caption);
+    m_story_caption = kGameOverCaption;
+    m_modes.story_result_text(loser, text, m_story_caption);
     m_caption = kGameOverCaption;
     m_modes.next_move_result_text(loser, reason, text, m_caption);
 }
@@ -315,9 +315,9 @@ std::optional<game_over> GameHost::ModeRuleBeforeRepetition() {
 // Story mode: the answer line's replies and the judged answer's box.
 const joban_hash* GameHost::BookContext() { return m_modes.story_book_context(); }
 
-void GameHost::ModeResultCaption(int loser, int, std::string& caption) {
-    std::string text;
-    m_modes.story_result_text(loser, text, caption);
+void GameHost::ModeResultCaption(int, int, std::string& caption) {
+    // The story's caption as its text set it: its wrong answer's text takes a search.
+    caption = m_story_caption;
     // The next-move modes' caption, set with their text ("" for no box).
     if (m_caption != kGameOverCaption)
         caption = m_caption;

@@ -162,4 +162,5 @@ private:
     std::unique_ptr<wait_cursor> m_wait;
     // The next-move modes' result caption, set with their text.
     std::string m_caption;
+    std::string m_story_caption;  // the story's result caption, set with its text
 };

@@ -47,19 +47,13 @@ move_word last_move(ThinkController& think) {
     return end && end->kind == node_move ? end->engine_move() & 0x1fffff : 0;
 }
 
-// After a wrong next-move answer: the reply that refutes the move played (the line's last move; a result may
-// follow it), then the explanation.
-std::string wrong_next_move_text(ThinkController& think, const std::string& explanation) {
-    const kifu_tree& record = think.record();
-    shogiban board;
-    std::vector<move_word> line;
-    for (const kifu_node* n = record.root().next(); n && n->kind == node_move; n = n->next())
-        line.push_back(n->engine_move() & 0x1fffff);
-    if (line.empty() || !record.set_up_board(board))
-        return explanation;
-    for (std::size_t i = 0; i + 1 < line.size(); ++i)
-        board.do_move(line[i]);
-    return WrongNextMoveText(think.GetSearcher(), board, line.back(), explanation);
+// After a wrong mate-half answer: what refutes the line played from the problem (the record's first move is the
+// defender's move that set it), then the problem's mate.
+std::string wrong_master_mate_text(ThinkController& think, const kifu_tree& answer) {
+    shogiban before;
+    if (!RecordBoardAt(think.record(), 1, before))
+        return {};
+    return WrongMateText(before, RecordLineFrom(think.record(), 1), RecordLineFrom(answer, 1), {});
 }
 
 // An untimed game of the user against the engine, pondering and threads from the engine settings.
@@ -299,6 +293,13 @@ void NextMoveController::OnMeijinDojoTsume() {
     const int row = dialog.SelectedRow();
     if (!v.ask_before_discard(kifu_text_ask_save))
         return;
+    // The dialog hands over the problem without its mate, which a wrong answer's text names.
+    m_master_mate_answer = kifu_tree();
+    const meijin_dojo_tsume_records list(GetUserFolder(), UserIniPath());
+    kifu_node* shown = nullptr;
+    if (row >= 0 && row < static_cast<int>(list.records.size()))
+        kaki_kifu_filter().read_file(MeijinDojoTsumePath(GetProgramFolder(), list.records[row].key), m_master_mate_answer,
+                                     shown);
     const kifu_node* node = problem.root().next();
     v.painter.SetKifu(problem, node);
     v.show_loaded_record();
@@ -397,9 +398,10 @@ std::optional<game_over> NextMoveController::NextMoveRule() {
     }
     if (f.opening_quiz.active) {
         m_quiz.judgement = JudgeNextMove(move, m_quiz.answer);
-        m_quiz.result_text = m_quiz.judgement == 0 || m_quiz.explanation.empty()
+        // A wrong move meets its refutation even where the problem has no explanation.
+        m_quiz.result_text = m_quiz.judgement == 0
                                  ? m_quiz.explanation
-                                 : wrong_next_move_text(*v.think, m_quiz.explanation);
+                                 : WrongLastMoveText(v.think->GetSearcher(), v.think->record(), m_quiz.explanation);
         return game_over{to_move, reason_resign};
     }
     if (f.next_move_machine.active) {
@@ -426,7 +428,8 @@ void NextMoveController::NextMoveResultText(int loser, int reason, std::string& 
         const bool won = loser == SECOND;
         caption = won ? "解説" : "判定";
         text = won ? m_itte_battle->GetExplanation()
-                   : "不正解です。\n" + wrong_next_move_text(*v.think, m_itte_battle->GetExplanation());
+                   : "不正解です。\n" +
+                         WrongLastMoveText(v.think->GetSearcher(), v.think->record(), m_itte_battle->GetExplanation());
     }
     if (f.opening_quiz.active) {
         v.sound.Play(GetProgramFolder() + voices + (m_quiz.judgement == 0 ? kRightAnswerVoice : kWrongAnswerVoice), SoundMode::replace);
@@ -436,7 +439,10 @@ void NextMoveController::NextMoveResultText(int loser, int reason, std::string& 
         const bool right = (f.next_move_machine.played & 0x1fffff) == (f.next_move_machine.answer & 0x1fffff);
         v.sound.Play(GetProgramFolder() + voices + (right ? kRightAnswerVoice : kWrongAnswerVoice), SoundMode::queue);
         caption = "判定";
-        text = right ? "正解です。" : "不正解です。正解は" + m_tsugi_answer_text + "です。";
+        // A wrong move meets the engine's reply, then the expected move.
+        text = right ? "正解です。"
+                     : "不正解です。\n" + WrongLastMoveText(v.think->GetSearcher(), v.think->record(),
+                                                            "正解は" + m_tsugi_answer_text + "です。");
         tsugi_machine_records(GetUserFolder()).UpdateResult(right);
     }
     if (f.master_dojo_next.active) {
@@ -450,13 +456,15 @@ void NextMoveController::NextMoveResultText(int loser, int reason, std::string& 
                 .UpdateResult(f.master_dojo_next.problem[0], f.master_dojo_next.problem[1], true);
         } else {
             v.sound.Play(folder + kMeijinDojoWrongVoice, SoundMode::queue);
-            text = "不正解です。";
+            // The engine's reply to the move played, then the explanation a right answer gets.
+            text = "不正解です。\n" +
+                   WrongLastMoveText(v.think->GetSearcher(), v.think->record(), f.master_dojo_next.texts[0]);
         }
     }
     if (f.master_dojo_mate.active) {
         const int defender = v.think->record().start().side();
         const bool solved = loser == defender;
-        text = solved ? "正解です。" : "不正解です。";
+        text = solved ? "正解です。" : WrongVerdictText(wrong_master_mate_text(*v.think, m_master_mate_answer));
         meijin_dojo_tsume_records(GetUserFolder(), UserIniPath()).UpdateResult(f.master_dojo_mate.problem, solved);
     }
 }

@@ -66,4 +66,5 @@ private:
     } m_quiz;
     std::string m_master_voice_key;   // the next-move half's holder voice
     std::string m_tsugi_answer_text;  // the machine's expected move in notation
+    kifu_tree m_master_mate_answer;   // the mate half's problem with its mate, for a wrong answer's text
 };

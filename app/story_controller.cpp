@@ -21,6 +21,8 @@
 #include "platform/gui/message_box.h"
 #include "play/game_loop.h"
 #include "res/command_table.h"
+#include "search/searcher.h"
+#include "training/wrong_answer.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -349,5 +351,8 @@ const joban_hash* StoryController::StoryBookContext() const {
 void StoryController::StoryResultText(int loser, std::string& text, std::string& caption) {
     if (!v.modes.ModeFlags().story.active || m_story.type != StoryProblemSet::next_move_problem) return;
     caption = "判定";
-    text = loser != FIRST ? "正解です" : "不正解です";
+    // A wrong answer meets the engine's reply to it; the answer stays back for the retry the story offers.
+    text = loser != FIRST ? "正解です"
+                          : WrongVerdictText(WrongLastMoveText(v.think->GetSearcher(), v.think->record(), {}),
+                                             "不正解です");
 }

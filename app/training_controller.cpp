@@ -248,14 +248,14 @@ namespace {
 // progress box offers "中断".
 class tsume_machine_job final : public progress_target_thread {
 public:
-    tsume_machine_job(hwnd dialog, Searcher& engine, double x, unsigned seed, kifu_tree& problem, double& level,
-                      std::string& error)
-        : progress_target_thread(dialog), m_engine(engine), m_x(x), m_seed(seed), m_problem(problem), m_level(level),
-          m_error(error) {}
+    tsume_machine_job(hwnd dialog, Searcher& engine, double x, unsigned seed, kifu_tree& problem,
+                      std::vector<move_word>& answer, double& level, std::string& error)
+        : progress_target_thread(dialog), m_engine(engine), m_x(x), m_seed(seed), m_problem(problem), m_answer(answer),
+          m_level(level), m_error(error) {}
 
 protected:
     void run_job() override {
-        m_level = GenerateRatingProblem(m_engine, m_x, m_seed, m_problem, CancelFlag(), m_error);
+        m_level = GenerateRatingProblem(m_engine, m_x, m_seed, m_problem, CancelFlag(), m_error, &m_answer);
         if (!IsCancelled())
             ReportDone();
     }
@@ -265,6 +265,7 @@ private:
     double m_x;
     unsigned m_seed;
     kifu_tree& m_problem;
+    std::vector<move_word>& m_answer;
     double& m_level;
     std::string& m_error;
 };
@@ -274,13 +275,14 @@ public:
     CTsumeMachineProgressDialog(Searcher& engine, double x, unsigned seed, QWidget* parent)
         : CProgressDialog(parent), m_engine(engine), m_x(x), m_seed(seed) {}
     kifu_tree problem;
+    std::vector<move_word> answer;
     double level = -2;
     std::string error;
 
 protected:
     void OnInitDialog() override {
         SetTexts("詰将棋生成", "問題を作成しています");
-        SetJob(std::make_unique<tsume_machine_job>(handle(), m_engine, m_x, m_seed, problem, level, error));
+        SetJob(std::make_unique<tsume_machine_job>(handle(), m_engine, m_x, m_seed, problem, answer, level, error));
         CProgressDialog::OnInitDialog();
     }
 
@@ -306,6 +308,7 @@ void TrainingController::OnTsumeMachine() {
     if (progress.exec() != QDialog::Accepted)
         return;  // stopped by the user
     const kifu_tree problem(progress.problem);
+    m_rating_answer = progress.answer;
     const double lv = progress.level;
     if (lv < 0) {
         message_box("問題を作成できませんでした。\n" + progress.error);
@@ -341,13 +344,22 @@ void TrainingController::TrainingGivenMove() {
     v.think->PlayGivenMove(v.modes.ModeFlags().mate_rating.active ? nullptr : &m_mate_answer);
 }
 
+std::string TrainingController::WrongMateReason(const std::vector<move_word>& answer, const std::string& explanation) {
+    shogiban before;
+    if (!v.think->record().set_up_board(before))
+        return {};
+    return WrongMateText(before, RecordLineFrom(v.think->record()), answer, explanation);
+}
+
 void TrainingController::TrainingResultText(std::string& text) {
     m_training_rerun = 0;
     m_training_trophy.clear();
     m_training_trophy_count = 0;
     m_training_rating = false;
     if (v.modes.ModeFlags().mate_rating.active) {
-        text = v.think->record().root().line_end()->result_winner() == 1 ? "正解です！" : "不正解です";
+        text = "正解です！";
+        if (v.think->record().root().line_end()->result_winner() != 1)
+            text = WrongVerdictText(WrongMateReason(m_rating_answer, {}), "不正解です");
         m_training_rating = true;
         m_training_rerun = 40196;
     }
@@ -356,8 +368,9 @@ void TrainingController::TrainingResultText(std::string& text) {
         const bool won = end->result_winner() == 1;
         text = TsumeBattleResultText(won, LineLength(v.think->record()), v.modes.ModeFlags().mate_battle.ply_limit);
         if (!won) {
-            // The defence's answer to the first move off the solution, then the explanation.
-            if (const std::string why = WrongMateText(v.think->record(), m_mate_answer); !why.empty())
+            // The battle's own verdict, then what refutes the line played and the explanation.
+            if (const std::string why = WrongMateReason(RecordLineFrom(m_mate_answer), m_mate_answer.root().comment);
+                !why.empty())
                 text += "\n" + why;
         }
         std::unique_ptr<CProblemGridDialog> progress;
@@ -377,6 +390,9 @@ void TrainingController::TrainingResultText(std::string& text) {
         const tsume_dojo_outcome out =
             TsumeDojoGameOver(v.think->record(), v.modes.ModeFlags().dojo.problem, GetUserFolder(), GetProgramFolder());
         text = out.text;
+        // The dojo keeps its answer back until the problem is solved: only what refutes the line played.
+        if (!TsumeDojoSolved(v.think->record()))
+            text = WrongVerdictText(WrongMateReason({}, {}), "不正解です");
         if (out.trophy) {
             m_training_trophy = out.trophy->text;
             m_training_trophy_count = out.trophy->count;

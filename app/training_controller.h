@@ -9,6 +9,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 struct view_host;
 class CProblemGridDialog;
@@ -64,6 +65,9 @@ private:
     // The chosen problem of the battle or a book: its solution with the commentary, or a game against the
     // solution's defence.
     void PlayMateProblem(const CProblemGridDialog& dialog, bool book);
+    // A failed mate problem, the game's record from the problem on: what refutes the line played, then the
+    // explanation or the `answer` line (both empty: nothing of the answer). Empty when nothing is found.
+    std::string WrongMateReason(const std::vector<move_word>& answer, const std::string& explanation);
 
     view_host& v;
     int m_training_rerun = 0;          // the command to run again after the game's end
@@ -71,4 +75,5 @@ private:
     int m_training_trophy_count = 0;
     bool m_training_rating = false;    // the rating's change is shown after the result
     kifu_tree m_mate_answer;           // the answer record of the mate problem being played
+    std::vector<move_word> m_rating_answer;  // the rating problem's mate, for a wrong answer's text
 };

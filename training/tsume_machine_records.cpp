@@ -80,7 +80,7 @@ std::string TsumeMachineRatioText(int solved, int attempts) {
 }
 
 double GenerateRatingProblem(Searcher& searcher, double x, unsigned seed, kifu_tree& problem,
-                             const std::atomic<bool>* cancel, std::string& error) {
+                             const std::atomic<bool>* cancel, std::string& error, std::vector<move_word>* answer) {
     for (unsigned attempt = 0; attempt < 3; ++attempt) {
         std::mt19937 random(seed + attempt);
         shogiban board;
@@ -101,6 +101,8 @@ double GenerateRatingProblem(Searcher& searcher, double x, unsigned seed, kifu_t
         board.get_position(list);
         problem = kifu_tree();
         problem.reset(list, FIRST);
+        if (answer)
+            *answer = made.line;
         return made.level + 1;
     }
     return -1;

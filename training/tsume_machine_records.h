@@ -4,6 +4,9 @@
 // themselves come from the mate-problem generator.)
 #include <atomic>
 #include <string>
+#include <vector>
+
+#include "core/types.h"
 
 struct TsumeMachineStats {
     int rating = 1000;
@@ -46,7 +49,9 @@ class Searcher;
 
 // A problem made by the mate-problem generator for a target level x (0..11): generated at x - 1 on a fresh
 // board with the engine's tables (cleared first), so it may run on a worker thread while no search runs.
-// Returns the achieved level + 1 with the problem's position (first player to move) in `problem`; -2 when
-// `cancel` was raised; -1 with `error` when three tries from successive seeds gave no problem.
+// Returns the achieved level + 1 with the problem's position (first player to move) in `problem` and, when
+// `answer` is given, its shortest mate there; -2 when `cancel` was raised; -1 with `error` when three tries from
+// successive seeds gave no problem.
 double GenerateRatingProblem(Searcher& searcher, double x, unsigned seed, kifu_tree& problem,
-                             const std::atomic<bool>* cancel, std::string& error);
+                             const std::atomic<bool>* cancel, std::string& error,
+                             std::vector<move_word>* answer = nullptr);

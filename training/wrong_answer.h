@@ -1,6 +1,7 @@
 #pragma once
 // What a wrong answer meets, shown before the explanation: the reply that refutes the move played.
 #include <string>
+#include <vector>
 
 #include "core/types.h"
 
@@ -8,15 +9,32 @@ class kifu_tree;
 class shogiban;
 class Searcher;
 
-// A next-move problem (the battle, the opening quiz): `before` is the problem's position and `played` the
-// user's move. The reply is our engine's, searched to `depth` (1/100 ply): "▲５六歩には△２四角と返されます
-// （指した後の形勢は手番側から見ておよそ-350点）。" followed by the explanation on a line of its own; the
-// explanation alone when the move leaves the opponent no legal reply.
+// A next-move problem (the battle, the opening quiz, the master dojo, the machine, the story's problems): `before`
+// is the problem's position and `played` the user's move. The reply is our engine's, searched to `depth` (1/100
+// ply): "▲５六歩には△２四角と返されます（指した後の形勢は手番側から見ておよそ-350点）。" followed by the
+// explanation on a line of its own (none when it is empty); the explanation alone when the move leaves the
+// opponent no legal reply.
 std::string WrongNextMoveText(Searcher& searcher, const shogiban& before, move_word played,
                               const std::string& explanation, int depth = 600);
 
-// A mate problem played out on `played` against the defence, `answer` the problem's answer record (its root
-// comment the explanation): the first attacker move off the answer and the defence's reply to it on the played
-// line ("▲２三金には△１一玉と応じられます。"), or that it gave no check, then the explanation (or the answer's
-// line when it has none). Empty when the played line never left the answer.
-std::string WrongMateText(const kifu_tree& played, const kifu_tree& answer);
+// The same for the last move of a record's main line (a result may follow it), played from the position before it.
+std::string WrongLastMoveText(Searcher& searcher, const kifu_tree& record, const std::string& explanation);
+
+// A mate problem failed: `before` is its position with the attacker to move, `played` the moves made from there
+// (the defence's replies included), `answer` its answer line from there (empty: the answer is not shown) and
+// `explanation` the text it ships with (empty: the answer line is named instead). The refutation walks the
+// played line to the first attacker move that gives no check ("▲５二金は王手ではないので、△４一玉と逃げられて
+// 詰みません。" where df-pn proves that reply leaves no mate, else the rule of checks), or to the first check
+// whose reply (the one played, or one found) df-pn proves leaves no mate ("▲２三金には△１一玉と逃げられて詰み
+// ません。"). Where nothing is proved, the first move off the answer and the reply played to it. Then the
+// explanation or "正解手順は ▲…… まで、3手詰です。". Empty when there is nothing to say.
+std::string WrongMateText(const shogiban& before, const std::vector<move_word>& played,
+                          const std::vector<move_word>& answer, const std::string& explanation);
+
+// The verdict on a wrong answer: "不正解です。" and the reason on a line of its own, or `bare` when there is none.
+std::string WrongVerdictText(const std::string& reason, const std::string& bare = "不正解です。");
+
+// The moves of a record's main line from ply `from` on (from 0: all of them).
+std::vector<move_word> RecordLineFrom(const kifu_tree& record, int from = 0);
+// The board of a record at ply `ply` of its main line; false when the record does not set up or is shorter.
+bool RecordBoardAt(const kifu_tree& record, int ply, shogiban& board);

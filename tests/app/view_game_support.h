@@ -41,6 +41,14 @@ inline bool box_said(const std::string& caption, const std::string& text) {
                        [&](const message_box_request& b) { return b.caption == caption && b.text == text; });
 }
 
+// The text of the last box shown with `caption`, empty when there was none.
+inline std::string box_text(const std::string& caption) {
+    for (auto b = g_boxes.rbegin(); b != g_boxes.rend(); ++b)
+        if (b->caption == caption)
+            return b->text;
+    return {};
+}
+
 // Presses a button of the game dialog once it is shown.
 inline void press_when_shown(int button) {
     auto* poll = new QTimer;

@@ -85,6 +85,19 @@ struct next_move_fixture : game_window_fixture {
     bool game_over() {
         return pump_until([&] { return view->Mode() == ViewMode::idle; }, 30000);
     }
+    // Starts the master dojo's next-move half on its first problem without the replay; its answer (USI) and
+    // explanation.
+    void start_master_next_move(std::string& answer, std::string& explanation) {
+        when_shown<CMeijinDojoItteDialog>([&](CMeijinDojoItteDialog& d) {
+            static_cast<QCheckBox*>(d.Item(1278))->setChecked(false);
+            answer = move_to_usi(d.Answer());
+            explanation = d.Explanation();
+            save(d, "meijin_itte_dialog.png");
+            static_cast<QPushButton*>(d.Item(1))->click();
+        });
+        frame->MenuAction(40191)->trigger();
+        settle();
+    }
     // Starts a battle in course 0 from the menu; returns the answer of its problem (USI).
     std::string start_battle() {
         when_shown<QDialog>([](QDialog& d) {
@@ -376,7 +389,12 @@ TEST_F(next_move_fixture, AMateHalfMoveWithoutCheckLosesAtOnce) {
     }
     ASSERT_FALSE(user_plays(*view, quiet).empty());
     ASSERT_TRUE(game_over());
-    EXPECT_TRUE(box_said("対局終了", "不正解です。"));
+    // What the move allows, then the problem's mate.
+    const std::string verdict = box_text("対局終了");
+    EXPECT_EQ(verdict.rfind("不正解です。\n▲", 0), 0u) << verdict;
+    EXPECT_NE(verdict.find("は王手では"), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("\n正解手順は ▲"), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find(" まで、13手詰です。"), std::string::npos) << verdict;
     EXPECT_EQ(line_moves(), 2) << "the defender's move and the user's, no reply";
     const std::string progress = file_text(env.user.folder() + "meijindojo_tsume.dat");
     EXPECT_EQ(progress.substr(0, progress.find('\r')), "高峰正樹編　第1問 kaede01 . 1");
@@ -400,20 +418,29 @@ TEST_F(next_move_fixture, ASolvedMateProblemsCommentaryReplaysAfterAPause) {
 TEST_F(next_move_fixture, ARightNextMoveHalfAnswerRecordsTheDate) {
     if (!std::filesystem::exists(env.program.path / "meijindojo/itte"))
         GTEST_SKIP() << "no master dojo data";
-    std::string answer;
-    when_shown<CMeijinDojoItteDialog>([&](CMeijinDojoItteDialog& d) {
-        static_cast<QCheckBox*>(d.Item(1278))->setChecked(false);
-        answer = move_to_usi(d.Answer());
-        save(d, "meijin_itte_dialog.png");
-        static_cast<QPushButton*>(d.Item(1))->click();
-    });
-    frame->MenuAction(40191)->trigger();
-    settle();
+    std::string answer, explanation;
+    start_master_next_move(answer, explanation);
     ASSERT_EQ(view->Mode(), ViewMode::game_running);
     ASSERT_EQ(user_plays(*view, {answer}), answer);
     ASSERT_TRUE(game_over());
+    EXPECT_TRUE(box_said("対局終了", explanation)) << "a right answer gets the explanation alone";
     const std::string progress = file_text(env.user.folder() + "meijindojo_itte.dat");
     EXPECT_EQ(progress.rfind("第40期　小池勝三 40 03/14 1 ", 0), 0u) << progress.substr(0, 60);
+}
+
+TEST_F(next_move_fixture, AWrongNextMoveHalfAnswerMeetsTheReplyThenTheExplanation) {
+    if (!std::filesystem::exists(env.program.path / "meijindojo/itte"))
+        GTEST_SKIP() << "no master dojo data";
+    std::string answer, explanation;
+    start_master_next_move(answer, explanation);
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
+    ASSERT_FALSE(explanation.empty());
+    ASSERT_FALSE(user_plays(*view, legal_moves_but(*view, answer)).empty());
+    ASSERT_TRUE(game_over());
+    const std::string verdict = box_text("対局終了");
+    EXPECT_EQ(verdict.rfind("不正解です。\n", 0), 0u) << verdict;
+    EXPECT_NE(verdict.find("と返されます（指した後の形勢は手番側から見ておよそ"), std::string::npos) << verdict;
+    EXPECT_NE(verdict.find("。\n" + explanation), std::string::npos) << verdict;
 }
 
 // The replay's pauses cut short so the moves up to a problem go by quickly.
@@ -494,7 +521,12 @@ TEST_F(next_move_fixture, TheMachineCancelledChangesNothingAndAQuestionIsCounted
     save(*frame, "tsugi_machine_game.png");
     ASSERT_FALSE(user_plays(*view, legal_moves_but(*view, "")).empty());
     ASSERT_TRUE(game_over());
-    EXPECT_TRUE(box_said("判定", "正解です。") || any_box_starts("不正解です。正解は"));
+    // A wrong move meets the engine's reply before the expected move.
+    const std::string verdict = box_text("判定");
+    EXPECT_TRUE(verdict == "正解です。" ||
+                (verdict.rfind("不正解です。\n", 0) == 0 && verdict.find("と返されます") != std::string::npos &&
+                 verdict.find("。\n正解は") != std::string::npos))
+        << verdict;
     EXPECT_EQ(file_text(env.user.folder() + "tsugimachine.dat").substr(0, 3), "1\r\n");
 }
 

@@ -16,6 +16,8 @@
 #include <QLabel>
 #include "training/book_archive.h"
 #include "training/tsume_dojo_dialog.h"
+#include "training/tsume_battle_records.h"
+#include "support/random_games.h"
 
 #include "fixed_clock.h"
 
@@ -108,9 +110,12 @@ TEST_F(dojo_view_fixture, AMoveWithoutCheckFailsTheProblem) {
     ASSERT_TRUE(view->OnCommand(40140));
     g_boxes.clear();
     press_in_dojo_dialog(IDCANCEL);
-    ASSERT_FALSE(view_game_support::user_plays(*view, {"5i4i", "5i6i", "5i4h"}).empty());
+    ASSERT_EQ(view_game_support::user_plays(*view, {"5i4i", "5i6i", "5i4h"}), "5i4i");
     ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && g_dialogs == 2; }, 20000));
-    EXPECT_TRUE(box_said("対局終了", "不正解です"));
+    // What the move allows; the dojo keeps its answer back until the problem is solved.
+    const std::string verdict = box_text("対局終了");
+    EXPECT_EQ(verdict.rfind("不正解です。\n▲４九玉は王手では", 0), 0u) << verdict;
+    EXPECT_EQ(verdict.find("正解手順"), std::string::npos) << verdict;
     std::string bytes;
     ASSERT_TRUE(read_whole_file(env.user.folder() + "tsumedojo.dat", bytes));
     EXPECT_EQ(bytes.substr(0, 12), "1 0 03/14 0\r");
@@ -220,6 +225,39 @@ TEST_F(dojo_view_fixture, ABattleProblemSolvedFromTheMenuRevealsItsCell) {
     EXPECT_EQ(ReadIniString("tsumebattle", "touched", "", env.ini()).substr(0, 2), "10");
 }
 
+TEST_F(dojo_view_fixture, AWrongBattleMoveShowsWhatItAllowsThenTheExplanation) {
+    std::filesystem::create_directory_symlink(std::string(HAYATEBAN_PROGRAM_FOLDER) + "tsumebattle",
+                                              env.program.path / "tsumebattle");
+    const kifu_tree problem = LoadTsumeBattleProblem(env.program.folder(), 0, 0);
+    ASSERT_FALSE(problem.root().comment.empty()) << "the explanation ships with the problem";
+    // The moves that give no check.
+    shogiban board;
+    ASSERT_TRUE(problem.set_up_board(board));
+    std::vector<std::string> quiet;
+    for (move_word m : legal_moves(board)) {
+        board.do_move(m);
+        if (!board.in_check())
+            quiet.push_back(move_to_usi(m));
+        board.undo_move();
+    }
+    int seen = 0;
+    press_in_dialog<CTsumeBattleDialog>(IDOK, &seen, [](CTsumeBattleDialog& dialog) { dialog.ClickPanel(10, 10); });
+    ASSERT_TRUE(view->OnCommand(40154));
+    ASSERT_EQ(view->Mode(), ViewMode::game_running);
+    g_boxes.clear();
+    press_in_dialog<CTsumeBattleDialog>(IDCANCEL, &seen);
+    ASSERT_FALSE(view_game_support::user_plays(*view, quiet).empty());
+    ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && seen == 2; }, 20000));
+    // The battle's verdict, what the move allows, then the problem's explanation.
+    const std::string verdict = box_text("対局終了");
+    EXPECT_EQ(verdict.rfind("詰みませんでした\n▲", 0), 0u) << verdict;
+    EXPECT_NE(verdict.find("は王手では"), std::string::npos) << verdict;
+    const std::string explanation = "\n" + problem.root().comment;
+    EXPECT_TRUE(verdict.size() > explanation.size() &&
+                verdict.compare(verdict.size() - explanation.size(), explanation.size(), explanation) == 0)
+        << verdict;
+}
+
 } // namespace
 
 namespace {
@@ -311,7 +349,10 @@ TEST_F(dojo_view_fixture, ARatingProblemResignedLowersTheRating) {
     press_in_dialog<CTsumeMachineDialog>(IDCANCEL, &seen);
     ASSERT_TRUE(view->OnCommand(40036));
     ASSERT_TRUE(pump_until([&] { return view->Mode() == ViewMode::idle && seen == 2; }, 20000));
-    EXPECT_TRUE(box_said("対局終了", "不正解です"));
+    // Resigned at once: nothing to refute, the problem's mate.
+    const std::string verdict = box_text("対局終了");
+    EXPECT_EQ(verdict.rfind("不正解です。\n正解手順は ▲", 0), 0u) << verdict;
+    EXPECT_NE(verdict.find("手詰です。"), std::string::npos) << verdict;
     const tsume_machine_records records(env.user.folder());
     EXPECT_EQ(records.stats.attempts, 1);
     EXPECT_LT(records.stats.rating, 1000);

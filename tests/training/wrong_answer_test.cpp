@@ -56,20 +56,47 @@ TEST(WrongAnswer, ANextMoveIsMetByTheEnginesReplyThenTheExplanation) {
     EXPECT_EQ(text.rfind("▲５八金左には△", 0), 0u) << text;
     EXPECT_NE(text.find("と返されます（指した後の形勢は手番側から見ておよそ"), std::string::npos) << text;
     EXPECT_NE(text.find("点）。\n正解の▲７六歩は角道を開ける手です。"), std::string::npos) << text;
+    // The record's last move meets the same reply; without an explanation the reply stands alone.
+    const std::string alone = WrongLastMoveText(
+        searcher, record_of("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", "6i5h"), {});
+    EXPECT_EQ(text.rfind(alone + "\n", 0), 0u) << alone;
     // A move that leaves no reply has nothing to refute it: the explanation alone.
     shogiban mate = board_of("4k4/9/4G4/9/9/9/9/9/4K4 b G 1");
     EXPECT_EQ(WrongNextMoveText(searcher, mate, legal_usi_move(mate, "G*5b"), "解説"), "解説");
 }
 
-TEST(WrongAnswer, AMateProblemShowsTheDefenceToTheFirstMoveOffTheAnswer) {
+// The mate problems' wrong lines: the move that lets the king out and the reply that escapes, each proved by
+// df-pn, then the explanation or the answer's line; nothing of the answer where it is not to be shown.
+TEST(WrongAnswer, AMateProblemShowsTheEscapeThenTheExplanation) {
+    // ▲５一龍△６一銀▲６二金打 mates in 3.
     const char* problem = "1nk1g4/1ns6/2pp+R4/9/9/9/9/9/9 b Pr2b3g3s2n4l15p 1";
-    const kifu_tree answer = record_of(problem, "5c5a 7b6a G*6b", "正解手順は ▲５一龍△６一銀▲６二金 まで、3手詰です。");
-    EXPECT_EQ(WrongMateText(record_of(problem, "5c5a 7b6a G*6b"), answer), "");
-    EXPECT_EQ(WrongMateText(record_of(problem, "5c5a 7b6a 5a6a 7a6a"), answer),
-              "▲６一龍には△同　玉と応じられます。\n正解手順は ▲５一龍△６一銀▲６二金 まで、3手詰です。");
-    const kifu_tree bare = record_of(problem, "5c5a 7b6a G*6b");
-    EXPECT_EQ(WrongMateText(record_of(problem, "5c5b"), bare),
-              "▲５二龍は王手になっていません。\n正解手順は ▲５一竜△６一銀▲６二金打 です。");
+    const shogiban before = board_of(problem);
+    const std::vector<move_word> answer = RecordLineFrom(record_of(problem, "5c5a 7b6a G*6b"));
+    const std::string explanation = "正解手順は ▲５一龍△６一銀▲６二金 まで、3手詰です。";
+    struct wrong_case {
+        const char* shows;
+        const char* played;
+        bool answer_shown;
+        bool explained;
+        const char* text;
+    } cases[] = {
+        {"a check answered by a capture that leaves no mate", "5c5a 7b6a 5a6a 7a6a", true, true,
+         "▲６一龍には△同　玉と取られて詰みません。\n正解手順は ▲５一龍△６一銀▲６二金 まで、3手詰です。"},
+        {"right moves, then one that gives no check: the king's escape found, then the answer's line",
+         "5c5a 7b6a 5a4a", true, false,
+         "▲４一龍は王手ではないので、△６二玉と逃げられて詰みません。\n正解手順は ▲５一龍△６一銀▲６二金 まで、3手詰です。"},
+        {"the dojo keeps its answer back", "5c5b", false, false, "▲５二龍は王手ではないので、△同　金と取られて詰みません。"},
+        {"a check the line ends on: a reply found", "5c6b", true, true,
+         "▲６二龍には△同　玉と取られて詰みません。\n正解手順は ▲５一龍△６一銀▲６二金 まで、3手詰です。"},
+        {"a line left on the answer: the explanation alone", "5c5a 7b6a", true, true, "正解手順は ▲５一龍△６一銀▲６二金 まで、3手詰です。"},
+    };
+    for (const wrong_case& c : cases) {
+        const std::vector<move_word> played = RecordLineFrom(record_of(problem, c.played));
+        EXPECT_EQ(WrongMateText(before, played, c.answer_shown ? answer : std::vector<move_word>{},
+                                c.explained ? explanation : std::string()),
+                  c.text)
+            << c.shows;
+    }
 }
 
 } // namespace
