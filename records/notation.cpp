@@ -210,3 +210,11 @@ std::string move_to_ki2_text(move_word m, const shogiban& board, move_word previ
     const bool same_square = !is_null_move(previous) && move_to(previous) == to;
     return join_notation(mark, same_square, file_of(to), rank_of(to), piece_name(k), direction, promotion);
 }
+
+std::string move_to_sentence_text(move_word m, const shogiban& board, move_word previous) {
+    std::string text = move_to_ki2_text(m, board, previous);
+    const std::string padded = "同　";
+    if (const std::size_t at = text.find(padded); at != std::string::npos)
+        text.replace(at, padded.size(), "同");
+    return text;
+}

@@ -43,6 +43,8 @@ std::string join_notation(const std::string& mark, bool same_square, int to_file
 // The record-style notation of an engine move on the board before it, with "同" when it lands on the previous
 // move's to-square; "定跡手" for the book-move marker, the side mark and "パス" for the null move.
 std::string move_to_ki2_text(move_word move, const shogiban& board, move_word previous);
+// The same as a sentence writes it: "同" without the record's column padding ("△同歩", not "△同　歩").
+std::string move_to_sentence_text(move_word move, const shogiban& board, move_word previous);
 
 // Short text of an engine move without side mark: "７六歩", "２二角成", "５五金打"; "パス" for the null move,
 // "定跡手" for the book-move marker.

@@ -67,7 +67,7 @@ move_word escaping_reply(mate_table& table, shogiban& board, int attacker) {
 
 // "▲X" + "には△Y と逃げられて詰みません。" for a reply on `board` (before it) that follows `move`.
 std::string escape_sentence(const shogiban& board, move_word move, move_word reply) {
-    return move_to_ki2_text(reply, board, move) + reply_verb(board, reply) + "詰みません。";
+    return move_to_sentence_text(reply, board, move) + reply_verb(board, reply) + "詰みません。";
 }
 
 // The sentence that refutes the played line, or empty when the search proves nothing.
@@ -120,7 +120,7 @@ std::string first_move_off(shogiban board, const std::vector<move_word>& played,
     std::string text = move_to_ki2_text(played[i], board, 0);
     board.do_move(played[i]);
     if (i + 1 < played.size())
-        return text + "には" + move_to_ki2_text(played[i + 1], board, played[i]) + "と応じられます。";
+        return text + "には" + move_to_sentence_text(played[i + 1], board, played[i]) + "と応じられます。";
     return text + "は正解手順と違う手です。";
 }
 
@@ -129,7 +129,7 @@ std::string line_text(shogiban board, const std::vector<move_word>& line) {
     std::string text;
     move_word previous = 0;
     for (move_word m : line) {
-        text += move_to_ki2_text(m, board, previous);
+        text += move_to_sentence_text(m, board, previous);
         board.do_move(m);
         previous = m;
     }

@@ -81,13 +81,13 @@ TEST(WrongAnswer, AMateProblemShowsTheEscapeThenTheExplanation) {
         const char* text;
     } cases[] = {
         {"a check answered by a capture that leaves no mate", "5c5a 7b6a 5a6a 7a6a", true, true,
-         "▲６一龍には△同　玉と取られて詰みません。\n正解手順は ▲５一龍△６一銀▲６二金 まで、3手詰です。"},
+         "▲６一龍には△同玉と取られて詰みません。\n正解手順は ▲５一龍△６一銀▲６二金 まで、3手詰です。"},
         {"right moves, then one that gives no check: the king's escape found, then the answer's line",
          "5c5a 7b6a 5a4a", true, false,
          "▲４一龍は王手ではないので、△６二玉と逃げられて詰みません。\n正解手順は ▲５一龍△６一銀▲６二金 まで、3手詰です。"},
-        {"the dojo keeps its answer back", "5c5b", false, false, "▲５二龍は王手ではないので、△同　金と取られて詰みません。"},
+        {"the dojo keeps its answer back", "5c5b", false, false, "▲５二龍は王手ではないので、△同金と取られて詰みません。"},
         {"a check the line ends on: a reply found", "5c6b", true, true,
-         "▲６二龍には△同　玉と取られて詰みません。\n正解手順は ▲５一龍△６一銀▲６二金 まで、3手詰です。"},
+         "▲６二龍には△同玉と取られて詰みません。\n正解手順は ▲５一龍△６一銀▲６二金 まで、3手詰です。"},
         {"a line left on the answer: the explanation alone", "5c5a 7b6a", true, true, "正解手順は ▲５一龍△６一銀▲６二金 まで、3手詰です。"},
     };
     for (const wrong_case& c : cases) {

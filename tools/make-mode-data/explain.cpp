@@ -127,14 +127,9 @@ bool in_zone(int sq, int side) { return side == FIRST ? rank_of(sq) <= 3 : rank_
 // The move's text with its square always named ("▲２二銀成", never "同").
 std::string move_text(const shogiban& board, move_word m) { return move_to_ki2_text(m, board, 0); }
 
-// An answer to `previous` as a sentence names it: "同" where it lands on the square just moved to, as the
-// record writes it, but without the record's column padding ("△同歩", not "△同　歩").
+// An answer to `previous` as a sentence names it: "同" where it lands on the square just moved to.
 std::string answer_text(const shogiban& board, move_word m, move_word previous) {
-    std::string text = move_to_ki2_text(m, board, previous);
-    const std::string padded = "同　";
-    if (const std::size_t at = text.find(padded); at != std::string::npos)
-        text.replace(at, padded.size(), "同");
-    return text;
+    return move_to_sentence_text(m, board, previous);
 }
 
 // The squares between two squares on one line, empty when they are adjacent or not aligned.
