@@ -871,10 +871,13 @@ int make_meijin_from_games(const std::string& games_path, const std::string& out
 }
 
 int make_meijin_marks(const std::string& list_path, int term, int from_ply) {
-    std::ifstream in(list_path, std::ios::binary);
-    std::vector<std::string> all;
-    for (std::string line; std::getline(in, line);)
-        all.push_back(line);
+    std::string bytes;
+    if (!read_whole_file(list_path, bytes))
+        return fail(list_path, "cannot read") ? 0 : 1;
+    std::vector<std::string> all = split(bytes, '\n');
+    if (!all.empty() && all.back().empty())
+        all.pop_back();
+    bool found = false;
     for (std::string& line : all) {
         std::vector<std::string> f = split(line, '\t');
         if (line.empty() || line[0] == '#' || f.size() != 5 || f[0] != std::to_string(term))
@@ -915,15 +918,17 @@ int make_meijin_marks(const std::string& list_path, int term, int from_ply) {
         write_meijin_line(out, term, holder, holder_first ? f[2] : f[1], holder_first, moves, kept);
         line = out.str();
         line.pop_back();
+        found = true;
         std::fprintf(stderr, "term %d: %zu marks\n", term, kept.size());
     }
-    std::ofstream write(list_path + ".tmp", std::ios::binary);
-    for (const std::string& line : all)
-        write << line << '\n';
-    write.close();
-    std::error_code ec;
-    fs::rename(list_path + ".tmp", list_path, ec);
-    return write && !ec ? 0 : 1;
+    if (!found)
+        return fail(list_path, "no term " + std::to_string(term)) ? 0 : 1;
+    std::string text;
+    for (const std::string& line : all) {
+        text += line;
+        text += '\n';
+    }
+    return write_file_atomic(list_path, text) ? 0 : fail(list_path, "cannot write") ? 0 : 1;
 }
 
 // The engine's best reply to `move` on the board (searched afresh to the budget); 0 when there is none.
