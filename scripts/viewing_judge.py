@@ -8,6 +8,7 @@ import re
 import subprocess
 import tempfile
 
+from usi_engine import Usi
 from viewing_board import Board, csa_position, usi_to_csa
 
 OUR_MS = 1000       # our analysis' think time per position
@@ -52,30 +53,11 @@ def candidate_windows(values, count, length):
     return sorted(chosen)
 
 
-class Gps:
+class Gps(Usi):
     """One gpsusi process for a worker's judgements."""
 
     def __init__(self):
-        self.p = subprocess.Popen(['nice', '-n', '19', '/usr/games/gpsusi'], stdin=subprocess.PIPE,
-                                  stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True, bufsize=1)
-        self.send('usi')
-        self.wait('usiok')
-        for name, value in GPS_OPTIONS:
-            self.send('setoption name %s value %s' % (name, value))
-        self.send('isready')
-        self.wait('readyok')
-
-    def send(self, line):
-        self.p.stdin.write(line + '\n')
-        self.p.stdin.flush()
-
-    def wait(self, word):
-        while True:
-            line = self.p.stdout.readline()
-            if not line:
-                raise RuntimeError('gpsusi ended')
-            if line.split() and line.split()[0] == word:
-                return line
+        super().__init__(['/usr/games/gpsusi'], GPS_OPTIONS)
 
     def judge(self, sfen):
         """(value for the side to move, best move USI) of a position."""
@@ -98,13 +80,6 @@ class Gps:
             if w and w[0] == 'bestmove':
                 # Its resign follows a short search as often as a lost position: the last score stands.
                 return score, w[1]
-
-    def close(self):
-        try:
-            self.send('quit')
-            self.p.wait(timeout=10)
-        except Exception:
-            self.p.kill()
 
 
 def our_analysis(analyse, windows):

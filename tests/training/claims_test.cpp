@@ -128,7 +128,7 @@ TEST(Claims, EachKindIsTestedOnTheBoard) {
     }
 }
 
-TEST(WriterTexts, TheReplyToTheOtherMoveIsWrittenAsARecordWritesIt) {
+TEST(WriterTexts, TheReplyToTheOtherMoveIsWrittenAsARecordWritesItAndNamedOnce) {
     const struct {
         const char* what;
         const char* sfen;
@@ -156,7 +156,12 @@ TEST(WriterTexts, TheReplyToTheOtherMoveIsWrittenAsARecordWritesIt) {
         board.undo_move();
         ASSERT_NE(reply, 0u) << r.what;
         const std::string text = refutation_text(board, other, reply);
-        EXPECT_EQ(text.substr(0, text.find("。") + std::string("。").size()), r.first_sentence) << r.what;
+        const std::string first = text.substr(0, text.find("。") + std::string("。").size());
+        EXPECT_EQ(first, r.first_sentence) << r.what;
+        // What the reply does follows without naming the reply a second time.
+        const std::string rest = text.substr(first.size());
+        EXPECT_FALSE(rest.empty()) << r.what;
+        EXPECT_FALSE(rest.starts_with("△")) << r.what << ": " << rest;
     }
 }
 

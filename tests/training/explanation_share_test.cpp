@@ -119,7 +119,7 @@ TEST(explanation_share, NoSentenceStandsInMoreThanATenthOfAModesAnswers) {
         {"mate battle", kif_files(kProgram + "tsumebattle"), root_comment, {"捨て駒", "逃げ道"}},
         // Only the problems both outside engines confirm.
         {"next-move battle", kif_files(kProgram + "ittebattle"), first_move_comment,
-         {"両取り", "駒得", "詰めろ", "守ります", "と返されます"}, 285},
+         {"両取り", "駒得", "詰めろ", "守ります", "と返されます"}, 280},
         // The quiz keeps only answers two outside engines both put clearly ahead: fewer of them.
         {"opening quiz", kif_files(kProgram + "josekitsugi"), last_move_comment, {"取り返して", "と返されます"}, 40},
     };

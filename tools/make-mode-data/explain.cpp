@@ -569,7 +569,13 @@ std::string refutation_text(shogiban& board, move_word other, move_word reply) {
     const std::string other_text = move_text(board, other);
     board.do_move(other);
     const std::string reply_text = answer_text(board, reply, other);
-    const std::string motif = move_motif(board, reply);
+    const std::string named = move_text(board, reply);
+    std::string motif = move_motif(board, reply);
     board.undo_move();
+    // The reply was named a moment ago: its motif goes on without naming it again.
+    if (motif.starts_with(named + "で"))
+        motif.erase(0, named.size() + std::string("で").size());
+    else if (motif.starts_with(named + "は"))
+        motif.replace(0, named.size(), "この手");
     return other_text + "には" + reply_text + "と返されます。" + motif;
 }

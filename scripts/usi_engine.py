@@ -1,0 +1,70 @@
+"""A USI engine process driven line by line, under nice -n 19, for the scripts that judge or play with outside
+engines (scripts/judge-texts, scripts/replay-game)."""
+import subprocess
+
+MATE = 30000
+
+
+class Usi:
+    def __init__(self, command, options):
+        self.p = subprocess.Popen(["nice", "-n", "19"] + command, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                  stderr=subprocess.DEVNULL, text=True, bufsize=1)
+        self.send("usi")
+        self.wait("usiok")
+        for name, value in options:
+            self.send("setoption name %s value %s" % (name, value))
+        self.send("isready")
+        self.wait("readyok")
+
+    def send(self, line):
+        self.p.stdin.write(line + "\n")
+        self.p.stdin.flush()
+
+    def wait(self, word):
+        lines = []
+        while True:
+            line = self.p.stdout.readline()
+            if not line:
+                raise RuntimeError("the engine stopped")
+            lines.append(line.split())
+            if line.split() and line.split()[0] == word:
+                return lines
+
+    def search(self, sfen, go, moves=""):
+        """{multipv: (value for the side to move, pv)} of the last search lines, `moves` played from the SFEN."""
+        self.send("usinewgame")
+        self.send("position sfen " + sfen + (" moves " + moves if moves else ""))
+        self.send(go)
+        out = {}
+        lines = self.wait("bestmove")
+        for w in lines[:-1]:
+            if not w or w[0] != "info" or "score" not in w or "pv" not in w:
+                continue
+            k = int(w[w.index("multipv") + 1]) if "multipv" in w else 1
+            kind, value = w[w.index("score") + 1], w[w.index("score") + 2]
+            v = int(value) if kind == "cp" else (-MATE if value.startswith("-") else MATE)
+            out[k] = (max(-MATE, min(MATE, v)), w[w.index("pv") + 1:])
+        best = lines[-1][1] if len(lines[-1]) > 1 else ""
+        if 1 not in out and best:
+            out[1] = (0, [best])
+        return out
+
+    def best_move(self, moves, go):
+        """The engine's move (USI, or "resign" / "win") after the USI moves from the start position."""
+        self.send("position startpos" + (" moves " + " ".join(moves) if moves else ""))
+        self.send(go)
+        last = self.wait("bestmove")[-1]
+        return last[1] if len(last) > 1 else "resign"
+
+    def close(self):
+        try:
+            self.send("quit")
+            self.p.wait(timeout=10)
+        except Exception:
+            self.p.kill()
+
+
+def gps(extra=()):
+    # gpsusi keeps its options between runs in a file every run shares: each one it keeps is named.
+    return Usi(["/usr/games/gpsusi"], [("Thread", "1"), ("BookDepth", "0"), ("LimitDepth", "10"),
+                                       ("MultiPVWidth", "0")] + list(extra))
