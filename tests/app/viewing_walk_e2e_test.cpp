@@ -95,16 +95,16 @@ TEST_F(viewing_walk, TournamentFromTheSeasonToABracketGameAndBack) {
     EXPECT_EQ(frame->windowTitle().toStdString(), "クモヤ女子オープン棋譜鑑賞: 本戦左ブロック - 疾風16");
     EXPECT_TRUE(starts_with(comment_of(viewer, 1230), "左ブロック決勝")) << comment_of(viewer, 1230);
     screenshot("tournament_viewing.png");
-    // The commentary follows the moves: a judged turning point names both engines' values.
+    // The commentary follows the moves: the fight's start is told at its move.
     int steps = 0;
-    while (comment_of(viewer, 1230).find("疾風の解析では") == std::string::npos && steps++ < 300) {
+    while (comment_of(viewer, 1230).find("戦いが始") == std::string::npos && steps++ < 300) {
         frame->MenuAction(40091)->trigger();
         QApplication::processEvents();
     }
     settle();
-    EXPECT_NE(comment_of(viewer, 1230).find("疾風の解析では"), std::string::npos) << "a turning point's comment";
+    EXPECT_NE(comment_of(viewer, 1230).find("戦いが始"), std::string::npos) << "the fight's start";
     EXPECT_EQ(comment_of(viewer, 1230).find("gpsusi"), std::string::npos) << "the second engine is 別のソフト";
-    screenshot("tournament_turning_point.png");
+    screenshot("tournament_fight.png");
     EXPECT_FALSE(frame->IsCommandEnabled(57601)) << "the mode's commands are grey";
     EXPECT_FALSE(view->CanClose());
 
@@ -149,7 +149,7 @@ TEST_F(viewing_walk, LeagueFilterWatchChallengeAndResult) {
     EXPECT_TRUE(button(*viewer, 1206)->isEnabled());
     screenshot("league_viewing.png");
 
-    // The challenge from the viewer: the user takes the winner's side (後手) and resigns before the engine's
+    // The challenge from the viewer: the user takes the winner's side (先手) and resigns before the engine's
     // first answer; the list comes back with the game tried and lost.
     std::string result_column;
     when_shown<CJuniKansyoSelectDialog>([&](CJuniKansyoSelectDialog& d) {
@@ -162,10 +162,11 @@ TEST_F(viewing_walk, LeagueFilterWatchChallengeAndResult) {
     button(*viewer, 1206)->click();
     ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_FALSE(viewer->isVisible());
-    EXPECT_EQ(ctl.player_kind(1), GameSetup::kHuman) << "the side that made the last move";
+    EXPECT_EQ(ctl.player_kind(0), GameSetup::kHuman) << "the side that made the last move";
+    EXPECT_EQ(ctl.player_kind(1), GameSetup::kComputer);
     EXPECT_EQ(frame->windowTitle().toStdString(), "投了局面からチャレンジ - 疾風16");
     ctl.AbortThink();
-    view->OnGameOver(SECOND, reason_resign);
+    view->OnGameOver(FIRST, reason_resign);
     ASSERT_TRUE(pump_until([&] { return !result_column.empty(); }, 20000)) << "the list comes back after the game";
     EXPECT_EQ(result_column, "×");
     std::string bytes;

@@ -3,7 +3,8 @@
 every game carries its making line, played by the engines at full strength from the books (no random plies);
 a game under 60 moves or a repetition draw stands only where the draw is real (the final position's fourth
 appearance); no comment sentence is shared by more than a tenth of the comments; no comment names an engine program;
-a mistake's size (悪手, 緩い手 ...) is said with whose judgement it is.
+a mistake's size (悪手, 緩い手 ...) is said with whose judgement it is; the league's and the famous games' lists show
+each game's winner and length as its record has them.
 
   viewing_content.py SOURCE_DIR"""
 import collections
@@ -23,12 +24,20 @@ def fail(text):
 
 
 def full_strength(making, where):
+    making, _, replayed = making.partition('; from ply')
     if 'random' in making.replace('no random plies', ''):
         fail(where + ': a random opening: ' + making)
     if 'no random plies' not in making or 'level 41 1000ms' not in making:
         fail(where + ': not our strongest level at 1 s a move without random plies: ' + making)
     if 'gpsusi' in making and 'gpsusi Thread=1 LimitDepth=10 BookDepth=30 byoyomi 1000' not in making:
         fail(where + ': gpsusi not at full strength: ' + making)
+    # A game played on from a ply: by either engine at full strength and at least the pool's time.
+    if replayed:
+        ours = re.search(r'hayateban level 41 (\d+)ms', replayed)
+        theirs = re.search(r'gpsusi against itself \(Thread=1, LimitDepth=10, BookDepth=0, MultiPVWidth=0, byoyomi (\d+)',
+                           replayed)
+        if not (ours or theirs) or int((ours or theirs).group(1)) < 1000:
+            fail(where + ': played on not at full strength: ' + replayed)
 
 
 def repeated_four_times(moves):
@@ -69,6 +78,23 @@ for line in open(os.path.join(viewing, 'records.txt'), encoding='utf-8'):
             fail(where + ': %d moves' % len(moves))
         if (f[4] == '先手') != (len(moves) % 2 == 1) and f[4] != '千日手':
             fail(where + ': the result is not the side that moved last')
+
+# The league's and the famous games' lists show each game's winner and length: the record's.
+shown = {}
+for line in open(os.path.join(viewing, 'records.txt'), encoding='utf-8'):
+    f = line.rstrip('\n').split('\t')
+    if len(f) == 5 and not line.startswith('#') and f[1] in games:
+        moves = [l for l in open(os.path.join(viewing, 'games', f[1] + '.csa'), encoding='utf-8').read().split()
+                 if len(l) == 7 and l[0] in '+-']
+        shown[f[0]] = (f[4], str(len(moves)))
+for name, dest_of, cols in (('fightlist.csv', lambda r: 'meijin/%s/%s.dat' % (r[0], r[1]), (6, 7)),
+                            ('mei_list.csv', lambda r: 'meijin/meikyoku/%s_%s.dat' % (r[0].zfill(2), r[1]), (5, 6))):
+    for line in open(os.path.join(viewing, 'meijin', name), encoding='utf-8'):
+        r = line.rstrip('\n').split(',')
+        if not line.startswith('#') and len(r) > cols[1] and dest_of(r) in shown \
+                and (r[cols[0]], r[cols[1]]) != shown[dest_of(r)]:
+            fail('%s: %s shows %s in %s moves, the record %s in %s' % (name, dest_of(r), r[cols[0]], r[cols[1]],
+                                                                       *shown[dest_of(r)]))
 
 comments = [l.rstrip('\n').split('\t') for l in open(os.path.join(viewing, 'comments.txt'), encoding='utf-8')
             if not l.startswith('#')]
