@@ -1,5 +1,5 @@
 """A USI engine process driven line by line, under nice -n 19, for the scripts that judge or play with outside
-engines (scripts/judge-texts, scripts/replay-game)."""
+engines (scripts/judge-texts, scripts/replay-game, scripts/sample-claims)."""
 import subprocess
 
 MATE = 30000
@@ -48,6 +48,42 @@ class Usi:
         if 1 not in out and best:
             out[1] = (0, [best])
         return out
+
+    def score(self, sfen, go, moves=""):
+        """The last score and line of a search, mates kept with their length: {"mate": plies (negative: the side
+        to move is mated)} or {"cp": value}, with "pv" (up to 64 moves)."""
+        self.send("usinewgame")
+        self.send("position sfen " + sfen + (" moves " + moves if moves else ""))
+        self.send(go)
+        out = {"cp": 0, "pv": []}
+        lines = self.wait("bestmove")
+        for w in lines[:-1]:
+            if len(w) > 2 and w[0] == "info" and "score" in w and "pv" in w and (
+                    "multipv" not in w or w[w.index("multipv") + 1] == "1"):
+                kind, value = w[w.index("score") + 1], w[w.index("score") + 2]
+                out = {kind: int(value), "pv": w[w.index("pv") + 1:w.index("pv") + 65]}
+        best = lines[-1][1] if len(lines[-1]) > 1 else ""
+        if not out["pv"] and best:
+            out["pv"] = [best]
+        return out
+
+    def mate_search(self, sfen, go):
+        """The engine's mate search (USI `go mate`): {"mate": plies, "pv": line}, or {"nomate": 1},
+        {"timeout": 1}."""
+        self.send("usinewgame")
+        self.send("position sfen " + sfen)
+        self.send(go)
+        w = self.wait("checkmate")[-1]
+        if w[1] in ("nomate", "timeout", "notimplemented"):
+            return {w[1]: 1}
+        return {"mate": len(w) - 1, "pv": w[1:]}
+
+    def legal_moves(self, sfen, moves=""):
+        """The legal moves (USI) by the engine's move generator (fairy-stockfish's `go perft 1`)."""
+        self.send("position sfen " + sfen + (" moves " + moves if moves else ""))
+        self.send("go perft 1")
+        lines = self.wait("Nodes")
+        return [w[0].rstrip(":") for w in lines[:-1] if len(w) == 2 and w[0].endswith(":")]
 
     def best_move(self, moves, go):
         """The engine's move (USI, or "resign" / "win") after the USI moves from the start position."""

@@ -40,6 +40,39 @@ class Board:
         self.hands = {'+': {}, '-': {}}
         self.turn = '+'
 
+    @staticmethod
+    def from_sfen(sfen):
+        """The board of an SFEN (its move number ignored)."""
+        kinds = {v: k for k, v in USI.items()}
+        b = Board.__new__(Board)
+        b.sq, b.hands = {}, {'+': {}, '-': {}}
+        rows, turn, hand = sfen.split()[:3]
+        for r, row in enumerate(rows.split('/')):
+            f, promoted = 9, False
+            for c in row:
+                if c.isdigit():
+                    f -= int(c)
+                elif c == '+':
+                    promoted = True
+                else:
+                    kind = kinds[c.upper()]
+                    b.sq[(f, r + 1)] = ('+' if c.isupper() else '-', PROMOTED[kind] if promoted else kind)
+                    f, promoted = f - 1, False
+        count = ''
+        for c in '' if hand == '-' else hand:
+            if c.isdigit():
+                count += c
+                continue
+            side = '+' if c.isupper() else '-'
+            b.hands[side][kinds[c.upper()]] = int(count or 1)
+            count = ''
+        b.turn = '+' if turn == 'b' else '-'
+        return b
+
+    def play_usi(self, usi):
+        """Plays a USI move of the side to move; returns what play returns."""
+        return self.play(usi_to_csa(usi, self))
+
     def copy(self):
         b = Board.__new__(Board)
         b.sq = dict(self.sq)
