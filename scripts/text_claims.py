@@ -196,12 +196,17 @@ def plain(text):
 
 def named_move(board, text, prev_to, legal):
     """The USI move of the side to move that a sentence's move text names, among the legal ones; None when none."""
+    found = []
     for usi in legal:
         csa = usi_to_csa(usi, board)
         said = move_text(csa, board, prev_to)
         if plain(said) == plain(text) or plain(said).replace('不成', '') == plain(text):
-            return usi
-    return None
+            found.append(usi)
+    # 打 names a drop; without it a piece on the board that can go there moves (a record writes 打 only then).
+    drops = [u for u in found if u[1] == '*']
+    moves = [u for u in found if u[1] != '*']
+    found = drops if '打' in text else moves or drops
+    return found[0] if found else None
 
 
 def usi_to(usi):

@@ -9,6 +9,7 @@ import tempfile
 
 sys.path.insert(0, os.path.join(sys.argv[1], 'scripts'))
 import text_claims as tc  # noqa: E402
+from viewing_board import Board  # noqa: E402
 
 failures = []
 
@@ -106,6 +107,10 @@ check('the KIF comments', comments, [(0, '正解手順は ▲８四金△９二�
 texts = tc.line_texts(board, moves)
 check('the line named', [t for t, _ in texts], ['▲８四金打', '△９二玉', '▲８二歩成', '△同　玉'])
 check('a named move found', tc.named_move(texts[1][1], '△９二玉', None, ['9c9b', '9c9d']), '9c9b')
+# A silver on 6六 and one in hand: 「５五銀打」 is the drop, 「５五銀」 the move.
+SILVERS = Board.from_sfen('4k4/9/9/9/9/3S5/9/9/4K4 b S 1')
+for text, wanted in [('▲５五銀打', 'S*5e'), ('▲５五銀', '6f5e')]:
+    check('the move %s names' % text, tc.named_move(SILVERS, text, None, ['6f5e', 'S*5e', '6f6e']), wanted)
 
 for f in failures:
     print(f)
