@@ -1,9 +1,10 @@
-"""The opening quiz's rows (scripts/make-opening-quiz): the engines' verdicts checked once more, recaptures kept to a
-third, and each problem's question and explanation written from the board and the verdicts."""
+"""The opening quiz's rows (scripts/make-opening-quiz): the engines' verdicts checked once more, answers that take the
+piece just moved kept to a third, and each problem's question and explanation written from the board and the
+verdicts."""
 import os
 import re
 
-from viewing_board import Board, NAME, BASE, usi_to_csa, move_text, square_name
+from viewing_board import Board, NAME, BASE, DIGITS, castle, usi_to_csa, move_text, square_name
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 TRAINING = os.path.join(ROOT, "data", "training")
@@ -31,8 +32,20 @@ def to_of(usi):
     return (int(usi[2]), 'abcdefghi'.index(usi[3]) + 1)
 
 
+def takes(moves, answer):
+    """Whether the answer after the moves takes a piece."""
+    return answer[1] != '*' and to_of(answer) in replay(moves)[0].sq
+
+
+def takes_last(last, answer):
+    """Whether the answer takes the piece the opponent just moved (a recapture, a pushed or dropped pawn taken): it
+    moves a piece onto the last move's square, where that piece stands."""
+    return answer[1] != '*' and answer[2:4] == last[2:4]
+
+
 def name(kind):
-    return {'HI': '飛車', 'RY': '竜', 'KE': '桂馬', 'KY': '香車'}.get(kind, NAME[kind])
+    # 桂, not 桂馬: the claim checker would read 馬 (a promoted bishop) in it.
+    return {'HI': '飛車', 'RY': '竜', 'KY': '香車'}.get(kind, NAME[kind])
 
 
 def kind_of(answer, last, board, last_taken):
@@ -53,6 +66,36 @@ def kind_of(answer, last, board, last_taken):
     return {'OU': 'king', 'HI': 'rook', 'RY': 'rook', 'KA': 'bishop', 'UM': 'bishop', 'GI': 'metal', 'KI': 'metal',
             'KE': 'knight', 'KY': 'lance'}.get(piece, 'other')
 
+
+def quiet_motif(board, after, answer, kind):
+    """What an answer that takes nothing does, as the board shows it ('' where nothing plain can be said)."""
+    mover = board.turn
+    to = to_of(answer)
+    if kind == 'drop':
+        return '%sを%sに打つ手' % (name(USI_KIND[answer[0]]), square_name(to))
+    frm = (int(answer[0]), 'abcdefghi'.index(answer[1]) + 1)
+    piece = board.sq[frm][1]
+    if piece == 'FU':
+        rooks = [sq for sq, pc in board.sq.items() if pc == (mover, 'HI') and sq[0] == frm[0]]
+        if rooks:
+            return '飛車先の歩を%sへ伸ばす手' % square_name(to)
+        bishop = [sq for sq, pc in board.sq.items() if pc[0] == mover and pc[1] in ('KA', 'UM')]
+        if bishop and len(after.attacks(bishop[0])) > len(board.attacks(bishop[0])):
+            return '歩を%sへ突いて角道を開ける手' % square_name(to)
+        return '%s筋の歩を%sへ突く手' % (DIGITS[to[0]], square_name(to))
+    if piece == 'OU':
+        built = castle(after, mover)
+        if built and built != castle(board, mover):
+            return '玉を%sへ移して%sを作る手' % (square_name(to), built)
+        return '玉を%sへ移す手' % square_name(to)
+    if kind == 'rook' and to[0] != frm[0]:
+        return '飛車を%s筋へ回る手' % DIGITS[to[0]]
+    if piece == 'KE':
+        return '桂馬を%sへ跳ねる手' % square_name(to)
+    return '%sを%sへ動かす手' % (name(piece), square_name(to))
+
+
+USI_KIND = {'P': 'FU', 'L': 'KY', 'N': 'KE', 'S': 'GI', 'G': 'KI', 'B': 'KA', 'R': 'HI'}
 
 LOOK_FOR = {
     'recapture': 'どの駒で取るのが良いか考えてください。',
@@ -128,12 +171,15 @@ def problem(args, j, lesson, moves, line_move, kind_name, answer, other):
     other_board, other_texts, _ = replay(moves + [other])
     other_text = other_texts[-1].replace('同　', '同')
     kind = kind_of(answer, moves[-1], board, taken[-1])
-    course, chapter, chapter_title, number, lesson_title, main = lesson
+    course, chapter, chapter_title, number, lesson_title, main = lesson[:6]
     short = lesson_title.split(' ', 1)[-1]
     last = texts[-1].replace('同　', '同')
     # The question: what was just played, then what to look for.
     if kind_name == 'line':
         opening = '「%s」の%d手目、%s' % (short, len(moves), last)
+    elif kind_name == 'book':
+        # A book game that passed through the lesson's line and went on its own way.
+        opening = '「%s」の形から進んだ%d手目、%s' % (short, len(moves), last)
     else:
         _, line_texts, _ = replay(moves[:-1] + [main[len(moves) - 1][0]])
         # The line's move in brackets: a note, not a move of this board.
@@ -163,14 +209,20 @@ def problem(args, j, lesson, moves, line_move, kind_name, answer, other):
     elif kind == 'meet':
         motif = '%sの歩に自分の歩をぶつける手' % square_name((to[0], to[1] + (-1 if mover == '+' else 1)))
     else:
-        motif = ''
+        motif = quiet_motif(board, after, answer, kind)
     body = ['正解は%sで、%sです。' % (answer_text, motif) if motif else '正解は%sです。' % answer_text]
+    first_f, first_g = sign * fv_a, sign * gv_a
+    ahead = None if first_f * first_g <= 0 or abs(first_f) < 150 else ('先手' if first_f > 0 else '後手')
     if line_move:
-        first_f, first_g = sign * fv_a, sign * gv_a
-        ahead = None if first_f * first_g <= 0 or abs(first_f) < 150 else ('先手' if first_f > 0 else '後手')
         comment = lesson_comment(main[len(moves)][1], ahead)
         if comment:
             body.append(comment)
+    # A deviation the lesson shows as its own variation: the lesson's words on that move.
+    variation = [var[0][1] for ply, var in lesson[6] if kind_name == 'deviation' and ply == len(moves) and var
+                 and var[0][0] == moves[-1]]
+    comment = lesson_comment(variation[0], ahead) if variation else ''
+    if comment:
+        body.append('講座では%sについて「%s」と説明しています。' % (last, comment))
     fairy_reply = fairy['lines'][1][2][1] if len(fairy['lines'][1]) > 2 and len(fairy['lines'][1][2]) > 1 else ''
     gps_reply = go['best']
     if fairy_reply and fairy_reply == gps_reply:
@@ -188,6 +240,16 @@ def problem(args, j, lesson, moves, line_move, kind_name, answer, other):
             'gps': (gv_a, gv_o)}
 
 
+def cap_taking(problems):
+    """The problems with the captures cut to a third of the quiz, those the engines favour least first: those that
+    take the piece just moved (recaptures and pushed pawns taken alike), and any other, for the rest of the quiz
+    is to be the opening's own ideas."""
+    taking = sorted((p for p in problems if p['kind'] in ('recapture', 'capture')), key=lambda p: p['margin'])
+    others = len(problems) - len(taking)
+    keep = set(map(id, taking[len(taking) - min(len(taking), others // 2):]))
+    return [p for p in problems if id(p) in keep or p['kind'] not in ('recapture', 'capture')]
+
+
 def write_file(path, text):
     with open(path + '.tmp', 'w', encoding='utf-8', newline='\n') as f:
         f.write(text)
@@ -203,12 +265,20 @@ def write(args, j, chosen):
     for p in sorted(problems, key=lambda p: -p['margin']):
         groups.setdefault((p['kind'], p['moves'][-1][2:4], len(p['moves']) % 2), []).append(p)
     problems = [p for g in groups.values() for p in g[:args.same]]
-    # Recaptures at most a third: those the engines favour least go first.
-    while True:
-        re_caps = sorted((p for p in problems if p['kind'] == 'recapture'), key=lambda p: p['margin'])
-        if 3 * len(re_caps) <= len(problems):
-            break
-        problems.remove(re_caps[0])
+    # No position twice (a book game may reach one by another order).
+    boards = {}
+    for p in sorted(problems, key=lambda p: (p['source'] != 'line', -p['margin'])):
+        boards.setdefault(replay(p['moves'][:-1])[0].sfen(), p)
+    problems = [p for p in problems if p in boards.values()]
+    # A lesson whose book games run into many exchanges would fill the quiz: at most --book-share problems from
+    # them, those that take nothing and the clearer first.
+    from_book = {}
+    for p in sorted((p for p in problems if p['source'] == 'book'),
+                    key=lambda p: (p['kind'] in ('recapture', 'capture'), -p['margin'])):
+        from_book.setdefault(p['lesson'][4], []).append(p)
+    extra = {id(p) for g in from_book.values() for p in g[args.book_share:]}
+    problems = [p for p in problems if id(p) not in extra]
+    problems = cap_taking(problems)
     problems.sort(key=lambda p: (list(FOLDERS).index(p['lesson'][0]), p['lesson'][1], p['lesson'][3],
                                  len(p['moves']), p['moves']))
     index, rows = [], []
@@ -233,6 +303,9 @@ def write(args, j, chosen):
     write_file(os.path.join(TRAINING, 'josekitsugi_index.txt'), '\n'.join(index) + '\n')
     counts = {}
     for p in problems:
-        counts[p['kind']] = counts.get(p['kind'], 0) + 1
+        taking = 'takes the piece just moved' if takes_last(p['moves'][-2], p['moves'][-1]) else 'other'
+        took = 'takes a piece' if takes(p['moves'][:-1], p['moves'][-1]) else 'quiet'
+        for k in (p['kind'], p['source'], taking, took):
+            counts[k] = counts.get(k, 0) + 1
     print('%d problems: %s' % (len(rows), ', '.join('%s %d' % kv for kv in sorted(counts.items()))))
     return problems

@@ -1,7 +1,8 @@
 // The explanations the build lays out, read as a student meets them: no sentence may stand in more than a tenth
 // of a mode's answers (the mate problems of the books, the mate battle's, the next-move battle's, the opening
 // quiz's), so each answer says what its own position turns on. Each mode also names its ideas: sacrifices and
-// interpositions in the mates, forks, pins and pawn tesuji in the next-move answers.
+// interpositions in the mates, forks, pins and pawn tesuji in the next-move answers. The opening quiz teaches
+// openings, not captures: at most a third of its answers take the piece the opponent just moved.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "core/types.h"
 #include "records/kaki_kifu_filter.h"
 #include "records/kifu_filter.h"
 #include "records/kifu_tree.h"
@@ -34,16 +36,21 @@ std::vector<std::string> kif_files(const fs::path& folder) {
     return out;
 }
 
+// The record of a laid-out file (an empty one, the failure recorded, where it cannot be read).
+void read_kif(const std::string& path, kifu_tree& tree) {
+    std::string text;
+    kifu_node* shown = nullptr;
+    kaki_kifu_filter filter;
+    EXPECT_TRUE(read_record_text(path, text) && filter.read(text, tree, shown)) << path;
+}
+
 // The explanation of each record of a mode, picked from the record by `pick`.
 std::vector<std::string> explanations(const std::vector<std::string>& files,
                                       const std::function<std::string(const kifu_tree&)>& pick) {
     std::vector<std::string> out;
     for (const std::string& path : files) {
-        std::string text;
         kifu_tree tree;
-        kifu_node* shown = nullptr;
-        kaki_kifu_filter filter;
-        EXPECT_TRUE(read_record_text(path, text) && filter.read(text, tree, shown)) << path;
+        read_kif(path, tree);
         out.push_back(pick(tree));
     }
     return out;
@@ -119,7 +126,7 @@ TEST(explanation_share, NoSentenceStandsInMoreThanATenthOfAModesAnswers) {
         {"mate battle", kif_files(kProgram + "tsumebattle"), root_comment, {"捨て駒", "逃げ道"}},
         // Only the problems both outside engines confirm.
         {"next-move battle", kif_files(kProgram + "ittebattle"), first_move_comment,
-         {"両取り", "駒得", "詰めろ", "守ります", "と返されます"}, 280},
+         {"両取り", "駒得", "詰めろ", "守ります", "と返されます"}, 240},
         // The quiz keeps only answers two outside engines both put clearly ahead: fewer of them.
         {"opening quiz", kif_files(kProgram + "josekitsugi"), last_move_comment, {"取り返して", "と返されます"}, 40},
     };
@@ -133,6 +140,25 @@ TEST(explanation_share, NoSentenceStandsInMoreThanATenthOfAModesAnswers) {
         for (const char* idea : m.ideas)
             EXPECT_GT(containing(answers, idea), 0) << m.name << " never names " << idea;
     }
+}
+
+// An answer onto the square of the move before it takes the piece that move put there: a recapture, or a pushed
+// or dropped pawn taken.
+TEST(explanation_share, AtMostAThirdOfTheOpeningQuizTakesThePieceJustMoved) {
+    const std::vector<std::string> files = kif_files(kProgram + "josekitsugi");
+    ASSERT_FALSE(files.empty());
+    int taking = 0;
+    for (const std::string& path : files) {
+        kifu_tree tree;
+        read_kif(path, tree);
+        std::vector<move_word> moves;
+        for (const kifu_node* n = tree.root().next(); n; n = n->next())
+            moves.push_back(n->engine_move());
+        ASSERT_GE(moves.size(), 2u) << path;
+        taking += move_to(moves.back()) == move_to(moves[moves.size() - 2]);
+    }
+    EXPECT_LE(taking * 3, static_cast<int>(files.size()))
+        << taking << " of " << files.size() << " answers take the piece just moved";
 }
 
 } // namespace

@@ -299,6 +299,13 @@ bool build_josekitsugi(const std::string& lists, const fs::path& program) {
     mate_table table(1u << 16);
     const fs::path folder = program / "josekitsugi";
     fs::create_directories(folder);
+    // A smaller quiz leaves none of the last one's problems behind: the counts and the share checks read every file.
+    std::vector<fs::path> stale;
+    for (const auto& e : fs::recursive_directory_iterator(folder))
+        if (e.path().extension() == ".kif")
+            stale.push_back(e.path());
+    for (const fs::path& p : stale)
+        fs::remove(p);
     std::string index;
     if (!read_whole_file(lists + "/josekitsugi_index.txt", index))
         return fail("josekitsugi_index.txt", "cannot read");
