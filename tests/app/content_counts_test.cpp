@@ -200,11 +200,11 @@ TEST_F(content_on_screen, ABookOfMatesInFiveAndItsFirstProblem) {
 }
 
 TEST_F(content_on_screen, ALeagueGameAtItsTurningPoint) {
-    // Game 45 (2020/4/3), stepped to its first judged turning point, whose comment names both engines' values.
+    // Game 47 (2020/4/17), stepped to its judged turning point, whose comment names our analysis and its values.
     when_shown<CJuniKansyoSelectDialog>([&](CJuniKansyoSelectDialog& d) {
         QTreeWidget* list = d.List();
         for (int i = 0; i < list->topLevelItemCount(); ++i)
-            if (list->topLevelItem(i)->text(0) == QString::fromUtf8("2020/04/03"))
+            if (list->topLevelItem(i)->text(0) == QString::fromUtf8("2020/04/17"))
                 list->topLevelItem(i)->setSelected(true);
         save(d, "league_list.png");
         static_cast<QPushButton*>(d.Item(1277))->click();
