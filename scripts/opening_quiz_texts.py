@@ -156,6 +156,8 @@ def problem(args, j, lesson, moves, line_move, kind_name, answer, other):
     """(row fields, facts) or None when the verdicts do not hold."""
     fairy = j.get('fairy', ' '.join(moves), 2)
     gps = j.get('gps', ' '.join(moves))
+    if other.rstrip('+') == answer.rstrip('+'):
+        return None  # promoting or not is no choice a student weighs against the answer
     ga, go = j.get('gps', ' '.join(moves + [answer])), j.get('gps', ' '.join(moves + [other]))
     if not (fairy and gps and ga and go) or gps['best'] != answer or ga['value'] is None or go['value'] is None:
         return None
@@ -256,8 +258,30 @@ def write_file(path, text):
     os.replace(path + '.tmp', path)
 
 
+def refuted_lines(report, kept):
+    """The lines of the shipped quiz's problems a scripts/sample-claims report finds a false claim in, added to
+    those of earlier reports (`kept`, one line a line: a report names the problems as the quiz it judged numbers
+    them)."""
+    ids = set(re.findall(r'^- quiz (\S+) \(', open(report, encoding='utf-8').read(), re.M))
+    lines = {}
+    for line in open(os.path.join(TRAINING, 'josekitsugi.txt'), encoding='utf-8'):
+        f = line.rstrip('\n').split('\t')
+        if not line.startswith('#') and len(f) == 4:
+            lines[f[0]] = f[1]
+    refuted = {lines[i] for i in ids if i in lines}
+    if os.path.exists(kept):
+        refuted |= {l.strip() for l in open(kept, encoding='utf-8') if l.strip()}
+    write_file(kept, ''.join(l + '\n' for l in sorted(refuted)))
+    return refuted
+
+
 def write(args, j, chosen):
     problems = [p for p in (problem(args, j, *c) for c in chosen) if p]
+    if args.refuted:
+        # A problem a second judgement refutes goes, and the cap below counts without it.
+        refuted = refuted_lines(args.refuted, os.path.join(ROOT, 'build', 'opening-quiz', 'refuted.txt'))
+        print('refuted by %s: %d' % (args.refuted, len(refuted)))
+        problems = [p for p in problems if ' '.join(p['moves']) not in refuted]
     print('gpsusi puts the same answer %d or more ahead in %d' % (args.gps_margin, len(problems)))
     # The same answer on the same square (the 8th file's pawn taken after its push, say) at most --same times: the
     # quiz asks for the opening's several ideas, not one many times. Those the engines favour least go first.
