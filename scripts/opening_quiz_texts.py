@@ -67,6 +67,9 @@ def kind_of(answer, last, board, last_taken):
             'KE': 'knight', 'KY': 'lance'}.get(piece, 'other')
 
 
+USI_KIND = {'P': 'FU', 'L': 'KY', 'N': 'KE', 'S': 'GI', 'G': 'KI', 'B': 'KA', 'R': 'HI'}
+
+
 def quiet_motif(board, after, answer, kind):
     """What an answer that takes nothing does, as the board shows it ('' where nothing plain can be said)."""
     mover = board.turn
@@ -91,11 +94,9 @@ def quiet_motif(board, after, answer, kind):
     if kind == 'rook' and to[0] != frm[0]:
         return '飛車を%s筋へ回る手' % DIGITS[to[0]]
     if piece == 'KE':
-        return '桂馬を%sへ跳ねる手' % square_name(to)
+        return '桂を%sへ跳ねる手' % square_name(to)
     return '%sを%sへ動かす手' % (name(piece), square_name(to))
 
-
-USI_KIND = {'P': 'FU', 'L': 'KY', 'N': 'KE', 'S': 'GI', 'G': 'KI', 'B': 'KA', 'R': 'HI'}
 
 LOOK_FOR = {
     'recapture': 'どの駒で取るのが良いか考えてください。',

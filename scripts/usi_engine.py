@@ -30,13 +30,17 @@ class Usi:
             if line.split() and line.split()[0] == word:
                 return lines
 
-    def search(self, sfen, go, moves=""):
-        """{multipv: (value for the side to move, pv)} of the last search lines, `moves` played from the SFEN."""
+    def go(self, sfen, go, moves="", until="bestmove"):
+        """The engine's lines from a search (`go`) of the SFEN with `moves` played, up to the one starting `until`."""
         self.send("usinewgame")
         self.send("position sfen " + sfen + (" moves " + moves if moves else ""))
         self.send(go)
+        return self.wait(until)
+
+    def search(self, sfen, go, moves=""):
+        """{multipv: (value for the side to move, pv)} of the last search lines, `moves` played from the SFEN."""
         out = {}
-        lines = self.wait("bestmove")
+        lines = self.go(sfen, go, moves)
         for w in lines[:-1]:
             if not w or w[0] != "info" or "score" not in w or "pv" not in w:
                 continue
@@ -52,11 +56,8 @@ class Usi:
     def score(self, sfen, go, moves=""):
         """The last score and line of a search, mates kept with their length: {"mate": plies (negative: the side
         to move is mated)} or {"cp": value}, with "pv" (up to 64 moves)."""
-        self.send("usinewgame")
-        self.send("position sfen " + sfen + (" moves " + moves if moves else ""))
-        self.send(go)
         out = {"cp": 0, "pv": []}
-        lines = self.wait("bestmove")
+        lines = self.go(sfen, go, moves)
         for w in lines[:-1]:
             if len(w) > 2 and w[0] == "info" and "score" in w and "pv" in w and (
                     "multipv" not in w or w[w.index("multipv") + 1] == "1"):
@@ -70,10 +71,7 @@ class Usi:
     def mate_search(self, sfen, go):
         """The engine's mate search (USI `go mate`): {"mate": plies, "pv": line}, or {"nomate": 1},
         {"timeout": 1}."""
-        self.send("usinewgame")
-        self.send("position sfen " + sfen)
-        self.send(go)
-        w = self.wait("checkmate")[-1]
+        w = self.go(sfen, go, until="checkmate")[-1]
         if w[1] in ("nomate", "timeout", "notimplemented"):
             return {w[1]: 1}
         return {"mate": len(w) - 1, "pv": w[1:]}
@@ -100,7 +98,7 @@ class Usi:
             self.p.kill()
 
 
-def gps(extra=()):
+def gps():
     # gpsusi keeps its options between runs in a file every run shares: each one it keeps is named.
     return Usi(["/usr/games/gpsusi"], [("Thread", "1"), ("BookDepth", "0"), ("LimitDepth", "10"),
-                                       ("MultiPVWidth", "0")] + list(extra))
+                                       ("MultiPVWidth", "0")])

@@ -69,6 +69,16 @@ class Board:
         b.turn = '+' if turn == 'b' else '-'
         return b
 
+    def unpromoted(self, usi, kinds=('KA', 'HI', 'FU')):
+        """Whether a USI move of the side to move leaves one of these pieces unpromoted where it may promote (it
+        starts or ends in the enemy camp)."""
+        if usi[1] == '*' or usi.endswith('+'):
+            return False
+        frm, to = (int(usi[0]), 'abcdefghi'.index(usi[1]) + 1), (int(usi[2]), 'abcdefghi'.index(usi[3]) + 1)
+        camp = (lambda r: r <= 3) if self.turn == '+' else (lambda r: r >= 7)
+        piece = self.sq.get(frm)
+        return bool(piece) and piece[1] in kinds and (camp(frm[1]) or camp(to[1]))
+
     def play_usi(self, usi):
         """Plays a USI move of the side to move; returns what play returns."""
         return self.play(usi_to_csa(usi, self))

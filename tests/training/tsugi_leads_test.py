@@ -28,7 +28,7 @@ for what, sfen, before, move, wanted in [
         ('the second player\'s rook out of its own camp', BARE, ['6c6b'], '1a1d', None),
         ('the reply of the second player, its bishop into the first player\'s camp', BISHOP, ['6h7g'], '4d7g',
          '4d7g+'),
-        ('a pawn that moved in the moves before', BARE, ['6c6b', '9f9g'], '9g9h', '9g9h+'),
+        ('a pawn that moved in the moves before', BARE, ['6c6b', '9f9g', '5d5c+'], '9g9h', '9g9h+'),
         ('a piece dropped in the moves before', BARE, ['6c6b', 'P*5f', '1i1h'], '5f5g', '5f5g+')]:
     got = leads.promotion_of(sfen, before, move)
     if got != wanted:
