@@ -165,11 +165,14 @@ void NextMoveController::OnJosekiTsuginoItte() {
         CJosekiTsuginoItteDialog dialog(GetProgramFolder(), GetUserFolder(), &v.widget);
         if (dialog.exec() != QDialog::Accepted)
             return;
+        // The quiz ends on its own board, so an unsaved game is offered for saving first.
+        if (!v.ask_before_discard(kifu_text_ask_save))
+            return;
         m_quiz.chosen = dialog.Chosen();
         m_quiz.question = dialog.Question();
         m_quiz.answer = dialog.Answer();
         m_quiz.explanation = dialog.Explanation();
-        // The user's game stays as it is: the quiz borrows the board and gives it back.
+        // Kept only to put back should the quiz not start.
         m_quiz.user.held = true;
         m_quiz.user.record = v.think->record();
         m_quiz.user.ply = v.painter.Ply();
@@ -223,6 +226,24 @@ void NextMoveController::RestoreQuizUserGame() {
         v.window->setWindowTitle(m_quiz.user.title);
     if (v.flipped != m_quiz.user.flipped)
         v.flip_board();
+}
+
+void NextMoveController::LeaveQuizOnAnswer() {
+    // The board stays where the student answered: the question's line and the move played, without the word
+    // that ended the quiz's game (it was no game resigned).
+    m_quiz.user.held = false;
+    m_quiz.user.record = kifu_tree();
+    kifu_tree& record = v.think->record();
+    kifu_node* end = record.root().line_end();
+    if (end && end != &record.root() && end->kind == node_result)
+        record.delete_node(end);
+    v.painter.SetKifu(record, record.root().line_end());
+    if (v.side.kifu_frame)
+        v.side.kifu_frame->Rebuild();
+    v.show_loaded_record();
+    // The quiz's record is no game of the user's to save.
+    if (bool* ask = v.ask_to_save())
+        *ask = false;
 }
 
 // ---- the next-move machine ----
@@ -506,6 +527,6 @@ void NextMoveController::NextMoveGameOver() {
             return;
         }
         // After the game loop has finished with the quiz's record.
-        QTimer::singleShot(0, &v.widget, [this] { RestoreQuizUserGame(); });
+        QTimer::singleShot(0, &v.widget, [this] { LeaveQuizOnAnswer(); });
     }
 }

@@ -41,8 +41,10 @@ public:
 private:
     // Shows the quiz's question: the line that led to it, at its end.
     void ShowQuizQuestion();
-    // Puts the user's game back as it was before the quiz.
+    // Puts the user's game back as it was before the quiz (a quiz that could not start).
     void RestoreQuizUserGame();
+    // Ends the quiz on its own record: the question's line and the move played.
+    void LeaveQuizOnAnswer();
 
     view_host& v;
     std::unique_ptr<ItteBattleState> m_itte_battle;
@@ -54,7 +56,7 @@ private:
         int judgement = 2;  // 2 open, 0 right, 1 wrong
         std::string result_text;
         bool retry = false;  // the retry question was answered Yes: the same question again
-        // The user's game, put back when the quiz ends: the quiz plays on a record of its own.
+        // The user's game, put back should the quiz not start: the quiz plays on a record of its own.
         struct {
             bool held = false;
             kifu_tree record;

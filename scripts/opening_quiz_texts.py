@@ -4,7 +4,7 @@ verdicts."""
 import os
 import re
 
-from viewing_board import Board, NAME, BASE, DIGITS, castle, usi_to_csa, move_text, square_name
+from viewing_board import Board, NAME, BASE, DIGITS, castle, usi_to_csa, move_names, square_name
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 TRAINING = os.path.join(ROOT, "data", "training")
@@ -15,16 +15,12 @@ SIDE = {'+': '先手', '-': '後手'}
 def replay(moves):
     """The board after the moves, the texts of the moves, and for each move what it took (None when nothing)."""
     board = Board()
-    texts, taken = [], []
-    previous = None
+    texts, taken = move_names(board.sfen(), moves), []
     for usi in moves:
         csa = usi_to_csa(usi, board)
-        texts.append(move_text(csa, board, previous))
-        to = (int(csa[3]), int(csa[4]))
-        got = board.sq.get(to)
+        got = board.sq.get((int(csa[3]), int(csa[4])))
         taken.append(got[1] if got else None)
         board.play(csa)
-        previous = to
     return board, texts, taken
 
 
@@ -234,9 +230,9 @@ def problem(args, j, lesson, moves, line_move, kind_name, answer, other):
     else:
         body.append('次善の手は%sです。' % other_text)
     margin = fv_a - fv_o
-    body.append('%sは二つのソフトがどちらも最善と見る手で、%sとの差はfairy-stockfishで%d点、gpsusiで%d点と、%s。'
+    body.append('%sは二つのソフトがどちらも最善と見る手で、%sとの差は一方のソフトで%d点、もう一方で%d点と、%s。'
                 % (answer_text, other_text, margin, gv_a - gv_o, lead_words(min(margin, gv_a - gv_o))))
-    body.append('%sと指した後は%s（先手から見てfairy-stockfish %+d点、gpsusi %+d点）。'
+    body.append('%sと指した後は%s（先手から見て一方のソフトで%+d点、もう一方で%+d点）。'
                 % (answer_text, standing_words(sign * fv_a, sign * gv_a), sign * fv_a, sign * gv_a))
     return {'lesson': lesson, 'moves': moves + [answer], 'question': question, 'explanation': ''.join(body),
             'kind': kind, 'source': kind_name, 'margin': min(margin, gv_a - gv_o), 'fairy': (fv_a, fv_o),

@@ -104,10 +104,10 @@ def answer_claims(text):
             out.append({'kind': 'reply', 'move': reply.group(2), 'sentence': s})
         if '二つのソフトがどちらも最善' in s or s.startswith('正解の'):
             out.append({'kind': 'best', 'sentence': s})
-        gap = re.search(r'との差はfairy-stockfishで(-?\d+)点、gpsusiで(-?\d+)点', s)
+        gap = re.search(r'との差は一方のソフトで(-?\d+)点、もう一方で(-?\d+)点', s)
         if gap:
             out.append({'kind': 'gap', 'fairy': int(gap.group(1)), 'gps': int(gap.group(2)), 'sentence': s})
-        figures = re.search(r'先手から見てfairy-stockfish ([+-]?\d+)点、gpsusi ([+-]?\d+)点', s)
+        figures = re.search(r'先手から見て一方のソフトで([+-]?\d+)点、もう一方で([+-]?\d+)点', s)
         if figures:
             out.append({'kind': 'figure', 'of': 'answer', 'view': 'first', 'fairy': int(figures.group(1)),
                         'gps': int(figures.group(2)), 'sentence': s})

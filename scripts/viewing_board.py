@@ -1,5 +1,7 @@
 """A small shogi board for the viewers' commentary (scripts/make-viewing-games): CSA moves, attacks, checks,
 SFEN and the names a player uses for squares, pieces and castles."""
+import os
+import subprocess
 
 KINDS = ['FU', 'KY', 'KE', 'GI', 'KI', 'KA', 'HI', 'OU', 'TO', 'NY', 'NK', 'NG', 'UM', 'RY']
 BASE = {'TO': 'FU', 'NY': 'KY', 'NK': 'KE', 'NG': 'GI', 'UM': 'KA', 'RY': 'HI'}
@@ -188,6 +190,32 @@ def usi_to_csa(usi, board):
     return '%s%d%d%d%d%s' % (side, frm[0], frm[1], to[0], to[1], kind)
 
 
+_NAMER = []
+
+
+def move_names(sfen, usi_moves):
+    """The moves' names from the position as the program's texts write them (▲７六歩, △同歩, ▲５八金右: the
+    records' own notation, through `kifu --names`; the tool is $HAYATEBAN_KIFU, else the build's)."""
+    if not usi_moves:
+        return []
+    if not _NAMER:
+        root = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..'))
+        tools = [os.environ.get('HAYATEBAN_KIFU', '')] + [os.path.join(root, 'build', b, 'bin', 'kifu')
+                                                         for b in ('release', 'test')]
+        tool = next((t for t in tools if t and os.access(t, os.X_OK)), None)
+        if not tool:
+            raise RuntimeError('no kifu tool to name moves: build it or set HAYATEBAN_KIFU')
+        _NAMER.append(subprocess.Popen([tool, '--names'], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True,
+                                       encoding='utf-8', bufsize=1))
+    namer = _NAMER[0]
+    namer.stdin.write(sfen + '\t' + ' '.join(usi_moves) + '\n')
+    namer.stdin.flush()
+    names = namer.stdout.readline().rstrip('\n')
+    if not names:
+        raise ValueError('moves not named from %s: %s' % (sfen, ' '.join(usi_moves)))
+    return names.split('\t')
+
+
 def move_text(csa, board, previous_to=None):
     """"▲７六歩" style text of a CSA move on the board before it (同 for a recapture, 打 and 成 / 不成)."""
     mark = '▲' if csa[0] == '+' else '△'
@@ -203,38 +231,34 @@ def move_text(csa, board, previous_to=None):
     return mark + where + NAME[kind] + ('不成' if could else '')
 
 
+# Castles by their full shapes, from the first player's side (file, rank), the second player's turned: the king's
+# square and the golds and silvers where the castle stands. The first shape that stands names it, so a castle
+# built further on (高美濃 from 美濃) comes before the one it grew from.
+CASTLES = [
+    ('穴熊', {'OU': [(9, 9)], 'KY': [(9, 8)], 'GI': [(8, 8)]}),
+    ('穴熊', {'OU': [(1, 9)], 'KY': [(1, 8)], 'GI': [(2, 8)]}),
+    ('銀冠', {'OU': [(2, 8)], 'GI': [(2, 7)], 'KI': [(3, 8)]}),
+    ('高美濃囲い', {'OU': [(2, 8)], 'GI': [(3, 8)], 'KI': [(4, 9), (4, 7)]}),
+    ('美濃囲い', {'OU': [(2, 8)], 'GI': [(3, 8)], 'KI': [(4, 9), (5, 8)]}),
+    ('片美濃囲い', {'OU': [(2, 8)], 'GI': [(3, 8)], 'KI': [(4, 9)]}),
+    ('左美濃', {'OU': [(8, 8)], 'GI': [(7, 8)], 'KI': [(6, 9)]}),
+    ('矢倉囲い', {'OU': [(8, 8)], 'GI': [(7, 7)], 'KI': [(7, 8), (6, 7)]}),
+    ('舟囲い', {'OU': [(7, 8)], 'KI': [(6, 9), (5, 8)]}),
+    ('中住まい', {'OU': [(5, 8)], 'KI': [(4, 8), (6, 8)]}),
+]
+
+
 def castle(board, side):
-    """The castle name of the side's king, or None."""
-    k = board.king(side)
-    if not k:
-        return None
+    """The castle name of the side's king, where every piece of the castle stands; else None."""
 
     def has(kind, f, r):
-        # Squares from the first player's side; turned for the second.
         sq = (f, r) if side == '+' else (10 - f, 10 - r)
         p = board.sq.get(sq)
-        return p and p[0] == side and p[1] in kind
+        return p is not None and p[0] == side and p[1] == kind
 
-    kf, kr = k if side == '+' else (10 - k[0], 10 - k[1])
-    gold, silver = ('KI',), ('GI',)
-    if (kf, kr) in ((1, 9), (9, 9)):
-        left = kf == 9
-        g = 8 if left else 2
-        if has(silver, g, 8) or has(gold, g, 8) or has(silver, 7 if left else 3, 9):
-            return '穴熊'
-    if (kf, kr) in ((2, 8), (3, 9), (2, 9)) and has(silver, 3, 8) and (has(gold, 4, 9) or has(gold, 5, 8)):
-        return '高美濃囲い' if has(gold, 4, 7) else '美濃囲い'
-    if (kf, kr) in ((2, 8), (2, 9)) and has(silver, 2, 7) and has(gold, 3, 8):
-        return '銀冠'
-    if (kf, kr) in ((8, 8), (8, 9)) and has(silver, 7, 8) and (has(gold, 6, 9) or has(gold, 5, 8)):
-        return '左美濃'
-    if (kf, kr) in ((8, 8), (7, 9), (8, 9)) and has(silver, 7, 7) and has(gold, 7, 8) and has(gold, 6, 7):
-        return '矢倉囲い'
-    if (kf, kr) == (7, 8) and ((has(gold, 5, 8) or has(gold, 6, 9)) and has(gold, 4, 9) or
-                               has(gold, 6, 9) and has(gold, 5, 8)):
-        return '舟囲い'
-    if (kf, kr) == (5, 8) and (has(gold, 4, 8) and has(gold, 6, 8) or has(gold, 3, 8) and has(gold, 7, 8)):
-        return '中住まい'
+    for name, shape in CASTLES:
+        if all(has(kind, f, r) for kind, squares in shape.items() for f, r in squares):
+            return name
     return None
 
 

@@ -7,7 +7,7 @@ import os
 import re
 import subprocess
 
-from viewing_board import NAME, VALUE, BASE, Board, castle, move_text, square_name
+from viewing_board import NAME, VALUE, BASE, Board, castle, move_names, square_name, usi_move
 import viewing_phrases as vp
 
 SETS_ORDER = ('kumoya', 'league', 'famous')
@@ -36,10 +36,14 @@ class Replay:
         self.moves = moves
         self.boards = [Board()]
         self.facts = []
-        previous_to, previous_taken = None, None
+        usi, b = [], Board()
         for m in moves:
+            usi.append(usi_move(m, b))
+            b.play(m)
+        names = move_names(Board().sfen(), usi)
+        previous_to, previous_taken = None, None
+        for m, text in zip(moves, names):
             b = self.boards[-1].copy()
-            text = move_text(m, b, previous_to)
             to = (int(m[3]), int(m[4]))
             taken, before = b.play(m)
             self.facts.append(self._facts(m, b, text, taken, before, to, previous_to if previous_taken else None))
@@ -165,16 +169,36 @@ def castle_comments(replay):
     return out
 
 
+def contact_move(replay, n):
+    """The move of the plies just before the capture at facts[n] that the capture answers: the first pawn pushed or
+    dropped face to face with what the capture takes, or else the move just before that put the taken piece there;
+    None when neither did."""
+    taken_on = (int(replay.moves[n][3]), int(replay.moves[n][4]))
+    for k in range(max(n - 4, 0), n):
+        f, m = replay.facts[k], replay.moves[k]
+        if f['taken']:
+            continue
+        to = (int(m[3]), int(m[4]))
+        ahead = (to[0], to[1] - 1) if f['side'] == '+' else (to[0], to[1] + 1)
+        if f['kind'] == 'FU' and taken_on == ahead and replay.boards[n].sq.get(to) == (f['side'], 'FU'):
+            return k
+    return n - 1 if n > 0 and replay.moves[n - 1][3:5] == replay.moves[n][3:5] else None
+
+
 def first_fight(replay):
-    """The first capture after the opening: the ply of the move that started the fight."""
+    """The first capture after the opening: the ply of the move that started the fight (the pawn that first met an
+    enemy piece, where one did) and its comment."""
     for n in range(12, len(replay.facts)):
         f = replay.facts[n]
         if f['taken']:
-            start = replay.facts[n - 1]
-            to_prev = replay.moves[n][3:5] == replay.moves[n - 1][3:5]
-            if to_prev:
-                return n, '%sの仕掛けに%sと応じ、ここから戦いが始まった。' % (
-                    kif_to_plain(start['text']), kif_to_plain(f['text']))
+            k = contact_move(replay, n)
+            if k is not None:
+                start = replay.facts[k]
+                if k == n - 1:
+                    return n, '%sの仕掛けに%sと応じ、ここから戦いが始まった。' % (
+                        kif_to_plain(start['text']), kif_to_plain(f['text']))
+                return k + 1, '%sの仕掛けで駒がぶつかり、%d手目の%sから戦いが始まった。' % (
+                    kif_to_plain(start['text']), n + 1, kif_to_plain(f['text']))
             return n + 1, '%sと%sを取って駒がぶつかり、%d手目で戦いが始まった。' % (
                 kif_to_plain(f['text']), NAME[f['taken']], n + 1)
     return None
@@ -265,19 +289,19 @@ RANGING_BY_FILE = {5: '中飛車', 6: '四間飛車', 7: '三間飛車', 8: '向
 
 
 def rook_types(moves, types):
-    """The classifier's types, where it found none (その他) the type of the side's rook file after move 30."""
+    """The classifier's types, where it found none (その他) the type of the file the side's rook stood on last in
+    the first 30 moves (a rook exchanged off is still a static rook's)."""
     board = Board()
+    files = {}
     for m in moves[:30]:
         board.play(m)
+        for (f, r), (s, k) in board.sq.items():
+            if k in ('HI', 'RY'):
+                files[s] = f if s == '+' else 10 - f
     out = list(types)
     for i, side in enumerate('+-'):
-        if out[i] != 'その他':
-            continue
-        files = [f for (f, r), (s, k) in board.sq.items() if s == side and k in ('HI', 'RY')]
-        if not files:
-            continue
-        f = files[0] if side == '+' else 10 - files[0]
-        out[i] = RANGING_BY_FILE.get(f, '居飛車')
+        if out[i] == 'その他' and side in files:
+            out[i] = RANGING_BY_FILE.get(files[side], '居飛車')
     ranging = set(RANGING_BY_FILE.values())
     if out[0] in ranging and out[1] in ranging:
         out = ['相振り飛車', '相振り飛車']

@@ -9,11 +9,16 @@
 #include "mate/mate_table.h"
 #include "records/kifu_tree.h"
 #include "records/notation.h"
+#include "search/search_rules.h"
 #include "search/searcher.h"
 
 namespace {
 
-std::string signed_value(int v) { return (v > 0 ? "+" : "") + std::to_string(v); }
+// Whether `explanation` already answers `move` ("▲５六歩には△同歩と返されます", a drop also written "▲５六歩打には").
+bool names_reply_to(const std::string& explanation, const std::string& move) {
+    return explanation.find(move + "には") != std::string::npos ||
+           explanation.find(move + "打には") != std::string::npos;
+}
 
 // Nodes of one df-pn proof that a reply leaves no mate: the problems are short, and a proof that runs out only
 // leaves the sentence unsaid.
@@ -143,6 +148,9 @@ std::string WrongNextMoveText(Searcher& searcher, const shogiban& before, move_w
     shogiban board(before);
     const int mover = board.side();
     const std::string played_text = move_to_ki2_text(played, board, 0);
+    // A reply the explanation gives to this very move was judged when the problem was made: it stands alone.
+    if (names_reply_to(explanation, played_text))
+        return explanation;
     board.do_move(played);
     move_list legal(0);
     if (generate_legal_moves(board, legal) == 0)
@@ -153,10 +161,15 @@ std::string WrongNextMoveText(Searcher& searcher, const shogiban& before, move_w
     searcher.new_game();
     if (pv.empty() || (pv.first()->move & 0x1fffff) == 0 || !board.is_legal(move_body(pv.first()->move)))
         return explanation;
-    const int value = mover == FIRST ? v : -v;
-    const std::string reply = played_text + "には" + move_to_ki2_text(move_body(pv.first()->move), board, 0) +
-                              "と返されます（指した後の形勢は手番側から見ておよそ" + signed_value(value) + "点）。";
-    return explanation.empty() ? reply : reply + "\n" + explanation;
+    const move_word reply = move_body(pv.first()->move);
+    const bool takes = !is_drop(reply) && board.occupant(move_to(reply)) != 0;
+    // The search's value is the first player's; the mover is mated where it is below NOT_LOSING for them.
+    const bool mates = (mover == FIRST ? v : -v) < NOT_LOSING;
+    if (!takes && !mates)
+        return explanation;
+    const std::string text = played_text + "には" + move_to_sentence_text(reply, board, played) +
+                             (mates ? "と返されて詰まされます。" : "と取られます。");
+    return explanation.empty() ? text : text + "\n" + explanation;
 }
 
 std::string WrongLastMoveText(Searcher& searcher, const kifu_tree& record, const std::string& explanation) {

@@ -10,10 +10,12 @@ class shogiban;
 class Searcher;
 
 // A next-move problem (the battle, the opening quiz, the master dojo, the machine, the story's problems): `before`
-// is the problem's position and `played` the user's move. The reply is our engine's, searched to `depth` (1/100
-// ply): "▲５六歩には△２四角と返されます（指した後の形勢は手番側から見ておよそ-350点）。" followed by the
-// explanation on a line of its own (none when it is empty); the explanation alone when the move leaves the
-// opponent no legal reply.
+// is the problem's position and `played` the user's move. Where the explanation already gives a reply to that move
+// (judged when the problem was made), the explanation alone. Otherwise our engine searches the reply to `depth`
+// (1/100 ply), and only what the board bears out is said, with no value: a reply that takes a piece ("▲５六銀には
+// △同歩と取られます。") or one after which the search sees a mate ("…と返されて詰まされます。"), followed by the
+// explanation on a line of its own (none when it is empty); else, and when the move leaves the opponent no legal
+// reply, the explanation alone.
 std::string WrongNextMoveText(Searcher& searcher, const shogiban& before, move_word played,
                               const std::string& explanation, int depth = 600);
 

@@ -299,15 +299,11 @@ TEST_F(next_move_fixture, APromotingQuizAnswerIsDrawnPromoted) {
     EXPECT_EQ(drawn_kind, HORSE);
 }
 
-// The opening quiz plays its question on a record of its own, the line that led to the question; the user's
-// game, with or without moves, is shown again untouched when the quiz ends. The quiz is answered wrong, retried
-// and answered right: the retry starts again from the question, never after the wrong move.
+// The opening quiz plays its question on a record of its own, the line that led to the question, and ends on it:
+// the question's line and the answer, with no word of a resigned game, whether a game stood on the board before
+// or not. The quiz is answered wrong, retried and answered right: the retry starts again from the question,
+// never after the wrong move.
 struct opening_quiz_fixture : next_move_fixture {
-    std::string record_sfen() {
-        shogiban start;
-        view->Controller()->record().set_up_board(start);
-        return to_sfen(start);
-    }
     // `user_game`: KIF moves of the user's game, empty for the start-up board.
     void answer_wrong_then_right(const std::string& user_game) {
         const quiz_problem p = shipped_problem("ibisha/010101");
@@ -319,10 +315,7 @@ struct opening_quiz_fixture : next_move_fixture {
             view->OpenKifuFile(path);
             settle();
         }
-        const std::string user_sfen = record_sfen();
-        const int user_moves = line_moves();
-        const int user_ply = view->Painter().Ply();
-        ASSERT_EQ(user_moves, user_game.empty() ? 0 : 14);
+        ASSERT_EQ(line_moves(), user_game.empty() ? 0 : 14);
 
         when_shown<CJosekiTsuginoItteDialog>(
             [](CJosekiTsuginoItteDialog& d) { static_cast<QPushButton*>(d.Item(1))->click(); });
@@ -346,17 +339,19 @@ struct opening_quiz_fixture : next_move_fixture {
         ASSERT_EQ(user_plays(*view, {p.answer}), p.answer);
         ASSERT_TRUE(game_over());
         settle();
-        EXPECT_EQ(record_sfen(), user_sfen) << "the user's game is back";
-        EXPECT_EQ(line_moves(), user_moves);
-        EXPECT_EQ(view->Painter().Ply(), user_ply);
-        EXPECT_FALSE(view->Flipped()) << "the board is turned back for the user's game";
-        save(*frame, user_game.empty() ? "joseki_tsugi_back_at_start.png" : "joseki_tsugi_back_after_game.png");
+        std::vector<std::string> answered = p.line;
+        answered.push_back(p.answer);
+        EXPECT_EQ(record_line(*view), answered) << "the board stays on the question and its answer";
+        EXPECT_EQ(view->Controller()->record().root().line_end()->kind, node_move)
+            << "no resignation ends the quiz's record";
+        EXPECT_EQ(view->Painter().Ply(), static_cast<int>(answered.size()));
+        save(*frame, user_game.empty() ? "joseki_tsugi_answered_at_start.png" : "joseki_tsugi_answered_after_game.png");
     }
 };
 
 TEST_F(opening_quiz_fixture, StraightAfterTheStartTheQuizKeepsToItsOwnRecord) { answer_wrong_then_right(""); }
 
-TEST_F(opening_quiz_fixture, AfterAGameTheQuizLeavesTheGameUntouched) {
+TEST_F(opening_quiz_fixture, AfterAGameTheQuizEndsOnItsOwnAnswer) {
     answer_wrong_then_right(
         "   1 ７六歩(77)\n   2 ３四歩(33)\n   3 ２六歩(27)\n   4 ８四歩(83)\n   5 ２五歩(26)\n   6 ８五歩(84)\n"
         "   7 ７八金(69)\n   8 ３二金(41)\n   9 ２四歩(25)\n  10 同　歩(23)\n  11 同　飛(28)\n  12 ８六歩(85)\n"

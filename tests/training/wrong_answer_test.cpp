@@ -47,22 +47,35 @@ kifu_tree record_of(const char* sfen, const char* moves, const std::string& comm
     return tree;
 }
 
-TEST(WrongAnswer, ANextMoveIsMetByTheEnginesReplyThenTheExplanation) {
+// Only what the board bears out is said of the engine's reply, with no value: a capture (同 where it retakes) or a
+// mate; a quiet reply says nothing, and a reply the explanation already gives to the move is not said twice.
+TEST(WrongAnswer, ANextMoveIsMetOnlyByAReplyTheBoardBearsOut) {
     Searcher searcher(1u << 16);
-    // A gold left where the pawn takes it.
-    shogiban board = board_of("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1");
-    const move_word played = legal_usi_move(board, "6i5h");
-    const std::string text = WrongNextMoveText(searcher, board, played, "正解の▲７六歩は角道を開ける手です。");
-    EXPECT_EQ(text.rfind("▲５八金左には△", 0), 0u) << text;
-    EXPECT_NE(text.find("と返されます（指した後の形勢は手番側から見ておよそ"), std::string::npos) << text;
-    EXPECT_NE(text.find("点）。\n正解の▲７六歩は角道を開ける手です。"), std::string::npos) << text;
-    // The record's last move meets the same reply; without an explanation the reply stands alone.
-    const std::string alone = WrongLastMoveText(
-        searcher, record_of("lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1", "6i5h"), {});
-    EXPECT_EQ(text.rfind(alone + "\n", 0), 0u) << alone;
-    // A move that leaves no reply has nothing to refute it: the explanation alone.
-    shogiban mate = board_of("4k4/9/4G4/9/9/9/9/9/4K4 b G 1");
-    EXPECT_EQ(WrongNextMoveText(searcher, mate, legal_usi_move(mate, "G*5b"), "解説"), "解説");
+    const char* after_pawns = "lnsgkgsnl/1r5b1/pppppp1pp/6p2/9/2P6/PP1PPPPPP/1B5R1/LNSGKGSNL b - 3";
+    struct reply_case {
+        const char* shows;
+        const char* sfen;
+        const char* played;
+        const char* explanation;
+        const char* text;
+    } cases[] = {
+        {"a piece left to be taken back", after_pawns, "8h2b+", "正解は▲２六歩です。",
+         "▲２二角成には△同銀と取られます。\n正解は▲２六歩です。"},
+        {"the explanation's own reply to the move stands alone", after_pawns, "8h2b+",
+         "次善の▲２二角成には△同銀と返されます。", "次善の▲２二角成には△同銀と返されます。"},
+        {"a quiet reply: the explanation alone", "lnsgkgsnl/1r5b1/ppppppppp/9/9/9/PPPPPPPPP/1B5R1/LNSGKGSNL b - 1",
+         "6i5h", "正解の▲７六歩は角道を開ける手です。", "正解の▲７六歩は角道を開ける手です。"},
+        {"a move that allows a mate", "4k4/9/9/9/9/9/P7p/9/8K b g 1", "9g9f", "",
+         "▲９六歩には△１八金と返されて詰まされます。"},
+        {"a move that leaves no reply", "4k4/9/4G4/9/9/9/9/9/4K4 b G 1", "G*5b", "解説", "解説"},
+    };
+    for (const reply_case& c : cases) {
+        shogiban board = board_of(c.sfen);
+        EXPECT_EQ(WrongNextMoveText(searcher, board, legal_usi_move(board, c.played), c.explanation), c.text)
+            << c.shows;
+    }
+    // The record's last move meets the same reply.
+    EXPECT_EQ(WrongLastMoveText(searcher, record_of(after_pawns, "8h2b+"), {}), "▲２二角成には△同銀と取られます。");
 }
 
 // The mate problems' wrong lines: the move that lets the king out and the reply that escapes, each proved by

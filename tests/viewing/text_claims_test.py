@@ -62,8 +62,8 @@ ANSWER = ('kind', 'move', 'fairy', 'gps')
 for name, text, wanted in [
         ('an opening quiz answer',
          '正解は△同歩で、７五に突いてきた歩をすぐに取る手です。次善の△７二飛には▲７四歩と返されます。'
-         '△同歩は二つのソフトがどちらも最善と見る手で、△７二飛との差はfairy-stockfishで116点、gpsusiで387点と、小さくない差です。'
-         '△同歩と指した後は後手がやや指しやすい形勢です（先手から見てfairy-stockfish -172点、gpsusi -467点）。',
+         '△同歩は二つのソフトがどちらも最善と見る手で、△７二飛との差は一方のソフトで116点、もう一方で387点と、小さくない差です。'
+         '△同歩と指した後は後手がやや指しやすい形勢です（先手から見て一方のソフトで-172点、もう一方で-467点）。',
          [('capture', None, None, None), ('other', '△７二飛', None, None), ('reply', '▲７四歩', None, None),
           ('best', None, None, None), ('gap', None, 116, 387), ('figure', None, -172, -467)]),
         ('a battle answer',

@@ -6,10 +6,15 @@
 //   kifu --positions FILE...     every move of every line of each record: the file, "main" or "var", the
 //                                SFEN before the move, the move in USI, its mark (○ ◇ × or -) and the SFEN
 //                                after it; status 1 when a record does not read or a move is not legal
+//   kifu --names                 names moves as the program's texts write them: each input line "SFEN<TAB>USI
+//                                USI ...", each output line the moves' names ("▲７六歩<TAB>△同歩" ...: 同 for
+//                                a recapture, the words that tell like pieces apart); status 1 at a line whose
+//                                position or a move does not read, named on standard error
 // A FILE ending in ".dat" is a scrambled KIF record of the viewers' data, read as the board reads it.
 #include <cstdio>
 #include <cstring>
 #include <iostream>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -21,6 +26,7 @@
 #include "records/kaki_kifu_filter.h"
 #include "records/kifu_position.h"
 #include "records/kifu_tree.h"
+#include "records/notation.h"
 #include "records/record_line_board.h"
 #include "platform/scramble.h"
 #include "records/record_loading.h"
@@ -28,7 +34,7 @@
 namespace {
 
 int usage() {
-    std::cerr << "usage: kifu FILE [--to csa|kif | --moves] | kifu --positions FILE...\n";
+    std::cerr << "usage: kifu FILE [--to csa|kif | --moves] | kifu --positions FILE... | kifu --names\n";
     return 2;
 }
 
@@ -123,10 +129,56 @@ bool read_any(const std::string& path, kifu_tree& tree, kifu_node*& shown) {
     return true;
 }
 
+// The legal move of `board` whose USI text is `usi`; 0 when there is none.
+move_word legal_move_named(shogiban& board, const std::string& usi) {
+    move_list legal(0);
+    generate_legal_moves(board, legal);
+    for (const auto* p = legal.first(); p != legal.sentinel(); p = p->next)
+        if (move_to_usi(move_body(p->move)) == usi)
+            return move_body(p->move);
+    return 0;
+}
+
+// Every script that writes a move into a text names it here, through the records' own notation, so that a
+// text says 右 or 引 wherever two pieces of the kind reach the square. Lines are answered as they come, so a
+// script may keep one process open.
+int name_moves() {
+    int status = 0;
+    for (std::string line; std::getline(std::cin, line);) {
+        const std::size_t tab = line.find('\t');
+        piece_list list;
+        int side = FIRST;
+        std::string names;
+        bool named = tab != std::string::npos && parse_position_sfen(line.substr(0, tab), list, side);
+        if (named) {
+            shogiban board(list, side);
+            std::istringstream moves(line.substr(tab + 1));
+            move_word previous = 0;
+            for (std::string usi; named && moves >> usi;) {
+                const move_word m = legal_move_named(board, usi);
+                if (m == 0) {
+                    named = false;
+                    break;
+                }
+                names += (names.empty() ? "" : "\t") + move_to_sentence_text(m, board, previous);
+                board.do_move(m);
+                previous = m;
+            }
+        }
+        if (!named) {
+            std::cerr << "kifu: --names: not named: " << line << "\n";
+            status = 1;
+        }
+        std::cout << names << std::endl;
+    }
+    return status;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) return usage();
+    if (argc == 2 && std::strcmp(argv[1], "--names") == 0) return name_moves();
     std::vector<std::string> paths;
     std::string to = "kif";
     bool moves = false, positions = false;
