@@ -351,7 +351,8 @@ const joban_hash* StoryController::StoryBookContext() const {
 void StoryController::StoryResultText(int loser, std::string& text, std::string& caption) {
     if (!v.modes.ModeFlags().story.active || m_story.type != StoryProblemSet::next_move_problem) return;
     caption = "判定";
-    // A wrong answer meets the engine's reply to it; the answer stays back for the retry the story offers.
+    // A wrong answer meets the reply the board bears out, where there is one; the answer stays back for the
+    // retry the story offers.
     text = loser != FIRST ? "正解です"
                           : WrongVerdictText(WrongLastMoveText(v.think->GetSearcher(), v.think->record(), {}),
                                              "不正解です");

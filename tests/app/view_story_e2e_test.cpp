@@ -146,10 +146,10 @@ TEST_F(view_story_fixture, WrongNextMoveAnswerIsRetriedWithTheHint) {
     ASSERT_TRUE(pump_until([&] {
         return box_said("問題", "次の一手問題です\nあきらめるときは投了してください\n\nヒント: 角道を開けましょう");
     }));
-    // The engine's reply to the move played; the answer stays back for the retry.
+    // A quiet reply is not said, nor any value; the answer stays back for the retry.
     const std::string verdict = box_text("判定");
-    EXPECT_EQ(verdict.rfind("不正解です。\n▲２六歩には△", 0), 0u) << verdict;
-    EXPECT_NE(verdict.find("と返されます（指した後の形勢は手番側から見ておよそ"), std::string::npos) << verdict;
+    EXPECT_EQ(verdict.rfind("不正解です", 0), 0u) << verdict;
+    EXPECT_EQ(verdict.find("指した後の形勢"), std::string::npos) << verdict;
     EXPECT_EQ(verdict.find("７六歩"), std::string::npos) << "no answer before the retry: " << verdict;
     EXPECT_TRUE(box_said("不正解", "問題をクリアできませんでした\nもう一度挑戦しますか？"));
     ASSERT_TRUE(wait_user_turn());

@@ -137,11 +137,12 @@ TEST_F(next_move_fixture, AWrongBattleAnswerIsJudgedAtOnce) {
     const std::string answer = start_battle();
     ASSERT_FALSE(user_plays(*view, legal_moves_but(*view, answer)).empty());
     ASSERT_TRUE(game_over());
-    // The reply that refutes the move played, then the explanation.
+    // The explanation, after a reply only where the board bears it out: no value of our engine's before it.
     EXPECT_TRUE(any_box_starts("不正解です。\n"));
     EXPECT_TRUE(std::any_of(g_boxes.begin(), g_boxes.end(), [](const message_box_request& b) {
-        return b.caption == "判定" && b.text.find("と返されます（指した後の形勢は") != std::string::npos &&
-               b.text.find("正解の▲") != std::string::npos;
+        const std::size_t explained = b.text.find("正解の▲");
+        return b.caption == "判定" && explained != std::string::npos &&
+               b.text.substr(0, explained).find("指した後の形勢") == std::string::npos;
     }));
     EXPECT_TRUE(any_box_starts("レーティング点が11")) << "1200 minus the loss";
     EXPECT_EQ(line_moves(), 1);
@@ -235,7 +236,7 @@ TEST_F(next_move_fixture, AWrongQuizAnswerOffersTheRetry) {
     ASSERT_FALSE(user_plays(*view, wrong).empty());
     ASSERT_TRUE(pump_until([&] { return !wrong_text.empty() && view->Mode() == ViewMode::game_running; }, 30000));
     EXPECT_EQ(wrong_verdict, "不正解");
-    EXPECT_NE(wrong_text.find("と返されます（指した後の形勢は"), std::string::npos) << wrong_text;
+    EXPECT_EQ(wrong_text.find("指した後の形勢"), std::string::npos) << wrong_text;
     EXPECT_NE(wrong_text.find(p.explanation), std::string::npos) << wrong_text;
     EXPECT_EQ(dialogs, 1) << "the retry asks the same question without the dialog";
     EXPECT_EQ(record_line(*view), p.line) << "the retry starts from the question again";
@@ -423,7 +424,7 @@ TEST_F(next_move_fixture, ARightNextMoveHalfAnswerRecordsTheDate) {
     EXPECT_EQ(progress.rfind("第40期　小池勝三 40 03/14 1 ", 0), 0u) << progress.substr(0, 60);
 }
 
-TEST_F(next_move_fixture, AWrongNextMoveHalfAnswerMeetsTheReplyThenTheExplanation) {
+TEST_F(next_move_fixture, AWrongNextMoveHalfAnswerMeetsTheExplanation) {
     if (!std::filesystem::exists(env.program.path / "meijindojo/itte"))
         GTEST_SKIP() << "no master dojo data";
     std::string answer, explanation;
@@ -434,8 +435,9 @@ TEST_F(next_move_fixture, AWrongNextMoveHalfAnswerMeetsTheReplyThenTheExplanatio
     ASSERT_TRUE(game_over());
     const std::string verdict = box_text("対局終了");
     EXPECT_EQ(verdict.rfind("不正解です。\n", 0), 0u) << verdict;
-    EXPECT_NE(verdict.find("と返されます（指した後の形勢は手番側から見ておよそ"), std::string::npos) << verdict;
-    EXPECT_NE(verdict.find("。\n" + explanation), std::string::npos) << verdict;
+    const std::size_t explained = verdict.find("\n" + explanation);
+    ASSERT_NE(explained, std::string::npos) << verdict;
+    EXPECT_EQ(verdict.substr(0, explained).find("指した後の形勢"), std::string::npos) << verdict;
 }
 
 // The replay's pauses cut short so the moves up to a problem go by quickly.
@@ -516,11 +518,11 @@ TEST_F(next_move_fixture, TheMachineCancelledChangesNothingAndAQuestionIsCounted
     save(*frame, "tsugi_machine_game.png");
     ASSERT_FALSE(user_plays(*view, legal_moves_but(*view, "")).empty());
     ASSERT_TRUE(game_over());
-    // A wrong move meets the engine's reply before the expected move.
+    // A wrong move meets the expected move, after the engine's reply where the board bears it out.
     const std::string verdict = box_text("判定");
     EXPECT_TRUE(verdict == "正解です。" ||
-                (verdict.rfind("不正解です。\n", 0) == 0 && verdict.find("と返されます") != std::string::npos &&
-                 verdict.find("。\n正解は") != std::string::npos))
+                (verdict.rfind("不正解です。\n", 0) == 0 && verdict.find("指した後の形勢") == std::string::npos &&
+                 verdict.find("\n正解は") != std::string::npos))
         << verdict;
     EXPECT_EQ(file_text(env.user.folder() + "tsugimachine.dat").substr(0, 3), "1\r\n");
 }
