@@ -23,6 +23,7 @@
 #include "records/kifu_tree.h"
 #include "records/record_line_board.h"
 #include "platform/scramble.h"
+#include "platform/user_file.h"
 #include "records/record_loading.h"
 
 namespace {
@@ -110,9 +111,17 @@ bool list_positions(const kifu_node* node, record_line_board& line, std::string&
 bool read_any(const std::string& path, kifu_tree& tree, kifu_node*& shown) {
     std::string error;
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".dat") == 0) {
-        std::string bytes;
+        std::string raw, bytes;
         kaki_kifu_filter filter;
-        if (!ReadScrambledFile(path, bytes) || !filter.read(decode_record_bytes(bytes), tree, shown)) {
+        if (const user_file_problem problem = read_user_file(path, raw); problem != user_file_problem::none) {
+            std::cerr << "kifu: " << path << ": " << user_file_problem_text(problem) << "\n";
+            return false;
+        }
+        if (!UnscrambleBytes(raw, bytes)) {
+            std::cerr << "kifu: " << path << ": not a scrambled record\n";
+            return false;
+        }
+        if (!filter.read(decode_record_bytes(bytes), tree, shown)) {
             std::cerr << "kifu: " << path << ": not a readable scrambled record (" << filter.error() << ")\n";
             return false;
         }
