@@ -33,18 +33,19 @@ int usage() {
     return 2;
 }
 
-// The start position and the main line: one "ply CSA-move notation time" line per move, then the result.
+// The start position and the main line: one "ply CSA-move notation time" line per move, then the result, numbered
+// as the record numbers them.
 std::string plain_form(const kifu_tree& tree) {
     std::string text;
     write_csa_board(text, tree.start());
-    int ply = 0;
+    int ply = tree.start_ply;  // a record from the middle of a game numbers its moves on
     for (const kifu_node* n = tree.root().next(); n; n = n->next()) {
         ++ply;
         if (n->kind == node_move)
             text += std::to_string(ply) + " " + move_to_csa(n->engine_move(), n->move.to.owner()) + " " + n->notation +
                     " " + std::to_string(n->time) + "\n";
         else if (n->kind == node_result)
-            text += std::to_string(ply) + " " + n->notation + "\n";
+            text += std::to_string(ply) + " " + n->result_text() + "\n";
     }
     return text;
 }
