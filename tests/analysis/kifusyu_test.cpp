@@ -76,6 +76,13 @@ std::vector<joban_move> moves_at(const joban_hash& hash, const shogiban& board) 
     return moves;
 }
 
+// Scans a folder (without its subfolders) for the games of every player.
+void scan_everyone(kifusyu_job& job, const std::string& folder) {
+    job.set_folder(folder, false);
+    job.set_others(true);
+    job.run(no_progress());
+}
+
 // The games a summary table counts over every opening type.
 int table_total(const kifusyu_job& job, int table) {
     int n = 0;
@@ -215,9 +222,7 @@ TEST(KifusyuScan, UnreadableFilesAreListedAndTheScanGoesOn) {
     dir.write("notes.txt", "先手：甲\r\n");
     dir.write("noheader.kif", "手数----指手--\r\n   1 ７六歩(77)\r\n");
     kifusyu_job job;
-    job.set_folder(dir.path(), false);
-    job.set_others(true);
-    job.run(no_progress());
+    scan_everyone(job, dir.path());
     EXPECT_EQ(job.games().size(), 1u);
     ASSERT_EQ(job.unreadable().size(), 11u);
     const std::string report = unreadable_files_text("head\r\n", job.unreadable());
@@ -246,9 +251,7 @@ TEST(KifusyuScan, WhatDoesNotReadIsCountedAndADecisiveRecordWithoutMovesCounts) 
     dir.write("won.ki2", "先手：A\r\n後手：B\r\nまで0手で後手の勝ち\r\n");
     dir.write("suspended.ki2", "先手：A\r\n後手：B\r\nまで0手で中断\r\n");
     kifusyu_job job;
-    job.set_folder(dir.path(), false);
-    job.set_others(true);
-    job.run(no_progress());
+    scan_everyone(job, dir.path());
     EXPECT_EQ(job.games().size(), 4u);
     std::vector<std::string> unreadable = job.unreadable();
     std::sort(unreadable.begin(), unreadable.end());
@@ -345,9 +348,7 @@ TEST(KifusyuScan, TheRecordedResultDecidesAndDrawsCountNowhere) {
     std::ofstream(dir.path() + "/won.ki2u", std::ios::binary)
         << "先手：A\n後手：B\n▲７六歩 △３四歩 ▲２六歩 △８四歩 ▲２五歩 △８五歩\nまで6手で後手の勝ち\n";
     kifusyu_job job;
-    job.set_folder(dir.path(), false);
-    job.set_others(true);
-    job.run(no_progress());
+    scan_everyone(job, dir.path());
     EXPECT_EQ(job.games().size(), 6u);
     EXPECT_TRUE(job.unreadable().empty());
     // Only the declaration (the first player, to move, wins), the resignation and the KI2's win count.
