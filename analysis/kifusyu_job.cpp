@@ -110,7 +110,13 @@ void kifusyu_job::load_file(const kifusyu_progress& progress, const std::string&
         return;
     }
     std::array<std::string, 2> names;
-    if (!check_kifu_names_by_extension(path, names)) return;  // no header: skipped without notice
+    if (!check_kifu_names_by_extension(path, names)) {
+        // A record without players' names is nobody's game and is skipped; a file that does not read as a
+        // record at all (no file, a pipe, too large, garbage) is counted as unreadable.
+        kifu_array record;
+        if (!load_kifu_array_by_extension(path, record)) unreadable_.push_back(path);
+        return;
+    }
     const int mask = match_mask(names);
     if (mask == 0 && !others_) return;
     auto game = std::make_shared<kifusyu_game>();
@@ -133,7 +139,8 @@ bool kifusyu_job::add_game(const kifu_array& record, int mask) {
     } catch (const std::exception&) {
         return false;  // a setup the board refuses is no legal start
     }
-    if (record.size() < 2) return true;
+    // A record without moves counts only when it names how the game ended (a resignation at the start).
+    if (record.size() < 2 && record.result_code < 0) return true;
     std::array<int, 9> result{};
     return register_moves(board, record, 1, mask, result);
 }

@@ -20,9 +20,10 @@ void kifu_row_model::Append(const kifu_node& node) {
     char number[32], time[32];
     std::snprintf(number, sizeof number, "%2d:", ply);
     std::snprintf(time, sizeof time, "%d秒", node.time);
-    // A game's result node carries no notation: the row names the result as a record file does.
+    // A game's result node carries no notation: the row names the result as a record file does, concerning the
+    // side to move (a foul of the side that just moved is 反則勝ち).
     const bool result = node.kind == node_result;
-    kifu_row row{number, result ? result_name(node.result_code) : node.notation, result ? "" : time};
+    kifu_row row{number, result ? node.result_text() : node.notation, result ? "" : time};
     if (!node.comment.empty()) row.number += "*";
     if (!m_counts.empty() && m_counts.back() > 1) row.move += "+";
     if (result) {

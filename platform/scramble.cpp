@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "platform/file_io.h"
+#include "platform/user_file.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ bool UnscrambleBytes(std::string_view scrambled, std::string& plain) {
 
 bool ReadScrambledFile(const std::string& path, std::string& bytes) {
     std::string raw;
-    if (!read_whole_file(path, raw)) {
+    if (read_user_file(path, raw) != user_file_problem::none) {
         bytes.clear();
         return false;
     }

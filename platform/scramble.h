@@ -13,7 +13,7 @@ std::string ScrambleBytes(std::string_view plain);
 bool UnscrambleBytes(std::string_view scrambled, std::string& plain);
 
 // Reads a scrambled data file into bytes as plain bytes. Returns false (bytes emptied) when the file cannot
-// be read or is not scrambled.
+// be read (read_user_file refuses it: no regular file, or too large) or is not scrambled.
 bool ReadScrambledFile(const std::string& path, std::string& bytes);
 
 // Copies a scrambled data file to a plain file (written through a temporary file). Returns false when the

@@ -1,5 +1,6 @@
 #include "records/kaki_ki2_filter.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "records/kif_header.h"
@@ -223,8 +224,11 @@ bool kaki_ki2_filter::read(const std::string& text, kifu_tree& tree, kifu_node*&
     std::vector<std::string> lines = split_record_lines(text);
     int header_lines = 0;
     kif_header_fault fault;
-    if (parse_kif_header(lines, tree, header_lines, &fault) == kif_header_status::broken)
+    int start_ply = 0;
+    if (parse_kif_header(lines, tree, header_lines, &fault, &start_ply) == kif_header_status::broken)
         return fail(fault.line, fault.why);
+    // KI2 moves carry no numbers: only "手数＝N" tells a record from the middle of a game.
+    tree.start_ply = std::max(start_ply, 0);
     std::vector<ki2_token> tokens;
     int bad_line = 0;
     std::string summary;

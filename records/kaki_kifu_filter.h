@@ -34,9 +34,12 @@ struct kif_body_item {
 };
 
 // Parses the body lines into items; false (with the failing line number and reason) at the first line of no
-// accepted form, a move number that skips ahead, or a time without its ")".
+// accepted form, a move number that skips ahead, or a time without its ")". start_ply is what the header gave
+// (parse_kif_header): the first move may be numbered 1 or, in a record from the middle of a game, on from the
+// start's ply (that ply + 1; any number when start_ply is -1). It receives the ply the numbers count on from;
+// the items' move numbers count from the record's start (its first move 1).
 bool parse_kif_body(const std::vector<std::string>& lines, std::vector<kif_body_item>& items, int first_line_number,
-                    int* error_line = nullptr, std::string* error = nullptr);
+                    int& start_ply, int* error_line = nullptr, std::string* error = nullptr);
 // Parses one move text ("７六歩(77)", "同　歩(23)", "５五角打") into an engine move and its to-square; previous_to
 // is the to-square of the move before (0 when none) for "同". False when the text does not read.
 bool parse_kif_move(std::string_view text, std::uint32_t& move_out, int previous_to, int& to_out);

@@ -102,6 +102,7 @@ struct header_state {
     int side = 0;
     bool side_given = false;
     bool header_seen = false;
+    int start_ply = 0;  // from "手数＝N"
     kif_header_fault fault;
 
     // Records why the header stops making sense at a 0-based line index; returns false.
@@ -231,6 +232,16 @@ bool read_header(const std::vector<std::string>& lines, header_mode mode, header
             h.header_seen = h.side_given = true;
             h.side = 0;
         }
+        // "手数＝30  ▲２四歩  まで" under a diagram: the moves played before it; the body numbers its moves on.
+        if (starts_with(line, "手数＝") || starts_with(line, "手数=")) {
+            h.header_seen = true;
+            std::size_t p = std::string_view(starts_with(line, "手数=") ? "手数=" : "手数＝").size();
+            while (p < line.size() && line[p] == ' ') ++p;
+            std::size_t digits = 0;
+            while (p + digits < line.size() && line[p + digits] >= '0' && line[p + digits] <= '9') ++digits;
+            if (digits == 0 || digits > 6) return h.broken(i, "a move count (手数) that does not read");
+            h.start_ply = std::stoi(line.substr(p, digits));
+        }
         if (starts_with(line, "手合割")) {
             h.header_seen = true;
             std::string name;
@@ -262,8 +273,10 @@ bool read_header(const std::vector<std::string>& lines, header_mode mode, header
             body_start = b;
             return true;
         }
+        // A KI2 body starts at its first move, or at its closing line when it has no move ("まで0手で中断").
         if (mode == header_mode::tree &&
-            (starts_with(line, "▲") || starts_with(line, "△") || starts_with(line, "▼") || starts_with(line, "▽"))) {
+            (starts_with(line, "▲") || starts_with(line, "△") || starts_with(line, "▼") || starts_with(line, "▽") ||
+             starts_with(line, "まで"))) {
             ended = true;
             body_start = i;
             return true;
@@ -314,7 +327,8 @@ namespace {
 // set_start(pieces, side). The tree form gives up without a header; both remove the header lines once it ended.
 template <class SetName, class SetStart>
 kif_header_status parse_header(std::vector<std::string>& lines, header_mode mode, int& header_line_count,
-                               kif_header_fault* fault, SetName set_name, SetStart set_start) {
+                               kif_header_fault* fault, int* start_ply, SetName set_name, SetStart set_start) {
+    if (start_ply) *start_ply = 0;
     header_state h;
     std::size_t body = 0;
     bool ended = false;
@@ -330,6 +344,7 @@ kif_header_status parse_header(std::vector<std::string>& lines, header_mode mode
         header_line_count = static_cast<int>(body);
         lines.erase(lines.begin(), lines.begin() + static_cast<std::ptrdiff_t>(body));
     }
+    if (start_ply) *start_ply = h.start_ply > 0 ? h.start_ply : h.diagram ? -1 : 0;
     kifu_piece_list pieces;
     if (!header_setup(h, pieces)) return kif_header_status::no_setup;
     kifu_position check;
@@ -344,17 +359,17 @@ kif_header_status parse_header(std::vector<std::string>& lines, header_mode mode
 }  // namespace
 
 kif_header_status parse_kif_header(std::vector<std::string>& lines, kifu_tree& tree, int& header_line_count,
-                                   kif_header_fault* fault) {
+                                   kif_header_fault* fault, int* start_ply) {
     return parse_header(
-        lines, header_mode::tree, header_line_count, fault,
+        lines, header_mode::tree, header_line_count, fault, start_ply,
         [&](int s, const std::string& name) { (s == 0 ? tree.first_name : tree.second_name) = name; },
         [&](const kifu_piece_list& pieces, int side) { tree.reset(pieces, side); });
 }
 
 kif_header_status parse_kif_header_array(std::vector<std::string>& lines, kifu_array& array,
-                                         int& header_line_count) {
+                                         int& header_line_count, int* start_ply) {
     return parse_header(
-        lines, header_mode::array, header_line_count, nullptr,
+        lines, header_mode::array, header_line_count, nullptr, start_ply,
         [&](int s, const std::string& name) { array.set_player_name(s == 0 ? 0 : -1, name); },
         [&](const kifu_piece_list& pieces, int side) { array.set_start(pieces, side); });
 }

@@ -44,12 +44,13 @@ struct kif_header_fault {
 
 // Reads the header at the front of the lines into the tree (names, start setup and side) and removes its
 // lines; header_line_count receives their number. With gave_up or broken the lines stay; with broken, fault
-// (when given) says where and why.
+// (when given) says where and why. start_ply (when given) receives the moves played before the start as
+// "手数＝N" gives them, -1 for a diagram without that line (the body's first move number then tells), else 0.
 kif_header_status parse_kif_header(std::vector<std::string>& lines, kifu_tree& tree, int& header_line_count,
-                                   kif_header_fault* fault = nullptr);
+                                   kif_header_fault* fault = nullptr, int* start_ply = nullptr);
 // The same for a batch record: the header ends at the first "手数--" or empty line.
 kif_header_status parse_kif_header_array(std::vector<std::string>& lines, kifu_array& array,
-                                         int& header_line_count);
+                                         int& header_line_count, int* start_ply = nullptr);
 
 // The player names of a KIF or KI2 file; false when it does not open or no name line of either side is met.
 bool read_kif_names(const std::string& path, std::array<std::string, 2>& names_out, bool prefer_utf8 = false);

@@ -108,7 +108,18 @@ long long next_variation(const std::vector<kif_body_item>& items, std::size_t i)
 bool is_kif_end_line(std::string_view text) { return result_code_in(text) >= 0; }
 
 bool parse_kif_body(const std::vector<std::string>& lines, std::vector<kif_body_item>& items, int first_line_number,
-                    int* error_line, std::string* error) {
+                    int& start_ply, int* error_line, std::string* error) {
+    // Numbers in the file count from the game's start; items count from the record's start (the first move 1).
+    int base = std::max(start_ply, 0);
+    bool numbered = false;  // whether a numbered line has fixed the base
+    const auto number_base = [&](int n) {
+        if (numbered) return;
+        numbered = true;
+        // The old form numbers a record from a diagram from 1 whatever its ply; without "手数＝N" the first
+        // number tells the ply.
+        if (n == 1) base = 0;
+        else if (start_ply < 0) base = n - 1;
+    };
     int last = 0;
     int line_number = first_line_number;
     const auto failed = [&](const char* why) {
@@ -147,8 +158,10 @@ bool parse_kif_body(const std::vector<std::string>& lines, std::vector<kif_body_
         }
         if (token[0] == '&') continue;
         if (starts_with(token, "変化")) {
-            const int n = variation_number(token);
-            if (n < 1) return failed("a variation header without its move number");
+            const int number = variation_number(token);
+            if (number < 1) return failed("a variation header without its move number");
+            const int n = number - base;
+            if (n < 1) return failed("a variation before the record's start");
             if (n - 1 > last) return failed("a variation after a move that was not read");
             item.kind = kif_body_item::variation;
             item.variation_move_number = item.move_number = n;
@@ -161,8 +174,11 @@ bool parse_kif_body(const std::vector<std::string>& lines, std::vector<kif_body_
         if (token[0] >= '0' && token[0] <= '9' && t2 < line.size()) {
             // Numbers read from the file are bounded before any arithmetic on them (a variation header has at
             // most six digits too).
-            const int n = LeadingInt(line);
-            if (n > max_move_number) return failed("a move number out of range");
+            const int number = LeadingInt(line);
+            if (number > max_move_number) return failed("a move number out of range");
+            number_base(number);
+            const int n = number - base;
+            if (n < 1) return failed("a move number before the record's start");
             if (n <= last) {
                 item.kind = kif_body_item::variation;
                 item.variation_move_number = item.move_number = n;
@@ -190,6 +206,7 @@ bool parse_kif_body(const std::vector<std::string>& lines, std::vector<kif_body_
         }
         return failed("a line of no KIF form");
     }
+    start_ply = base;
     return true;
 }
 
@@ -423,15 +440,17 @@ bool kaki_kifu_filter::read(const std::string& text, kifu_tree& tree, kifu_node*
     std::vector<std::string> lines = split_record_lines(text);
     int header_lines = 0;
     kif_header_fault fault;
-    if (parse_kif_header(lines, tree, header_lines, &fault) == kif_header_status::broken)
+    int start_ply = 0;
+    if (parse_kif_header(lines, tree, header_lines, &fault, &start_ply) == kif_header_status::broken)
         return fail(fault.line, fault.why);
     std::vector<kif_body_item> items;
     int error_line = 0;
     std::string error;
-    if (!parse_kif_body(lines, items, header_lines, &error_line, &error)) {
+    if (!parse_kif_body(lines, items, header_lines, start_ply, &error_line, &error)) {
         shown_out = nullptr;
         return fail(error_line, error);
     }
+    tree.start_ply = start_ply;
     kif_tree_builder builder(tree);
     if (!builder.build(items)) return fail(builder.error_line, builder.error);
     shown_out = builder.shown() ? builder.shown() : tree.root().line_end();
@@ -444,10 +463,11 @@ bool read_kif_array(const std::string& text, kifu_array& array) {
     array.clear();
     std::vector<std::string> lines = split_record_lines(text);
     int header_lines = 0;
-    parse_kif_header_array(lines, array, header_lines);
+    int start_ply = 0;
+    parse_kif_header_array(lines, array, header_lines, &start_ply);
     array.set_value(1, 0);
     std::vector<kif_body_item> items;
-    if (!parse_kif_body(lines, items, header_lines)) return false;
+    if (!parse_kif_body(lines, items, header_lines, start_ply)) return false;
     int previous_to = 0;
     // The position after the main line, for the legality of each move.
     kifu_position position;

@@ -41,13 +41,15 @@ std::string hands_text(const int (&counts)[16]) {
     return text.empty() ? "なし" : text;
 }
 
-// The diagram of a start setup (40 entries), its handicap code and side to move.
-void write_diagram(const kifu_piece_list& pieces, int code, int side, std::string& text, const char* eol) {
+// The diagram of a start setup (40 entries), its handicap code and side to move. A start after start_ply moves
+// of a game is always drawn, with "手数＝N" under it: its moves are numbered on from N.
+void write_diagram(const kifu_piece_list& pieces, int code, int side, int start_ply, std::string& text,
+                   const char* eol) {
     const bool handicap = is_handicap(code);
     bool board = true;
     if (code != 10 && code != 11) {
         text += std::string("手合割：") + handicap_name(code) + eol;
-        if (matches_handicap_setup(pieces, code)) board = false;
+        if (start_ply == 0 && matches_handicap_setup(pieces, code)) board = false;
     }
     if (board) {
         int hands[2][16] = {};
@@ -73,6 +75,7 @@ void write_diagram(const kifu_piece_list& pieces, int code, int side, std::strin
         text += std::string("+---------------------------+") + eol;
         text += std::string(handicap ? "下手の持駒：" : "先手の持駒：") + hands_text(hands[0]) + eol;
     }
+    if (start_ply > 0) text += format("手数＝%d", start_ply) + eol;
     const int first_mover = code == 0 || code == 10 || code == 11 ? 0 : -1;
     if (side != first_mover) text += std::string(kifu_side_label(side, code)) + "番" + eol;
 }
@@ -140,13 +143,13 @@ const char* kifu_side_label(int side, int handicap_code) {
 }
 
 bool write_kif_diagram(const kifu_tree& tree, std::string& text, const char* line_end) {
-    write_diagram(tree.start().pieces(), kifu_tree::handicap_code(tree.start().pieces()), tree.start().side(), text,
-                  line_end);
+    write_diagram(tree.start().pieces(), kifu_tree::handicap_code(tree.start().pieces()), tree.start().side(),
+                  tree.start_ply, text, line_end);
     return true;
 }
 
 bool write_kif_diagram_array(const kifu_array& array, std::string& text, const char* line_end) {
-    write_diagram(array.start_pieces(), array.handicap, array.start_side(), text, line_end);
+    write_diagram(array.start_pieces(), array.handicap, array.start_side(), 0, text, line_end);
     return true;
 }
 
@@ -175,24 +178,10 @@ bool format_kif_entry_line(int move_number, const kifu_entry& entry, std::int64_
     return true;
 }
 
-namespace {
-
-// A KIF result word concerns the side to move at its line: a foul of the other side (a CSA record's
-// "%-ILLEGAL_ACTION" when the first player is to move) is the win it gives the side to move.
-int kif_result_code(int code, int result_side, int side_to_move) {
-    if (code < 0 || code >= result_code_count) return result_unknown;
-    if (result_side == side_to_move) return code;
-    if (code == result_foul_loss) return result_foul_win;
-    if (code == result_foul_win) return result_foul_loss;
-    return code;
-}
-
-}  // namespace
-
 bool write_kif_node(const kifu_node& node, int move_number, int side_to_move, kif_time_totals& totals,
                     std::string& text) {
     if (node.kind == node_result) {
-        const int code = kif_result_code(node.result_code, node.result_side, side_to_move);
+        const int code = result_code_for_side_to_move(node.result_code, node.result_side, side_to_move);
         text += format("%4d ", move_number) + result_name(code) + "\n";
         return true;
     }
@@ -228,7 +217,7 @@ bool kaki_kifu_filter::write(std::string& text_out, const kifu_tree& tree, const
         while (node) {
             // The moves before the node's line number alternate from the record's start side.
             const int side = move_number % 2 == 1 ? tree.start().side() : ~tree.start().side();
-            write_kif_node(*node, move_number, side, totals, text_out);
+            write_kif_node(*node, tree.start_ply + move_number, side, totals, text_out);
             if (names.count(node)) text_out += "#% label " + names[node] + "\n";
             ++move_number;
             const auto& children = node->children();
@@ -248,7 +237,7 @@ bool kaki_kifu_filter::write(std::string& text_out, const kifu_tree& tree, const
         move_number = p.move_number;
         node = p.node;
         totals = p.totals;
-        text_out += format("変化：%d手", move_number) + "\n";
+        text_out += format("変化：%d手", tree.start_ply + move_number) + "\n";
     }
 }
 
@@ -286,7 +275,7 @@ bool write_kif_array(const kifu_array& array, std::string& text) {
         std::string end_line;
         if (array.result_code >= 0 && array.result_code < result_code_count)
             end_line = format("%4d ", array.size()) +
-                       result_name(kif_result_code(array.result_code, array.result_side,
+                       result_name(result_code_for_side_to_move(array.result_code, array.result_side,
                                                    array.size() % 2 == 1 ? array.start_side() : ~array.start_side())) +
                        "\n";
         write_kif_entries(array.entries(), 0, 1, {0, 0}, text, end_line);

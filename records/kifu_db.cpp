@@ -14,10 +14,8 @@
 #include "platform/folders.h"
 #include "platform/text_encoding.h"
 #include "platform/user_file.h"
-#include "records/csa_filter.h"
-#include "records/kaki_ki2_filter.h"
-#include "records/kaki_kifu_filter.h"
 #include "records/kifu_tree.h"
+#include "records/record_loading.h"
 
 namespace {
 
@@ -572,19 +570,11 @@ void kifu_db::build_path_map() {
 
 std::int64_t kifu_db::data_size() const { return is_open() ? static_cast<std::int64_t>(data_->size()) : -1; }
 
-bool read_record_file_by_ext(const std::string& path, kifu_tree& tree) {
-    if (path.size() < 4) return false;
-    const std::string_view ext = std::string_view(path).substr(path.size() - 4);
-    kifu_node* shown = nullptr;
-    if (ext == ".csa") return csa_filter().read_file(path, tree, shown);
-    if (ext == ".kif") return kaki_kifu_filter().read_file(path, tree, shown);
-    if (ext == ".ki2") return kaki_ki2_filter().read_file(path, tree, shown);
-    return false;
-}
+bool read_record_file_by_ext(const std::string& path, kifu_tree& tree) { return load_kifu_tree_by_extension(path, tree); }
 
 namespace {
 
-constexpr const char* record_extensions[] = {".csa", ".kif", ".ki2", nullptr};
+constexpr const char* record_extensions[] = {".csa", ".kif", ".ki2", ".kifu", ".ki2u", nullptr};
 
 // Adds the records under a folder: its subfolders first (a linked folder is not entered, so a link back up
 // the tree cannot loop), then its files, each in name order. False when any file failed.

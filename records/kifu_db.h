@@ -139,11 +139,12 @@ private:
     std::unique_ptr<memory_index> memory_;
 };
 
-// Reads a ".csa", ".kif" or ".ki2" file (exact, lower case) into the tree with its filter, with the encoding
-// retry. False for a path shorter than four bytes, another extension, or a file that does not open or read.
+// Reads a ".csa", ".kif", ".ki2", ".kifu" or ".ki2u" file (exact, lower case) into the tree with its filter,
+// with the encoding retry (load_kifu_tree_by_extension). False for another extension, or a file that does not
+// open or read.
 bool read_record_file_by_ext(const std::string& path, kifu_tree& tree);
 
-// Builds a database of default_slot_count slots at base from every ".csa", ".kif" and ".ki2" file under
+// Builds a database of default_slot_count slots at base from every record file of those extensions under
 // folder (subfolders first, then files, each in name order; linked folders are not entered). Files that do
 // not read are appended to failed and skipped. True only when every file was added and the database was
 // written.

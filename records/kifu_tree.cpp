@@ -6,6 +6,7 @@
 #include <unordered_set>
 
 #include "records/kifu_array.h"
+#include "records/notation.h"
 
 namespace {
 
@@ -253,6 +254,22 @@ int result_winner_of(int code, int side) {
 
 int kifu_node::result_winner() const { return kind == node_result ? result_winner_of(result_code, result_side) : 0; }
 
+int result_code_for_side_to_move(int code, int result_side, int side_to_move) {
+    if (code < 0 || code >= result_code_count) return result_unknown;
+    if (result_side == side_to_move) return code;
+    if (code == result_foul_loss) return result_foul_win;
+    if (code == result_foul_win) return result_foul_loss;
+    return code;
+}
+
+std::string kifu_node::result_text() const {
+    if (kind != node_result) return {};
+    const int side_to_move = prev_ && prev_->kind == node_move ? ~prev_->move.to.owner()
+                             : tree_                           ? tree_->start().side()
+                                                               : result_side;
+    return result_name(result_code_for_side_to_move(result_code, result_side, side_to_move));
+}
+
 move_word kifu_node::engine_move() const {
     if (kind != node_move || is_pass()) return 0;
     if (is_book_move()) return 0xffffffffu;
@@ -355,6 +372,7 @@ void kifu_tree::assign(const kifu_tree& other) {
     first_name = other.first_name;
     second_name = other.second_name;
     handicap = other.handicap;
+    start_ply = other.start_ply;
     copy_labels(other);
 }
 
@@ -363,6 +381,7 @@ void kifu_tree::reset(const kifu_piece_list& pieces, int side) {
     root_.reset_as_root();
     labels_.clear();
     handicap = handicap_code(start_.pieces());
+    start_ply = 0;
 }
 
 void kifu_tree::cut_after(kifu_node* node) {

@@ -34,6 +34,9 @@ constexpr int result_code_count = 10;
 // The winner a result of a code records, given the side it concerns (the side to move when it was reached):
 // 1 first player, 2 second player, 3 repetition, 4 impasse, 0 otherwise (suspended, unknown).
 int result_winner_of(int code, int side);
+// The code as a record file's result word says it: the word concerns the side to move where the line ended, so
+// a foul of the other side is the win it gives the side to move. An out-of-range code gives result_unknown.
+int result_code_for_side_to_move(int code, int result_side, int side_to_move);
 
 // Markup kinds of problem and lesson comments.
 enum kifu_markup_kind : std::int32_t { markup_good = 0, markup_open = 1, markup_bad = 2, markup_none = 3, markup_unparsed = 4 };
@@ -111,6 +114,9 @@ public:
 
     // result_winner_of the node's result; 0 for a node that is no result.
     int result_winner() const;
+    // A result node's name as a record file writes it (result_code_for_side_to_move, the side to move being the
+    // one after the move before it); empty for a node that is no result.
+    std::string result_text() const;
     // The node's move as an engine move: 0 for a non-move or a pass, all ones for a book move.
     move_word engine_move() const;
     // Writes the Japanese notation of the node, given the position before the move and the engine to-square of
@@ -154,8 +160,8 @@ public:
 
     // Replaces everything by a copy of another tree: setup, nodes, names, handicap code and labels.
     void assign(const kifu_tree& other);
-    // Makes the list and side the start setup, leaves a bare root and recomputes the handicap code; the labels
-    // go with the old nodes.
+    // Makes the list and side the start setup, leaves a bare root, recomputes the handicap code and makes the
+    // start ply 0; the labels go with the old nodes.
     void reset(const kifu_piece_list& pieces, int side);
 
     // Deletes everything after the node.
@@ -227,6 +233,9 @@ public:
     std::string first_name;
     std::string second_name;
     int handicap = 0;  // 0..10, 10 other
+    // The moves a game had played before the start setup (a record saved from the middle of a game numbers its
+    // moves on from there); 0 for a record from the start.
+    int start_ply = 0;
 
 private:
     friend void destroy_nodes(kifu_node* top, bool include_top);

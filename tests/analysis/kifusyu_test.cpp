@@ -3,10 +3,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <sstream>
+
+#include <sys/stat.h>
 
 #include "analysis/opening_type.h"
 #include "core/movegen.h"
@@ -71,6 +74,20 @@ std::vector<joban_move> moves_at(const joban_hash& hash, const shogiban& board) 
     std::vector<joban_move> moves;
     hash.collect_moves(board.key(), moves);
     return moves;
+}
+
+// Scans a folder (without its subfolders) for the games of every player.
+void scan_everyone(kifusyu_job& job, const std::string& folder) {
+    job.set_folder(folder, false);
+    job.set_others(true);
+    job.run(no_progress());
+}
+
+// The games a summary table counts over every opening type.
+int table_total(const kifusyu_job& job, int table) {
+    int n = 0;
+    for (int v : job.tables()[table]) n += v;
+    return n;
 }
 
 constexpr const char* kOpening = "7776FU 3334FU 2726FU 8384FU 2625FU 8485FU";
@@ -205,9 +222,7 @@ TEST(KifusyuScan, UnreadableFilesAreListedAndTheScanGoesOn) {
     dir.write("notes.txt", "先手：甲\r\n");
     dir.write("noheader.kif", "手数----指手--\r\n   1 ７六歩(77)\r\n");
     kifusyu_job job;
-    job.set_folder(dir.path(), false);
-    job.set_others(true);
-    job.run(no_progress());
+    scan_everyone(job, dir.path());
     EXPECT_EQ(job.games().size(), 1u);
     ASSERT_EQ(job.unreadable().size(), 11u);
     const std::string report = unreadable_files_text("head\r\n", job.unreadable());
@@ -221,6 +236,31 @@ TEST(KifusyuScan, UnreadableFilesAreListedAndTheScanGoesOn) {
     EXPECT_EQ(job.folder(), "");
     job.run(no_progress());
     EXPECT_TRUE(job.games().empty());
+}
+
+// What does not read as a record is counted, never passed over: a pipe, a file of 2 GB, garbage under a
+// record's name. A decisive record without moves is a game with its winner and loser like any other.
+TEST(KifusyuScan, WhatDoesNotReadIsCountedAndADecisiveRecordWithoutMovesCounts) {
+    temp_folder dir;
+    ASSERT_EQ(::mkfifo((dir.path() + "/pipe.kif").c_str(), 0600), 0);
+    { std::ofstream(dir.path() + "/huge.csa"); }
+    fs::resize_file(dir.path() + "/huge.csa", std::uintmax_t{2} << 30);  // sparse
+    std::ofstream(dir.path() + "/garbage.ki2", std::ios::binary) << std::string("\x81\xff\x00 garbage \xfe\xfe\r\n", 16);
+    dir.write("resigned.csa", "N+A\r\nN-B\r\nPI\r\n+\r\n%TORYO\r\n");
+    dir.write("resigned.kif", "先手：A\r\n後手：B\r\n手数----指手--\r\n   1 投了\r\n");
+    dir.write("won.ki2", "先手：A\r\n後手：B\r\nまで0手で後手の勝ち\r\n");
+    dir.write("suspended.ki2", "先手：A\r\n後手：B\r\nまで0手で中断\r\n");
+    kifusyu_job job;
+    scan_everyone(job, dir.path());
+    EXPECT_EQ(job.games().size(), 4u);
+    std::vector<std::string> unreadable = job.unreadable();
+    std::sort(unreadable.begin(), unreadable.end());
+    EXPECT_EQ(unreadable, (std::vector<std::string>{dir.path() + "/garbage.ki2", dir.path() + "/huge.csa",
+                                                    dir.path() + "/pipe.kif"}));
+    // The three resignations at the start: the first player, to move, lost each; the interruption counts nowhere.
+    EXPECT_EQ(table_total(job, ALL_LOSS_FIRST), 3);
+    EXPECT_EQ(table_total(job, ALL_WIN_SECOND), 3);
+    EXPECT_EQ(table_total(job, ALL_WIN_FIRST) + table_total(job, ALL_LOSS_SECOND), 0);
 }
 
 TEST(KifusyuScan, AnIllegalMoveRefusesTheGameButKeepsTheMovesBefore) {
@@ -308,21 +348,14 @@ TEST(KifusyuScan, TheRecordedResultDecidesAndDrawsCountNowhere) {
     std::ofstream(dir.path() + "/won.ki2u", std::ios::binary)
         << "先手：A\n後手：B\n▲７六歩 △３四歩 ▲２六歩 △８四歩 ▲２五歩 △８五歩\nまで6手で後手の勝ち\n";
     kifusyu_job job;
-    job.set_folder(dir.path(), false);
-    job.set_others(true);
-    job.run(no_progress());
+    scan_everyone(job, dir.path());
     EXPECT_EQ(job.games().size(), 6u);
     EXPECT_TRUE(job.unreadable().empty());
-    const auto total = [&](int table) {
-        int n = 0;
-        for (int v : job.tables()[table]) n += v;
-        return n;
-    };
     // Only the declaration (the first player, to move, wins), the resignation and the KI2's win count.
-    EXPECT_EQ(total(ALL_WIN_FIRST), 1);
-    EXPECT_EQ(total(ALL_LOSS_SECOND), 1);
-    EXPECT_EQ(total(ALL_WIN_SECOND), 2);
-    EXPECT_EQ(total(ALL_LOSS_FIRST), 2);
+    EXPECT_EQ(table_total(job, ALL_WIN_FIRST), 1);
+    EXPECT_EQ(table_total(job, ALL_LOSS_SECOND), 1);
+    EXPECT_EQ(table_total(job, ALL_WIN_SECOND), 2);
+    EXPECT_EQ(table_total(job, ALL_LOSS_FIRST), 2);
     shogiban board;
     const std::vector<joban_move> first = moves_at(*job.hash(), board);
     ASSERT_EQ(first.size(), 1u);

@@ -93,6 +93,29 @@ TEST(KifuRows, TheResultRowFollowsAppendsTruncationsAndRefills) {
     EXPECT_EQ(rows.Result(), nullptr) << "a later row replaces it";
 }
 
+// A foul's row names the result as the record file does, concerning the side to move: the first player's foul
+// after his own ▲７六歩 is 後手's 反則勝ち, before any move his 反則負け.
+TEST(KifuRows, AFoulRowNamesTheResultForTheSideToMove) {
+    const std::uint32_t pawn_76 = 126u | 109u << 8 | 14u << 16;
+    struct foul_case {
+        int moves;
+        int fouler;
+        const char* row;
+    };
+    const foul_case cases[] = {{1, 0, "反則勝ち"}, {1, -1, "反則負け"}, {0, 0, "反則負け"}, {0, -1, "反則勝ち"}};
+    for (const foul_case& c : cases) {
+        SCOPED_TRACE(c.row);
+        kifu_tree tree;
+        kifu_node* last = &tree.root();
+        if (c.moves == 1) last = last->add_child(kifu_node_data::from_move(pawn_76, 0), true);
+        last->add_child(kifu_node_data::set_result_side(node_result, result_foul_loss, c.fouler), true);
+        kifu_row_model rows;
+        rows.Rebuild(tree);
+        ASSERT_NE(rows.Result(), nullptr);
+        EXPECT_EQ(rows.Result()->move, c.row);
+    }
+}
+
 TEST(KifuRows, RowNumbersClampIntoTheRows) {
     kifu_row_model rows;
     branched_record r;

@@ -49,6 +49,7 @@ inline std::vector<std::uint32_t> main_moves(const kifu_tree& tree) {
 // the number of parents (goto links) and the labels. Root evaluations are compared only when with_root_evals.
 inline void expect_same_tree(const kifu_tree& a, const kifu_tree& b, bool with_root_evals = true) {
     EXPECT_TRUE(a.start() == b.start());
+    EXPECT_EQ(a.start_ply, b.start_ply);
     EXPECT_EQ(a.first_name, b.first_name);
     EXPECT_EQ(a.second_name, b.second_name);
     std::map<const kifu_node*, const kifu_node*> pairs;

@@ -551,6 +551,28 @@ TEST(KifuDb, FolderWalk) {
     EXPECT_EQ(file_text(temp / "empty.hbs"), "HBSDB 1\r\n");
 }
 
+// The UTF-8 variants ".kifu" and ".ki2u" are records too: the database lists their positions like any other's.
+TEST(KifuDb, Utf8RecordsAreBuiltIn) {
+    TempFolder temp;
+    fs::create_directories(temp / "records");
+    temp.write("records/b.kifu", cp932_to_utf8(file_text(fixtures + "three/b.kif")));
+    temp.write("records/c.ki2u", cp932_to_utf8(file_text(fixtures + "three/sub/c.ki2")));
+    std::vector<std::string> failed;
+    ASSERT_TRUE(build_kifu_db(temp / "games", temp / "records", failed));
+    EXPECT_TRUE(failed.empty());
+    EXPECT_EQ(file_text(temp / "games.hbs"), "HBSDB 1\r\nrecords/b.kifu\r\nrecords/c.ki2u\r\n");
+    for (const char* name : {"b.kifu", "c.ki2u"}) {
+        kifu_tree tree;
+        ASSERT_TRUE(read_record_file_by_ext(temp / (std::string("records/") + name), tree)) << name;
+        kifu_db db;
+        ASSERT_TRUE(db.open(temp / "games", 0));
+        kifu_position position = tree.start();
+        ASSERT_NE(tree.root().next(), nullptr) << name;
+        position.make_move(*tree.root().next());
+        EXPECT_EQ(lines_of(db, position).size(), 2u) << name << ": both records begin alike";
+    }
+}
+
 TEST(KifuDb, ReadingByExtension) {
     TempFolder temp;
     fs::copy_file(fixtures + "three/b.kif", temp / "upper.KIF");

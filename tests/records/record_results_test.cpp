@@ -171,3 +171,68 @@ TEST(RecordResults, AVariationKeepsItsOwnEndAndTheMainLineItsResult) {
 }
 
 }  // namespace
+
+namespace {
+
+// A KI2 record with no move says how it ended in its closing line alone, and CSA keeps it.
+TEST(RecordResults, AKi2RecordWithoutMovesKeepsItsResult) {
+    for (int code = 0; code < result_code_count; ++code) {
+        for (const bool winner_named : {false, true}) {
+            if (winner_named && code != result_resign) continue;
+            const std::string ending = winner_named ? "後手の勝ち" : result_name(code);
+            SCOPED_TRACE(ending);
+            kifu_tree tree;
+            kaki_ki2_filter ki2;
+            ASSERT_TRUE(read_text(ki2, "先手：甲\n後手：乙\nまで0手で" + ending + "\n", tree)) << ki2.error();
+            EXPECT_EQ(tree.first_name, "甲");
+            const kifu_node* result = end_result(tree);
+            ASSERT_NE(result, nullptr);
+            EXPECT_EQ(result->result_code, code);
+            std::string csa_out;
+            csa_filter().write(csa_out, tree, nullptr);
+            EXPECT_NE(csa_out.find(std::string("\n") + csa_words[code] + "\n"), std::string::npos) << csa_out;
+        }
+    }
+}
+
+// A foul read from CSA, which names the side that committed it, is named the same in every view: the KIF word
+// (concerning the side to move), the result text the record list and the tool show, and CSA written again.
+TEST(RecordResults, AFoulNamesTheSameLoserInEveryView) {
+    struct foul_case {
+        const char* moves;
+        const char* word;
+        const char* kif_name;
+        int winner;
+    };
+    const foul_case cases[] = {
+        {"+7776FU\n", "%+ILLEGAL_ACTION", "反則勝ち", 2},
+        {"+7776FU\n", "%-ILLEGAL_ACTION", "反則負け", 1},
+        {"", "%+ILLEGAL_ACTION", "反則負け", 2},
+        {"", "%-ILLEGAL_ACTION", "反則勝ち", 1},
+        {"+7776FU\n-3334FU\n", "%-ILLEGAL_ACTION", "反則勝ち", 1},
+    };
+    for (const foul_case& c : cases) {
+        const std::string text = std::string("N+甲\nN-乙\nPI\n+\n") + c.moves + c.word + "\n";
+        SCOPED_TRACE(text);
+        kifu_tree tree;
+        csa_filter csa;
+        ASSERT_TRUE(read_text(csa, text, tree)) << csa.error();
+        const kifu_node* result = end_result(tree);
+        ASSERT_NE(result, nullptr);
+        EXPECT_EQ(result->result_winner(), c.winner);
+        EXPECT_EQ(result->result_text(), c.kif_name);
+        std::string kif_out, csa_out;
+        kaki_kifu_filter kif;
+        kif.write(kif_out, tree, nullptr);
+        EXPECT_NE(kif_out.find(std::string(" ") + c.kif_name + "\n"), std::string::npos) << kif_out;
+        csa.write(csa_out, tree, nullptr);
+        EXPECT_NE(csa_out.find(std::string("\n") + c.word + "\n"), std::string::npos) << csa_out;
+        kifu_tree back;
+        ASSERT_TRUE(read_text(kif, kif_out, back)) << kif.error();
+        ASSERT_NE(end_result(back), nullptr);
+        EXPECT_EQ(end_result(back)->result_text(), c.kif_name);
+        EXPECT_EQ(end_result(back)->result_winner(), c.winner);
+    }
+}
+
+}  // namespace

@@ -13,7 +13,8 @@
 
 namespace {
 
-const char* const fixtures[] = {"variations.kif", "handicap.kif", "diagram.kif", "game.csa", "game.ki2", "utf8.kif"};
+const char* const fixtures[] = {"variations.kif", "handicap.kif", "diagram.kif", "game.csa", "game.ki2", "utf8.kif",
+                               "from_move_4.kifu"};
 
 kifu_tree read_fixture(const std::string& name) {
     kifu_tree tree;

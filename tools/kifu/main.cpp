@@ -29,6 +29,7 @@
 #include "records/notation.h"
 #include "records/record_line_board.h"
 #include "platform/scramble.h"
+#include "platform/user_file.h"
 #include "records/record_loading.h"
 
 namespace {
@@ -38,18 +39,19 @@ int usage() {
     return 2;
 }
 
-// The start position and the main line: one "ply CSA-move notation time" line per move, then the result.
+// The start position and the main line: one "ply CSA-move notation time" line per move, then the result, numbered
+// as the record numbers them.
 std::string plain_form(const kifu_tree& tree) {
     std::string text;
     write_csa_board(text, tree.start());
-    int ply = 0;
+    int ply = tree.start_ply;  // a record from the middle of a game numbers its moves on
     for (const kifu_node* n = tree.root().next(); n; n = n->next()) {
         ++ply;
         if (n->kind == node_move)
             text += std::to_string(ply) + " " + move_to_csa(n->engine_move(), n->move.to.owner()) + " " + n->notation +
                     " " + std::to_string(n->time) + "\n";
         else if (n->kind == node_result)
-            text += std::to_string(ply) + " " + n->notation + "\n";
+            text += std::to_string(ply) + " " + n->result_text() + "\n";
     }
     return text;
 }
@@ -116,9 +118,17 @@ bool list_positions(const kifu_node* node, record_line_board& line, std::string&
 bool read_any(const std::string& path, kifu_tree& tree, kifu_node*& shown) {
     std::string error;
     if (path.size() > 4 && path.compare(path.size() - 4, 4, ".dat") == 0) {
-        std::string bytes;
+        std::string raw, bytes;
         kaki_kifu_filter filter;
-        if (!ReadScrambledFile(path, bytes) || !filter.read(decode_record_bytes(bytes), tree, shown)) {
+        if (const user_file_problem problem = read_user_file(path, raw); problem != user_file_problem::none) {
+            std::cerr << "kifu: " << path << ": " << user_file_problem_text(problem) << "\n";
+            return false;
+        }
+        if (!UnscrambleBytes(raw, bytes)) {
+            std::cerr << "kifu: " << path << ": not a scrambled record\n";
+            return false;
+        }
+        if (!filter.read(decode_record_bytes(bytes), tree, shown)) {
             std::cerr << "kifu: " << path << ": not a readable scrambled record (" << filter.error() << ")\n";
             return false;
         }

@@ -20,6 +20,7 @@
 #include "core/sfen.h"
 #include "core/shogiban.h"
 #include "platform/string_utils.h"
+#include "platform/user_file.h"
 #include "mate/dfpn.h"
 #include "mate/mate_solver.h"
 #include "mate/mate_table.h"
@@ -64,18 +65,30 @@ std::string csa_move(move_word m, int side) {
     return s + csa_piece[move_kind(m)];
 }
 
-// Reads the position of a CSA text: the "P1".."P9" rows, "P+"/"P-" piece lines (00 = hand, 00AL = the rest
-// to the hand) and the side line "+" / "-". False with a reason for text it cannot use.
+// Reads the position of a CSA text: "PI" (the standard start, less the pieces it names), the "P1".."P9" rows,
+// "P+"/"P-" piece lines (00 = hand, 00AL = the rest to the hand) and the side line "+" / "-". False with a reason
+// for text it cannot use, a text with no position among them too.
 bool parse_csa_position(std::istream& in, piece_list& list, int& side, std::string& error) {
     struct placed { int kind, square, owner; };
     std::vector<placed> pieces;
     std::string line;
     side = FIRST;
-    bool rest_to_hand = false;
+    bool rest_to_hand = false, position = false;
     int rest_owner = FIRST;
     while (std::getline(in, line)) {
         if (!line.empty() && line.back() == '\r') line.pop_back();
-        if (line == "+" || line == "-") {
+        if (line.size() >= 2 && line[0] == 'P' && (line[1] == 'I' || line[1] == '+' || line[1] == '-' ||
+                                                   (line[1] >= '1' && line[1] <= '9')))
+            position = true;
+        if (line.rfind("PI", 0) == 0) {
+            for (const auto& e : start_position()) {
+                if (e.square <= 1) continue;
+                const std::string at = std::to_string(file_of(e.square)) + std::to_string(rank_of(e.square));
+                bool removed = false;
+                for (std::size_t i = 2; i + 4 <= line.size(); i += 4) removed |= line.compare(i, 2, at) == 0;
+                if (!removed) pieces.push_back({e.kind, e.square, e.owner});
+            }
+        } else if (line == "+" || line == "-") {
             side = line == "+" ? FIRST : SECOND;
         } else if (line.size() >= 2 && line[0] == 'P' && line[1] >= '1' && line[1] <= '9') {
             const int rank = line[1] - '0';
@@ -102,6 +115,10 @@ bool parse_csa_position(std::istream& in, piece_list& list, int& side, std::stri
                 pieces.push_back({kind, square, owner});
             }
         }
+    }
+    if (!position) {
+        error = "no position (PI or P1..P9 lines)";
+        return false;
     }
     // Build an SFEN-free piece list through the slot order: fill groups by unpromoted kind.
     const int group_start[16] = {0, 0, SLOT_ROOK, SLOT_ROOK, SLOT_BISHOP, SLOT_BISHOP, 0, SLOT_GOLD, SLOT_SILVER,
@@ -388,11 +405,12 @@ int main(int argc, char** argv) {
                 return 1;
             }
         } else {
-            std::ifstream in(csa_file);
-            if (!in) {
-                std::fprintf(stderr, "mate: cannot open %s\n", csa_file.c_str());
+            std::string text;
+            if (const user_file_problem problem = read_user_file(csa_file, text); problem != user_file_problem::none) {
+                std::fprintf(stderr, "mate: %s: %s\n", csa_file.c_str(), user_file_problem_text(problem).c_str());
                 return 1;
             }
+            std::istringstream in(text);
             if (!parse_csa_position(in, list, side, error)) {
                 std::fprintf(stderr, "mate: %s: %s\n", csa_file.c_str(), error.c_str());
                 return 1;

@@ -19,6 +19,7 @@
 #include "core/sfen.h"
 #include "platform/folders.h"
 #include "platform/string_utils.h"
+#include "platform/user_file.h"
 #include "search/move_model.h"
 #include "search/move_text.h"
 #include "search/root_search.h"
@@ -40,11 +41,12 @@ int csa_kind(const std::string& code) {
 
 // Reads the position of a CSA record (PI or P1..P9 rows, P+/P- hands, the side line) and its moves.
 bool read_csa(const std::string& path, shogiban& board, std::string& error) {
-    std::ifstream in(path);
-    if (!in) {
-        error = "cannot open " + path;
+    std::string text;
+    if (const user_file_problem problem = read_user_file(path, text); problem != user_file_problem::none) {
+        error = path + ": " + user_file_problem_text(problem);
         return false;
     }
+    std::istringstream in(text);
     int grid[10][10] = {};  // [rank][file]: kind, negative for the second player
     int hands[2][16] = {};
     int side = FIRST;
