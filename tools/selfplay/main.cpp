@@ -198,7 +198,7 @@ OutsidePlayer usi_player(usi_engine& engine, const std::string& go, int wait_ms,
         auto copy = std::make_unique<shogiban>(board);
         move = legal_usi_move(*copy, r.bestmove);
         if (move == 0) {
-            std::cerr << "selfplay: " << engine.name() << ": illegal move " << r.bestmove << " after" << position << "\n";
+            std::cerr << "selfplay: " << engine.name() << ": illegal move " << r.bestmove << " after " << position << "\n";
             return false;
         }
         return true;
