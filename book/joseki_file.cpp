@@ -530,7 +530,9 @@ bool joseki_file::check(std::vector<std::string>& report) {
 }
 
 joseki_temp::joseki_temp(const std::string& destination) : destination_(destination) {
-    std::string name = destination + ".XXXXXX";
+    // Named as the platform's writers name theirs (the writer's pid in it), so that a start-up sweep knows a
+    // temporary whose writer was killed.
+    std::string name = destination + ".tmp" + std::to_string(::getpid()) + ".XXXXXX";
     int fd = ::mkstemp(name.data());
     if (fd >= 0) {
         // mkstemp makes 0600: a replacement keeps the old file's mode, a new book is readable by all.

@@ -79,6 +79,7 @@
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/program_rng.h"
+#include "platform/stale_temps.h"
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
 #include "records/notation.h"
@@ -597,6 +598,8 @@ int main(int argc, char** argv) {
         std::cerr << "selfplay: cannot make the folder " << a.out << "\n";
         return 1;
     }
+    // Games of an earlier run killed while saving left their temporary files here.
+    RemoveStaleTempFiles(a.out);
 
     try {
         HeadlessView view;
