@@ -257,7 +257,9 @@ int edit(const std::string& path, bool repair) {
     }
     std::vector<std::string> report;
     if (!repair && !book.check(report)) {
-        for (const std::string& line : report) std::fprintf(stderr, "book: %s: %s\n", path.c_str(), line.c_str());
+        // The first problems say enough; `book check` lists them all.
+        for (size_t i = 0; i < std::min<size_t>(report.size(), 10); ++i)
+            std::fprintf(stderr, "book: %s: %s\n", path.c_str(), report[i].c_str());
         std::fprintf(stderr, "book: %s is broken and was left as it is; `book edit --repair` edits it anyway\n",
                      path.c_str());
         return 1;
