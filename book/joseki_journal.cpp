@@ -116,7 +116,7 @@ bool joseki_journal::begin(const std::string& book_path, uint64_t committed_leng
 }
 
 bool joseki_journal::record(uint64_t offset, const uint8_t* old, uint32_t size) {
-    if (!active() || size > kMaxRecord) return false;
+    if (!active() || cut_short_ || size > kMaxRecord) return false;
     uint8_t r[kRecordHead + kMaxRecord + 4];
     store_u64(r, offset);
     store_le(r + 8, size);
@@ -124,7 +124,11 @@ bool joseki_journal::record(uint64_t offset, const uint8_t* old, uint32_t size) 
     store_le(r + kRecordHead + size, check_word(r, kRecordHead + size));
     uint64_t end = 0;
     if (!file_length(fd_, end)) return false;
-    return full_io(::pwrite, fd_, r, kRecordHead + size + 4, end) && ::fdatasync(fd_) == 0;
+    if (full_io(::pwrite, fd_, r, kRecordHead + size + 4, end) && ::fdatasync(fd_) == 0) return true;
+    // Only the last record may be cut short (a recovery reads one in the middle as damage): this one goes,
+    // or no record follows it.
+    if (::ftruncate(fd_, static_cast<off_t>(end)) != 0) cut_short_ = true;
+    return false;
 }
 
 bool joseki_journal::finish() {
@@ -133,6 +137,7 @@ bool joseki_journal::finish() {
     const bool ok = ::unlink(path_.c_str()) == 0;
     ::close(fd_);
     fd_ = -1;
+    cut_short_ = false;
     if (ok) sync_folder(path_);
     path_.clear();
     return ok;
@@ -142,6 +147,7 @@ void joseki_journal::abandon() {
     if (fd_ >= 0) ::close(fd_);
     fd_ = -1;
     path_.clear();
+    cut_short_ = false;
 }
 
 joseki_journal_scan joseki_journal::check(const uint8_t* journal, size_t size, uint64_t book_length,

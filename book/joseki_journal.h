@@ -48,7 +48,8 @@ public:
     // book's journal, a journal nobody holds is still there, or the file cannot be written.
     bool begin(const std::string& book_path, uint64_t committed_length);
     bool active() const { return fd_ >= 0; }
-    // Appends the old bytes of a range and makes them durable. False when that fails.
+    // Appends the old bytes of a range and makes them durable. False when that fails (the record is cut off
+    // again, so that the journal still ends with its last whole record).
     bool record(uint64_t offset, const uint8_t* old, uint32_t size);
     // Deletes the journal (after the book's bytes are durable): the book's state is now its committed one.
     bool finish();
@@ -73,4 +74,5 @@ public:
 private:
     int fd_ = -1;
     std::string path_;
+    bool cut_short_ = false;  // a failed append could not be cut off: no record may follow it
 };

@@ -403,6 +403,36 @@ TEST_F(joseki_file_test, a_journal_is_applied_only_when_sound_and_only_by_an_edi
     }
 }
 
+// A journal append that fails (a full disk) is cut off again: the records after it, of edits made once room
+// came back, keep the journal whole, and a kill after them still rolls the book back.
+TEST_F(joseki_file_test, a_failed_journal_append_is_cut_off_so_a_later_kill_still_rolls_back) {
+    const std::string path = one_move_book(file("f.hjs"));
+    const std::string journal_path = joseki_journal::path_for(path);
+    joseki_file book;
+    ASSERT_TRUE(book.open(path, 1));
+    bool failed = false;
+    {
+        file_size_limit limit(400);  // the journal reaches it first
+        for (uint32_t i = 0; i < 40 && !failed; ++i) failed = !book.add_move({100 + i, i, 0}, {M1, 0});
+    }
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(book.add_move(K3, {M4, 0}));
+    const bytes killed = read_bytes(path);
+    const bytes journal = read_bytes(journal_path);
+    ASSERT_TRUE(book.rollback());
+    ASSERT_TRUE(book.close());
+
+    write_bytes(path, killed);
+    write_bytes(journal_path, journal);
+    joseki_file after;
+    ASSERT_TRUE(after.open(path, 1)) << after.journal_notice();
+    EXPECT_FALSE(file_exists(journal_path));
+    std::vector<std::string> report;
+    EXPECT_TRUE(after.check(report)) << report.front();
+    EXPECT_EQ(after.position_count(), 1u);
+    EXPECT_TRUE(moves_of(after, K3).empty());
+}
+
 // The book window opens read-only and switches to editing: the switch rolls back what the open read around,
 // and refuses to edit beside a journal it cannot apply.
 TEST_F(joseki_file_test, a_switch_to_editing_rolls_back_a_sound_journal_and_refuses_an_unsound_one) {
