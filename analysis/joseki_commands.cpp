@@ -17,6 +17,7 @@ constexpr const char* text_write_failed = "ファイルの書き込みに失敗�
 constexpr const char* caption_write_failed = "定跡セーブ失敗";
 constexpr const char* text_broken = "定跡ファイルが壊れている可能性があります\n定跡の初期化や再インストールを行ってください";
 constexpr const char* caption_broken = "定跡ファイル破損";
+constexpr const char* text_journal_refused = "定跡ファイルの横の編集記録が使えないため、定跡は編集できません\n";
 constexpr uint32_t new_book_buckets = 100000;
 
 book_notice notice(std::string text, std::string caption = app_caption,
@@ -89,9 +90,12 @@ book_step PrepareWorkBook(book_session& s, const std::function<bool()>& copy_ok,
     }
     s.fname = work;
     if (!book.reopen(1)) {
-        // Read-only on disk: editing would lose every change.
+        // Read-only on disk, or beside a journal that cannot be applied: editing would lose every change.
+        const std::string journal = book.journal_notice();
         book.close();
         book.open(work, 0);
+        if (!journal.empty())
+            return {notice(text_journal_refused + journal, caption_write_failed, book_notice::warning)};
         return {write_failed()};
     }
     return {{}, true};

@@ -11,6 +11,15 @@
 
 #include "book/joseki_io.h"
 
+namespace {
+
+// The notice for a journal that failed its checks.
+std::string left_alone(const std::string& book_path, const std::string& problem) {
+    return joseki_journal::path_for(book_path) + ": " + problem + "; left as it is";
+}
+
+}  // namespace
+
 joseki_file::joseki_file() = default;
 
 joseki_file::~joseki_file() {
@@ -26,10 +35,13 @@ void joseki_file::reset_state() {
     journal_.clear();
     journaled_ = false;
     disk_journal_.abandon();
+    overlay_.clear();
 }
 
 bool joseki_file::read_at(uint64_t offset, void* data, uint32_t size) {
-    return is_open() && full_io(::pread, fd_, static_cast<uint8_t*>(data), size, offset);
+    if (!is_open() || !full_io(::pread, fd_, static_cast<uint8_t*>(data), size, offset)) return false;
+    if (!overlay_.empty()) joseki_undo_range(overlay_, offset, static_cast<uint8_t*>(data), size);
+    return true;
 }
 
 bool joseki_file::write_at(uint64_t offset, const void* data, uint32_t size) {
@@ -101,17 +113,60 @@ bool joseki_file::read_entry(uint32_t offset, entry_at& entry) {
     return true;
 }
 
+bool joseki_file::roll_back_for_update() {
+    std::string problem;
+    switch (joseki_journal::recover(path_, &problem)) {
+    case joseki_journal::recovery::unsound:
+        journal_notice_ = left_alone(path_, problem) + "; the book cannot be edited until it is moved away";
+        return false;
+    case joseki_journal::recovery::failed:
+        journal_notice_ = joseki_journal::path_for(path_) + ": the book could not be rolled back with it";
+        return false;
+    case joseki_journal::recovery::busy:
+        return true;  // a live writer: its journal keeps this one's edits out
+    default:
+        overlay_.clear();
+        return true;
+    }
+}
+
 bool joseki_file::open(const std::string& path, int mode) {
     if (is_open()) return false;
-    if (joseki_journal::recover(path) == joseki_journal::recovery::failed) return false;
+    path_ = path;
+    journal_notice_.clear();
+    uint64_t view_length = UINT64_MAX;
+    if (mode == 1) {
+        if (!roll_back_for_update()) {
+            path_.clear();
+            return false;
+        }
+    } else {
+        // Reading writes nothing, not even a rollback: the records are put back into what is read instead.
+        joseki_journal_scan scan = joseki_journal::scan(path);
+        if (scan.state == joseki_journal_scan::verdict::sound) {
+            overlay_ = std::move(scan.records);
+            view_length = scan.committed_length;
+            journal_notice_ = joseki_journal::path_for(path) +
+                              ": the journal of an edit that did not finish; the book is read as of its last "
+                              "commit, and the next open for editing rolls it back";
+        } else if (scan.state == joseki_journal_scan::verdict::unsound) {
+            journal_notice_ = left_alone(path, scan.problem) + "; the book is read as it stands";
+        } else if (!scan.problem.empty()) {
+            journal_notice_ = joseki_journal::path_for(path) + ": " + scan.problem;
+        }
+    }
     // Non-blocking, so that a pipe opened by mistake is refused instead of waiting for a writer.
     int fd = ::open(path.c_str(), (mode == 1 ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return false;
+    if (fd < 0) {
+        path_.clear();
+        overlay_.clear();
+        return false;
+    }
     fd_ = fd;
     mode_ = mode == 1 ? 1 : 0;
-    path_ = path;
     uint64_t length = 0;
     bool ok = file_length(fd_, length);
+    length = std::min(length, view_length);
     length_ = length;
     ok = ok && read_header() && header_.version == 1 && header_.buckets > 0 && length >= data_start();
     if (!ok) {
@@ -176,6 +231,7 @@ bool joseki_file::close() {
 
 bool joseki_file::reopen(int mode) {
     if (!is_open()) return false;
+    if (mode == 1 && mode_ == 0 && !disk_journal_.active() && !roll_back_for_update()) return false;
     ::close(fd_);
     fd_ = ::open(path_.c_str(), (mode == 1 ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd_ < 0) return false;
@@ -406,9 +462,13 @@ bool joseki_file::check(std::vector<std::string>& report) {
     }
     // Every record belongs to one chain: a node or entry reached twice (two positions sharing moves, a free
     // record still in use) would make an edit of one position change another. Records start on words.
-    std::vector<bool> claimed((length_ - data_start()) / 4);
+    if (length_ > UINT32_MAX)
+        problem("the file is " + std::to_string(length_) + " bytes, past what 32-bit offsets reach");
+    // The map grows with the records reached, never with the file's length: a sparse file is not read.
+    std::vector<bool> claimed;
     auto claim = [&](uint32_t offset, uint32_t size) {
         const size_t first = (offset - data_start()) / 4;
+        if (first + size / 4 > claimed.size()) claimed.resize(std::max(first + size / 4, 2 * claimed.size()));
         bool alone = true;
         for (size_t w = first; w < first + size / 4; ++w) {
             alone = alone && !claimed[w];
@@ -470,7 +530,9 @@ bool joseki_file::check(std::vector<std::string>& report) {
 }
 
 joseki_temp::joseki_temp(const std::string& destination) : destination_(destination) {
-    std::string name = destination + ".XXXXXX";
+    // Named as the platform's writers name theirs (the writer's pid in it), so that a start-up sweep knows a
+    // temporary whose writer was killed.
+    std::string name = destination + ".tmp" + std::to_string(::getpid()) + ".XXXXXX";
     int fd = ::mkstemp(name.data());
     if (fd >= 0) {
         // mkstemp makes 0600: a replacement keeps the old file's mode, a new book is readable by all.

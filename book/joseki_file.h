@@ -60,9 +60,11 @@ public:
     joseki_file(const joseki_file&) = delete;
     joseki_file& operator=(const joseki_file&) = delete;
 
-    // Opens a book for update (mode 1) or reading (mode 0), first rolling it back with a journal left by a
-    // writer that died. False when a file is already open, it cannot be opened or rolled back, or its header
-    // is not that of a book (version 1, N > 0, room for the N bucket heads).
+    // Opens a book for update (mode 1) or reading (mode 0). A journal left by a writer that died is rolled back
+    // into the file by an open for update; an open for reading writes nothing and reads the book as that
+    // rollback would leave it. A journal that fails its checks is left alone (journal_notice() says why): the
+    // book is read as it stands, and an open for update fails. False when a file is already open, it cannot be
+    // opened or rolled back, or its header is not that of a book (version 1, N > 0, room for the N bucket heads).
     bool open(const std::string& path, int mode);
     // Creates (or truncates) a book with N empty buckets, open for update. False when a file is open, N is 0
     // or too large for 32-bit offsets, or the file cannot be written.
@@ -70,7 +72,9 @@ public:
     // Writes the header (update mode; a book opened for editing commits) and closes. False when that write or
     // the close failed.
     bool close();
-    // Closes and opens the same path again in the given mode, leaving the header and journal alone.
+    // Closes and opens the same path again in the given mode, leaving the header alone. A switch to update
+    // first rolls back a journal left by a writer that died, as open() does; false (the book staying open as
+    // it was) when that journal is unsound or cannot be applied.
     bool reopen(int mode);
     // Makes the edits since the last commit permanent: clears the journal, writes the header (and, for a book
     // opened for editing, makes the book durable and deletes the journal on disk). False when not in update
@@ -97,7 +101,8 @@ public:
 
     // Walks the whole file: every bucket chain, every move chain and both free chains, checking that each
     // node lies in the right bucket, that no record is reached twice (shared by two chains or free and in
-    // use) and that the header's counts match. Problems go to `report`; true when none.
+    // use), that the header's counts match and that the file is no longer than 32-bit offsets reach.
+    // Problems go to `report`; true when none.
     bool check(std::vector<std::string>& report);
 
     bool is_open() const { return fd_ >= 0; }
@@ -108,6 +113,9 @@ public:
     uint32_t position_count() const { return header_.node_count; }
     uint32_t move_count() const { return header_.entry_count; }
     size_t journal_size() const { return journal_.size(); }
+    // What the last open or reopen found beside the book and did not apply, or read around: empty when there
+    // was no journal or one that a live writer holds.
+    const std::string& journal_notice() const { return journal_notice_; }
     uint64_t committed_length() const { return committed_length_; }
 
     // The bucket of a key in a table of N buckets: (low + high) mod N as unsigned 32-bit numbers.
@@ -151,6 +159,9 @@ private:
     bool write_header();
     bool read_header();
     void reset_state();
+    // Rolls the book at path_ back with a dead writer's journal before edits; false (journal_notice_ set)
+    // when that journal is unsound or the rollback failed.
+    bool roll_back_for_update();
 
     std::string path_;
     int fd_ = -1;
@@ -161,6 +172,9 @@ private:
     uint64_t length_ = 0;
     bool journaled_ = false;  // opened with open(): every write is journalled on disk first
     joseki_journal disk_journal_;
+    // Opened for reading beside a dead writer's journal: its records, put back into every read.
+    std::vector<joseki_undo> overlay_;
+    std::string journal_notice_;
 };
 
 // A temporary file beside a destination, so that a book is never left half-written in its place: write the

@@ -49,10 +49,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::vector<joseki_node> nodes;
     {
         joseki_file book;
-        if (!book.open(path, 0)) return 0;
-        sound = book.check(report);
-        nodes = read_all(book);
-        book.close();
+        const bool opened = book.open(path, 0);
+        if (opened) {
+            sound = book.check(report);
+            nodes = read_all(book);
+            book.close();
+        }
+        // Reading changes no byte of the book, whether it opens or not.
+        std::string after;
+        FUZZ_CHECK(read_whole_file(path, after) && after == fuzz_bytes(data, size));
+        if (!opened) return 0;
     }
     joseki_file book;
     FUZZ_CHECK(book.open(path, 1));

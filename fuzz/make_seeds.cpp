@@ -36,6 +36,28 @@ bool make_book(const std::string& path) {
     return book.close();
 }
 
+// A writer killed in the middle of an edit, as the journal target reads it: a 2-byte book length, the book,
+// its journal; in the journal's current layout or the previous writer's (no check word in its head).
+bool make_killed_edit(const std::string& folder, const std::string& seed, bool previous_layout) {
+    const std::string path = folder + "/killed.hjs";
+    if (!make_book(path)) return false;
+    std::string book_bytes, journal;
+    {
+        joseki_file book;
+        if (!book.open(path, 1) || !book.add_move({9, 9, 9}, {0x4e7700u | 50u << 21, 0}) || !book.commit() ||
+            !book.add_move({3, 0, 1}, {0x5e4d00u | 70u << 21, 0}) || !book.remove_move({1, 2, 0}, 0x4e7700u) ||
+            !read_whole_file(path, book_bytes) || !read_whole_file(joseki_journal::path_for(path), journal))
+            return false;
+        book.rollback();
+    }
+    if (previous_layout) {
+        journal[7] = '1';
+        journal.erase(16, 4);
+    }
+    const std::string length{static_cast<char>(book_bytes.size() & 0xff), static_cast<char>(book_bytes.size() >> 8)};
+    return write_file_atomic(seed, length + book_bytes + journal);
+}
+
 bool make_archive(const std::string& path) {
     joseki_archive_writer writer;
     if (!writer.create(path, 4)) return false;
@@ -113,11 +135,13 @@ int main(int argc, char** argv) {
     }
     const std::string source = argv[1];
     const std::string corpus = source + "/fuzz/corpus/";
-    for (const char* target : {"book", "book_archive", "kifu_db", "learn_store", "scramble", "weights", "position_file"})
+    for (const char* target : {"book", "book_journal", "book_archive", "kifu_db", "learn_store", "scramble", "weights", "position_file"})
         fs::create_directories(corpus + target);
     const std::string temp = (fs::temp_directory_path() / "fuzz_seed_learn").string();
     fs::create_directories(temp);
     const bool ok = make_book(corpus + "book/small.hjs") && make_archive(corpus + "book_archive/small.hji") &&
+                    make_killed_edit(temp, corpus + "book_journal/killed.bin", false) &&
+                    make_killed_edit(temp, corpus + "book_journal/killed-previous-layout.bin", true) &&
                     make_kifu_db(source + "/tests/data/kifudb/three/", corpus + "kifu_db/three.hbdb") &&
                     make_learn(temp, corpus + "learn_store/three.lea") &&
                     WriteScrambledFile(corpus + "scramble/text.dat", "疾風 data\r\n1 2 3\r\n") &&

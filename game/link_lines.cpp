@@ -15,6 +15,8 @@ namespace {
 
 bool blank(char c) { return c == ' ' || c == '\t'; }
 
+bool control_byte(char c) { return (static_cast<unsigned char>(c) < 0x20 && !blank(c)) || c == 0x7f; }
+
 // A digit character's value, -1 for any other character.
 int digit(char c) { return c >= '0' && c <= '9' ? c - '0' : -1; }
 
@@ -42,7 +44,10 @@ std::size_t utf8_length(std::string_view text, std::size_t i) {
 
 int ParseLinkLine(std::string_view line, const piece_list& shown, move_word& move, int& sign_side) {
     std::size_t p = 0;
-    while (p < line.size() && blank(line[p])) ++p;
+    bool framed = false;  // control bytes (a NUL) before the sign
+    for (; p < line.size() && (blank(line[p]) || control_byte(line[p])); ++p) framed = framed || !blank(line[p]);
+    // A move framed with control bytes is garbled: refused as one that does not read, never passed over.
+    if (framed && p < line.size() && (line[p] == '+' || line[p] == '-')) return kLinkLineUnreadable;
     if (p == line.size() || (line[p] != '+' && line[p] != '-')) {
         if (line.find('%') == std::string_view::npos) return kLinkLineNoWord;
         for (const csa_special_move& s : csa_special_moves)

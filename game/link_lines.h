@@ -34,7 +34,8 @@ struct csa_special_move {
 };
 extern const csa_special_move csa_special_moves[10];
 
-// Reads one line. A move needs its sign ("+" first player, "-" second) as the first non-blank character, then
+// Reads one line. A move needs its sign ("+" first player, "-" second) as the first non-blank character (a
+// sign after control bytes such as NUL makes the line unreadable), then
 // (after blanks) four digits and a piece name, then nothing but a time suffix (",T12") and blanks: "00" and a kind that a piece can have for a drop; else a from-
 // square in 1..9 holding a piece (on `shown`) and the name of that piece's kind or its promoted kind (promotion
 // bit set then); the to-square in 1..9. Returns kLinkLineMove with `move` and `sign_side` (0 / -1) filled in,

@@ -272,6 +272,7 @@ void ThinkController::OpenBook(const std::string& path) {
     joseki_file& book = searcher_.joseki_file();
     book.close();
     book.open(path, 0);  // a book that does not open leaves none in use: no book moves
+    if (!book.journal_notice().empty()) DebugLog() << book.journal_notice() << std::endl;
 }
 
 move_word ThinkController::ForbidRepetitionLoss(int from_end) {

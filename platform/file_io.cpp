@@ -1,5 +1,7 @@
 #include "platform/file_io.h"
 
+#include "platform/stale_temps.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -86,7 +88,9 @@ bool read_whole_file(const std::string& path, std::string& out) {
 bool write_file_atomic(const std::string& link_path, std::string_view bytes) {
     if (link_path.empty() || link_path.back() == '/') return false;
     const std::string path = write_target(link_path);
-    std::string temp = path + ".tmpXXXXXX";
+    // A save killed before its rename left its temporary beside the file: the next save of the file clears it.
+    RemoveStaleTempsOf(path);
+    std::string temp = OwnTempPattern(path);
     const int fd = ::mkstemp(temp.data());
     if (fd < 0) return false;
     // mkstemp makes the file 0600; a replacement keeps the old file's mode, a new file gets what open()

@@ -96,6 +96,24 @@ TEST_F(joseki_commands_test, editing_the_standard_book_copies_it_to_the_work_boo
     EXPECT_FALSE(IsStandardBook(folders_.work_book(), folders_));
 }
 
+// A journal beside the work book that fails its checks: the book in use is read as it stands, and editing is
+// refused with the reason; neither file changes.
+TEST_F(joseki_commands_test, editing_beside_an_unsound_journal_is_refused_and_changes_nothing) {
+    write_book(folders_.work_book(), {{"+2726FU", 300}});
+    write_bytes(joseki_journal::path_for(folders_.work_book()), bytes{'N', 'O', 'T', 'O', 'U', 'R', 'S', '!', 0, 0, 0,
+                                                                      0, 0, 0, 0, 0, 0, 0, 0, 0});
+    fname_ = folders_.work_book();
+    book_.close();
+    ASSERT_TRUE(book_.open(fname_, 0));
+    const auto before = snapshot();
+    const book_step step = PrepareWorkBook(session_, [] { return true; }, never_asked);
+    EXPECT_FALSE(step.done);
+    EXPECT_NE(step.notice.text.find("not a journal of this program"), std::string::npos) << step.notice.text;
+    EXPECT_EQ(snapshot(), before);
+    EXPECT_TRUE(book_.is_open());
+    EXPECT_FALSE(book_.is_update());
+}
+
 TEST_F(joseki_commands_test, edits_left_open_are_rolled_back_byte_for_byte_on_no) {
     ASSERT_TRUE(PrepareWorkBook(session_, [] { return true; }, never_asked).done);
     const bytes committed = read_bytes(folders_.work_book());

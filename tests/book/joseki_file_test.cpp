@@ -207,6 +207,7 @@ std::string one_move_book(const std::string& path) {
 
 TEST_F(joseki_file_test, a_writer_killed_between_commits_leaves_a_book_the_next_open_rolls_back) {
     const std::string path = one_move_book(file("k.hjs"));
+    const std::string journal = joseki_journal::path_for(path);
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
@@ -220,16 +221,31 @@ TEST_F(joseki_file_test, a_writer_killed_between_commits_leaves_a_book_the_next_
     int status = 0;
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     ASSERT_EQ(WEXITSTATUS(status), 0);
-    ASSERT_TRUE(file_exists(joseki_journal::path_for(path)));
+    ASSERT_TRUE(file_exists(journal));
+    const bytes killed = read_bytes(path);
+    const bytes journal_bytes = read_bytes(journal);
+
+    const auto expect_committed = [](joseki_file& book) {
+        std::vector<std::string> report;
+        EXPECT_TRUE(book.check(report)) << report.front();
+        EXPECT_EQ(moves_of(book, K1), (std::vector<joseki_move_pair>{{M1, 0}, {M2, 0}}));
+        EXPECT_TRUE(moves_of(book, K2).empty());
+        EXPECT_EQ(book.position_count(), 1u);
+    };
+    {
+        // Reading writes nothing: it reads the book as the rollback will leave it.
+        joseki_file reader;
+        ASSERT_TRUE(reader.open(path, 0));
+        expect_committed(reader);
+        EXPECT_NE(reader.journal_notice().find("did not finish"), std::string::npos) << reader.journal_notice();
+    }
+    EXPECT_EQ(read_bytes(path), killed);
+    EXPECT_EQ(read_bytes(journal), journal_bytes);
 
     joseki_file book;
-    ASSERT_TRUE(book.open(path, 0));
-    EXPECT_FALSE(file_exists(joseki_journal::path_for(path)));
-    std::vector<std::string> report;
-    EXPECT_TRUE(book.check(report)) << report.front();
-    EXPECT_EQ(moves_of(book, K1), (std::vector<joseki_move_pair>{{M1, 0}, {M2, 0}}));
-    EXPECT_TRUE(moves_of(book, K2).empty());
-    EXPECT_EQ(book.position_count(), 1u);
+    ASSERT_TRUE(book.open(path, 1));
+    EXPECT_FALSE(file_exists(journal));
+    expect_committed(book);
 }
 
 TEST_F(joseki_file_test, a_live_writers_journal_is_left_alone_and_keeps_other_writers_out) {
@@ -256,6 +272,212 @@ TEST_F(joseki_file_test, a_live_writers_journal_is_left_alone_and_keeps_other_wr
     EXPECT_TRUE(after.check(report)) << report.front();
     EXPECT_EQ(after.position_count(), 2u);
     EXPECT_TRUE(moves_of(after, K3).empty());
+}
+
+// A book killed in the middle of an edit, as the files stand then, and the bytes its last commit left.
+struct killed_edit {
+    bytes book;
+    bytes journal;
+    bytes committed;
+};
+
+killed_edit kill_mid_edit(const std::string& path) {
+    one_move_book(path);
+    killed_edit k;
+    joseki_file book;
+    EXPECT_TRUE(book.open(path, 1) && book.add_move(K1, {M2, 0}) && book.commit());
+    k.committed = read_bytes(path);
+    EXPECT_TRUE(book.add_move(K2, {M3, 0}) && book.add_move(K3, {M4, 0}) && book.remove_move(K1, M1));
+    k.book = read_bytes(path);
+    k.journal = read_bytes(joseki_journal::path_for(path));
+    EXPECT_TRUE(book.rollback() && book.close());
+    return k;
+}
+
+// The journal's own check word: FNV-1a, for heads rewritten with a matching one.
+uint32_t fnv(const uint8_t* data, size_t size) {
+    uint32_t h = 2166136261u;
+    for (size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
+    return h;
+}
+
+void set_u64(bytes& b, size_t offset, uint64_t v) {
+    set_word(b, offset, uint32_t(v));
+    set_word(b, offset + 4, uint32_t(v >> 32));
+}
+
+// The same journal as the previous writer wrote it: magic "HJSUNDO1", no check word in the head.
+void to_layout1(bytes& j) {
+    j[7] = '1';
+    j.erase(j.begin() + 16, j.begin() + 20);
+}
+
+void set_committed_checked(bytes& j, uint64_t length) {
+    set_u64(j, 8, length);
+    set_word(j, 16, fnv(j.data(), 16));
+}
+
+enum class journal_outcome { rolled_back, left_alone, nothing_to_undo };
+
+struct journal_case {
+    const char* what;
+    void (*spoil)(bytes&);
+    journal_outcome outcome;
+};
+
+// Damaged and foreign journals are never applied, by any open; sound ones, old or new, roll the book back only
+// when it is opened for editing; a read-only open changes no byte of either file.
+TEST_F(joseki_file_test, a_journal_is_applied_only_when_sound_and_only_by_an_edit) {
+    const journal_case cases[] = {
+        {"sound", [](bytes&) {}, journal_outcome::rolled_back},
+        {"sound, the previous writer's layout", to_layout1, journal_outcome::rolled_back},
+        {"sound, a last record cut short", [](bytes& j) { j.resize(j.size() + 30, 0x5a); }, journal_outcome::rolled_back},
+        {"committed length 0", [](bytes& j) { set_committed_checked(j, 0); }, journal_outcome::left_alone},
+        {"committed length 0, previous layout", [](bytes& j) { to_layout1(j); set_u64(j, 8, 0); }, journal_outcome::left_alone},
+        {"committed length 2^40", [](bytes& j) { set_committed_checked(j, uint64_t(1) << 40); }, journal_outcome::left_alone},
+        {"committed length 2^40, previous layout", [](bytes& j) { to_layout1(j); set_u64(j, 8, uint64_t(1) << 40); },
+         journal_outcome::left_alone},
+        {"committed length changed under its check word", [](bytes& j) { set_u64(j, 8, 44); }, journal_outcome::left_alone},
+        {"bad check word", [](bytes& j) { j[17] ^= 0x10; }, journal_outcome::left_alone},
+        {"foreign magic", [](bytes& j) { std::copy_n("NOTOURS!", 8, j.begin()); }, journal_outcome::left_alone},
+        {"a record in the middle damaged", [](bytes& j) { j[20 + 12] ^= 1; }, journal_outcome::left_alone},
+        // A rollback killed after its cut leaves records past the book's end: they are cut with the rest.
+        {"a record at 2^40", [](bytes& j) {
+             j.resize(j.size() + 20);
+             set_u64(j, j.size() - 20, uint64_t(1) << 40);
+             set_word(j, j.size() - 12, 4);
+             set_word(j, j.size() - 4, fnv(j.data() + j.size() - 20, 16)); }, journal_outcome::rolled_back},
+        {"rolled back to no book", [](bytes& j) { set_committed_checked(j, 30); }, journal_outcome::left_alone},
+        {"truncated head", [](bytes& j) { j.resize(12); }, journal_outcome::nothing_to_undo},
+    };
+    const killed_edit k = kill_mid_edit(file("j.hjs"));
+    ASSERT_GT(k.book.size(), k.committed.size());
+    for (const journal_case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const std::string path = file("j.hjs");
+        const std::string journal_path = joseki_journal::path_for(path);
+        bytes journal = k.journal;
+        c.spoil(journal);
+        write_bytes(path, k.book);
+        write_bytes(journal_path, journal);
+        {
+            joseki_file reader;
+            ASSERT_TRUE(reader.open(path, 0));
+            EXPECT_FALSE(reader.journal_notice().empty());
+            std::vector<std::string> report;
+            const bool sound = reader.check(report);
+            if (c.outcome == journal_outcome::rolled_back) {
+                EXPECT_TRUE(sound) << report.front();
+                EXPECT_EQ(moves_of(reader, K1), (std::vector<joseki_move_pair>{{M1, 0}, {M2, 0}}));
+                EXPECT_EQ(reader.committed_length(), k.committed.size());
+            } else {
+                EXPECT_EQ(reader.committed_length(), k.book.size()) << "read as it stands";
+            }
+            ASSERT_TRUE(reader.close());
+        }
+        EXPECT_EQ(read_bytes(path), k.book) << "a read-only open wrote the book";
+        EXPECT_EQ(read_bytes(journal_path), journal) << "a read-only open wrote the journal";
+
+        joseki_file editor;
+        const bool opened = editor.open(path, 1);
+        EXPECT_EQ(opened, c.outcome != journal_outcome::left_alone) << editor.journal_notice();
+        if (opened) {
+            ASSERT_TRUE(editor.close());
+        }
+        switch (c.outcome) {
+        case journal_outcome::rolled_back:
+            EXPECT_EQ(read_bytes(path), k.committed);
+            EXPECT_FALSE(file_exists(journal_path));
+            break;
+        case journal_outcome::left_alone:
+            EXPECT_NE(editor.journal_notice().find("left as it is"), std::string::npos) << editor.journal_notice();
+            EXPECT_EQ(read_bytes(path), k.book);
+            EXPECT_EQ(read_bytes(journal_path), journal);
+            break;
+        case journal_outcome::nothing_to_undo:  // cut before the book was touched: it goes, the book stays
+            EXPECT_EQ(read_bytes(path), k.book);
+            EXPECT_FALSE(file_exists(journal_path));
+            break;
+        }
+        std::filesystem::remove(journal_path);
+    }
+}
+
+// A journal append that fails (a full disk) is cut off again: the records after it, of edits made once room
+// came back, keep the journal whole, and a kill after them still rolls the book back.
+TEST_F(joseki_file_test, a_failed_journal_append_is_cut_off_so_a_later_kill_still_rolls_back) {
+    const std::string path = one_move_book(file("f.hjs"));
+    const std::string journal_path = joseki_journal::path_for(path);
+    joseki_file book;
+    ASSERT_TRUE(book.open(path, 1));
+    bool failed = false;
+    {
+        file_size_limit limit(400);  // the journal reaches it first
+        for (uint32_t i = 0; i < 40 && !failed; ++i) failed = !book.add_move({100 + i, i, 0}, {M1, 0});
+    }
+    ASSERT_TRUE(failed);
+    ASSERT_TRUE(book.add_move(K3, {M4, 0}));
+    const bytes killed = read_bytes(path);
+    const bytes journal = read_bytes(journal_path);
+    ASSERT_TRUE(book.rollback());
+    ASSERT_TRUE(book.close());
+
+    write_bytes(path, killed);
+    write_bytes(journal_path, journal);
+    joseki_file after;
+    ASSERT_TRUE(after.open(path, 1)) << after.journal_notice();
+    EXPECT_FALSE(file_exists(journal_path));
+    std::vector<std::string> report;
+    EXPECT_TRUE(after.check(report)) << report.front();
+    EXPECT_EQ(after.position_count(), 1u);
+    EXPECT_TRUE(moves_of(after, K3).empty());
+}
+
+// The book window opens read-only and switches to editing: the switch rolls back what the open read around,
+// and refuses to edit beside a journal it cannot apply.
+TEST_F(joseki_file_test, a_switch_to_editing_rolls_back_a_sound_journal_and_refuses_an_unsound_one) {
+    const killed_edit k = kill_mid_edit(file("w.hjs"));
+    const std::string path = file("w.hjs");
+    const std::string journal_path = joseki_journal::path_for(path);
+    write_bytes(path, k.book);
+    write_bytes(journal_path, k.journal);
+    joseki_file book;
+    ASSERT_TRUE(book.open(path, 0));
+    ASSERT_TRUE(book.reopen(1));
+    EXPECT_FALSE(file_exists(journal_path));
+    EXPECT_EQ(read_bytes(path), k.committed);
+    ASSERT_TRUE(book.add_move(K3, {M4, 0}));
+    ASSERT_TRUE(book.close());
+    joseki_file after;
+    ASSERT_TRUE(after.open(path, 0));
+    std::vector<std::string> report;
+    EXPECT_TRUE(after.check(report)) << report.front();
+    EXPECT_EQ(moves_of(after, K3).size(), 1u);
+    ASSERT_TRUE(after.close());
+
+    bytes foreign = k.journal;
+    std::copy_n("NOTOURS!", 8, foreign.begin());
+    write_bytes(path, k.book);
+    write_bytes(journal_path, foreign);
+    ASSERT_TRUE(book.open(path, 0));
+    EXPECT_FALSE(book.reopen(1));
+    EXPECT_TRUE(book.is_open()) << "still open for reading";
+    EXPECT_NE(book.journal_notice().find("not a journal of this program"), std::string::npos);
+    ASSERT_TRUE(book.close());
+    EXPECT_EQ(read_bytes(path), k.book);
+    EXPECT_EQ(read_bytes(journal_path), foreign);
+}
+
+// A file longer than 32-bit offsets reach is broken, and its check sizes nothing by that length.
+TEST_F(joseki_file_test, check_of_a_book_past_4_gib_reports_it_without_sizing_by_it) {
+    const std::string path = one_move_book(file("huge.hjs"));
+    ASSERT_EQ(::truncate(path.c_str(), off_t(1) << 40), 0);  // sparse: no disk space is used
+    joseki_file book;
+    ASSERT_TRUE(book.open(path, 0));
+    std::vector<std::string> report;
+    EXPECT_FALSE(book.check(report));
+    ASSERT_FALSE(report.empty());
+    EXPECT_NE(report.front().find("past what 32-bit offsets reach"), std::string::npos) << report.front();
 }
 
 TEST_F(joseki_file_test, create_then_close_writes_the_header_and_reopens_read_only) {

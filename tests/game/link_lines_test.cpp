@@ -165,7 +165,7 @@ TEST(LinkAddresses, TcpAndSerialForms) {
 }
 
 struct ParseCase {
-    const char* line;
+    std::string_view line;
     int result;
     move_word move;
     int sign;
@@ -215,27 +215,34 @@ TEST(LinkLines, ParsesMovesAndWordsOnTheShownPosition) {
         {"%HIKIWAKE", 11, 0, 0},
         {"#RESIGN %TORYO", 2, 0, 0},                  // a word anywhere in the line
         {"%PASS", kLinkLineNoWord, 0, 0},
+        // A move framed with control bytes is garbled: refused, never passed over as a line without a sign.
+        {std::string_view("\0+7776FU\0", 9), kLinkLineUnreadable, 0, 0},
+        {std::string_view("\0-3334FU", 8), kLinkLineUnreadable, 0, 0},
+        {std::string_view("+7776FU\0", 8), kLinkLineUnreadable, 0, 0},
+        {"\x01\x7f +7776FU", kLinkLineUnreadable, 0, 0},
+        {std::string_view("\0\0", 2), kLinkLineNoWord, 0, 0},
     };
     for (const ParseCase& c : cases) {
         move_word move = 0;
         int sign = 7;
         const int result = ParseLinkLine(c.line, start, move, sign);
-        EXPECT_EQ(result, c.result) << c.line;
+        EXPECT_EQ(result, c.result) << EscapeLinkText(c.line);
         if (c.result != kLinkLineMove) continue;
-        EXPECT_EQ(move, c.move) << c.line;
-        EXPECT_EQ(sign, c.sign) << c.line;
+        EXPECT_EQ(move, c.move) << EscapeLinkText(c.line);
+        EXPECT_EQ(sign, c.sign) << EscapeLinkText(c.line);
     }
 }
 
 TEST(LinkLines, ReceivedLinesBecomeEventsAndAreLoggedEscaped) {
     const struct {
-        const char* line;
+        std::string_view line;
         LinkEvent event;
     } cases[] = {
         {"+7776FU", link_move},        {"%TORYO", link_toryo},        {"%MATTA", link_matta},
         {"%CHUDAN", link_chudan},      {"%KACHI", link_kachi},        {"%SENNICHITE", link_unreadable},
         {"%TSUMI", link_unreadable},   {"+7776F", link_bad_move},     {"hello", link_other_line},
         {"'* -3334FU", link_other_line}, {"-5555OU", link_bad_move},  {"+7776FU junk", link_bad_move},
+        {std::string_view("\0+7776FU\0", 9), link_bad_move},
     };
     MemorySio sio;
     sio.open("");
@@ -243,7 +250,7 @@ TEST(LinkLines, ReceivedLinesBecomeEventsAndAreLoggedEscaped) {
         sio.Deliver(std::string(c.line) + "\n");
         move_word move = 0;
         int sign = 0;
-        EXPECT_EQ(ReceiveLinkMessage(start_position(), sio, move, sign), c.event) << c.line;
+        EXPECT_EQ(ReceiveLinkMessage(start_position(), sio, move, sign), c.event) << EscapeLinkText(c.line);
     }
     move_word move = 0;
     int sign = 0;

@@ -109,6 +109,17 @@ TEST_F(GameLoopLinkTest, TwoUsersOneOfThemOverTheLink) {
     loop->OnResume();
     Receive("+2726FU");
     EXPECT_TRUE(UntilPly(3)) << "the resumed game takes the link's next move";
+
+    // A move framed with NUL bytes on the link side's turn: refused with a message, as a move that does not
+    // read, not dropped in silence.
+    HumanPlays("8c8d");
+    g_boxes.clear();
+    Receive(std::string("\0+7776FU\0", 9));
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_EQ(g_boxes[0].caption, "通信");
+    EXPECT_EQ(g_boxes[0].text, kLinkIllegalText);
+    EXPECT_EQ(host.mode, ViewMode::idle);
+    EXPECT_EQ(host.ply, 4);
 }
 
 TEST_F(GameLoopLinkTest, ResultWordsAtTheEnd) {

@@ -1,6 +1,7 @@
 #!/bin/bash
 # `book edit` killed with SIGKILL at random points of a long run of stores, kinds and commits: every time,
-# `book check` (the next open) finds a sound book.
+# `book check` finds a sound book without writing it or its journal, and the next edit rolls the book back to
+# what the check read.
 #   book_kill.sh BOOK_TOOL DIR [RUNS]
 set -u
 book=$1 dir=$2 runs=${3:-20}
@@ -31,13 +32,30 @@ for run in $(seq "$runs"); do
     sleep "$((RANDOM % 3)).$(printf '%03d' $((RANDOM % 1000)))"
     kill -9 $pid 2>/dev/null
     wait $pid 2>/dev/null
+    cp "$dir/b.hjs" "$dir/killed.hjs"
+    [ -e "$dir/b.hjs.jnl" ] && cp "$dir/b.hjs.jnl" "$dir/killed.jnl"
     if ! out=$("$book" check "$dir/b.hjs" 2>&1); then
         echo "run $run: the book is broken after the kill:"
         echo "$out" | head -5
         exit 1
     fi
-    [ -e "$dir/b.hjs.jnl" ] && { echo "run $run: the journal is still there after the check"; exit 1; }
+    # Reading writes nothing: the check reads the book as the rollback will leave it.
+    cmp -s "$dir/b.hjs" "$dir/killed.hjs" || { echo "run $run: the check wrote the book"; exit 1; }
+    if [ -e "$dir/killed.jnl" ]; then
+        cmp -s "$dir/b.hjs.jnl" "$dir/killed.jnl" || { echo "run $run: the check changed the journal"; exit 1; }
+    fi
+    read_positions=$("$book" info "$dir/b.hjs" 2>/dev/null | sed -n 's/^positions //p')
+    # The next edit rolls the book back with the journal, to what the check read.
+    "$book" edit "$dir/b.hjs" </dev/null 2>"$dir/edit.err" || { echo "run $run: the edit after the kill failed:"; cat "$dir/edit.err"; exit 1; }
+    [ -e "$dir/b.hjs.jnl" ] && { echo "run $run: the journal is still there after an edit"; exit 1; }
+    rm -f "$dir/killed.jnl"
+    if ! out=$("$book" check "$dir/b.hjs" 2>&1); then
+        echo "run $run: the book is broken after the rollback:"
+        echo "$out" | head -5
+        exit 1
+    fi
     positions=$("$book" info "$dir/b.hjs" | sed -n 's/^positions //p')
+    [ "$positions" = "$read_positions" ] || { echo "run $run: read $read_positions positions, rolled back to $positions"; exit 1; }
     [ "${positions:-0}" -gt 0 ] && edited=$((edited + 1))
     echo "run $run: ok, $positions positions"
 done

@@ -24,6 +24,7 @@
 #include "game/settings.h"
 #include "game/think_controller.h"
 #include "platform/folders.h"
+#include "platform/stale_temps.h"
 #include "platform/string_utils.h"
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
@@ -74,6 +75,8 @@ int main(int argc, char** argv) {
             std::cerr << "analyse: cannot make the folder " << out << "\n";
             return 1;
         }
+        // Records of an earlier run killed while saving left their temporary files here.
+        RemoveStaleTempFiles(out);
     }
 
     int failures = 0;

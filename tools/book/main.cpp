@@ -7,7 +7,8 @@
 //   book fit SRC DST BYTES     the same, with the bucket count that makes the book exactly BYTES long
 //   book merge A B OUT SHARE   A and B merged into OUT as the merge command does; SHARE (0..100) is B's part
 //                              of the weight where both hold a position, as the merge dialog's slider
-//   book edit PATH             applies the book window's operations read from standard input, one a line:
+//   book edit [--repair] PATH  applies the book window's operations read from standard input, one a line
+//                              (a book `book check` calls broken only with --repair):
 //       store M1 M2 ...   CSA moves from the start position, each stored in its position and played
 //       kind ROW K | raise ROW | delete ROW | mark ROW BIT | undo   on the position the last line reached
 //       commit | rollback
@@ -68,7 +69,7 @@ namespace {
 int usage() {
     std::fputs("usage: book create N PATH | book info PATH | book dump PATH | book check PATH |\n"
                "       book rebuild SRC DST N | book fit SRC DST BYTES | book merge A B OUT SHARE |\n"
-               "       book edit PATH < operations | book corpus NAMES FILE... | book classify FILE... |\n"
+               "       book edit [--repair] PATH < operations | book corpus NAMES FILE... | book classify FILE... |\n"
                "       book build CORPUS OUT [--bytes B | --buckets N] [--plies N] [--keep TYPES]\n"
                "                  [--factor TYPES:K]... [--share-games N] [--bad FILE] [--also OUT ...]... |\n"
                "       book verify CORPUS OUT [--budget B] [--margin CP] [--plies N] | book walk BOOK MASK [PLIES] |\n"
@@ -126,8 +127,16 @@ int create(const char* count, const std::string& path) {
     return write_book(nullptr, n, path);
 }
 
+// Says what the open found beside the book and left alone or read around (a journal), if anything.
+void print_journal_notice(const joseki_file& book) {
+    if (!book.journal_notice().empty()) std::fprintf(stderr, "book: %s\n", book.journal_notice().c_str());
+}
+
+// Opens a book read-only: nothing of it or its journal is written.
 int open_book(joseki_file& book, const std::string& path) {
-    if (book.open(path, 0)) return 0;
+    const bool opened = book.open(path, 0);
+    print_journal_notice(book);
+    if (opened) return 0;
     std::fprintf(stderr, "book: %s is not a readable opening book\n", path.c_str());
     return 1;
 }
@@ -168,16 +177,21 @@ int dump(const std::string& path) {
     return rc;
 }
 
-int check(const std::string& path) {
-    joseki_file book;
-    if (int rc = open_book(book, path)) return rc;
+// Prints the book's check; true when it passed.
+bool print_check(joseki_file& book) {
     std::vector<std::string> report;
     if (book.check(report)) {
         std::printf("ok: %u positions, %u moves\n", book.position_count(), book.move_count());
-        return 0;
+        return true;
     }
     for (const std::string& line : report) std::printf("%s\n", line.c_str());
-    return 1;
+    return false;
+}
+
+int check(const std::string& path) {
+    joseki_file book;
+    if (int rc = open_book(book, path)) return rc;
+    return print_check(book) ? 0 : 1;
 }
 
 // rebuild (fit false: the number is N) or fit (the number is the wanted length in bytes).
@@ -232,10 +246,22 @@ int merge(const std::string& a, const std::string& b, const std::string& out, co
     return 1;
 }
 
-int edit(const std::string& path) {
+// Edits a book; a broken one only when told to repair it, since an edit on a broken chain spreads the damage.
+int edit(const std::string& path, bool repair) {
     joseki_file book;
-    if (!book.open(path, 1)) {
+    const bool opened = book.open(path, 1);
+    print_journal_notice(book);
+    if (!opened) {
         std::fprintf(stderr, "book: %s is not a writable opening book\n", path.c_str());
+        return 1;
+    }
+    std::vector<std::string> report;
+    if (!repair && !book.check(report)) {
+        // The first problems say enough; `book check` lists them all.
+        for (size_t i = 0; i < std::min<size_t>(report.size(), 10); ++i)
+            std::fprintf(stderr, "book: %s: %s\n", path.c_str(), report[i].c_str());
+        std::fprintf(stderr, "book: %s is broken and was left as it is; `book edit --repair` edits it anyway\n",
+                     path.c_str());
         return 1;
     }
     joseki_editor editor(book);
@@ -555,10 +581,7 @@ int rook_check(const std::string& path, const char* mask_text, const std::vector
     int mask = 0;
     if (!ParseIntInRange(mask_text, 0, 3, mask)) return usage();
     joseki_file book;
-    if (!book.open(path, 0)) {
-        std::fprintf(stderr, "book: cannot open %s\n", path.c_str());
-        return 1;
-    }
+    if (open_book(book, path) != 0) return 1;
     int rc = 0, sides = 0, book_left = 0, any_left = 0, static_sides = 0, ranging_sides = 0, other = 0;
     for (const std::string& file : files) {
         kifu_array record;
@@ -613,10 +636,7 @@ int walk(const std::string& path, const char* mask_text, const char* plies_text)
     if (!ParseIntInRange(mask_text, 0, 3, mask) || (plies_text && !ParseIntInRange(plies_text, 1, 1000, plies)))
         return usage();
     joseki_file book;
-    if (!book.open(path, 0)) {
-        std::fprintf(stderr, "book: cannot open %s\n", path.c_str());
-        return 1;
-    }
+    if (open_book(book, path) != 0) return 1;
     const masked_walk w = walk_masked_book(book, static_cast<std::uint32_t>(mask), plies);
     std::printf("%s mask %d: %zu positions reached, %zu choices take a rook off its file%s%s\n", path.c_str(), mask,
                 w.positions, w.rook_leaving, w.first_leaving.empty() ? "" : ", the first after ",
@@ -643,8 +663,9 @@ int main(int argc, char** argv) {
     if (command == "classify") return classify(std::vector<std::string>(argv + 2, argv + argc));
     if (command == "corpus" && argc >= 4) return corpus(argv[2], std::vector<std::string>(argv + 3, argv + argc));
     if (command == "build" && argc >= 4) return build(argv[2], std::vector<std::string>(argv + 3, argv + argc));
+    if (command == "edit" && argc == 4 && std::string(argv[2]) == "--repair") return edit(argv[3], true);
     if (argc != 3) return usage();
-    if (command == "edit") return edit(argv[2]);
+    if (command == "edit") return edit(argv[2], false);
     if (command == "info") return info(argv[2]);
     if (command == "dump") return dump(argv[2]);
     if (command == "check") return check(argv[2]);

@@ -79,6 +79,7 @@
 #include "platform/file_io.h"
 #include "platform/folders.h"
 #include "platform/program_rng.h"
+#include "platform/stale_temps.h"
 #include "records/csa_filter.h"
 #include "records/kaki_kifu_filter.h"
 #include "records/notation.h"
@@ -198,7 +199,7 @@ OutsidePlayer usi_player(usi_engine& engine, const std::string& go, int wait_ms,
         auto copy = std::make_unique<shogiban>(board);
         move = legal_usi_move(*copy, r.bestmove);
         if (move == 0) {
-            std::cerr << "selfplay: " << engine.name() << ": illegal move " << r.bestmove << " after" << position << "\n";
+            std::cerr << "selfplay: " << engine.name() << ": illegal move " << r.bestmove << " after " << position << "\n";
             return false;
         }
         return true;
@@ -597,6 +598,8 @@ int main(int argc, char** argv) {
         std::cerr << "selfplay: cannot make the folder " << a.out << "\n";
         return 1;
     }
+    // Games of an earlier run killed while saving left their temporary files here.
+    RemoveStaleTempFiles(a.out);
 
     try {
         HeadlessView view;
