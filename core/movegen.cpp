@@ -58,9 +58,10 @@ int remove_appended(move_list& out, list_node* before, Pred drop) {
     return kept;
 }
 
-// The board moves of side c onto a target it does not occupy. Inlined into the full generation, where the
-// mask lets every kind through.
-inline int moves_onto(const shogiban& b, move_list& out, int target, int c, std::uint32_t mask) {
+// The board moves of side c onto a target it does not occupy, appended to a move list or an appender on one.
+// Inlined into the full generation, where the mask lets every kind through.
+template <class Out>
+inline int moves_onto(const shogiban& b, Out& out, int target, int c, std::uint32_t mask) {
     int n = 0;
     const std::uint32_t head = shogiban::list_head(target, c);
     for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
@@ -104,20 +105,36 @@ struct held_kinds {
     }
 };
 
-// Drops of the held kinds in `mask` onto the empty `target`.
-int drops_of_held(const shogiban& b, move_list& out, int target, int c, const held_kinds& held,
-                  std::uint32_t mask = ALL_KINDS) {
+// Kinds that may not drop: on the far rank a pawn, lance or knight, on the next a knight (they could never move
+// again), in a file with the own pawn a pawn.
+constexpr std::uint32_t FAR_RANK_BARRED = kind_bit(PAWN) | kind_bit(LANCE) | kind_bit(KNIGHT);
+constexpr std::uint32_t NEXT_RANK_BARRED = kind_bit(KNIGHT);
+constexpr std::uint32_t PAWN_FILE_BARRED = kind_bit(PAWN);
+
+// The drops of `kinds` onto `target`, in the order pawn, lance, knight, silver, gold, bishop, rook: the order of
+// the bits from the highest down.
+template <class Out>
+int push_drops(Out& out, int target, std::uint32_t kinds) {
     int n = 0;
-    for (std::uint32_t kinds = held.bits & mask; kinds != 0;) {
+    while (kinds != 0) {
         const int bit = 31 - std::countl_zero(kinds);
         kinds &= ~(1u << bit);
-        const int kind = bit + 1;
-        if (dead_end(kind, target, c)) continue;
-        if (kind == PAWN && b.pawn_slots[c][file_of(target)] != 0) continue;
-        out.push_back(make_drop(target, kind));
+        out.push_back(make_drop(target, bit + 1));
         ++n;
     }
     return n;
+}
+
+// Drops of the held kinds in `mask` onto the empty `target`.
+template <class Out>
+int drops_of_held(const shogiban& b, Out& out, int target, int c, const held_kinds& held,
+                  std::uint32_t mask = ALL_KINDS) {
+    std::uint32_t kinds = held.bits & mask;
+    const int r = relative_rank(target, c);
+    if (r == 1) kinds &= ~FAR_RANK_BARRED;
+    else if (r == 2) kinds &= ~NEXT_RANK_BARRED;
+    if ((kinds & PAWN_FILE_BARRED) && b.pawn_slots[c][file_of(target)] != 0) kinds &= ~PAWN_FILE_BARRED;
+    return push_drops(out, target, kinds);
 }
 
 }  // namespace
@@ -128,19 +145,28 @@ int generate_drops_to(const shogiban& b, move_list& out, int target, std::uint32
     return drops_of_held(b, out, target, c, held_kinds(b, c, mask));
 }
 
-int generate_all_moves(const shogiban& b, move_list& out) {
+int generate_all_moves(const shogiban& b, move_list& list) {
     const int c = side_index(b.side());
-    // The hand is the same for every square: read it once.
+    const std::uint32_t own = std::uint32_t(c + 1);
+    // The hand is the same for every square: read it once; a file's pawn bars the pawn drops of the whole file.
     const held_kinds held(b, c, ALL_KINDS);
+    const int far_rank = c == 0 ? 1 : 9, next_rank = c == 0 ? 2 : 8;
+    move_list::appender out(list);
     int n = 0;
-    for (int file = 1; file <= 9; ++file)
+    for (int file = 1; file <= 9; ++file) {
+        const std::uint32_t drops = held.bits & ~(b.pawn_slots[c][file] != 0 ? PAWN_FILE_BARRED : 0);
         for (int rank = 1; rank <= 9; ++rank) {
             const int sq = make_square(file, rank);
-            const std::uint32_t occ = b.squares[sq].occupant;
-            if (occ == std::uint32_t(c + 1)) continue;
-            n += moves_onto(b, out, sq, c, ALL_KINDS);
-            if (occ == OCC_EMPTY) n += drops_of_held(b, out, sq, c, held);
+            const square_record& r = b.squares[sq];
+            const std::uint32_t occ = r.occupant;
+            if (occ == own) continue;
+            // No entry of the side: nothing to walk.
+            if (r.count[c] != 0) n += moves_onto(b, out, sq, c, ALL_KINDS);
+            if (occ != OCC_EMPTY || drops == 0) continue;
+            n += push_drops(out, sq, rank == far_rank ? drops & ~FAR_RANK_BARRED
+                                     : rank == next_rank ? drops & ~NEXT_RANK_BARRED : drops);
         }
+    }
     return n;
 }
 
