@@ -115,6 +115,7 @@ constexpr std::uint32_t PAWN_FILE_BARRED = kind_bit(PAWN);
 // the bits from the highest down.
 template <class Out>
 int push_drops(Out& out, int target, std::uint32_t kinds) {
+    if constexpr (requires { out.drops(target, kinds); }) return out.drops(target, kinds);
     int n = 0;
     while (kinds != 0) {
         const int bit = 31 - std::countl_zero(kinds);
@@ -145,13 +146,17 @@ int generate_drops_to(const shogiban& b, move_list& out, int target, std::uint32
     return drops_of_held(b, out, target, c, held_kinds(b, c, mask));
 }
 
-int generate_all_moves(const shogiban& b, move_list& list) {
+namespace {
+
+// Every pseudo-legal move in generate_all_moves's order, handed to `out` (a list's appender, or a counter that
+// builds no list).
+template <class Out>
+int all_moves(const shogiban& b, Out& out) {
     const int c = side_index(b.side());
     const std::uint32_t own = std::uint32_t(c + 1);
     // The hand is the same for every square: read it once; a file's pawn bars the pawn drops of the whole file.
     const held_kinds held(b, c, ALL_KINDS);
     const int far_rank = c == 0 ? 1 : 9, next_rank = c == 0 ? 2 : 8;
-    move_list::appender out(list);
     int n = 0;
     for (int file = 1; file <= 9; ++file) {
         const std::uint32_t drops = held.bits & ~(b.pawn_slots[c][file] != 0 ? PAWN_FILE_BARRED : 0);
@@ -168,6 +173,13 @@ int generate_all_moves(const shogiban& b, move_list& list) {
         }
     }
     return n;
+}
+
+}  // namespace
+
+int generate_all_moves(const shogiban& b, move_list& list) {
+    move_list::appender out(list);
+    return all_moves(b, out);
 }
 
 int generate_captures_promotions(const shogiban& b, move_list& out) {
@@ -673,6 +685,93 @@ bool has_no_legal_move(shogiban& b) {
         if (ok) return false;
     }
     return true;
+}
+
+namespace {
+
+// Bits set in each 7-bit value: the baseline x86-64 has no population count instruction, and std::popcount
+// becomes a library call there.
+constexpr std::array<std::uint8_t, 128> bits_in_seven = [] {
+    std::array<std::uint8_t, 128> t{};
+    for (int i = 1; i < 128; ++i) t[i] = static_cast<std::uint8_t>(t[i / 2] + (i & 1));
+    return t;
+}();
+
+// The number of kinds in a mask of kind bits (kinds 1..14).
+int kind_count(std::uint32_t kinds) { return bits_in_seven[kinds & 127] + bits_in_seven[(kinds >> 7) & 127]; }
+
+// Counts the legal moves among those all_moves hands it, out of check, without making them: a king move is legal
+// when no opponent piece attacks its target, another piece's move unless it leaves the line on which it alone
+// shields its king from a slider, a drop unless it is a pawn dropped in front of the opponent's king (it may
+// mate: kept aside to be made).
+class legal_counter {
+public:
+    explicit legal_counter(const shogiban& b)
+        : b_(b), opp_(1 - side_index(b.side())), king_(b.king_square(b.side())) {
+        const int c = 1 - opp_;
+        const int enemy_king = b.king_square(opp_);
+        pawn_check_square_ = enemy_king != 0 ? enemy_king + (c == 0 ? 17 : -17) : -1;
+        if (king_ == 0) return;
+        for (int step : direction_step) {
+            int q = king_ + step;
+            while (b.occupant(q) == OCC_EMPTY) q += step;
+            if (b.occupant(q) == c + 1 && backed_by_slider(b, q, opp_, step, ALL_KINDS)) pins_[pin_count_++] = {q, step};
+        }
+    }
+
+    void push_back(move_word m) {
+        const int from = move_from(m), to = move_to(m);
+        if (from == king_) {
+            const std::uint32_t head = shogiban::list_head(to, opp_);
+            const std::uint32_t e = b_.first_entry(head);
+            count_ += e == head || !b_.entry(e).direct();
+            return;
+        }
+        for (int i = 0; i < pin_count_; ++i)
+            if (pins_[i].square == from) {
+                count_ += unit_step(to - king_) == pins_[i].step;
+                return;
+            }
+        ++count_;
+    }
+    int drops(int target, std::uint32_t kinds) {
+        const int n = kind_count(kinds);
+        if (target == pawn_check_square_ && (kinds & kind_bit(PAWN))) {
+            pawn_drop_ = make_drop(target, PAWN);
+            --count_;
+        }
+        count_ += static_cast<std::uint64_t>(n);
+        return n;
+    }
+
+    std::uint64_t count() const { return count_; }
+    // The pawn drop in front of the opponent's king, null when there is none.
+    move_word pawn_drop() const { return pawn_drop_; }
+
+private:
+    struct pin {
+        int square, step;
+    };
+    const shogiban& b_;
+    int opp_, king_, pawn_check_square_;
+    pin pins_[8];
+    int pin_count_ = 0;
+    std::uint64_t count_ = 0;
+    move_word pawn_drop_ = 0;
+};
+
+}  // namespace
+
+std::uint64_t count_legal_moves(shogiban& b) {
+    if (b.in_check()) {
+        move_list legal;
+        return static_cast<std::uint64_t>(generate_legal_moves(b, legal));
+    }
+    legal_counter counter(b);
+    all_moves(b, counter);
+    std::uint64_t n = counter.count();
+    if (counter.pawn_drop() != 0) n += is_fully_legal(b, counter.pawn_drop());
+    return n;
 }
 
 bool is_fully_legal(shogiban& b, move_word m) {
