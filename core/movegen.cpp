@@ -115,7 +115,6 @@ constexpr std::uint32_t PAWN_FILE_BARRED = kind_bit(PAWN);
 // the bits from the highest down.
 template <class Out>
 int push_drops(Out& out, int target, std::uint32_t kinds) {
-    if constexpr (requires { out.drops(target, kinds); }) return out.drops(target, kinds);
     int n = 0;
     while (kinds != 0) {
         const int bit = 31 - std::countl_zero(kinds);
@@ -146,17 +145,13 @@ int generate_drops_to(const shogiban& b, move_list& out, int target, std::uint32
     return drops_of_held(b, out, target, c, held_kinds(b, c, mask));
 }
 
-namespace {
-
-// Every pseudo-legal move in generate_all_moves's order, handed to `out` (a list's appender, or a counter that
-// builds no list).
-template <class Out>
-int all_moves(const shogiban& b, Out& out) {
+int generate_all_moves(const shogiban& b, move_list& list) {
     const int c = side_index(b.side());
     const std::uint32_t own = std::uint32_t(c + 1);
     // The hand is the same for every square: read it once; a file's pawn bars the pawn drops of the whole file.
     const held_kinds held(b, c, ALL_KINDS);
     const int far_rank = c == 0 ? 1 : 9, next_rank = c == 0 ? 2 : 8;
+    move_list::appender out(list);
     int n = 0;
     for (int file = 1; file <= 9; ++file) {
         const std::uint32_t drops = held.bits & ~(b.pawn_slots[c][file] != 0 ? PAWN_FILE_BARRED : 0);
@@ -173,13 +168,6 @@ int all_moves(const shogiban& b, Out& out) {
         }
     }
     return n;
-}
-
-}  // namespace
-
-int generate_all_moves(const shogiban& b, move_list& list) {
-    move_list::appender out(list);
-    return all_moves(b, out);
 }
 
 int generate_captures_promotions(const shogiban& b, move_list& out) {
@@ -700,65 +688,79 @@ constexpr std::array<std::uint8_t, 128> bits_in_seven = [] {
 // The number of kinds in a mask of kind bits (kinds 1..14).
 int kind_count(std::uint32_t kinds) { return bits_in_seven[kinds & 127] + bits_in_seven[(kinds >> 7) & 127]; }
 
-// Counts the legal moves among those all_moves hands it, out of check, without making them: a king move is legal
-// when no opponent piece attacks its target, another piece's move unless it leaves the line on which it alone
-// shields its king from a slider, a drop unless it is a pawn dropped in front of the opponent's king (it may
-// mate: kept aside to be made).
-class legal_counter {
-public:
-    explicit legal_counter(const shogiban& b)
-        : b_(b), opp_(1 - side_index(b.side())), king_(b.king_square(b.side())) {
-        const int c = 1 - opp_;
-        const int enemy_king = b.king_square(opp_);
-        pawn_check_square_ = enemy_king != 0 ? enemy_king + (c == 0 ? 17 : -17) : -1;
-        if (king_ == 0) return;
-        for (int step : direction_step) {
-            int q = king_ + step;
-            while (b.occupant(q) == OCC_EMPTY) q += step;
-            if (b.occupant(q) == c + 1 && backed_by_slider(b, q, opp_, step, ALL_KINDS)) pins_[pin_count_++] = {q, step};
-        }
-    }
-
-    void push_back(move_word m) {
-        const int from = move_from(m), to = move_to(m);
-        if (from == king_) {
-            const std::uint32_t head = shogiban::list_head(to, opp_);
-            const std::uint32_t e = b_.first_entry(head);
-            count_ += e == head || !b_.entry(e).direct();
-            return;
-        }
-        for (int i = 0; i < pin_count_; ++i)
-            if (pins_[i].square == from) {
-                count_ += unit_step(to - king_) == pins_[i].step;
-                return;
-            }
-        ++count_;
-    }
-    int drops(int target, std::uint32_t kinds) {
-        const int n = kind_count(kinds);
-        if (target == pawn_check_square_ && (kinds & kind_bit(PAWN))) {
-            pawn_drop_ = make_drop(target, PAWN);
-            --count_;
-        }
-        count_ += static_cast<std::uint64_t>(n);
-        return n;
-    }
-
-    std::uint64_t count() const { return count_; }
-    // The pawn drop in front of the opponent's king, null when there is none.
-    move_word pawn_drop() const { return pawn_drop_; }
-
-private:
+// The own pieces that alone shield side c's king on `king` from a slider, with the step from the king to them.
+struct pins_of_king {
     struct pin {
         int square, step;
     };
-    const shogiban& b_;
-    int opp_, king_, pawn_check_square_;
-    pin pins_[8];
-    int pin_count_ = 0;
-    std::uint64_t count_ = 0;
-    move_word pawn_drop_ = 0;
+    pin pins[8];
+    int count = 0;
+
+    pins_of_king(const shogiban& b, int c, int king) {
+        if (king == 0) return;
+        for (int step : direction_step) {
+            int q = king + step;
+            while (b.occupant(q) == OCC_EMPTY) q += step;
+            if (b.occupant(q) == c + 1 && backed_by_slider(b, q, 1 - c, step, ALL_KINDS)) pins[count++] = {q, step};
+        }
+    }
+    // The step from the king along which the piece on `sq` is pinned, 0 when it is free.
+    int step_of(int sq) const {
+        for (int i = 0; i < count; ++i)
+            if (pins[i].square == sq) return pins[i].step;
+        return 0;
+    }
 };
+
+// The legal board moves of side c, out of check, by each piece's attack chain: a king move is legal when no
+// opponent piece attacks its target, a pinned piece's move when it stays on the pin's line.
+std::uint64_t count_board_moves(const shogiban& b, int c, int king) {
+    const pins_of_king pinned(b, c, king);
+    const std::uint32_t own = std::uint32_t(c + 1);
+    const int head = PIECE_LIST_HEAD + c;
+    std::uint64_t n = 0;
+    for (int p = b.pieces[head].next; p != head; p = b.pieces[p].next) {
+        const int from = b.pieces[p].square;
+        const std::uint32_t chain = shogiban::chain_head(from);
+        const int pin_step = pinned.step_of(from);
+        for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
+            attack_entry& a = b.entry(e);
+            if (!a.direct()) continue;
+            const int to = static_cast<int>(a.target);
+            if (b.squares[to].occupant == own) continue;
+            if (from == king) {
+                const std::uint32_t list = shogiban::list_head(to, 1 - c);
+                const std::uint32_t first = b.first_entry(list);
+                n += first == list || !b.entry(first).direct();
+                continue;
+            }
+            if (pin_step != 0 && unit_step(to - king) != pin_step) continue;
+            const int cls = promotion_class(b, a);
+            n += 1 + (cls == PROMO_MAY);
+        }
+    }
+    return n;
+}
+
+// The drops of side c, out of check, but the pawn dropped in front of the opponent's king: the empty squares
+// of each file counted on the far rank, the next rank and the others.
+std::uint64_t count_drops(const shogiban& b, int c, std::uint32_t held, int pawn_check_square) {
+    const int far_rank = c == 0 ? 1 : 9, next_rank = c == 0 ? 2 : 8;
+    const int far_kinds = kind_count(held & ~FAR_RANK_BARRED), next_kinds = kind_count(held & ~NEXT_RANK_BARRED);
+    const int all_kinds = kind_count(held), pawn = (held & kind_bit(PAWN)) != 0;
+    std::uint64_t n = 0;
+    for (int file = 1; file <= 9; ++file) {
+        int far = b.occupant(make_square(file, far_rank)) == OCC_EMPTY;
+        int next = b.occupant(make_square(file, next_rank)) == OCC_EMPTY;
+        int rest = 0;
+        for (int rank = 1; rank <= 9; ++rank) rest += b.occupant(make_square(file, rank)) == OCC_EMPTY;
+        rest -= far + next;
+        const int pawn_barred = pawn && b.pawn_slots[c][file] != 0;
+        n += std::uint64_t(far * far_kinds + next * (next_kinds - pawn_barred) + rest * (all_kinds - pawn_barred));
+    }
+    if (pawn && b.occupant(pawn_check_square) == OCC_EMPTY && b.pawn_slots[c][file_of(pawn_check_square)] == 0) --n;
+    return n;
+}
 
 }  // namespace
 
@@ -767,10 +769,17 @@ std::uint64_t count_legal_moves(shogiban& b) {
         move_list legal;
         return static_cast<std::uint64_t>(generate_legal_moves(b, legal));
     }
-    legal_counter counter(b);
-    all_moves(b, counter);
-    std::uint64_t n = counter.count();
-    if (counter.pawn_drop() != 0) n += is_fully_legal(b, counter.pawn_drop());
+    const int c = side_index(b.side());
+    const int king = b.king_square(c);
+    std::uint64_t n = count_board_moves(b, c, king);
+    const held_kinds held(b, c, ALL_KINDS);
+    if (held.bits == 0) return n;
+    // The pawn drop in front of the opponent's king may mate: it is made.
+    const int enemy_king = b.king_square(1 - c);
+    const int pawn_check_square = enemy_king != 0 ? enemy_king + (c == 0 ? 17 : -17) : 0;
+    n += count_drops(b, c, held.bits, pawn_check_square);
+    if (enemy_king != 0 && (held.bits & kind_bit(PAWN)))
+        n += is_fully_legal(b, make_drop(pawn_check_square, PAWN));
     return n;
 }
 
