@@ -712,8 +712,25 @@ struct pins_of_king {
     }
 };
 
+// The moves (1, or 2 with the promotion) of a piece of side index c and a kind from a rank to a rank.
+constexpr auto move_variants = [] {
+    std::array<std::array<std::array<std::array<std::uint8_t, 10>, 10>, 16>, 2> t{};
+    for (int c = 0; c < 2; ++c)
+        for (int k = 1; k < 16; ++k)
+            for (int from = 1; from <= 9; ++from)
+                for (int to = 1; to <= 9; ++to) {
+                    const int rf = c == 0 ? from : 10 - from, rt = c == 0 ? to : 10 - to;
+                    const bool must = (k == KNIGHT && rt <= 2) || ((k == LANCE || k == PAWN) && rt == 1);
+                    t[c][k][from][to] = static_cast<std::uint8_t>(
+                        1 + (can_promote_kind(k) && !must && (rt <= 3 || rf <= 3)));
+                }
+    return t;
+}();
+
 // The legal board moves of side c, out of check, by each piece's attack chain: a king move is legal when no
-// opponent piece attacks its target, a pinned piece's move when it stays on the pin's line.
+// opponent piece attacks its target, a pinned piece's move when it stays on the pin's line. The walk of a free
+// piece, most of the count, adds without branches: which entries are direct and which targets are free follow no
+// pattern a predictor learns.
 std::uint64_t count_board_moves(const shogiban& b, int c, int king) {
     const pins_of_king pinned(b, c, king);
     const std::uint32_t own = std::uint32_t(c + 1);
@@ -722,9 +739,19 @@ std::uint64_t count_board_moves(const shogiban& b, int c, int king) {
     for (int p = b.pieces[head].next; p != head; p = b.pieces[p].next) {
         const int from = b.pieces[p].square;
         const std::uint32_t chain = shogiban::chain_head(from);
-        const int pin_step = pinned.step_of(from);
+        const std::uint8_t* variants = move_variants[c][b.pieces[p].kind][b.squares[from].rank].data();
+        const int pin_step = from == king ? 0 : pinned.step_of(from);
+        if (from != king && pin_step == 0) {
+            for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
+                const attack_entry& a = b.entry(e);
+                const square_record& t = b.squares[a.target];
+                const bool counts = a.direct() & (t.occupant != own);
+                n += counts ? variants[t.rank] : 0;
+            }
+            continue;
+        }
         for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
-            attack_entry& a = b.entry(e);
+            const attack_entry& a = b.entry(e);
             if (!a.direct()) continue;
             const int to = static_cast<int>(a.target);
             if (b.squares[to].occupant == own) continue;
@@ -732,11 +759,9 @@ std::uint64_t count_board_moves(const shogiban& b, int c, int king) {
                 const std::uint32_t list = shogiban::list_head(to, 1 - c);
                 const std::uint32_t first = b.first_entry(list);
                 n += first == list || !b.entry(first).direct();
-                continue;
+            } else if (unit_step(to - king) == pin_step) {
+                n += variants[b.squares[to].rank];
             }
-            if (pin_step != 0 && unit_step(to - king) != pin_step) continue;
-            const int cls = promotion_class(b, a);
-            n += 1 + (cls == PROMO_MAY);
         }
     }
     return n;
