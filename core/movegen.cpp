@@ -728,9 +728,8 @@ constexpr auto move_variants = [] {
 }();
 
 // The legal board moves of side c, out of check, by each piece's attack chain: a king move is legal when no
-// opponent piece attacks its target, a pinned piece's move when it stays on the pin's line. The walk of a free
-// piece, most of the count, adds without branches: which entries are direct and which targets are free follow no
-// pattern a predictor learns.
+// opponent piece attacks its target, a pinned piece's move when it stays on the pin's line. A free piece, most of
+// the count, has a walk of its own without those tests.
 std::uint64_t count_board_moves(const shogiban& b, int c, int king) {
     const pins_of_king pinned(b, c, king);
     const std::uint32_t own = std::uint32_t(c + 1);
