@@ -58,9 +58,10 @@ int remove_appended(move_list& out, list_node* before, Pred drop) {
     return kept;
 }
 
-// The board moves of side c onto a target it does not occupy. Inlined into the full generation, where the
-// mask lets every kind through.
-inline int moves_onto(const shogiban& b, move_list& out, int target, int c, std::uint32_t mask) {
+// The board moves of side c onto a target it does not occupy, appended to a move list or an appender on one.
+// Inlined into the full generation, where the mask lets every kind through.
+template <class Out>
+inline int moves_onto(const shogiban& b, Out& out, int target, int c, std::uint32_t mask) {
     int n = 0;
     const std::uint32_t head = shogiban::list_head(target, c);
     for (std::uint32_t e = b.first_entry(head); e != head; e = b.entry(e).next) {
@@ -104,20 +105,36 @@ struct held_kinds {
     }
 };
 
-// Drops of the held kinds in `mask` onto the empty `target`.
-int drops_of_held(const shogiban& b, move_list& out, int target, int c, const held_kinds& held,
-                  std::uint32_t mask = ALL_KINDS) {
+// Kinds that may not drop: on the far rank a pawn, lance or knight, on the next a knight (they could never move
+// again), in a file with the own pawn a pawn.
+constexpr std::uint32_t FAR_RANK_BARRED = kind_bit(PAWN) | kind_bit(LANCE) | kind_bit(KNIGHT);
+constexpr std::uint32_t NEXT_RANK_BARRED = kind_bit(KNIGHT);
+constexpr std::uint32_t PAWN_FILE_BARRED = kind_bit(PAWN);
+
+// The drops of `kinds` onto `target`, in the order pawn, lance, knight, silver, gold, bishop, rook: the order of
+// the bits from the highest down.
+template <class Out>
+int push_drops(Out& out, int target, std::uint32_t kinds) {
     int n = 0;
-    for (std::uint32_t kinds = held.bits & mask; kinds != 0;) {
+    while (kinds != 0) {
         const int bit = 31 - std::countl_zero(kinds);
         kinds &= ~(1u << bit);
-        const int kind = bit + 1;
-        if (dead_end(kind, target, c)) continue;
-        if (kind == PAWN && b.pawn_slots[c][file_of(target)] != 0) continue;
-        out.push_back(make_drop(target, kind));
+        out.push_back(make_drop(target, bit + 1));
         ++n;
     }
     return n;
+}
+
+// Drops of the held kinds in `mask` onto the empty `target`.
+template <class Out>
+int drops_of_held(const shogiban& b, Out& out, int target, int c, const held_kinds& held,
+                  std::uint32_t mask = ALL_KINDS) {
+    std::uint32_t kinds = held.bits & mask;
+    const int r = relative_rank(target, c);
+    if (r == 1) kinds &= ~FAR_RANK_BARRED;
+    else if (r == 2) kinds &= ~NEXT_RANK_BARRED;
+    if ((kinds & PAWN_FILE_BARRED) && b.pawn_slots[c][file_of(target)] != 0) kinds &= ~PAWN_FILE_BARRED;
+    return push_drops(out, target, kinds);
 }
 
 }  // namespace
@@ -128,19 +145,28 @@ int generate_drops_to(const shogiban& b, move_list& out, int target, std::uint32
     return drops_of_held(b, out, target, c, held_kinds(b, c, mask));
 }
 
-int generate_all_moves(const shogiban& b, move_list& out) {
+int generate_all_moves(const shogiban& b, move_list& list) {
     const int c = side_index(b.side());
-    // The hand is the same for every square: read it once.
+    const std::uint32_t own = std::uint32_t(c + 1);
+    // The hand is the same for every square: read it once; a file's pawn bars the pawn drops of the whole file.
     const held_kinds held(b, c, ALL_KINDS);
+    const int far_rank = c == 0 ? 1 : 9, next_rank = c == 0 ? 2 : 8;
+    move_list::appender out(list);
     int n = 0;
-    for (int file = 1; file <= 9; ++file)
+    for (int file = 1; file <= 9; ++file) {
+        const std::uint32_t drops = held.bits & ~(b.pawn_slots[c][file] != 0 ? PAWN_FILE_BARRED : 0);
         for (int rank = 1; rank <= 9; ++rank) {
             const int sq = make_square(file, rank);
-            const std::uint32_t occ = b.squares[sq].occupant;
-            if (occ == std::uint32_t(c + 1)) continue;
-            n += moves_onto(b, out, sq, c, ALL_KINDS);
-            if (occ == OCC_EMPTY) n += drops_of_held(b, out, sq, c, held);
+            const square_record& r = b.squares[sq];
+            const std::uint32_t occ = r.occupant;
+            if (occ == own) continue;
+            // No entry of the side: nothing to walk.
+            if (r.count[c] != 0) n += moves_onto(b, out, sq, c, ALL_KINDS);
+            if (occ != OCC_EMPTY || drops == 0) continue;
+            n += push_drops(out, sq, rank == far_rank ? drops & ~FAR_RANK_BARRED
+                                     : rank == next_rank ? drops & ~NEXT_RANK_BARRED : drops);
         }
+    }
     return n;
 }
 
@@ -647,6 +673,138 @@ bool has_no_legal_move(shogiban& b) {
         if (ok) return false;
     }
     return true;
+}
+
+namespace {
+
+// Bits set in each 7-bit value: the baseline x86-64 has no population count instruction, and std::popcount
+// becomes a library call there.
+constexpr std::array<std::uint8_t, 128> bits_in_seven = [] {
+    std::array<std::uint8_t, 128> t{};
+    for (int i = 1; i < 128; ++i) t[i] = static_cast<std::uint8_t>(t[i / 2] + (i & 1));
+    return t;
+}();
+
+// The number of kinds in a mask of kind bits (kinds 1..14).
+int kind_count(std::uint32_t kinds) { return bits_in_seven[kinds & 127] + bits_in_seven[(kinds >> 7) & 127]; }
+
+// The own pieces that alone shield side c's king on `king` from a slider, with the step from the king to them.
+struct pins_of_king {
+    struct pin {
+        int square, step;
+    };
+    pin pins[8];
+    int count = 0;
+
+    pins_of_king(const shogiban& b, int c, int king) {
+        if (king == 0) return;
+        for (int step : direction_step) {
+            int q = king + step;
+            while (b.occupant(q) == OCC_EMPTY) q += step;
+            if (b.occupant(q) == c + 1 && backed_by_slider(b, q, 1 - c, step, ALL_KINDS)) pins[count++] = {q, step};
+        }
+    }
+    // The step from the king along which the piece on `sq` is pinned, 0 when it is free.
+    int step_of(int sq) const {
+        for (int i = 0; i < count; ++i)
+            if (pins[i].square == sq) return pins[i].step;
+        return 0;
+    }
+};
+
+// The moves (1, or 2 with the promotion) of a piece of side index c and a kind from a rank to a rank.
+constexpr auto move_variants = [] {
+    std::array<std::array<std::array<std::array<std::uint8_t, 10>, 10>, 16>, 2> t{};
+    for (int c = 0; c < 2; ++c)
+        for (int k = 1; k < 16; ++k)
+            for (int from = 1; from <= 9; ++from)
+                for (int to = 1; to <= 9; ++to) {
+                    const int rf = c == 0 ? from : 10 - from, rt = c == 0 ? to : 10 - to;
+                    const bool must = (k == KNIGHT && rt <= 2) || ((k == LANCE || k == PAWN) && rt == 1);
+                    t[c][k][from][to] = static_cast<std::uint8_t>(
+                        1 + (can_promote_kind(k) && !must && (rt <= 3 || rf <= 3)));
+                }
+    return t;
+}();
+
+// The legal board moves of side c, out of check, by each piece's attack chain: a king move is legal when no
+// opponent piece attacks its target, a pinned piece's move when it stays on the pin's line. A free piece, most of
+// the count, has a walk of its own without those tests.
+std::uint64_t count_board_moves(const shogiban& b, int c, int king) {
+    const pins_of_king pinned(b, c, king);
+    const std::uint32_t own = std::uint32_t(c + 1);
+    const int head = PIECE_LIST_HEAD + c;
+    std::uint64_t n = 0;
+    for (int p = b.pieces[head].next; p != head; p = b.pieces[p].next) {
+        const int from = b.pieces[p].square;
+        const std::uint32_t chain = shogiban::chain_head(from);
+        const std::uint8_t* variants = move_variants[c][b.pieces[p].kind][b.squares[from].rank].data();
+        const int pin_step = from == king ? 0 : pinned.step_of(from);
+        if (from != king && pin_step == 0) {
+            for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
+                const attack_entry& a = b.entry(e);
+                const square_record& t = b.squares[a.target];
+                const bool counts = a.direct() & (t.occupant != own);
+                n += counts ? variants[t.rank] : 0;
+            }
+            continue;
+        }
+        for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
+            const attack_entry& a = b.entry(e);
+            if (!a.direct()) continue;
+            const int to = static_cast<int>(a.target);
+            if (b.squares[to].occupant == own) continue;
+            if (from == king) {
+                const std::uint32_t list = shogiban::list_head(to, 1 - c);
+                const std::uint32_t first = b.first_entry(list);
+                n += first == list || !b.entry(first).direct();
+            } else if (unit_step(to - king) == pin_step) {
+                n += variants[b.squares[to].rank];
+            }
+        }
+    }
+    return n;
+}
+
+// The drops of side c, out of check, but the pawn dropped in front of the opponent's king: the empty squares
+// of each file counted on the far rank, the next rank and the others.
+std::uint64_t count_drops(const shogiban& b, int c, std::uint32_t held, int pawn_check_square) {
+    const int far_rank = c == 0 ? 1 : 9, next_rank = c == 0 ? 2 : 8;
+    const int far_kinds = kind_count(held & ~FAR_RANK_BARRED), next_kinds = kind_count(held & ~NEXT_RANK_BARRED);
+    const int all_kinds = kind_count(held), pawn = (held & kind_bit(PAWN)) != 0;
+    std::uint64_t n = 0;
+    for (int file = 1; file <= 9; ++file) {
+        int far = b.occupant(make_square(file, far_rank)) == OCC_EMPTY;
+        int next = b.occupant(make_square(file, next_rank)) == OCC_EMPTY;
+        int rest = 0;
+        for (int rank = 1; rank <= 9; ++rank) rest += b.occupant(make_square(file, rank)) == OCC_EMPTY;
+        rest -= far + next;
+        const int pawn_barred = pawn && b.pawn_slots[c][file] != 0;
+        n += std::uint64_t(far * far_kinds + next * (next_kinds - pawn_barred) + rest * (all_kinds - pawn_barred));
+    }
+    if (pawn && b.occupant(pawn_check_square) == OCC_EMPTY && b.pawn_slots[c][file_of(pawn_check_square)] == 0) --n;
+    return n;
+}
+
+}  // namespace
+
+std::uint64_t count_legal_moves(shogiban& b) {
+    if (b.in_check()) {
+        move_list legal;
+        return static_cast<std::uint64_t>(generate_legal_moves(b, legal));
+    }
+    const int c = side_index(b.side());
+    const int king = b.king_square(c);
+    std::uint64_t n = count_board_moves(b, c, king);
+    const held_kinds held(b, c, ALL_KINDS);
+    if (held.bits == 0) return n;
+    // The pawn drop in front of the opponent's king may mate: it is made.
+    const int enemy_king = b.king_square(1 - c);
+    const int pawn_check_square = enemy_king != 0 ? enemy_king + (c == 0 ? 17 : -17) : 0;
+    n += count_drops(b, c, held.bits, pawn_check_square);
+    if (enemy_king != 0 && (held.bits & kind_bit(PAWN)))
+        n += is_fully_legal(b, make_drop(pawn_check_square, PAWN));
+    return n;
 }
 
 bool is_fully_legal(shogiban& b, move_word m) {

@@ -53,6 +53,9 @@ bool is_fully_legal(shogiban& board, move_word move);
 // With `move` just made on the board: true when the mover's king is not attacked and the move is not
 // a pawn drop that mates.
 bool legal_after(shogiban& board, move_word move);
+// The number of legal moves (those generate_legal_moves appends), most decided without making them: perft
+// counts its last ply with it.
+std::uint64_t count_legal_moves(shogiban& board);
 // True when the side to move has no legal move.
 bool has_no_legal_move(shogiban& board);
 

@@ -165,6 +165,45 @@ public:
         reset_sentinel();
     }
 
+    // Appends at the tail through local copies of the pool's free head and the list's tail, written back when it
+    // ends: the compiler cannot tell a node's words from the pool's or the sentinel's, and would otherwise load and
+    // store them around every node. Nothing else may read or change the list or its pool while an appender lives.
+    class appender {
+    public:
+        explicit appender(pooled_list& list)
+            : list_(list), tail_(list.sentinel_.previous), free_(list.pool_->free_head) {}
+        appender(const appender&) = delete;
+        appender& operator=(const appender&) = delete;
+        ~appender() {
+            tail_->next = &list_.sentinel_;
+            list_.sentinel_.previous = tail_;
+            list_.pool_->free_head = free_;
+        }
+
+        void push_back(move_word move, std::int32_t value = 0) {
+            Node* node;
+            if (free_ != nullptr) {
+                node = static_cast<Node*>(free_);
+                free_ = *static_cast<void**>(free_);
+            } else {
+                list_.pool_->free_head = nullptr;
+                node = static_cast<Node*>(list_.pool_->alloc(sizeof(Node)));
+                free_ = list_.pool_->free_head;
+            }
+            node->move = move;
+            if constexpr (requires { node->value; }) node->value = value;
+            (void)value;
+            node->previous = tail_;
+            tail_->next = node;
+            tail_ = node;
+        }
+
+    private:
+        pooled_list& list_;
+        Node* tail_;
+        void* free_;
+    };
+
     class iterator {
     public:
         using iterator_category = std::bidirectional_iterator_tag;

@@ -94,3 +94,40 @@ TEST(PerftByMaking, AgreesWithTheBulkCount) {
 }
 
 }  // namespace
+
+namespace {
+
+// Every node of a two-ply walk: perft's last-ply count against the moves made and tested one by one.
+void expect_counts_agree(shogiban& b, int depth, const char* sfen) {
+    move_list legal;
+    const int made = generate_legal_moves(b, legal);
+    ASSERT_EQ(count_legal_moves(b), std::uint64_t(made)) << sfen << " after " << b.ply() << " plies";
+    if (depth == 0) return;
+    for (const auto& node : legal) {
+        b.do_move_fast(node.move);
+        expect_counts_agree(b, depth - 1, sfen);
+        b.undo_move_fast();
+    }
+}
+
+TEST(CountLegalMoves, AgreesWithTheMovesMadeAtEveryNode) {
+    const char* const cases[] = {
+        "startpos",
+        "l6nl/5+P1gk/2np1S3/p1p4Pp/3P2Sp1/1PPb2P1P/P5GS1/R8/LN4bKL w GR5pnsg 1",  // hands, checks, pins
+        "R8/2K1S1SSk/4B4/9/9/9/9/9/1L1L1L3 b RBGSNLP3g3n17p 1",                   // drops on every rank
+        "7nk/9/7GG/9/9/9/9/9/K8 b P 1",              // the pawn dropped in front of the king mates: not legal
+        "8k/9/8G/9/9/9/9/9/K8 b P 1",                // ... and here the king escapes
+        "4k4/4r4/9/9/4R4/9/4B4/9/4K4 b - 1",         // a rook pinned on its file, a bishop behind it
+        "4k4/9/9/9/b8/9/2S6/5G3/4K4 b - 1",          // a silver pinned on a diagonal
+    };
+    for (const char* sfen : cases) {
+        piece_list list;
+        int side = 0;
+        ASSERT_TRUE(parse_sfen(sfen, list, side)) << sfen;
+        auto board = std::make_unique<shogiban>();
+        board->set_position(list, side, true);
+        expect_counts_agree(*board, 2, sfen);
+    }
+}
+
+}  // namespace

@@ -88,6 +88,31 @@ TEST(MoveValueList, KeepsValuesAndGrowsPastOneBlock) {
     EXPECT_GE(get_pool(pool_family::move_value_list, 0).block_count, 3);
 }
 
+TEST(MoveList, AppenderLinksBothWaysAndKeepsEveryNodeOfThePool) {
+    // Thread index 5's pool, which no other test here uses: the appender takes its nodes through its own copy of
+    // the free head, across two new blocks, and the pool must know every node again once the list is cleared.
+    move_list l(5);
+    l.push_back(1);
+    {
+        move_list::appender out(l);
+        for (int i = 2; i <= 300; ++i) out.push_back(move_word(i));
+    }
+    l.push_back(301);
+    std::vector<move_word> expected;
+    for (int i = 1; i <= 301; ++i) expected.push_back(move_word(i));
+    EXPECT_EQ(moves_of(l), expected);
+    std::vector<move_word> backwards;
+    for (const list_node* n = l.sentinel()->previous; n != l.sentinel(); n = n->previous) backwards.push_back(n->move);
+    EXPECT_EQ(backwards, std::vector<move_word>(expected.rbegin(), expected.rend()));
+
+    pool& p = get_pool(pool_family::move_list, 5);
+    EXPECT_EQ(p.block_count, 3);
+    l.clear();
+    int free_nodes = 0;
+    for (void* n = p.free_head; n != nullptr; n = *static_cast<void**>(n)) ++free_nodes;
+    EXPECT_EQ(free_nodes, 3 * pool::BLOCK_OBJECTS);
+}
+
 TEST(Pool, ThreadIndexZeroIsPerThread) {
     pool* main_pool = &get_pool(pool_family::move_list, 0);
     pool* other = nullptr;
