@@ -143,7 +143,7 @@ TEST_F(view_chara, ATeachingGameAtTheUsersStrengthWithTheNormalGamesHandicap) {
     EXPECT_EQ(c.player_kind(1), GameSetup::kComputer);
     EXPECT_EQ(c.strength(1), LevelRating(16)) << "初段 (row 14) plays level 16";
     EXPECT_TRUE(c.GetClock(SECOND).IsUntimed());
-    EXPECT_TRUE(box_said("対局開始", "“あなた（下手） vs 清瀬沙耶（上手）” \n\nの対局を始めます"));
+    EXPECT_TRUE(box_said("対局開始", "「あなた（下手） vs 清瀬沙耶（上手）」\n\nの対局を始めます"));
     EXPECT_TRUE(view->EvalGraph()->isVisibleTo(frame.get())) << "形勢の推移 on shows the graph";
     ASSERT_TRUE(pump_until([&] { return sink->played().size() >= 3; }, 5000));
     const std::vector<std::string> sounds = played();
@@ -196,7 +196,7 @@ TEST_F(view_chara, PlayOnFromAResignationWinsOrDrawsAndIsRecorded) {
         EXPECT_EQ(ctl.player_kind(0), GameSetup::kHuman) << "the user takes the side that moved last";
         EXPECT_EQ(ctl.strength(1), LevelRating(28));
         EXPECT_TRUE(ctl.GetClock(FIRST).IsUntimed());
-        EXPECT_TRUE(box_said("対局開始", "“あなた（先手） vs 疾風<全戦型> 七段（後手）” \n\nの対局を始めます"));
+        EXPECT_TRUE(box_said("対局開始", "「あなた（先手） vs 疾風<全戦型> 七段（後手）」\n\nの対局を始めます"));
         EXPECT_EQ(frame->windowTitle().toStdString(), "投了局面からチャレンジ - 疾風16");
         EXPECT_FALSE(frame->IsCommandEnabled(40038)) << "no take-back in the challenge";
         if (c.draw) {

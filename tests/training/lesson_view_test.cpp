@@ -216,7 +216,7 @@ TEST_F(lesson_view_fixture, ADojoGameAsTheSecondPlayerIsRecordedAndTheDialogRetu
     EXPECT_EQ(ReadIniInt("dojo", "replayskip", 0, env.ini()), 1);
     ASSERT_TRUE(pump_until([&] { return line_moves() == 13 && view->Controller()->busy(); }, 30000))
         << "the engine plays first from the dojo position";
-    EXPECT_TRUE(box_said("対局開始", "“疾風　" + DojoLevelName(0) + "（先手） vs あなた（後手）” \n\nの対局を始めます"));
+    EXPECT_TRUE(box_said("対局開始", "「疾風　" + DojoLevelName(0) + "（先手） vs あなた（後手）」\n\nの対局を始めます"));
     EXPECT_EQ(view->Controller()->record().handicap, 0) << "the dojo's positions come from even games";
 
     when_shown<CDojoDialog>([&dialogs](CDojoDialog& d) {
