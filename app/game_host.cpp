@@ -256,6 +256,10 @@ std::string GameHost::CharacterVoiceFolder(const std::string& key) {
 
 void GameHost::QueueMoveVoice(const std::string& notation) { m_modes.queue_move_voice(notation); }
 
+void GameHost::ShowSpeech(const std::string& text) {
+    if (v.bars) v.bars->ShowSpeech(text);
+}
+
 void GameHost::SpeakAfterMove() { m_modes.speak_after_move(); }
 
 void GameHost::SpeakAfterEngineMove() { m_modes.speak_after_engine_move(); }

@@ -129,6 +129,7 @@ private:
     std::array<std::string, 2> StyleTexts() override;
     std::string CharacterVoiceFolder(const std::string& key) override;
     void QueueMoveVoice(const std::string& notation) override;
+    void ShowSpeech(const std::string& text) override;
     void SpeakAfterMove() override;
     void SpeakAfterEngineMove() override;
     void SpeakGameEnd() override;

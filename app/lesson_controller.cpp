@@ -157,6 +157,10 @@ void LessonController::OnLessonEnd() {
             v.bars->SetButtonIndeterminate(id, true);
     v.modes.SetMode(ViewMode::idle);
     v.painter.SetMode(ViewMode::idle);
+    // The lesson's line stays on the board as a record of no file: the title no longer names the lesson.
+    v.kifu_file_name.clear();
+    if (v.window)
+        v.window->setWindowTitle(QString::fromUtf8(kifu_title_new));
 }
 
 void LessonController::OnLessonListClick(wparam_t wparam, lparam_t lparam) {

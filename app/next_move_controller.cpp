@@ -453,12 +453,16 @@ void NextMoveController::NextMoveResultText(int loser, int reason, std::string& 
                          WrongLastMoveText(v.think->GetSearcher(), v.think->record(), m_itte_battle->GetExplanation());
     }
     if (f.opening_quiz.active) {
-        v.sound.Play(GetProgramFolder() + voices + (m_quiz.judgement == 0 ? kRightAnswerVoice : kWrongAnswerVoice), SoundMode::replace);
+        const char* verdict = m_quiz.judgement == 0 ? kRightAnswerVoice : kWrongAnswerVoice;
+        v.sound.Play(GetProgramFolder() + voices + verdict, SoundMode::replace);
+        v.game().Say(v.think->GetStyleKey(), verdict);
         caption.clear();
     }
     if (f.next_move_machine.active) {
         const bool right = (f.next_move_machine.played & 0x1fffff) == (f.next_move_machine.answer & 0x1fffff);
-        v.sound.Play(GetProgramFolder() + voices + (right ? kRightAnswerVoice : kWrongAnswerVoice), SoundMode::queue);
+        const char* verdict = right ? kRightAnswerVoice : kWrongAnswerVoice;
+        v.sound.Play(GetProgramFolder() + voices + verdict, SoundMode::queue);
+        v.game().Say(v.think->GetStyleKey(), verdict);
         caption = "判定";
         // A wrong move meets the engine's reply, then the expected move.
         text = right ? "正解です。"

@@ -170,7 +170,9 @@ void RecordFilesController::OnPasteKifu() {
 }
 
 void RecordFilesController::CopyExportText(int kind) {
-    if (v.modes.Mode() != ViewMode::idle || !v.think)
+    // A running game's record is copied as it stands: its moves are added on this thread, between commands.
+    const ViewMode mode = v.modes.Mode();
+    if ((mode != ViewMode::idle && mode != ViewMode::game_running) || !v.think)
         return;
     wait_cursor busy;
     const kifu_array record = ExportArray(v.think->record());

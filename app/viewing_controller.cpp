@@ -187,6 +187,9 @@ void ViewingController::OnViewingEnd() {
     }
     v.modes.SetMode(ViewMode::idle);
     v.painter.SetMode(ViewMode::idle);
+    // The viewed record stays on the board as a record of no file: the title no longer names the game.
+    if (v.window)
+        v.window->setWindowTitle(QString::fromUtf8(kifu_title_new));
 }
 
 void ViewingController::OnViewingNext(int game) {

@@ -1,11 +1,14 @@
 #include "display/chudan_dialog.h"
 
+#include "platform/gui/dialog_frame.h"
 #include "platform/gui/side_window.h"
 
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
 
 CChudanDialog::CChudanDialog(QWidget* parent)
     : QDialog(parent), m_message_label(new QLabel(this)), m_abort(new QPushButton(QString::fromUtf8("中断"), this)) {
@@ -18,7 +21,6 @@ CChudanDialog::CChudanDialog(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_message_label);
     layout->addWidget(m_abort, 0, Qt::AlignHCenter);
-    setMinimumWidth(220);
     connect(m_abort, &QPushButton::clicked, this, [this] { reject(); });
 }
 
@@ -33,21 +35,17 @@ int CChudanDialog::ShowMessage(const std::string& caption, const std::string& me
 void CChudanDialog::OnInitDialog() {
     setWindowTitle(QString::fromUtf8(m_caption.c_str()));
     m_message_label->setText(QString::fromUtf8(m_message.c_str()));
-    // Over the main window's middle (not the board view's), on the screen.
+    // A fixed size, wide enough for the whole title: a box the window manager offers no maximise for.
+    setMinimumSize(0, 0);
+    setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    setMinimumWidth(std::max(220, TitleFitWidth(*this)));
     adjustSize();
+    setFixedSize(size());
+    // Over the main window's middle (not the board view's), on the screen.
     centre_on_owner(this, parentWidget());
     // The main window may still grow round a pane the work shows (the analysis graph): the box follows its
     // middle meanwhile.
-    if (parentWidget() && !m_owner_watched) {
-        parentWidget()->window()->installEventFilter(this);
-        m_owner_watched = true;
-    }
-}
-
-bool CChudanDialog::eventFilter(QObject* watched, QEvent* event) {
-    if (event->type() == QEvent::Resize && isVisible() && parentWidget() && watched == parentWidget()->window())
-        centre_on_owner(this, parentWidget());
-    return QDialog::eventFilter(watched, event);
+    KeepCentredOnOwner(*this);
 }
 
 bool CChudanDialog::CloseDone() {

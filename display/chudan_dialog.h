@@ -32,14 +32,11 @@ protected:
     void reject() override;
     // Enter and Escape abort, as the button does; the key is consumed.
     void keyPressEvent(QKeyEvent* event) override;
-    // The owner's window resized while the box runs: the box stays over its middle.
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void OnInitDialog();
 
     bool m_cancelled = false;
-    bool m_owner_watched = false;
     std::string m_caption;
     std::string m_message;
     QLabel* m_message_label;

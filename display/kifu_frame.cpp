@@ -263,7 +263,7 @@ void CKifuFrame::FitColumns() {
     const QFontMetrics metrics(m_list->font());
     // Records run to five-digit plies, and a move may take an hour less a second.
     const int number = metrics.horizontalAdvance(QString::fromUtf8("99999:*")) + 8;
-    const int time = metrics.horizontalAdvance(QString::fromUtf8("3599秒")) + 10;
+    const int time = metrics.horizontalAdvance(QString::fromUtf8("59:59")) + 10;
     const int least_move = metrics.horizontalAdvance(QString::fromUtf8("▲８八角不成")) + 8;
     const int room = m_list->viewport()->width();
     m_list->setColumnWidth(0, number);

@@ -19,7 +19,8 @@ void kifu_row_model::Append(const kifu_node& node) {
     const int ply = Count();
     char number[32], time[32];
     std::snprintf(number, sizeof number, "%2d:", ply);
-    std::snprintf(time, sizeof time, "%d秒", node.time);
+    // Minutes and seconds, as a clock shows them: 115 seconds is "1:55".
+    std::snprintf(time, sizeof time, "%d:%02d", node.time / 60, node.time % 60);
     // A game's result node carries no notation: the row names the result as a record file does, concerning the
     // side to move (a foul of the side that just moved is 反則勝ち).
     const bool result = node.kind == node_result;

@@ -57,8 +57,9 @@ void ThinkController::PonderMain() {
             pondering_move_ = m;
             break;
         }
-        DebugLog() << "最善手は " << (answer.empty() ? std::string() : move_to_text(answer.first()->move)) << std::endl
-                   << std::endl;
+        // No answer at all: the predicted move mates.
+        DebugLog() << (answer.empty() ? std::string("予想手で詰みです") : "最善手は " + move_to_text(answer.first()->move))
+                   << std::endl << std::endl;
         std::vector<move_word> answer_line;
         for (const auto* p = answer.first(); p != answer.sentinel(); p = p->next) answer_line.push_back(p->move);
         StorePrediction(i, m, answer_line, v);

@@ -491,8 +491,8 @@ void ThinkController::AbortThink() {
 void ThinkController::PostResult() {
     const int w = board_.side();
     if (resign_) {
-        DebugLog() << (w == FIRST ? "先手" : "後手") << "が投了しました." << (w == FIRST ? "後手" : "先手")
-                   << "の勝ちです." << std::endl;
+        DebugLog() << (w == FIRST ? "先手" : "後手") << "が投了しました。" << (w == FIRST ? "後手" : "先手")
+                   << "の勝ちです。" << std::endl;
         winner_ = 1 - turn_;
         post_message(env_.view, UM_GAME_OVER, w, 0);
         return;

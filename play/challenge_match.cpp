@@ -249,6 +249,6 @@ GameSetup ChallengeRecords::MakeGameSetup(bool ponder, int search_threads) const
 
 std::string MatchStartMessage(const std::array<std::string, 2>& names, int handicap) {
     const bool even = handicap == 0;
-    return "“" + names[0] + (even ? "（先手） vs " : "（下手） vs ") + names[1] + (even ? "（後手）” " : "（上手）” ") +
+    return "「" + names[0] + (even ? "（先手） vs " : "（下手） vs ") + names[1] + (even ? "（後手）」" : "（上手）」") +
            "\n\nの対局を始めます";
 }

@@ -72,7 +72,7 @@ std::string ChallengeMarks(const std::vector<int>& results);
 std::string ChallengePicturePath(const std::string& program_folder, const std::string& professional_key,
                                  const std::string& score_key);
 
-// The start box of a match game: "“A（先手） vs B（後手）” \n\nの対局を始めます", with 下手 and 上手 when
+// The start box of a match game: "「A（先手） vs B（後手）」\n\nの対局を始めます", with 下手 and 上手 when
 // handicap (the game's handicap code) is not 0.
 std::string MatchStartMessage(const std::array<std::string, 2>& names, int handicap);
 

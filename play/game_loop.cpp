@@ -9,6 +9,7 @@
 #include "platform/gui/message_box.h"
 #include "platform/program_rng.h"
 #include "play/byoyomi_voices.h"
+#include "play/speech_lines.h"
 #include "search/searcher.h"
 
 namespace {
@@ -54,6 +55,11 @@ void GameLoop::SetIndeterminate(int id, bool on) {
 
 void GameLoop::PlayFile(const std::string& relative, SoundMode mode) {
     host_.PlaySound(host_.Options().program_folder + relative, mode);
+}
+
+void GameLoop::Say(const std::string& key, const std::string& file) {
+    const std::string words = SpeakerLine(host_.Options().program_folder, key, file);
+    if (!words.empty()) host_.ShowSpeech(SpeechText(key, words));
 }
 
 int GameLoop::RecordHandicap() const { return controller_.record().handicap; }
@@ -154,9 +160,14 @@ bool GameLoop::StartGame(const game_start& start) {
         }
     }
 
-    if (start.greet && options.greeting && kinds[0] != kinds[1])
+    if (start.greet && options.greeting && kinds[0] != kinds[1]) {
         PlayFile(host_.CharacterVoiceFolder(setup.style_key) + kGreetingVoice, SoundMode::replace);
-    if (!start.greeting_after.empty()) PlayFile(start.greeting_after, SoundMode::queue);
+        Say(setup.style_key, kGreetingVoice);
+    }
+    if (!start.greeting_after.empty()) {
+        PlayFile(start.greeting_after, SoundMode::queue);
+        Say(setup.style_key, start.greeting_after);
+    }
     if (start.title.empty())
         host_.SetTitleForGame(from_current);
     else
@@ -166,7 +177,7 @@ bool GameLoop::StartGame(const game_start& start) {
 
     host_.BeginWaitCursor();
     host_.UpdateTurnPane();
-    host_.SetStatusText(HumanToMove() ? kYourTurnText : kEngineThinkingText);
+    host_.SetStatusText(HumanToMove() ? kYourTurnText : ThinkingText(names[side_index(host_.PainterSide())]));
     tick_stamp = 0;
     controller_.StartThink(options.max_search_ms, start.book_context);
     set_timer(view_, TIMER_GAME_CLOCK, 100);
@@ -276,7 +287,8 @@ void GameLoop::OnMoveMade(int mate) {
     }
     host_.UpdateTurnPane();
     const ViewMode mode = host_.Mode();
-    if (mode != ViewMode::consideration_paused) host_.SetStatusText(human_to_move ? kYourTurnText : kEngineThinkingText);
+    if (mode != ViewMode::consideration_paused)
+        host_.SetStatusText(human_to_move ? kYourTurnText : ThinkingText(names[side_index(to_move)]));
     if (mode == ViewMode::move_being_applied) {
         if (mate != 0) {
             EndGame(to_move, reason_mate);
@@ -412,13 +424,17 @@ void GameLoop::OnGameOver(int loser, int reason) {
     sound.exactly_one_human = human[0] != human[1];
     sound.greeting = options.greeting;
     sound.loser_is_human = has_loser && human[side_index(loser)];
-    for (const end_sound& s : GameEndSounds(sound)) {
+    const std::vector<end_sound> end_sounds = GameEndSounds(sound);
+    for (const end_sound& s : end_sounds) {
         const std::string folder = s.folder == end_sound::voice_folder     ? options.voice_folder
                                    : s.folder == end_sound::byoyomi_folder ? options.byoyomi_folder
                                                                            : host_.CharacterVoiceFolder(style_key);
         PlayFile(folder + s.name, s.mode);
     }
     host_.SetStatusText("");
+    // The opponent's words at the end stand in the status bar behind the result box.
+    for (const end_sound& s : end_sounds)
+        if (s.folder == end_sound::character_folder) Say(style_key, s.name);
     std::string result_text = GameOverText(loser, reason, host_.PainterPly(), names);
     host_.ModeResultText(loser, reason, result_text);
     std::string caption = kGameOverCaption;

@@ -170,8 +170,10 @@ public:
     virtual bool LinkAllowsTakeBack() { return true; }
     virtual bool LinkAllowsLocalMove() { return true; }
 
-    // Voices: the spoken move and the teacher's words.
+    // Voices: the spoken move and the teacher's words; what an opponent says, shown as text beside its voice
+    // (SpeechText: the speaker's name and its words).
     virtual void QueueMoveVoice(const std::string& /*notation*/) {}
+    virtual void ShowSpeech(const std::string& /*text*/) {}
     virtual void SpeakAfterMove() {}
     virtual void SpeakAfterEngineMove() {}
     virtual void SpeakGameEnd() {}
@@ -257,6 +259,9 @@ public:
     void OnKokose();
     // Whether the program may close in the present mode (a refusal is shown).
     bool CanClose();
+    // Shows the line of a voice file that the speaker `key` is heard by (the opponent's words beside its
+    // voice); nothing when it has none.
+    void Say(const std::string& key, const std::string& file);
 
     // The running game's players: names and human flags per side index.
     std::array<std::string, 2> names;

@@ -11,6 +11,8 @@ constexpr std::string_view kFiveFaceKeys[] = {"tsugumi", "kohaku", "kozue", "ake
 
 }  // namespace
 
+std::string ThinkingText(const std::string& name) { return (name.empty() ? std::string("疾風") : name) + "が思考中です"; }
+
 std::string_view PieceSoundName(int kind) {
     return kind >= 0 && kind < static_cast<int>(std::size(kPieceSounds)) ? kPieceSounds[kind] : "";
 }

@@ -26,9 +26,10 @@ enum game_over_reason : int {
     reason_quiz_wrong = 1001,
 };
 
-// The status texts of a running game.
-inline constexpr const char* kEngineThinkingText = "疾風が思考中です";
+// The status texts of a running game: the user's turn, and the opponent who thinks named as the game names it
+// ("清瀬沙耶が思考中です"; 疾風 when the game gave no name).
 inline constexpr const char* kYourTurnText = "あなたの手番です";
+std::string ThinkingText(const std::string& name);
 
 // The piece sound of a move sound kind 0..4: "" (none), "koma_s1.wav", "koma_s2.wav", "koma_b1.wav",
 // "koma_b2.wav"; "" outside the table.

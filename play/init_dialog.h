@@ -1,6 +1,6 @@
 #pragma once
 // The base of the game dialogs: controls carry their dialog item numbers, and OnInitDialog runs once when the
-// dialog is first shown, after its caller has set it up.
+// dialog is first shown, after its caller has set it up; the dialog is then at least as wide as its title needs.
 #include <QDialog>
 #include <QLineEdit>
 #include <QString>
@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "platform/gui/dialog_frame.h"
 #include "platform/text_encoding.h"
 
 class CInitDialog : public QDialog {
@@ -23,6 +24,10 @@ protected:
         if (!m_initialised) {
             m_initialised = true;
             OnInitDialog();
+            // Wide enough that the window manager's title bar shows the whole title beside its buttons.
+            const int fit = TitleFitWidth(*this);
+            if (maximumWidth() < fit) setMaximumWidth(fit);
+            if (width() < fit) resize(fit, height());
         }
         QDialog::showEvent(event);
     }

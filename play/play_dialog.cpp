@@ -72,7 +72,7 @@ QGroupBox* CPlayDialog::BuildSide(int side) {
     c.strength = drop_list(id.strength);
     c.style = drop_list(id.style);
     c.opening = drop_list(id.opening);
-    c.style_button = dialog_item(new QPushButton(qs(side == 0 ? "棋風(&S)...." : "棋風(&G)....")), id.style_button);
+    c.style_button = dialog_item(new QPushButton(qs(side == 0 ? "棋風(&S)..." : "棋風(&G)...")), id.style_button);
     c.style_button->setAutoDefault(false);
     c.name = dialog_item(new QLineEdit, id.name);
     c.clock = time_controls::Make(this, id.limit, id.mochi, id.kouryo, id.byouyomi);

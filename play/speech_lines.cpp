@@ -27,9 +27,9 @@ const clip_lines& lines_of(const std::string& path) {
         at = end + 1;
         if (!line.empty() && line.back() == '\r') line.pop_back();
         const std::size_t tab = line.find('\t');
-        // The file names its clips as the wav files do: "k" + clip.
-        if (tab == std::string::npos || tab < 2 || line[0] != 'k') continue;
-        it->second.emplace(line.substr(1, tab - 1), line.substr(tab + 1));
+        // The file names its clips as the wav files are named, without ".wav".
+        if (tab == std::string::npos || tab == 0) continue;
+        it->second.emplace(line.substr(0, tab), line.substr(tab + 1));
     }
     return it->second;
 }
@@ -37,9 +37,15 @@ const clip_lines& lines_of(const std::string& path) {
 }  // namespace
 
 std::string CharacterLine(const std::string& program_folder, const std::string& key, const std::string& clip) {
+    return SpeakerLine(program_folder, key, "k" + clip + ".wav");
+}
+
+std::string SpeakerLine(const std::string& program_folder, const std::string& key, const std::string& file) {
     if (key.empty()) return {};
+    std::string name = file.substr(file.rfind('/') + 1);
+    if (name.ends_with(".wav")) name.resize(name.size() - 4);
     const clip_lines& lines = lines_of(program_folder + "wav/" + key + "/lines.txt");
-    const auto it = lines.find(clip);
+    const auto it = lines.find(name);
     return it == lines.end() ? std::string() : it->second;
 }
 

@@ -68,6 +68,6 @@ GameSetup TeachingGameSetup(const ShidouSettings& s, int handicap, bool ponder_o
 
 std::string QuotedStartMessage(const std::array<std::string, 2>& names, int handicap) {
     const bool even = handicap == 0;
-    return "“" + names[0] + (even ? "（先手） vs " : "（下手） vs ") + names[1] + (even ? "（後手）" : "（上手）") +
-           "” \n\nの対局を始めます";
+    return "「" + names[0] + (even ? "（先手） vs " : "（下手） vs ") + names[1] + (even ? "（後手）" : "（上手）") +
+           "」\n\nの対局を始めます";
 }

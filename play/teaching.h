@@ -52,6 +52,6 @@ struct ShidouSettings {
 // record's when starting from the shown position.
 GameSetup TeachingGameSetup(const ShidouSettings& settings, int handicap, bool ponder_option, int search_threads);
 
-// "“A（先手） vs B（後手）” \n\nの対局を始めます", with （下手）/（上手） when the handicap is not 0: the start message
+// "「A（先手） vs B（後手）」\n\nの対局を始めます", with （下手）/（上手） when the handicap is not 0: the start message
 // of teaching games and of play on from a resignation position.
 std::string QuotedStartMessage(const std::array<std::string, 2>& names, int handicap);

@@ -6,6 +6,7 @@
 #include "platform/string_utils.h"
 #include "platform/text_encoding.h"
 #include "records/kaki_kifu_filter.h"
+#include "records/kif_eval_line.h"
 #include "records/kif_header.h"
 #include "records/kifu_array.h"
 #include "records/kifu_tree.h"
@@ -56,22 +57,6 @@ int variation_number(std::string_view line) {
 void append_comment(std::string& comment, const std::string& piece) {
     if (!comment.empty()) comment += "\r\n";
     comment += piece;
-}
-
-// A comment item's evaluation block: which evaluation (0 or 1) and its value; -1 when the text has none.
-int eval_of_comment(const std::string& text, kifu_eval& eval) {
-    std::vector<std::string> words;
-    for (int which = 0; which < 2; ++which) {
-        words.clear();
-        if (extract_tag_block(text, which == 0 ? "<fight>" : "<analyze>", which == 0 ? "</fight>" : "</analyze>", words)) {
-            // A block without a word changes nothing, and the text is no comment either.
-            if (words.empty()) return 2;
-            eval.value = LeadingInt(words[0]);
-            eval.pv.assign(words.begin() + 1, words.end());
-            return which;
-        }
-    }
-    return -1;
 }
 
 // Seconds of a time text " 1:15/01:02:05"; false without ":" and a "/" after it.
@@ -339,7 +324,7 @@ private:
 
     void add_comment(const std::string& text) {
         kifu_eval eval;
-        const int which = eval_of_comment(text, eval);
+        const int which = kif_eval_of_comment(text, eval);
         if (which == 0 || which == 1)
             current_->evals[which] = eval;
         else if (which < 0)
@@ -485,7 +470,7 @@ bool read_kif_array(const std::string& text, kifu_array& array) {
         switch (item.kind) {
         case kif_body_item::comment: {
             kifu_eval eval;
-            const int which = eval_of_comment(item.text, eval);
+            const int which = kif_eval_of_comment(item.text, eval);
             if (which == 0 || which == 1) {
                 array.set_value(which, eval.value);
                 array.set_pv(which, eval.pv);

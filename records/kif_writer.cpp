@@ -3,6 +3,7 @@
 
 #include "platform/text_encoding.h"
 #include "records/kaki_kifu_filter.h"
+#include "records/kif_eval_line.h"
 #include "records/kif_header.h"
 #include "records/kifu_array.h"
 #include "records/kifu_tree.h"
@@ -93,10 +94,7 @@ void write_annotations(const kifu_move_info& info, std::string& text) {
     for (int which = 0; which < 2; ++which) {
         const kifu_eval& e = info.evals[which];
         if (e.value == kifu_no_value) continue;
-        text += which == 0 ? "*<fight>" : "*<analyze>";
-        text += std::to_string(e.value);
-        for (const std::string& m : e.pv) text += " " + m;
-        text += which == 0 ? "</fight>\n" : "</analyze>\n";
+        text += "*" + kif_eval_comment(which, e) + "\n";
     }
 }
 

@@ -19,7 +19,8 @@ MATE = 30000
 
 
 def game_values(kif_path):
-    """The in-game values (first player's view) after each ply that a '<fight>' line follows; {} for none."""
+    """The in-game values (first player's view) after each ply that a game evaluation line ('**評価値 N', in older
+    records '*<fight>N') follows; {} for none."""
     text = open(kif_path, 'rb').read().decode('cp932', errors='replace')
     values, ply = {}, 0
     for line in text.splitlines():
@@ -27,7 +28,7 @@ def game_values(kif_path):
         if m and not line.startswith('*'):
             ply = int(m.group(1))
             continue
-        f = re.match(r'\*<fight>(-?\d+)', line)
+        f = re.match(r'\*(?:<fight>|\*評価値 )(-?\d+)', line)
         if f and ply:
             values[ply] = int(f.group(1))
     return values

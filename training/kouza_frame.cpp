@@ -79,6 +79,8 @@ void CKouzaFrame::RefreshMoveList() {
         m_comment->clear();
         return;
     }
+    // The title names the section the shown move stands in, as the explanation below it moves on.
+    SetLessonTitle(LessonSectionAt(m_controller->record(), node));
     for (const lesson_move_row& row : LessonMoveRows(*node))
         m_moves->addTopLevelItem(
             new QTreeWidgetItem(QStringList{QString::fromStdString(row.move), QString::fromStdString(row.kind)}));

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <set>
 
 namespace fs = std::filesystem;
@@ -450,6 +451,15 @@ std::string LessonCommentText(const kifu_node& node) {
     erase_all(text, "@");
     erase_all(text, "＄");
     return text;
+}
+
+std::string LessonSectionAt(const kifu_tree& record, const kifu_node* node) {
+    std::map<const kifu_node*, std::string> sections;
+    for (const auto& [name, labelled] : record.labels())
+        if (!starts_with(name, "haya_goto_")) sections.emplace(labelled, name);
+    for (; node; node = node->prev())
+        if (const auto it = sections.find(node); it != sections.end()) return it->second;
+    return {};
 }
 
 std::string LessonPreviewText(const kifu_node& node) {

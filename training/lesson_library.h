@@ -90,6 +90,7 @@ bool SearchLessonDatabase(const std::string& db_base, bool exact, const kifu_pos
                           std::vector<std::string>& hits);
 
 class kifu_node;
+class kifu_tree;
 
 // One row of the lesson window's move list.
 struct lesson_move_row {
@@ -101,6 +102,9 @@ std::vector<lesson_move_row> LessonMoveRows(const kifu_node& node);
 // The explanation the lesson window shows for a node: its comment, or the markup text once the markup was
 // parsed out of it, without "@" and "＄".
 std::string LessonCommentText(const kifu_node& node);
+// The section a lesson's node stands in, as the contents name it ("第2節：△同　飛に▲３四飛"): the label of
+// the nearest node at or before it on its line; empty when the record has no section labels there.
+std::string LessonSectionAt(const kifu_tree& record, const kifu_node* node);
 // The contents dialog's preview of a section node: the comment (or markup text) after its second ideographic
 // space when it holds two, without "*" and "@".
 std::string LessonPreviewText(const kifu_node& node);

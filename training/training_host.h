@@ -36,5 +36,5 @@ struct training_host {
     std::function<int()> search_threads;
 };
 
-// The start message of a training game: "“<first>（先手） vs <second>（後手）” \n\nの対局を始めます".
+// The start message of a training game: "「<first>（先手） vs <second>（後手）」\n\nの対局を始めます".
 std::string TrainingStartText(const std::string& first, const std::string& second);

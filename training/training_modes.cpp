@@ -12,7 +12,7 @@
 #include "training/tsume_dojo_records.h"
 
 std::string TrainingStartText(const std::string& first, const std::string& second) {
-    return "“" + first + "（先手） vs " + second + "（後手）” \n\nの対局を始めます";
+    return "「" + first + "（先手） vs " + second + "（後手）」\n\nの対局を始めます";
 }
 
 int RunTsumeDojo(training_host& host) {

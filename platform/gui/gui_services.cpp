@@ -1,5 +1,6 @@
 #include "platform/gui/gui_services.h"
 
+#include "platform/gui/dialog_frame.h"
 #include "platform/gui/message_box.h"
 #include "platform/gui/qt_window.h"
 
@@ -100,6 +101,8 @@ int qt_message_box(const message_box_request& request) {
     box.setDefaultButton(buttons[which < count ? which : 0].button);
     // Esc and the close box: Cancel when there is one, else the last button (OK, or No).
     box.setEscapeButton(box.button(buttons[count - 1].button));
+    FitMessageBoxTitle(box);
+    KeepCentredOnOwner(box);
 
     if (const int delay = auto_close_delay_ms(); delay >= 0) {
         std::fprintf(stderr, "message box [%s] %s\n", request.caption.c_str(), request.text.c_str());

@@ -17,6 +17,8 @@
 #include <QComboBox>
 #include <QRadioButton>
 
+#include <fstream>
+
 namespace {
 
 using namespace view_game_support;
@@ -57,10 +59,13 @@ TEST_F(view_chara, ACharacterPlaysFirstWithItsStyleInMemoryAndTheDialogComesBack
     const std::string kifuu1 = section_bytes(env.ini(), "kifuu1");
     const std::string book = view->BookFileName();
     ASSERT_FALSE(kifuu1.empty());
+    // The character's own words at the game's end, as make-voices writes them.
+    std::ofstream(env.program.file("wav/shira/lines.txt", 0)) << "haya_win\t私の勝ちだ。ありがとうございました。\n";
 
     press_in<CCharaPlayDialog>(1);
     ASSERT_TRUE(view->OnCommand(40150));
     ASSERT_EQ(view->Mode(), ViewMode::game_running);
+    EXPECT_EQ(frame->MessageText(), "白石が思考中です") << "the status names the character who thinks";
     EXPECT_TRUE(box_said("対局開始", "先手 白石\n\n           vs \n\n後手 あなた\n\nの対局を始めます"));
     EXPECT_EQ(view->Controller()->player_kind(0), GameSetup::kComputer);
     EXPECT_EQ(view->Controller()->GetStyleKey(), "shira");
@@ -84,6 +89,8 @@ TEST_F(view_chara, ACharacterPlaysFirstWithItsStyleInMemoryAndTheDialogComesBack
     ASSERT_TRUE(view->OnCommand(40036));
     ASSERT_TRUE(pump_until([&] { return shown_again == 1; }, 10000)) << "the dialog came back for the next game";
     EXPECT_TRUE(box_said("対局終了", "あなた が投了しました\n\n1 手をもちまして 白石 の勝ちです"));
+    EXPECT_EQ(frame->Bars().SpeechText(), "白石「私の勝ちだ。ありがとうございました。」")
+        << "what the character says at its win stands in the status bar";
     settle();
     EXPECT_EQ(view->Mode(), ViewMode::idle);
     EXPECT_FALSE(view->ModeFlags().character_game.active);
@@ -143,7 +150,7 @@ TEST_F(view_chara, ATeachingGameAtTheUsersStrengthWithTheNormalGamesHandicap) {
     EXPECT_EQ(c.player_kind(1), GameSetup::kComputer);
     EXPECT_EQ(c.strength(1), LevelRating(16)) << "初段 (row 14) plays level 16";
     EXPECT_TRUE(c.GetClock(SECOND).IsUntimed());
-    EXPECT_TRUE(box_said("対局開始", "“あなた（下手） vs 清瀬沙耶（上手）” \n\nの対局を始めます"));
+    EXPECT_TRUE(box_said("対局開始", "「あなた（下手） vs 清瀬沙耶（上手）」\n\nの対局を始めます"));
     EXPECT_TRUE(view->EvalGraph()->isVisibleTo(frame.get())) << "形勢の推移 on shows the graph";
     ASSERT_TRUE(pump_until([&] { return sink->played().size() >= 3; }, 5000));
     const std::vector<std::string> sounds = played();
@@ -196,7 +203,7 @@ TEST_F(view_chara, PlayOnFromAResignationWinsOrDrawsAndIsRecorded) {
         EXPECT_EQ(ctl.player_kind(0), GameSetup::kHuman) << "the user takes the side that moved last";
         EXPECT_EQ(ctl.strength(1), LevelRating(28));
         EXPECT_TRUE(ctl.GetClock(FIRST).IsUntimed());
-        EXPECT_TRUE(box_said("対局開始", "“あなた（先手） vs 疾風<全戦型> 七段（後手）” \n\nの対局を始めます"));
+        EXPECT_TRUE(box_said("対局開始", "「あなた（先手） vs 疾風<全戦型> 七段（後手）」\n\nの対局を始めます"));
         EXPECT_EQ(frame->windowTitle().toStdString(), "投了局面からチャレンジ - 疾風16");
         EXPECT_FALSE(frame->IsCommandEnabled(40038)) << "no take-back in the challenge";
         if (c.draw) {

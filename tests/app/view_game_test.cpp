@@ -7,6 +7,7 @@
 #include "display/ban_clock_text.h"
 #include "display/ban_layout.h"
 #include "display/ban_painter.h"
+#include "platform/gui/gui_services.h"
 
 #include <gtest/gtest.h>
 
@@ -45,6 +46,10 @@ TEST_F(view_game_fixture, ANormalGameFromTheMenuToTheResignation) {
     ASSERT_TRUE(pump_until([&] { return line_moves() == 2 && view->Mode() == ViewMode::game_running; }, 60000)) << "the engine replied";
     EXPECT_EQ(frame->MessageText(), "あなたの手番です");
     EXPECT_EQ(view->Painter().Ply(), 2) << "the board shows both moves";
+    // クリップボード → 棋譜の書き出し copies the game as it stands, without waiting for 中断.
+    set_clipboard_text("");
+    ASSERT_TRUE(view->OnCommand(40101));
+    EXPECT_NE(clipboard_text().find("▲７六歩"), std::string::npos) << clipboard_text();
     const std::filesystem::path out = HAYATEBAN_TEST_OUTPUT;
     std::filesystem::create_directories(out);
     frame->show();

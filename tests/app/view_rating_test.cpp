@@ -61,7 +61,7 @@ TEST_F(view_rating_fixture, ASuddenDeathRatedGameIsRatedOnProfileTwo) {
     });
     ASSERT_TRUE(view->OnCommand(40052));
     ASSERT_EQ(view->Mode(), ViewMode::game_running);
-    EXPECT_TRUE(box_said("対局開始", "“あなた（200点）（先手） vs 疾風<全戦型>　14級（後手）” \n\nの対局を始めます"));
+    EXPECT_TRUE(box_said("対局開始", "「あなた（200点）（先手） vs 疾風<全戦型>　14級（後手）」\n\nの対局を始めます"));
     const GameClock clock = view->Controller()->GetClock(0);
     EXPECT_EQ(clock.main_time(), 1500);
     EXPECT_EQ(clock.byoyomi(), 0);
@@ -87,7 +87,7 @@ TEST_F(view_rating_fixture, AChallengeGameCountsItsResultAndTheDialogComesBack) 
     press_in<CChallengeDialog>(1);
     ASSERT_TRUE(view->OnCommand(40120));
     ASSERT_EQ(view->Mode(), ViewMode::game_running);
-    EXPECT_TRUE(box_said("対局開始", "“あなた（先手） vs 清瀬沙耶（後手）” \n\nの対局を始めます"));
+    EXPECT_TRUE(box_said("対局開始", "「あなた（先手） vs 清瀬沙耶（後手）」\n\nの対局を始めます"));
     EXPECT_EQ(view->Controller()->GetClock(-1).main_time(), 900);
     EXPECT_EQ(view->Controller()->GetClock(-1).byoyomi(), 30);
     EXPECT_EQ(view->Settings().sound.voice, 1) << "the other professional reads the moves";

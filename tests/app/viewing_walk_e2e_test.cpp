@@ -226,6 +226,7 @@ TEST_F(viewing_walk, FamousGameWithPictures) {
     settle();
     EXPECT_TRUE(reopened);
     EXPECT_EQ(view->Mode(), ViewMode::idle);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "新規棋譜 - 疾風16") << "the closed viewer leaves the title";
 }
 
 }  // namespace

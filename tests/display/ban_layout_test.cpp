@@ -20,13 +20,13 @@ struct Expected {
     int sh[4] = {35, 46, 63, 82};
     int pw[4] = {31, 40, 55, 71};
     int ph[4] = {33, 43, 59, 77};
-    BanPoint name0[4] = {{440, 174}, {581, 223}, {794, 304}, {1009, 416}};
+    BanPoint name0[4] = {{440, 160}, {581, 212}, {794, 297}, {1009, 404}};
     BanPoint name1[4] = {{26, 129}, {37, 179}, {42, 246}, {41, 338}};
-    BanPoint line1_0[4] = {{440, 192}, {581, 246}, {794, 337}, {1009, 461}};
+    BanPoint line1_0[4] = {{440, 178}, {581, 235}, {794, 330}, {1009, 449}};
     BanPoint line1_1[4] = {{26, 147}, {37, 202}, {42, 279}, {41, 383}};
-    BanPoint line2_0[4] = {{440, 205}, {581, 266}, {794, 361}, {1009, 490}};
+    BanPoint line2_0[4] = {{440, 191}, {581, 255}, {794, 354}, {1009, 478}};
     BanPoint line2_1[4] = {{26, 160}, {37, 222}, {42, 303}, {41, 412}};
-    BanRect panel0[4] = {{440, 192, 560, 227}, {581, 246, 733, 290}, {794, 337, 984, 392}, {1009, 461, 1259, 531}};
+    BanRect panel0[4] = {{440, 178, 560, 213}, {581, 235, 733, 279}, {794, 330, 984, 385}, {1009, 449, 1259, 519}};
     BanRect panel1[4] = {{26, 147, 146, 182}, {37, 202, 189, 246}, {42, 279, 232, 334}, {41, 383, 291, 453}};
     // Hand slots rook..pawn.
     BanRect slots[4][7] = {
@@ -104,6 +104,28 @@ TEST(BanLayout, EveryFieldAtEverySizeMatchesTheDesignTable) {
         EXPECT_EQ(l.hand_slots[0][0], BanRect{});
         EXPECT_EQ(l.hand_slots[1][0], BanRect{});
         EXPECT_FALSE(l.hand_slots[1][0].Contains(0, 0));
+    }
+}
+
+// Each clock panel, as the board picture draws it (one pixel above its top), stays off the hand stand beside it
+// (the stand's rim 3 pixels past the hand area) with a gap, at every size.
+TEST(BanLayout, ClockPanelsStandClearOfTheHandStands) {
+    for (int s = 0; s < 4; ++s) {
+        SCOPED_TRACE(s);
+        const BanLayout& l = g_ban_layouts[s];
+        const BanRect lower_stand{l.hand_origin.x - 3, l.hand_origin.y - 3, l.hand_origin.x + l.hand_width + 3,
+                                  l.hand_origin.y + l.hand_height + 3};
+        const BanRect upper_stand{l.upper_hand_corner.x - l.hand_width - 3, l.upper_hand_corner.y - l.hand_height - 3,
+                                  l.upper_hand_corner.x + 3, l.upper_hand_corner.y + 3};
+        const BanRect& lower = l.clock_panels[0];
+        const BanRect& upper = l.clock_panels[1];
+        EXPECT_LE(lower.bottom + 2, lower_stand.top) << "the lower panel ends above its stand";
+        EXPECT_GE(upper.top - 1, upper_stand.bottom + 2) << "the upper panel starts below its stand";
+        // The clock's two lines stay inside their panels.
+        for (int q = 0; q < 2; ++q) {
+            EXPECT_GE(l.clock_line1[q].y, l.clock_panels[q].top);
+            EXPECT_LT(l.clock_line2[q].y, l.clock_panels[q].bottom);
+        }
     }
 }
 

@@ -93,7 +93,7 @@ TEST_F(record_fixture, RowsMarksAndARowClickPostsItsPly) {
     EXPECT_EQ(cell(1, 1).toStdString(), "▲７六歩(77)") << "no plus on row 1 although the first move branches";
     EXPECT_EQ(cell(2, 0).toStdString(), " 2:*");
     EXPECT_EQ(cell(3, 1).toStdString(), "▲２六歩(27)+");
-    EXPECT_EQ(cell(3, 2).toStdString(), "10秒");
+    EXPECT_EQ(cell(3, 2).toStdString(), "0:10");
     EXPECT_TRUE(frame->BranchFrame()->isVisible()) << "row 0: the first move has alternatives";
     click_row(2);
     EXPECT_EQ(posted(), std::vector<int>{2});
@@ -118,7 +118,7 @@ TEST_F(record_fixture, FiveDigitPliesAndAnHourLessASecondFitTheirColumns) {
     QTreeWidget* list = frame->MoveList();
     ASSERT_EQ(list->topLevelItemCount(), last + 1);
     EXPECT_EQ(cell(last, 0).toStdString(), "10000:*");
-    EXPECT_EQ(cell(last, 2).toStdString(), "3599秒");
+    EXPECT_EQ(cell(last, 2).toStdString(), "59:59");
     const QFontMetrics metrics(list->font());
     const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
     for (const int column : {0, 2})

@@ -16,7 +16,7 @@ struct branched_record {
         kifu_node* n1 = tree.root().add_child(move_data("▲７六歩(77)", 3), true);
         first_alternative = tree.root().add_child(move_data("▲２六歩(27)", 1), false);
         kifu_node* n2 = n1->add_child(move_data("△３四歩(33)", 5, "角道"), true);
-        kifu_node* n3 = n2->add_child(move_data("▲２六歩(27)", 10), true);
+        kifu_node* n3 = n2->add_child(move_data("▲２六歩(27)", 115), true);
         n2->add_child(move_data("▲６六歩(67)", 2), false);
         n2->add_child(move_data("▲５六歩(57)", 2), false);
         kifu_node* n4 = n3->add_child(move_data("△８四歩(83)", 2), true);
@@ -34,10 +34,10 @@ TEST(KifuRows, RebuildListsMovesWithMarksAndTheResultLast) {
     EXPECT_EQ(*rows.Result(), (kifu_row{" 5:", "投了", ""}));
     EXPECT_EQ(rows.Row(0), (kifu_row{"----", "初期局面", "----"}));
     // The first move branches, but the initial row counts as unbranched: no "+" on row 1.
-    EXPECT_EQ(rows.Row(1), (kifu_row{" 1:", "▲７六歩(77)", "3秒"}));
-    EXPECT_EQ(rows.Row(2), (kifu_row{" 2:*", "△３四歩(33)", "5秒"}));
-    EXPECT_EQ(rows.Row(3), (kifu_row{" 3:", "▲２六歩(27)+", "10秒"}));
-    EXPECT_EQ(rows.Row(4), (kifu_row{" 4:", "△８四歩(83)", "2秒"}));
+    EXPECT_EQ(rows.Row(1), (kifu_row{" 1:", "▲７六歩(77)", "0:03"}));
+    EXPECT_EQ(rows.Row(2), (kifu_row{" 2:*", "△３四歩(33)", "0:05"}));
+    EXPECT_EQ(rows.Row(3), (kifu_row{" 3:", "▲２六歩(27)+", "1:55"}));
+    EXPECT_EQ(rows.Row(4), (kifu_row{" 4:", "△８四歩(83)", "0:02"}));
     EXPECT_EQ(rows.ChildCount(2), 3);
 }
 

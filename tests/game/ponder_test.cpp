@@ -213,4 +213,23 @@ TEST_F(PonderTest, PonderingAgainOnThePositionPredictsItsLegalMovesAgain) {
     for (const std::string& rest : answers) EXPECT_FALSE(rest.empty()) << "最善手は with no move";
 }
 
+// The user's gold drop on 1b mates the engine's king on 1a: that prediction has no answer, and the log says so
+// instead of naming no best move.
+TEST_F(PonderTest, APredictedMateIsLoggedAsMate) {
+    Players(false);
+    SetUpPosition("8k/9/8P/9/9/9/9/9/K8 b G 1");
+    ClearDebugLog();
+    controller->PonderMain();
+    ASSERT_GE(PredictionCount(), 1);
+    EXPECT_EQ(move_to_usi(controller->predicted_move(0)), "G*1b");
+    EXPECT_TRUE(controller->predicted_line(0).empty());
+    std::string log;
+    {
+        std::lock_guard hold(debug_log_mutex());
+        log = debug_log_state().buffer;
+    }
+    EXPECT_EQ(LogLinesAfter(log, "予想手で詰みです").size(), 1u) << log;
+    for (const std::string& rest : LogLinesAfter(log, "最善手は ")) EXPECT_FALSE(rest.empty()) << "最善手は with no move";
+}
+
 }  // namespace

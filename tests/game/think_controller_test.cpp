@@ -499,11 +499,14 @@ TEST_F(ThinkControllerTest, GivenMoveFromAnAnswerRecord) {
     ASSERT_TRUE(controller->OnThinkDone());
     ASSERT_EQ(Next(0ms).msg, UM_MOVE_MADE);
     // At the last move of the answer record the engine resigns.
+    ClearDebugLog();
     ASSERT_TRUE(controller->PlayGivenMove(&answer));
     ASSERT_EQ(Next(0ms).msg, UM_THINK_DONE);
     EXPECT_TRUE(controller->resign_flag());
     ASSERT_TRUE(controller->OnThinkDone());
     EXPECT_EQ(Next(0ms).msg, UM_GAME_OVER);
+    EXPECT_TRUE(LogHolds("が投了しました。")) << "a Japanese sentence ends in 「。」";
+    EXPECT_TRUE(LogHolds("の勝ちです。"));
 }
 
 // Both walks back to the engine's own move that led into a repetition in which it lost a pawn: the second

@@ -178,7 +178,7 @@ TEST(ChallengeMatch, GameSetupAndStartMessage) {
     EXPECT_EQ(even.consideration, (std::array<int, 2>{10, 10}));
     EXPECT_EQ(even.style_key, "ajisai");
     EXPECT_TRUE(even.ponder);
-    EXPECT_EQ(MatchStartMessage(even.name, even.handicap), "“北岡里緒（先手） vs あなた（後手）” \n\nの対局を始めます");
+    EXPECT_EQ(MatchStartMessage(even.name, even.handicap), "「北岡里緒（先手） vs あなた（後手）」\n\nの対局を始めます");
 
     r.handicap = 3;
     r.Current().results = {0, 0, 0};
@@ -186,7 +186,7 @@ TEST(ChallengeMatch, GameSetupAndStartMessage) {
     EXPECT_EQ(two_pieces.handicap, 5);
     EXPECT_EQ(two_pieces.name[0], "あなた");
     EXPECT_EQ(two_pieces.strength[1], LevelRating(30));
-    EXPECT_EQ(MatchStartMessage(two_pieces.name, 5), "“あなた（下手） vs 北岡里緒（上手）” \n\nの対局を始めます");
+    EXPECT_EQ(MatchStartMessage(two_pieces.name, 5), "「あなた（下手） vs 北岡里緒（上手）」\n\nの対局を始めます");
 }
 
 }  // namespace

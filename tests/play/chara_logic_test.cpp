@@ -136,8 +136,8 @@ TEST(Teaching, SettingsSetupAndTexts) {
     EXPECT_EQ(TeacherNameVoice(1), "ajisai/ajisai.wav");
     EXPECT_EQ(TeacherGreetingVoice(0, 0), "suzuran/s061.wav");
     EXPECT_EQ(TeacherGreetingVoice(0, 7), "suzuran/s064.wav");
-    EXPECT_EQ(QuotedStartMessage({"A", "B"}, 0), "“A（先手） vs B（後手）” \n\nの対局を始めます");
-    EXPECT_EQ(QuotedStartMessage({"A", "B"}, 2), "“A（下手） vs B（上手）” \n\nの対局を始めます");
+    EXPECT_EQ(QuotedStartMessage({"A", "B"}, 0), "「A（先手） vs B（後手）」\n\nの対局を始めます");
+    EXPECT_EQ(QuotedStartMessage({"A", "B"}, 2), "「A（下手） vs B（上手）」\n\nの対局を始めます");
 }
 
 TEST(Trophies, LadderAndScale) {

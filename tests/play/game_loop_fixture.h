@@ -55,6 +55,7 @@ public:
     std::map<int, bool> enabled;
     std::map<int, bool> indeterminate;
     std::string status;
+    std::vector<std::string> speech;  // what the opponents said in text
     bool ask_to_save = false;
     int shown_moves = 0;
     int selected_row = -1;  // the record window's row, as last selected
@@ -88,6 +89,7 @@ public:
     void EnableCommand(int id, bool on) override { enabled[id] = on; }
     void SetButtonIndeterminate(int id, bool on) override { indeterminate[id] = on; }
     void SetStatusText(const std::string& text) override { status = text; }
+    void ShowSpeech(const std::string& text) override { speech.push_back(text); }
     void PlaySound(const std::string& path, SoundMode m) override {
         sounds.push_back(path.substr(options.program_folder.size()) + ":" + std::to_string(static_cast<int>(m)));
     }

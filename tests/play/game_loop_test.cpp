@@ -11,6 +11,7 @@
 #include "game/kento_table.h"
 #include "book/joseki_file.h"
 #include "tests/play/game_loop_fixture.h"
+#include "tests/platform/temp_folder.h"
 
 namespace {
 
@@ -40,7 +41,7 @@ TEST_F(GameLoopTest, TheUsersMoveIsMadeAtOnceAndTheEnginesTurnStarts) {
     EXPECT_EQ(host.shown_moves, 1);
     EXPECT_EQ(host.side, SECOND);
     EXPECT_EQ(host.mode, ViewMode::game_running);
-    EXPECT_EQ(host.status, "疾風が思考中です");
+    EXPECT_EQ(host.status, "疾風Bが思考中です") << "the status names the opponent who thinks";
     EXPECT_TRUE(controller->busy()) << "the engine is thinking";
     view_message msg;
     while (view.WaitMessage(msg, 0ms)) EXPECT_NE(msg.msg, UM_MOVE_MADE) << "the user's move posts nothing";
@@ -492,3 +493,40 @@ TEST_F(GameLoopTest, ACharacterGameDeclinedAtTheReviewRunsItsNextGame) {
     EXPECT_TRUE(host.next_games[0].character_game.active);
     EXPECT_FALSE(host.flags.character_game.active);
 }
+
+namespace {
+
+// Whatever an opponent says by voice it also says in text, in its own words: a character's greeting and its
+// words at the game's end (heard in the read-aloud voice when it has no file of its own), a teacher's greeting.
+TEST_F(GameLoopTest, TheOpponentSaysInTextWhatItsVoiceSays) {
+    TempFolder folder;
+    host.options.program_folder = folder.path() + "/";
+    host.options.greeting = true;
+    std::filesystem::create_directories(folder / "wav/aoi");
+    std::filesystem::create_directories(folder / "wav/suzuran");
+    folder.write("wav/aoi/lines.txt", "start\tよろしくお願いしますねえ。\nhaya_lose\t負けましたよ。\n");
+    folder.write("wav/suzuran/lines.txt", "s062\t今日もよろしくお願いします。\n");
+
+    game_start start = UserSecond();
+    start.setup.style_key = "aoi";
+    start.setup.name = {"葵", "あなた"};
+    ASSERT_TRUE(loop->StartGame(start));
+    EXPECT_EQ(host.speech, std::vector<std::string>{"葵「よろしくお願いしますねえ。」"});
+    EXPECT_EQ(host.status, "葵が思考中です") << "the status names the opponent who thinks";
+    host.speech.clear();
+    loop->OnGameOver(FIRST, reason_resign);
+    ASSERT_TRUE(RunUntil([&] { return loop->ended; }));
+    EXPECT_TRUE(host.Played("wav/voice/haya_lose.wav:0"));
+    EXPECT_EQ(host.speech, std::vector<std::string>{"葵「負けましたよ。」"});
+
+    host.speech.clear();
+    start = UserSecond();
+    start.setup.style_key = "suzuran";
+    start.greet = false;
+    start.greeting_after = "wav/suzuran/s062.wav";
+    ASSERT_TRUE(loop->StartGame(start));
+    EXPECT_EQ(host.speech, std::vector<std::string>{"清瀬沙耶「今日もよろしくお願いします。」"});
+    controller->AbortThink();
+}
+
+}  // namespace

@@ -69,6 +69,12 @@ TEST_F(PlayDialogTest, TheDefaultGameAgainstTheComputer) {
     EXPECT_TRUE(qobject_cast<QRadioButton*>(dialog.Item(1023))->isChecked());
     EXPECT_EQ(qobject_cast<QComboBox*>(dialog.Item(1003))->count(), 35);
     EXPECT_EQ(s(qobject_cast<QComboBox*>(dialog.Item(1003))->itemText(34)), "Pro+6");
+    // A button that opens a dialog ends in the three dots the menus use, never four.
+    for (const QPushButton* button : dialog.findChildren<QPushButton*>()) {
+        const QString text = button->text();
+        EXPECT_FALSE(text.endsWith("....")) << s(text);
+    }
+    EXPECT_EQ(s(qobject_cast<QPushButton*>(dialog.Item(1119))->text()), "棋風(&S)...");
 }
 
 TEST_F(PlayDialogTest, StrengthAndStyleNameTheComputer) {

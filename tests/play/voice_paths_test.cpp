@@ -118,15 +118,23 @@ TEST(VoicePaths, EveryPathTheProgramPlaysIsLaidOut) {
     EXPECT_GE(folders.size(), kCharacters.size() + kTeachers.size() + std::size(kMeijinDojoVoices));
 }
 
-// Every character has a line for every comment clip, in words of its own: no two say their praise alike.
+// Every character has a line for every comment clip and for what it says at a game's start and end, in words of
+// its own: no two say their praise alike.
 TEST(VoicePaths, EveryCharacterHasItsOwnLines) {
-    std::set<std::string> praise;
+    std::set<std::string> praise, greeting, loss;
     for (const character_row& c : kCharacters) {
         for (const std::string& clip : CommentClipNames())
             EXPECT_FALSE(CharacterLine("", c.key, clip).empty()) << c.key << " k" << clip;
+        // The greeting and the game's end, which a character says in the read-aloud voice.
+        for (const char* file : {"start.wav", "haya_win.wav", "haya_lose.wav"})
+            EXPECT_FALSE(SpeakerLine("", c.key, file).empty()) << c.key << " " << file;
         praise.insert(CharacterLine("", c.key, "020"));
+        greeting.insert(SpeakerLine("", c.key, "start.wav"));
+        loss.insert(SpeakerLine("", c.key, "haya_lose.wav"));
     }
     EXPECT_EQ(praise.size(), kCharacters.size());
+    EXPECT_EQ(greeting.size(), kCharacters.size());
+    EXPECT_EQ(loss.size(), kCharacters.size());
     EXPECT_NE(CharacterLine("", "toku", "030"), CharacterLine("", "aoi", "030"));
 }
 

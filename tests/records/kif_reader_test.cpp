@@ -86,6 +86,14 @@ const std::vector<kif_case>& kif_cases() {
              EXPECT_EQ(n->evals[1], (kifu_eval{-5, {}}));
              EXPECT_EQ(n->comment, "text");
          }},
+        {"evaluation lines in words, and the user's own words that only start like them",
+         header + "1 ７六歩(77)\n**評価値 -120 読み筋 ７六歩 △同　歩\n**解析 評価値 35\n**評価値 高い\n**評価値 5 まあまあ\n", true,
+         [](kifu_tree& t, kifu_node*) {
+             const kifu_node* n = t.root().next();
+             EXPECT_EQ(n->evals[0], (kifu_eval{-120, {"７六歩", "△同　歩"}}));
+             EXPECT_EQ(n->evals[1], (kifu_eval{35, {}}));
+             EXPECT_EQ(n->comment, "*評価値 高い\r\n*評価値 5 まあまあ");
+         }},
         {"times", header + "1 ７六歩(77)   ( 1:15/00:01:15)\n", true,
          [](kifu_tree& t, kifu_node*) { EXPECT_EQ(t.root().next()->time, 75); }},
         {"a time without its )", header + "1 ７六歩(77)   ( 1:15/00:01:15\n", false, nullptr},

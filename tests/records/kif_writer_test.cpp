@@ -118,7 +118,7 @@ TEST(KifWriter, ThreeChildrenAreWrittenInOrder) {
     const std::string text = kif_of(tree);
     const std::string body = text.substr(text.find("消費時間--\n") + std::string("消費時間--\n").size());
     EXPECT_EQ(body,
-              "*<analyze>0</analyze>\n"
+              "**解析 評価値 0\n"
               "   1 ７六歩(77)   ( 0:00/00:00:00)\n"
               "   2 ３四歩(33)   ( 0:00/00:00:00)\n"
               "#--separator--\n変化：2手\n"

@@ -91,7 +91,7 @@ TEST(RecordRoundTrip, CsaKeepsTheMainLine) {
 // the formats put in, or the end cut off.
 void mutate(std::string& text, std::mt19937& rng) {
     static const char* const tokens[] = {"変化：", "#% goto ", "#% label ", "同", "成", "不成", "打", "+", "-", "P1",
-                                         "%TORYO", "'<comment>", "</comment>", "*<fight>", "▲", "△", "(", ")", "00",
+                                         "%TORYO", "'<comment>", "</comment>", "*<fight>", "**評価値 ", "▲", "△", "(", ")", "00",
                                          "\n", "手数--", "手合割：", "９ ８ ７ ６ ５ ４ ３ ２ １", "|", "+---", "\\"};
     if (text.empty()) text.push_back('x');
     const auto pick = [&](std::size_t n) { return static_cast<std::size_t>(rng() % n); };

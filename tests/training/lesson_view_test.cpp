@@ -105,6 +105,7 @@ TEST_F(lesson_view_fixture, ALessonIsPlayedFromItsWindowAndClosingItEndsLessonMo
     ASSERT_TRUE(pump_until([&] { return view->Painter().Ply() == 14; }, 5000));
     EXPECT_EQ(lesson.RowTexts(),
               (std::vector<std::string>{" [１手戻る]\t", "▲３四飛\t", "▲２六飛\t◇"}));
+    EXPECT_EQ(lesson.windowTitle().toStdString(), "第1節：△３二金に▲２四歩") << "the title follows the move back";
 
     // The variation becomes the record's line.
     lesson.ChooseRow(2);
@@ -119,6 +120,7 @@ TEST_F(lesson_view_fixture, ALessonIsPlayedFromItsWindowAndClosingItEndsLessonMo
     lesson.close();
     settle();
     EXPECT_EQ(view->Mode(), ViewMode::idle);
+    EXPECT_EQ(frame->windowTitle().toStdString(), "新規棋譜 - 疾風16") << "the closed lesson leaves the title";
     EXPECT_FALSE(lesson.isVisibleTo(frame.get()));
     EXPECT_EQ(view->Painter().Ply(), 15) << "the lesson stays on the board";
     // UM_LESSON_END outside lesson mode changes nothing.
@@ -216,7 +218,7 @@ TEST_F(lesson_view_fixture, ADojoGameAsTheSecondPlayerIsRecordedAndTheDialogRetu
     EXPECT_EQ(ReadIniInt("dojo", "replayskip", 0, env.ini()), 1);
     ASSERT_TRUE(pump_until([&] { return line_moves() == 13 && view->Controller()->busy(); }, 30000))
         << "the engine plays first from the dojo position";
-    EXPECT_TRUE(box_said("対局開始", "“疾風　" + DojoLevelName(0) + "（先手） vs あなた（後手）” \n\nの対局を始めます"));
+    EXPECT_TRUE(box_said("対局開始", "「疾風　" + DojoLevelName(0) + "（先手） vs あなた（後手）」\n\nの対局を始めます"));
     EXPECT_EQ(view->Controller()->record().handicap, 0) << "the dojo's positions come from even games";
 
     when_shown<CDojoDialog>([&dialogs](CDojoDialog& d) {

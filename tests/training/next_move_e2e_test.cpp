@@ -119,7 +119,7 @@ struct next_move_fixture : game_window_fixture {
 TEST_F(next_move_fixture, ARightBattleAnswerShowsTheExplanationAndRaisesTheRating) {
     const std::string answer = start_battle();
     ASSERT_FALSE(answer.empty());
-    EXPECT_TRUE(any_box_starts("“あなた（1200点）（先手） vs 疾風（後手）”"));
+    EXPECT_TRUE(any_box_starts("「あなた（1200点）（先手） vs 疾風（後手）」"));
     save(*frame, "itte_battle_game.png");
     ASSERT_EQ(user_plays(*view, {answer}), answer);
     ASSERT_TRUE(game_over());

@@ -86,7 +86,7 @@ TEST_F(dojo_view_fixture, AOneMoveProblemSolvedFromTheMenu) {
     ASSERT_TRUE(view->OnCommand(40140));
     ASSERT_EQ(g_dialogs, 1);
     ASSERT_EQ(view->Mode(), ViewMode::game_running);
-    EXPECT_TRUE(box_said("対局開始", "“あなた（先手） vs 対戦相手（後手）” \n\nの対局を始めます"));
+    EXPECT_TRUE(box_said("対局開始", "「あなた（先手） vs 対戦相手（後手）」\n\nの対局を始めます"));
     EXPECT_EQ(frame->MessageText(), "あなたの手番です");
     EXPECT_FALSE(frame->IsCommandEnabled(40098)) << "the graphs stay away during a problem";
 
@@ -185,7 +185,7 @@ TEST_F(dojo_view_fixture, ARokudanGameFromTheMenuIsDatedAndOffersTheDialogAgain)
     ASSERT_TRUE(view->OnCommand(40175));
     ASSERT_EQ(view->Mode(), ViewMode::game_running);
     EXPECT_EQ(view->Game().names[1], "疾風<全戦型> 七段");
-    EXPECT_TRUE(box_said("対局開始", "“あなた（先手） vs 疾風<全戦型> 七段（後手）” \n\nの対局を始めます"));
+    EXPECT_TRUE(box_said("対局開始", "「あなた（先手） vs 疾風<全戦型> 七段（後手）」\n\nの対局を始めます"));
     g_boxes.clear();
     press_in_dialog<CRokudanDialog>(IDCANCEL, &seen);
     ASSERT_TRUE(view->OnCommand(40036));
