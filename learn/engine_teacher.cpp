@@ -1,5 +1,6 @@
 #include "learn/engine_teacher.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <memory>
 
@@ -8,12 +9,12 @@
 #include "search/search_rules.h"
 #include "search/searcher.h"
 
-bool mover_score_after(int value_after, std::int16_t& score) {
+bool mover_score_after(int value_after, std::int16_t& score, int move_plies) {
     const int size = std::abs(value_after);
     if (size > PAWN_DROP_MATE) return false;
     if (size >= -NOT_LOSING) {
         // 99999 - ply is a mate at that ply of the searched line; the move itself is one more.
-        const int plies = (size >= MATED_AT ? 0 : MATED_AT - size) + 1;
+        const int plies = std::max((size >= MATED_AT ? 0 : MATED_AT - size) + move_plies, 1);
         score = stored_score(true, value_after > 0 ? -plies : plies);
         return true;
     }

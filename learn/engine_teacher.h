@@ -15,8 +15,9 @@ using move_scorer = std::function<bool(shogiban& board, move_word move, std::int
 
 // The mover's stored score of a move from the search value of the position after it (that side to move's
 // view, search_rules.h): a mate value becomes a mate distance one ply longer, the rest is negated and
-// clamped. False for a value no finished search returns (a stopped search's window bound).
-bool mover_score_after(int value_after, std::int16_t& score);
+// clamped. False for a value no finished search returns (a stopped search's window bound). `move_plies` is
+// what the move adds to a mate's distance: 1, or 0 to store a root's own value negated.
+bool mover_score_after(int value_after, std::int16_t& score, int move_plies = 1);
 
 class Searcher;
 

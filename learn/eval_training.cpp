@@ -79,6 +79,10 @@ double feature_value(const piece_list& position, int side, const double* w) {
     return v;
 }
 
+double mixed_target(double score, double teacher_scale, double outcome, double lambda) {
+    return lambda * sigmoid(score / teacher_scale) + (1 - lambda) * outcome;
+}
+
 double logistic_loss(double value, double scale, double t) {
     const double p = std::clamp(sigmoid(value / scale), 1e-12, 1.0 - 1e-12);
     return -(t * std::log(p) + (1 - t) * std::log(1 - p));

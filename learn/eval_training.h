@@ -22,6 +22,10 @@ double feature_value(const piece_list& position, int side, const double* w);
 // cross-entropy; searched between 10 and 100000. Returns 0 when there is nothing to fit.
 double fit_sigmoid_scale(const std::vector<double>& values, const std::vector<double>& outcomes);
 
+// The fit's target of a position: lambda x sigmoid(score / teacher_scale) + (1 - lambda) x outcome, the
+// teacher's score and the game's outcome (1 won, 0.5 drawn, 0 lost) from the same side's view.
+double mixed_target(double score, double teacher_scale, double outcome, double lambda);
+
 // Cross-entropy of a target probability t against sigmoid(value / scale), clamped away from log 0.
 double logistic_loss(double value, double scale, double t);
 

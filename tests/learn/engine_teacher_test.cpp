@@ -1,5 +1,5 @@
-// Our engine as the teacher of position files: scores stored for the move played, mate distances, and games
-// with bad output dropped.
+// Our engine as the teacher of position files: scores stored for the move played, mate distances, games
+// with bad output dropped, and a self-play game read back from its file.
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -8,6 +8,7 @@
 #include "core/movegen.h"
 #include "core/sfen.h"
 #include "learn/engine_teacher.h"
+#include "learn/self_play_games.h"
 #include "search/root_search.h"
 #include "search/search_rules.h"
 #include "search/searcher.h"
@@ -189,6 +190,64 @@ TEST_F(EngineTeacher, TheScoreIsTheDeeperSearchOfThePositionAfterTheMovePlayed) 
     auto hang = sfen_board("3gkg3/9/9/9/9/9/9/9/4K4 b R 1");
     ASSERT_TRUE(deeper_search_scorer(*searcher, 500)(*hang, usi(*hang, "R*5b"), score));
     EXPECT_LT(score, -300);
+}
+
+move_chooser engine_at(Searcher& searcher, int budget, std::vector<int>& values) {
+    return [&searcher, budget, &values](shogiban& board, const std::vector<position_key>&, move_word& move,
+                                        int& value) {
+        move_list pv;
+        const int first_view = searcher.search(board, budget, pv);
+        if (pv.empty()) return false;
+        move = move_body(pv.first()->move);
+        value = board.side() == FIRST ? first_view : -first_view;
+        values.push_back(value);
+        return true;
+    };
+}
+
+TEST_F(EngineTeacher, ASelfPlayGameReadsBackExactlyFromItsFile) {
+    searcher->new_game();
+    opening_source openings(nullptr, 3, opening_settings{});
+    const std::vector<move_word> opening = openings.opening(0);
+    std::vector<int> values;
+    const move_chooser engine = engine_at(*searcher, 300, values);
+    game_settings settings;
+    settings.max_plies = static_cast<int>(opening.size()) + 24;
+    position_game game;
+    std::string error;
+    ASSERT_TRUE(play_selfplay_game(opening, engine, engine, settings, game, error)) << error;
+    ASSERT_EQ(values.size() + opening.size(), game.moves.size());
+
+    std::vector<position_game> back;
+    ASSERT_TRUE(decode_position_file(encode_position_file({game}), back, error)) << error;
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].result, game.result);
+    EXPECT_EQ(back[0].teacher[0], 8);
+    EXPECT_EQ(back[0].teacher[1], 8);
+    // Replayed: the positions are the game's, each searched one scored with the search's value there and
+    // followed by the move the search chose.
+    auto board = std::make_unique<shogiban>();
+    std::size_t searched = 0;
+    ASSERT_TRUE(replay_game(back[0], [&](shogiban& b, int ply, std::int16_t score) {
+        EXPECT_EQ(b.key().low, board->key().low) << ply;
+        EXPECT_EQ(b.key().high, board->key().high) << ply;
+        const move_word m = ply < static_cast<int>(opening.size()) ? opening[ply] : 0;
+        if (ply < static_cast<int>(opening.size())) {
+            EXPECT_EQ(score, kNoScore) << ply;
+        } else {
+            std::int16_t expected = 0;
+            ASSERT_TRUE(stored_root_value(values[searched], expected));
+            EXPECT_EQ(score, expected) << ply;
+            ++searched;
+        }
+        const move_word played = legal_usi_move(*board, decode_usi_move(back[0].moves[ply]));
+        ASSERT_NE(played, 0u) << ply;
+        if (m != 0) {
+            EXPECT_EQ(move_body(played), move_body(m)) << ply;
+        }
+        board->do_move(played);
+    }, error)) << error;
+    EXPECT_EQ(searched, values.size());
 }
 
 }  // namespace

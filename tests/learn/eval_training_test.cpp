@@ -68,6 +68,37 @@ TEST(EvalTraining, RecoversKnownWeightsOfASyntheticSet) {
     }
 }
 
+// Two positions whose searched value and game result disagree, each with a weight of its own: the fit drives
+// each position's sigmoid to lambda x sigmoid(value / S_teacher) + (1 - lambda) x result, for every lambda.
+TEST(EvalTraining, TheTargetMixesTheSearchValueAndTheResult) {
+    struct toy {
+        double score, outcome;
+    };
+    const toy positions[2] = {{400, 0.0}, {-400, 1.0}};  // ahead by the search and lost; behind and won
+    const double teacher_scale = 400, scale = 500;
+    const double ahead = 1 / (1 + std::exp(-1.0));
+    for (const double lambda : {0.0, 0.25, 0.5, 0.9}) {
+        std::vector<float> targets;
+        for (const toy& t : positions) targets.push_back(static_cast<float>(mixed_target(t.score, teacher_scale, t.outcome, lambda)));
+        EXPECT_NEAR(targets[0], lambda * ahead, 1e-6) << lambda;
+        EXPECT_NEAR(targets[1], lambda * (1 - ahead) + (1 - lambda), 1e-6) << lambda;
+        const feature_source features = [](std::size_t i, std::vector<eval_feature>& f, pair_keys&) {
+            f.push_back({static_cast<int>(i) + 1, 1.0});
+            return 0.0;
+        };
+        std::vector<double> w(3, 0.0);
+        fit_options o;
+        o.scale = scale;
+        o.max_passes = 100;
+        fit_weights(w, features, targets, {0, 1}, {}, o);
+        for (int i = 0; i < 2; ++i) {
+            // A target of 0 or 1 has no finite weight: the fit only heads that way.
+            const double fitted = 1 / (1 + std::exp(-w[static_cast<std::size_t>(i) + 1] / scale));
+            EXPECT_NEAR(fitted, targets[static_cast<std::size_t>(i)], lambda == 0 ? 0.05 : 0.002) << lambda << " " << i;
+        }
+    }
+}
+
 // A sample's constant (an exchange gain) is part of its value and no weight's: the fit recovers the weights of
 // targets made with constants that go with feature 0, where a fit blind to them would give feature 0 about 500.
 TEST(EvalTraining, TheConstantPartOfAValueIsKeptOutOfTheWeights) {

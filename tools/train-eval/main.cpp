@@ -419,7 +419,7 @@ int main(int argc, char** argv) {
     for (std::size_t i = 0; i < samples.size(); ++i) {
         const sample& s = samples[i];
         const double st = teacher_scale.count(s.teacher) ? teacher_scale[s.teacher] : 600;
-        targets[i] = static_cast<float>(lambda / (1.0 + std::exp(-s.score / st)) + (1 - lambda) * s.outcome);
+        targets[i] = static_cast<float>(mixed_target(s.score, st, s.outcome, lambda));
         if (s.held_back) valid.push_back(i);
         else train.insert(train.end(), a.repeats.count(s.teacher) ? static_cast<std::size_t>(a.repeats[s.teacher]) : 1, i);
     }
