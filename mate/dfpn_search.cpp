@@ -162,7 +162,6 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
     }
 
     path_keys_[ply] = key;
-    start_path_key(ply, key);
     const path_boards::entry on_path(path_boards_, key);
     dfpn_child_list children(child_stack_);
     bool repetition = false;
@@ -180,10 +179,8 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
                 rests_on = at;
                 return proved(pn, dn, superior_result(ply + 1, at));
             }
-            // Either kind of repetition refutes the check on this path only, and so does a check that was refuted
-            // through this very path before.
-            if ((path_boards_.may_hold(child) && dfpn_repetition(attacker_, ply, path_keys_, child) != 0) ||
-                refuted_on_path(ply, n.move)) {
+            // Either kind of repetition refutes the check on this path only.
+            if (path_boards_.may_hold(child) && dfpn_repetition(attacker_, ply, path_keys_, child) != 0) {
                 repetition = true;
                 continue;
             }
@@ -258,9 +255,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         const std::uint32_t given_pn = child_pn, tried_pn = best->pn, tried_dn = best->dn;
         const long long child_start = counter;
         b.do_move_fast(best->move);
-        const int r = search_child(ply, best->move, [&] {
-            return search_and(ply + 1, child_pn, child_dn, best->key, b, child_hand, child_line);
-        });
+        const int r = search_and(ply + 1, child_pn, child_dn, best->key, b, child_hand, child_line);
         const int child_rests_on = rests_on;
         b.undo_move_fast();
         best->pn = child_pn;
@@ -269,8 +264,7 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             repetition = true;
             best->result = MATE_NONE;
             disproved(best->pn, best->dn);
-            if (last_cut_)
-                store_path_refuted(best->key, given_pn, tried_pn, tried_dn, ply + 1, child_start);
+            store_path_refuted(best->key, given_pn, tried_pn, tried_dn, ply + 1, child_start);
         } else if (r >= 0) {
             best->result = r;
             proved(best->pn, best->dn, r);
@@ -312,9 +306,6 @@ bool dfpn_solver::futile_interposition(int ply, const position_key& key, shogiba
                                        position_key after = passed;
                                        after.update(b, capture);
                                        path_moves_[ply + 1] = capture;
-                                       // The test's path passes where the drop stood: its own key.
-                                       path_hashes_[ply + 1] = path_key_after(path_hashes_[ply], 0);
-                                       path_hashes_[ply + 2] = path_key_after(path_hashes_[ply + 1], capture);
                                        std::uint32_t p = pn_threshold, d = dn_threshold;
                                        hand_word hand = 0;
                                        move_list unused(thread_);
@@ -403,7 +394,6 @@ int dfpn_solver::bounded_search_of(shogiban& b, int ply, const dfpn_child& c, in
     max_ply_ = std::min(max_ply_, max_ply);
     bounded_ = true;
     path_moves_[ply] = c.move;
-    path_hashes_[ply + 1] = path_key_after(path_hashes_[ply], c.move);
     std::uint32_t p = NUMBER_INFINITY, d = NUMBER_INFINITY;
     hand_word hand = 0;
     move_list unused(thread_);
@@ -451,7 +441,6 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
     }
 
     path_keys_[ply] = key;
-    start_path_key(ply, key);
     const path_boards::entry on_path(path_boards_, key);
     dfpn_child_list children(child_stack_);
     {
@@ -464,9 +453,8 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             // An evasion back to an earlier position of the path, or to its board with less in the
             // attacker's hand, escapes on this path only.
             const int superior_at = superior_repetition(ply, child);
-            if (superior_at < 0 && ((path_boards_.may_hold(child) &&
-                                     dfpn_repetition(attacker_, ply, path_keys_, child) != 0) ||
-                                    refuted_on_path(ply, n.move))) {
+            if (superior_at < 0 && path_boards_.may_hold(child) &&
+                dfpn_repetition(attacker_, ply, path_keys_, child) != 0) {
                 if (ply == root_ply_) escape_ = n.move;
                 return disproved(pn, dn, PATH_DEPENDENT);
             }
@@ -604,8 +592,7 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         move_list child_line(thread_);
         hand_word child_hand = 0;
         b.do_move_fast(best->move);
-        const int r = search_child(ply, best->move,
-                                   [&] { return search_or(ply + 1, p, d, best->key, b, child_hand, child_line); });
+        const int r = search_or(ply + 1, p, d, best->key, b, child_hand, child_line);
         if (r >= 0) best->rests_on = rests_on;
         b.undo_move_fast();
         best->pn = p;

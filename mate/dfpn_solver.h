@@ -134,43 +134,6 @@ private:
     std::uint16_t counts_[1 << BITS] = {};
 };
 
-// The paths on which a position was refuted through the path alone (a repetition of one of its positions), by
-// the path's key. The position's own record keeps its numbers: reached by another path (a horse that saws the king
-// back and forth comes back to the same positions by many), it may well be mated. Reached by the same path again, it
-// is refuted at once instead of searched down to the same repetition. A search's refutations hold for that search
-// only (its ply bound, its judgement of interpositions, the positions its caller ruled out): each search starts a
-// new generation.
-class path_refutations {
-public:
-    void start() { ++generation_; }
-    void add(std::uint64_t path) {
-        slot& s = slots_[path & MASK];
-        s.path = path;
-        s.generation = generation_;
-    }
-    bool holds(std::uint64_t path) const {
-        const slot& s = slots_[path & MASK];
-        return s.generation == generation_ && s.path == path;
-    }
-
-private:
-    static constexpr std::uint64_t MASK = (1u << 16) - 1;
-    struct slot {
-        std::uint64_t path = 0;
-        std::uint32_t generation = 0;
-    };
-    slot slots_[MASK + 1];
-    std::uint32_t generation_ = 1;
-};
-
-// The key of the path to a node's child by `move` from the node's path key `path`: two paths to one position differ.
-inline std::uint64_t path_key_after(std::uint64_t path, move_word move) {
-    std::uint64_t x = path ^ (static_cast<std::uint64_t>(move) + 1) * 0x9e3779b97f4a7c15ull;
-    x ^= x >> 31;
-    x *= 0xbf58476d1ce4e5b9ull;
-    return x ^ (x >> 29);
-}
-
 // A solver's path: moves and keys by ply, the boards on it and the children of its nodes. Some 30 KB and the
 // child blocks, that a solver takes from its thread as it left them, not cleared (the engine's mate probes run
 // thousands of small solves): a slot of moves and keys is written at its ply before any read, a child record
@@ -179,9 +142,7 @@ inline std::uint64_t path_key_after(std::uint64_t path, move_word move) {
 struct path_memory {
     move_word moves[PATH_SIZE];
     position_key keys[PATH_SIZE];
-    std::uint64_t path_keys[PATH_SIZE];
     path_boards boards;
-    path_refutations refuted;
     dfpn_child_stack children;
     bool in_use = false;
 };
@@ -213,8 +174,7 @@ class dfpn_solver {
 public:
     dfpn_solver(mate_table& table, int thread, int attacker, bool prune, path_memory& path)
         : table_(table), thread_(thread), attacker_(attacker), prune_(prune), path_moves_(path.moves),
-          path_keys_(path.keys), path_hashes_(path.path_keys), path_boards_(path.boards), refuted_(path.refuted),
-          child_stack_(path.children) {}
+          path_keys_(path.keys), path_boards_(path.boards), child_stack_(path.children) {}
 
     long long counter = 0;
     // The shallowest path ply whose position the proof a search just returned takes as mated (RESTS_ON_NOTHING:
@@ -233,7 +193,6 @@ public:
         probe_root_ = true;
         root_ply_ = start;
         escape_ = 0;
-        refuted_.start();
     }
     // The next search's root looks at its children instead of its own record: a proof in hand whose line
     // runs out is completed from its children's proofs.
@@ -366,11 +325,11 @@ private:
             static_cast<std::uint32_t>(fresh ? ply : std::max(ply - 1, 0)), 0, NO_EXTRA, key.hand,
             nodes_since(visit_start));
     }
-    // A check refuted only because the ply limit cut its lines gets no disproof, yet the node would walk down to
-    // the same limit at each of its later visits, as its record still holds the numbers from before: the record
-    // takes the threshold the check failed at as its pn, at most four times what it held, so that the check waits
-    // until the other checks' numbers reach that far. (One refuted by a repetition keeps its record: its path is
-    // kept as refuted instead, see path_refutations.)
+    // A check refuted only through the path (a repetition below it) gets no disproof, yet the node would walk
+    // down to the same repetition at each of its later visits, as its record still holds the numbers from
+    // before: the record takes the threshold the check failed at as its pn, at most four times what it held,
+    // so that the check waits until the other checks' numbers reach that far. Reached by another path, where
+    // it may well mate, it is searched again once its pn comes round.
     void store_path_refuted(const position_key& key, std::uint32_t given_pn, std::uint32_t tried_pn,
                             std::uint32_t tried_dn, int ply, long long visit_start) {
         const long long pn = std::min<long long>(given_pn, 4LL * tried_pn + 1);
@@ -390,32 +349,6 @@ private:
         cut_by_ply_limit_ = true;
         return disproved(pn, dn, PATH_DEPENDENT);
     }
-    // The path key of the node at `ply`, set from its position at the search's root.
-    void start_path_key(int ply, const position_key& key) {
-        if (ply == root_ply_)
-            path_hashes_[ply] = path_key_after((std::uint64_t{key.high} << 32 | key.low) ^ key.hand, 0);
-    }
-    // Whether the child by `move` of the node at `ply` was refuted on this very path (sets the child's path key).
-    bool refuted_on_path(int ply, move_word move) {
-        path_hashes_[ply + 1] = path_key_after(path_hashes_[ply], move);
-        return refuted_.holds(path_hashes_[ply + 1]);
-    }
-    // A search of the child at `ply` + 1 by `search`; where the path alone refutes it (a repetition, not the ply
-    // limit), that path is kept as refuted.
-    template <typename Search>
-    int search_child(int ply, move_word move, Search&& search) {
-        const std::uint64_t path = path_key_after(path_hashes_[ply], move);
-        path_hashes_[ply + 1] = path;
-        const bool cut_before = cut_by_ply_limit_;
-        cut_by_ply_limit_ = false;
-        const int r = search();
-        const bool cut_below = cut_by_ply_limit_;
-        cut_by_ply_limit_ = cut_before || cut_below;
-        if (r == PATH_DEPENDENT && !cut_below) refuted_.add(path);
-        last_cut_ = cut_below;
-        return r;
-    }
-    bool last_cut_ = false;  // whether the ply limit cut the last search_child
     // First look at a child: its table record or, when there is none, its estimate. Inlined into the two walks
     // that look children up, where the call cost more than the look when the record is at hand.
     [[gnu::always_inline]] inline void look_up_child(shogiban& b, int ply, dfpn_child& c, bool or_node);
@@ -511,9 +444,7 @@ private:
     }
     move_word* path_moves_;
     position_key* path_keys_;
-    std::uint64_t* path_hashes_;  // the path's key by ply (path_key_after), the root's from its position
     path_boards& path_boards_;
-    path_refutations& refuted_;
     dfpn_child_stack& child_stack_;
 };
 
