@@ -154,8 +154,10 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
         // take up to eight times the first search's nodes and at least a million, within what the budget leaves:
         // a search that finds no mate within the bound cuts its lines at the bound and stores no disproof for
         // them, and may take far more than the first proof did.
+        // They leave a quarter of the budget for the mending of the line, and its extraction's share.
+        const long long for_shorter = std::max(left(1) - budget / 4, 0LL);
         const long long start =
-            timed ? left(1) : std::min(left(1), std::max(8 * first_spent, SHORTEN_MIN_NODES));
+            timed ? for_shorter : std::min(for_shorter, std::max(8 * first_spent, SHORTEN_MIN_NODES));
         solver.counter = start;
         solver.stop_at_soft_limit(true);
         // The length and line count interpositions as tsume composers do: the mate is proved again so, in its own

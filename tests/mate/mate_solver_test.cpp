@@ -565,14 +565,16 @@ TEST_F(MateSolvers, AShortenedMateWhoseNodesRunOutIsNeverLongerThanTheFirstProof
         move_list line(0);
         table.clear();
         // The first proof's length (no line extracted) and its line's, which may be shorter (its defender left
-        // the proof's longest branch: 39 plies of 63 on the third row) or longer (41 of 39 on the first).
-        const int proved = dfpn(table, 0, 300'000, *b, b->key(), FIRST, line, false);
+        // the proof's longest branch: 39 plies of 63 on the third row) or longer (41 of 39 on the first). The
+        // third row's first proof takes 281,619 nodes and a solve keeps a sixteenth of its budget for the line:
+        // 400,000 for the whole solve leave the shortening short of nodes on every row.
+        const int proved = dfpn(table, 0, 400'000, *b, b->key(), FIRST, line, false);
         ASSERT_GT(proved, 0);
         table.clear();
-        const int first = dfpn(table, 0, 300'000, *b, b->key(), FIRST, line, false, nullptr, true, nullptr, true);
+        const int first = dfpn(table, 0, 400'000, *b, b->key(), FIRST, line, false, nullptr, true, nullptr, true);
         ASSERT_GT(first, 0);
         table.clear();
-        const int shortened = dfpn(table, 0, 300'000, *b, b->key(), FIRST, line, false, nullptr, true);
+        const int shortened = dfpn(table, 0, 400'000, *b, b->key(), FIRST, line, false, nullptr, true);
         EXPECT_GT(shortened, 0);
         EXPECT_LE(shortened, std::max(proved, first));
         EXPECT_EQ(static_cast<int>(line.size()), shortened);
