@@ -59,7 +59,9 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
     long long spent = 0;
     const long long reserve = extract ? budget / 16 : 0;
     const auto left = [&](int lines_after = 0) { return std::max(budget - spent - lines_after * reserve, 0LL); };
-    const auto spent_since = [&](long long given) { spent += given - std::max(solver.counter, 0LL); };
+    // What a phase given `given` nodes spent: the counter as it left it (one below zero where the last node went
+    // past the budget; where the time stopped it, the count then).
+    const auto spent_since = [&](long long given) { spent += given - solver.counter_left(); };
     first_budget = std::min(first_budget, left(first_proof ? 1 : 2));
     // Bounded in time, the searches after the first proof take what the time leaves, not a share of its nodes.
     const bool timed = solver.time_limited();
@@ -79,9 +81,7 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
     solver.collect_to_settled(true);
     int result = solver.search_or(0, pn, dn, key, board, hand, line);
     solver.collect_to_settled(false);
-    // Nodes of a search as the counter left them, where the time stopped it the count then.
-    const auto searched = [&](long long given) { spent += given - std::max(solver.counter_left(), 0LL); };
-    searched(first_budget);
+    spent_since(first_budget);
     guessed = solver.took_superior_repetition();
     if (guessed && stop_on_guess && result >= 0) {
         used = spent;
@@ -110,7 +110,7 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
         result = solver.search_or(0, pn, dn, key, board, hand, line);
         // The first search proved a mate: no answer of this one says there is none.
         if (result < 0) result = MATE_NOT_SETTLED;
-        searched(given);
+        spent_since(given);
     }
     const long long first_spent = spent;
     // A root refuted only through its paths has no mate (a mating line never needs to repeat a position),
@@ -192,7 +192,7 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
             result = r;
             line.assign(shorter);
         }
-        searched(start);
+        spent_since(start);
         solver.stop_at_soft_limit(false);
     }
     // The mate counting interpositions was not proved: the first proof's answer is given, a mate all the same.

@@ -583,7 +583,8 @@ TEST_F(MateSolvers, AShortenedMateWhoseNodesRunOutIsNeverLongerThanTheFirstProof
 }
 
 // A time limit stops the proof search and the shortening, not the line's extraction: past it the solve answers
-// the mate proved so far, its length not settled; unknown only where nothing was proved. The fake clock moves a
+// the mate proved so far, its length not settled (the first proof's claim where nothing more was proved); unknown
+// only where nothing was proved. The fake clock moves a
 // millisecond a reading; the first search alone (no extraction) shows how often that search reads it.
 TEST_F(MateSolvers, ATimeLimitAnswersTheMateProvedSoFarAndSaysWhetherItsLengthIsSettled) {
     using clock = dfpn_time_limit::clock;
@@ -605,7 +606,7 @@ TEST_F(MateSolvers, ATimeLimitAnswersTheMateProvedSoFarAndSaysWhetherItsLengthIs
         mate_length known;
     } rows[] = {
         {1 << 30, 11, mate_length::shortest},                // never: the shortest mate, settled
-        {first_search_reads + 1, 0, mate_length::line_only},  // after the first proof: its line, as only a line
+        {first_search_reads + 1, 0, mate_length::at_most},  // after the first proof: its line, at most its length
         {first_search_reads, MATE_NOT_SETTLED, mate_length::line_only},  // before it: unknown, not "no mate"
     };
     for (const auto& r : rows) {
