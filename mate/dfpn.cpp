@@ -52,6 +52,17 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
                int* guess_length = nullptr) {
     known = mate_length::line_only;
     bound = MATE_NOT_SETTLED;
+    // Every phase takes its nodes from what the phases before it left of `budget`: the first search, the first
+    // line's extraction, the proof counting interpositions and its shortening, the line and its mending. A search
+    // leaves a sixteenth of the budget for each line still to be extracted after it, so that a mate proved is given
+    // with its line.
+    long long spent = 0;
+    const long long reserve = extract ? budget / 16 : 0;
+    const auto left = [&](int lines_after = 0) { return std::max(budget - spent - lines_after * reserve, 0LL); };
+    // What a phase given `given` nodes spent: the counter as it left it (one below zero where the last node went
+    // past the budget; where the time stopped it, the count then).
+    const auto spent_since = [&](long long given) { spent += given - solver.counter_left(); };
+    first_budget = std::min(first_budget, left(first_proof ? 1 : 2));
     // Bounded in time, the searches after the first proof take what the time leaves, not a share of its nodes.
     const bool timed = solver.time_limited();
     // Callers rule the positions out before the call too; a solve from a cleared table needs it here.
@@ -70,15 +81,18 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
     solver.collect_to_settled(true);
     int result = solver.search_or(0, pn, dn, key, board, hand, line);
     solver.collect_to_settled(false);
-    long long left = solver.counter_left();
+    spent_since(first_budget);
     guessed = solver.took_superior_repetition();
     if (guessed && stop_on_guess && result >= 0) {
-        used = first_budget - left;
+        used = spent;
         if (guess_line != nullptr) {
             solver.stop_at_soft_limit(false);
             guess_line->assign(line);
-            *guess_length = extract_line(solver, table, thread, budget, board, key, attacker, room, result, false,
+            const long long given = left();
+            *guess_length = extract_line(solver, table, thread, given, board, key, attacker, room, result, false,
                                          exclusion, *guess_line, false);
+            spent_since(given);
+            used = spent;
         }
         return result;
     }
@@ -91,11 +105,14 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
         solver.limit_plies(room);
         line.clear();
         pn = dn = NUMBER_INFINITY;
+        const long long given = std::max(first_budget - spent, 0LL);
+        solver.counter = given;
         result = solver.search_or(0, pn, dn, key, board, hand, line);
         // The first search proved a mate: no answer of this one says there is none.
         if (result < 0) result = MATE_NOT_SETTLED;
-        left = solver.counter_left();
+        spent_since(given);
     }
+    const long long first_spent = spent;
     // A root refuted only through its paths has no mate (a mating line never needs to repeat a position),
     // unless the ply limit cut a line short: then nothing is known.
     if (result == PATH_DEPENDENT) result = solver.cut_by_ply_limit() ? MATE_NOT_SETTLED : MATE_NONE;
@@ -108,29 +125,43 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
     // Past the time limit the proved mate's line is still extracted.
     solver.stop_at_soft_limit(false);
     // The first proof's line is extracted before the searches below start, while its proofs are in hand: it is
-    // given where they give none.
+    // given, with what its proof shows, where they give less.
     move_list first_line(thread);
     int first_length = MATE_NOT_SETTLED;
+    const int first_mate = result;
     // Whether a search bounded below the mate found none there.
     bool none_shorter = result == 1;
     if (shorten && result > 1) {
         first_line.assign(line);
-        first_length = extract_line(solver, table, thread, budget, board, key, attacker, room, result, false,
+        const long long given = left(1);
+        first_length = extract_line(solver, table, thread, given, board, key, attacker, room, result, false,
                                     exclusion, first_line, false);
+        spent_since(given);
     }
+    // The first proof's answer, as a solve that stops there gives it: its line, a mate of at most its proof's
+    // length (the line may be shorter, its defender not resisting longest).
+    const auto first_answer = [&] {
+        line.assign(first_line);
+        known = length_known(first_length, first_mate, false, solver.took_superior_repetition());
+        bound = solver.took_superior_repetition() ? MATE_NOT_SETTLED : first_mate;
+        used = spent;
+        return first_length;
+    };
     if (shorten) {
         // df-pn proves some mate, not the shortest: searches bounded below the length found look for a shorter
         // one until none is found. A bounded search proves a mate only where every defence ends within the
         // bound, so the length it settles on is the attacker's fastest mate against the longest defence. They
-        // take up to eight times the first search's nodes and at least a million, within the budget once more:
+        // take up to eight times the first search's nodes and at least a million, within what the budget leaves:
         // a search that finds no mate within the bound cuts its lines at the bound and stores no disproof for
         // them, and may take far more than the first proof did.
+        // They leave a quarter of the budget for the mending of the line, and its extraction's share.
+        const long long for_shorter = std::max(left(1) - budget / 4, 0LL);
         const long long start =
-            timed ? budget : std::min(budget, std::max(8 * (first_budget - left), SHORTEN_MIN_NODES));
+            timed ? for_shorter : std::min(for_shorter, std::max(8 * first_spent, SHORTEN_MIN_NODES));
         solver.counter = start;
         solver.stop_at_soft_limit(true);
         // The length and line count interpositions as tsume composers do: the mate is proved again so, in its own
-        // part of the table, and shortened from there. Where that proof does not come, the first proof's line is
+        // part of the table, and shortened from there. Where that proof does not come, the first proof's answer is
         // given, a mate whose length the pass-and-capture test alone judged.
         solver.count_interpositions(true);
         if (result > 1) {
@@ -161,51 +192,47 @@ int solve_root(dfpn_solver& solver, mate_table& table, int thread, long long bud
             result = r;
             line.assign(shorter);
         }
-        left -= start - std::max(solver.counter_left(), 0LL);
+        spent_since(start);
         solver.stop_at_soft_limit(false);
     }
-    if (shorten && result < 0) {
-        // The mate counting interpositions was not proved: the first proof's line is given, a mate all the same.
-        line.assign(first_line);
-        known = mate_length::line_only;
-        used = first_budget - left;
-        return first_length;
-    }
+    // The mate counting interpositions was not proved: the first proof's answer is given, a mate all the same.
+    if (shorten && result < 0) return first_answer();
     if (result >= 0 && extract) {
         const int mate = result;
         int line_proved = mate;  // the proof of the line given
-        result = extract_line(solver, table, thread, budget, board, search_key, attacker, room, result, shorten,
+        const long long given = left();
+        result = extract_line(solver, table, thread, given, board, search_key, attacker, room, result, shorten,
                               exclusion, line, false);
+        spent_since(given);
         if (shorten) {
             // A line shorter than its proof has its defender's choices mended, within a quarter of the budget.
-            long long mend_nodes = budget / 4;
+            long long mend_nodes = std::min(budget / 4, left());
             const long long mend_start = mend_nodes;
             const bool mend = !solver.past_soft_limit();
             if (mend && result >= 0 && result < mate) {
                 // Within the time, a mending cut short leaves the line as it was.
                 solver.stop_at_soft_limit(timed);
-                mend_defence(solver, table, thread, budget, board, search_key, attacker, room, mate, exclusion, line,
+                mend_defence(solver, table, thread, board, search_key, attacker, room, mate, exclusion, line,
                              mend_nodes);
                 solver.stop_at_soft_limit(false);
                 result = static_cast<int>(line.size());
             }
-            // Where the mate counting interpositions has no line, the first proof's line is given, its length no
-            // bound of that mate's.
-            if (first_length >= 0 && result < 0) {
-                result = static_cast<int>(first_line.size());
-                line.assign(first_line);
-                line_proved = MAX_DFPN_PLY + 1;
-            }
-            left -= mend_start - mend_nodes;
+            spent += mend_start - mend_nodes;
+            // Where the mate counting interpositions has no line, the first proof's answer is given.
+            if (first_length >= 0 && result < 0) return first_answer();
         }
         known = length_known(result, line_proved, none_shorter, solver.took_superior_repetition());
         // A line shorter than its proof still has that proof's length as a bound.
-        if (!solver.took_superior_repetition() && line_proved <= MAX_DFPN_PLY && result >= 0) bound = line_proved;
+        if (!solver.took_superior_repetition() && result >= 0) bound = line_proved;
+        // Never less than the first proof shows: a line whose length bounds nothing where that proof bounds it.
+        if (shorten && first_length >= 0 && known == mate_length::line_only && claim_of(result, known, bound).kind ==
+                                                                                  mate_length::line_only)
+            return first_answer();
     } else {
         known = length_known(result, result, result == 1, solver.took_superior_repetition());
         if (known != mate_length::line_only) bound = result;
     }
-    used = first_budget - left;
+    used = spent;
     return result;
 }
 
@@ -252,9 +279,10 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
         table.clear();
         dfpn_solver plain(table, thread, attacker, prune, path.memory());
         plain.obey_time_limit(time_limit);
+        const long long rest = std::max(budget - total, 0LL);
         const long long first_budget =
-            time_limit != nullptr ? budget : std::min(budget, std::max(4 * used, SHORTEN_MIN_NODES));
-        result = solve_root(plain, table, thread, budget, first_budget, board, key, attacker, line, extract,
+            time_limit != nullptr ? rest : std::min(rest, std::max(4 * used, SHORTEN_MIN_NODES));
+        result = solve_root(plain, table, thread, rest, first_budget, board, key, attacker, line, extract,
                             exclusion, false, false, unused, used, length, bound);
         total += used;
         if (result < 0 && guess_length >= 0) {
@@ -273,7 +301,8 @@ int dfpn(mate_table& table, int thread, long long budget, shogiban& board, const
                 again.obey_time_limit(&hard_only);
             }
             again.take_superior_repetitions(true);
-            result = solve_root(again, table, thread, budget, budget, board, key, attacker, line, extract,
+            const long long rest = std::max(budget - total, 0LL);
+            result = solve_root(again, table, thread, rest, rest, board, key, attacker, line, extract,
                                 exclusion, true, false, unused, used, length, bound);
             total += used;
         }

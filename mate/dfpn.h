@@ -74,9 +74,11 @@ struct dfpn_time_limit {
 // proof's mate, for callers that need only a mating line quickly. A line follows stored proofs whose lengths come
 // from different searches, so its defender may leave the proof's longest branch: a shortened line shorter than its
 // mate has its defender's choices mended toward that mate (within a quarter of the budget). The first proof's line
-// is extracted before the shortening starts and given, as only a line, where the mate counting interpositions has
-// none: so the answer is never unknown where the first search proved a mate. `nodes_used` receives the nodes of the searches before the extractions (the first, that bounded
-// one, those for a shorter mate and those that mend a line, of every solve below). With `extract`, `superior_repetitions` lets the
+// is extracted before the shortening starts and given with what its proof shows (a mate of at most that proof's
+// length) where the mate counting interpositions has no line, or only one whose length bounds nothing: so the answer
+// never claims less than the first proof. `budget` caps the whole solve: every search and every line's extraction
+// takes its nodes from what the phases before it left, each search leaving a sixteenth of the budget for each line
+// still to be extracted after it; `nodes_used` receives them all (of every solve below). With `extract`, `superior_repetitions` lets the
 // searches not bounded in plies take a position that repeats a board of the path with more in the attacker's
 // hand as mated, and lets the line go round again from it; such a proof's lengths are guesses, not the
 // defender's longest resistance; a solver that takes the rule collects its table down to the settled records, and

@@ -235,7 +235,7 @@ int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long b
 // The searches take shares of `nodes` (what they spend is taken off). After a change the new part is checked
 // anew. Where every node is settled, the line's length is a proved mate and its defender throws no plies away
 // against the line's attacker; else the line comes as close to `proved` as the proofs and the nodes lead.
-void mend_defence(dfpn_solver& solver, mate_table& table, int thread, long long budget, shogiban& board,
+void mend_defence(dfpn_solver& solver, mate_table& table, int thread, shogiban& board,
                   const position_key& key, int attacker, int room, int proved,
                   const std::vector<position_key>* exclusion, move_list& line, long long& nodes) {
     std::vector<move_word> moves;
@@ -355,8 +355,10 @@ void mend_defence(dfpn_solver& solver, mate_table& table, int thread, long long 
                     for (int i = 0; i < ply; ++i) longest.push_back(moves[i]);
                     longest.push_back(escape);
                     back_to(0);
-                    const int l = extract_line(solver, table, thread, budget, board, key, attacker, room, proved,
+                    const long long given = std::max(nodes, 0LL);
+                    const int l = extract_line(solver, table, thread, given, board, key, attacker, room, proved,
                                                true, exclusion, longest, false);
+                    nodes -= given - std::max(solver.counter, 0LL);
                     rule_out_exclusions();
                     if (l > length && l <= proved) best = l;
                 }

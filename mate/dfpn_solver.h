@@ -452,7 +452,7 @@ private:
 int extract_line(dfpn_solver& solver, mate_table& table, int thread, long long budget, shogiban& board,
                  const position_key& key, int attacker, int room, int result, bool bound_by_result,
                  const std::vector<position_key>* exclusion, move_list& line, bool keep_table);
-void mend_defence(dfpn_solver& solver, mate_table& table, int thread, long long budget, shogiban& board,
+void mend_defence(dfpn_solver& solver, mate_table& table, int thread, shogiban& board,
                   const position_key& key, int attacker, int room, int proved,
                   const std::vector<position_key>* exclusion, move_list& line, long long& nodes);
 

@@ -565,14 +565,16 @@ TEST_F(MateSolvers, AShortenedMateWhoseNodesRunOutIsNeverLongerThanTheFirstProof
         move_list line(0);
         table.clear();
         // The first proof's length (no line extracted) and its line's, which may be shorter (its defender left
-        // the proof's longest branch: 39 plies of 63 on the third row) or longer (41 of 39 on the first).
-        const int proved = dfpn(table, 0, 300'000, *b, b->key(), FIRST, line, false);
+        // the proof's longest branch: 39 plies of 63 on the third row) or longer (41 of 39 on the first). The
+        // third row's first proof takes 281,619 nodes and a solve keeps a sixteenth of its budget for the line:
+        // 400,000 for the whole solve leave the shortening short of nodes on every row.
+        const int proved = dfpn(table, 0, 400'000, *b, b->key(), FIRST, line, false);
         ASSERT_GT(proved, 0);
         table.clear();
-        const int first = dfpn(table, 0, 300'000, *b, b->key(), FIRST, line, false, nullptr, true, nullptr, true);
+        const int first = dfpn(table, 0, 400'000, *b, b->key(), FIRST, line, false, nullptr, true, nullptr, true);
         ASSERT_GT(first, 0);
         table.clear();
-        const int shortened = dfpn(table, 0, 300'000, *b, b->key(), FIRST, line, false, nullptr, true);
+        const int shortened = dfpn(table, 0, 400'000, *b, b->key(), FIRST, line, false, nullptr, true);
         EXPECT_GT(shortened, 0);
         EXPECT_LE(shortened, std::max(proved, first));
         EXPECT_EQ(static_cast<int>(line.size()), shortened);
@@ -581,7 +583,8 @@ TEST_F(MateSolvers, AShortenedMateWhoseNodesRunOutIsNeverLongerThanTheFirstProof
 }
 
 // A time limit stops the proof search and the shortening, not the line's extraction: past it the solve answers
-// the mate proved so far, its length not settled; unknown only where nothing was proved. The fake clock moves a
+// the mate proved so far, its length not settled (the first proof's claim where nothing more was proved); unknown
+// only where nothing was proved. The fake clock moves a
 // millisecond a reading; the first search alone (no extraction) shows how often that search reads it.
 TEST_F(MateSolvers, ATimeLimitAnswersTheMateProvedSoFarAndSaysWhetherItsLengthIsSettled) {
     using clock = dfpn_time_limit::clock;
@@ -603,7 +606,7 @@ TEST_F(MateSolvers, ATimeLimitAnswersTheMateProvedSoFarAndSaysWhetherItsLengthIs
         mate_length known;
     } rows[] = {
         {1 << 30, 11, mate_length::shortest},                // never: the shortest mate, settled
-        {first_search_reads + 1, 0, mate_length::line_only},  // after the first proof: its line, as only a line
+        {first_search_reads + 1, 0, mate_length::at_most},  // after the first proof: its line, at most its length
         {first_search_reads, MATE_NOT_SETTLED, mate_length::line_only},  // before it: unknown, not "no mate"
     };
     for (const auto& r : rows) {

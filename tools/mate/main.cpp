@@ -5,7 +5,7 @@
 //   mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]
 //   mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]
 //   mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N
-// Prints the numeric status (the line's plies, -1 no mate, -3 unknown), the line in CSA form, the nodes, the
+// Prints the claimed length (-1 no mate, -3 no length claimed), the line in CSA form, its plies, the nodes, the
 // seconds and what the answer claims ("mate N settled", "mate N at-most", "line N", "no mate", "unknown");
 // --bench solves every position of the suite, checks each answer and mating line, and prints the totals.
 #include <algorithm>
@@ -39,15 +39,12 @@ constexpr long long DEFAULT_NODES = 30'000'000;
 // With --seconds and no --nodes the time alone bounds the solve; the table is sized for this many nodes a second.
 constexpr long long NODES_PER_SECOND = 1'000'000;
 constexpr long long UNBOUNDED_NODES = 1LL << 40;
-// The first line of an answer: the mate length, or one of these. -1 is only ever a proof that no mate exists;
-// a search cut short by its nodes, its table or the ply limit says so apart.
+// The first line of an answer: the length it claims, or one of these. -1 is only ever a proof that no mate exists;
+// -3 says that no length is claimed: a search cut short by its nodes, its table or the ply limit, or a mating line
+// whose length bounds nothing.
 constexpr int STATUS_NO_MATE = -1;
 constexpr int STATUS_UNKNOWN = -3;
-
-int status_of(int result) {
-    if (result >= 0) return result;
-    return result == MATE_NONE ? STATUS_NO_MATE : STATUS_UNKNOWN;
-}
+constexpr int STATUS_LINE_ONLY = -4;  // a mating line, no length claimed
 
 const char* const csa_piece[16] = {"", "OU", "HI", "RY", "KA", "UM", "", "KI", "GI", "NG", "KE", "NK", "KY", "NY", "FU", "TO"};
 
@@ -202,6 +199,13 @@ outcome solve(mate_table& table, shogiban& board, bool shortest, bool first, boo
     return {r, text, fault, known, claim_of(r, known, proved), used, seconds};
 }
 
+// The answer's first line: the length it claims, or what it claims instead.
+int status_of(const outcome& o) {
+    if (o.result == MATE_NONE) return STATUS_NO_MATE;
+    if (o.result < 0) return STATUS_UNKNOWN;
+    return o.claim.kind == mate_length::line_only ? STATUS_LINE_ONLY : o.claim.length;
+}
+
 // A suite answer's mark of its claim: s settled, - at most (or no mate), ? only a line.
 char mark_of(const outcome& o) {
     if (o.result < 0) return '-';
@@ -226,20 +230,24 @@ int usage() {
                  "       mate --derive SFEN --length N [--seed S] [--minutes M] [--nodes N]\n"
                  "       mate --compose [--seed S] [--minutes M] [--nodes N] [--length N] [--from SUITE]\n"
                  "       mate --spoil SUITE [--nodes N] | --replay SUITE | --fetch N\n"
-                 "The first line of the answer is the numeric status, for programs: N >= 0 the plies of the\n"
-                 "mating line that follows, -1 no mate (proved), -3 unknown (the nodes, the table, the time or the\n"
-                 "plies ran out first). The last line says what the answer claims: \"mate N settled\" (no shorter\n"
-                 "mate exists), \"mate N at-most\" (a mate of N plies against every defence is proved, a shorter\n"
-                 "one is not ruled out; the line may be shorter than N where its defender does not resist longest),\n"
-                 "\"line N\" (only a mating line of N plies whose defender need not resist longest: its length bounds\n"
-                 "nothing), \"no mate\" or \"unknown\". Read a mate's length from that line, never from the first.\n"
+                 "The first line of the answer is the length it claims, for programs: N >= 0 a mate of N plies\n"
+                 "(the shortest, or at most N), -1 no mate (proved), -3 unknown (the nodes, the table, the time or\n"
+                 "the plies ran out first), -4 a mate shown only by a line whose length bounds nothing. Then come\n"
+                 "the mating line, \"plies N\" (the line's own length, which may be less than a bound), the nodes\n"
+                 "of every phase of the solve and the seconds. The last line says what the answer claims in words:\n"
+                 "\"mate N settled\" (no shorter mate exists), \"mate N at-most\" (a mate of N plies against every\n"
+                 "defence is proved, a shorter one is not ruled out; the line may be shorter than N where its\n"
+                 "defender does not resist longest), \"line N\" (only a mating line of N plies whose defender need\n"
+                 "not resist longest: its length bounds nothing), \"no mate\" or \"unknown\". The default solve never\n"
+                 "claims less than its first proof does (--first gives that claim alone).\n"
                  "--seconds S is the solve's budget: the first proof, then the mate counting interpositions and its\n"
                  "shortening take the time given; without --nodes no node cap applies. At the limit the answer is the\n"
-                 "best settled or bounded mate found so far, else the first proof's line (its line extracted within\n"
-                 "a twelfth more of the time). --bench gives each answer's claimed length and marks it s (settled),\n"
+                 "best settled or bounded mate found so far, else the first proof's (its line extracted within a\n"
+                 "twelfth more of the time). --bench gives each answer's claimed length and marks it s (settled),\n"
                  "- (at most) or ? (a line); a bound longer than the suite's length, and with --seconds a line,\n"
                  "counts as unsettled, not wrong.\n"
-                 "--nodes gives the node budget (default %lld, none with --seconds); --entries the mate table's\n"
+                 "--nodes gives the node budget of the whole solve, every phase together (default %lld, none with\n"
+                 "--seconds); --entries the mate table's\n"
                  "size in two-record entries (default %u, doubled for each doubling of --nodes, or of S million\n"
                  "nodes with --seconds, beyond the default's, up to %u): a long problem's nodes swing by tens\n"
                  "of per cent with the table's size, so a change is judged on several sizes. The shortened mate's\n"
@@ -380,7 +388,7 @@ int main(int argc, char** argv) {
                 const outcome o = solve(table, board, shortest, first, superior, nodes, seconds);
                 // The length the answer claims (a bound may exceed its line's plies), then its mark.
                 std::printf("%4s %4d %c %10lld %8.3f  %s%s%s\n", expected.c_str(),
-                            o.result >= 0 ? o.claim.length : status_of(o.result),
+                            o.result >= 0 ? o.claim.length : status_of(o),
                             mark_of(o), o.nodes, o.seconds, o.line.c_str(), o.fault.empty() ? "" : "  fault: ",
                             o.fault.c_str());
                 total_nodes += o.nodes;
@@ -423,8 +431,8 @@ int main(int argc, char** argv) {
         }
         const outcome o = solve(table, board, shortest, first, superior, nodes, seconds);
         if (!o.fault.empty()) std::fprintf(stderr, "mate: warning: %s\n", o.fault.c_str());
-        std::printf("%d\n%s\nnodes %lld\nseconds %.3f\n%s\n", status_of(o.result), o.line.c_str(), o.nodes, o.seconds,
-                    claim_text(o).c_str());
+        std::printf("%d\n%s\nplies %d\nnodes %lld\nseconds %.3f\n%s\n", status_of(o), o.line.c_str(),
+                    o.result >= 0 ? o.result : 0, o.nodes, o.seconds, claim_text(o).c_str());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "mate: %s\n", e.what());
         return 1;
