@@ -52,6 +52,10 @@ std::string text(const frame_place& f) {
            std::to_string(f.height);
 }
 
+void PrintTo(const frame_place& f, std::ostream* out) {
+    *out << text(f);
+}
+
 // The whole frame of a window, title bar included: its client area from xwininfo, widened by the window
 // manager's _NET_FRAME_EXTENTS. Nullopt while the window manager has not framed it.
 std::optional<frame_place> frame_of(const QString& id) {
