@@ -1268,6 +1268,7 @@ void CHayaView::HostPanes() {
         right.push_back(pane);
     }
     m_frame->RestorePaneState(ReadIniString(section_window, "panes", ""));
+    m_frame->RestoreFloatingPlaces(ReadIniString(section_window, "floating", ""));
 }
 
 void CHayaView::PlaceSideWindows() {
@@ -1301,6 +1302,7 @@ void CHayaView::SaveLayout() {
         window.emplace_back("main", FormatPlacement(BoardWindowRect(m_board_size).moved(at.left, at.top)));
         window.emplace_back("geometry", m_frame->Geometry());
         window.emplace_back("panes", m_frame->PaneState());
+        window.emplace_back("floating", m_frame->FloatingPlaces());
     }
     placement("kento", m_side.kento_frame);
     std::vector<int> widths;

@@ -390,6 +390,17 @@ void CMainFrame::showEvent(QShowEvent* event) {
         }
         KeepOnScreen();
         FitPanes();
+        // Floating panes restored before the main window was framed were framed as windows of their own,
+        // beneath it: shown again now, the window manager takes them as the main window's and keeps them above.
+        for (CPaneDock* pane : m_pane_docks) {
+            if (!pane->isFloating() || !pane->isVisible() || m_panes_remapped)
+                continue;
+            const QRect place = pane->geometry();
+            pane->hide();
+            pane->setGeometry(place);
+            pane->show();
+        }
+        m_panes_remapped = true;
     });
 }
 
@@ -568,6 +579,13 @@ CPaneDock* CMainFrame::AddPane(QWidget* content, const char* name, Qt::DockWidge
         if (!floating && isVisible())
             activateWindow();
     });
+    // A pane the user floats stands where its column stood, and the board takes that room once the panes are
+    // fitted: it goes beside the main window instead, clear of the stands, names and clocks. (One the user
+    // drags off stays where it is let go: the pointer still holds it when it floats.)
+    connect(pane, &QDockWidget::topLevelChanged, this, [this, pane](bool floating) {
+        if (floating && isVisible() && !pointer_button_held())
+            QTimer::singleShot(800, pane, [this, pane] { PlaceFloatedPane(pane); });
+    });
     connect(pane, &QDockWidget::dockLocationChanged, this, refit);
     return pane;
 }
@@ -578,7 +596,56 @@ std::string CMainFrame::PaneState() const {
     return saveState(kPaneStateVersion).toBase64().toStdString();
 }
 
+void CMainFrame::PlaceFloatedPane(CPaneDock* pane) {
+    if (!pane->isFloating() || !pane->isVisible() || !m_view || !isVisible())
+        return;
+    if (pointer_button_held() || Settling()) {
+        QTimer::singleShot(300, pane, [this, pane] { PlaceFloatedPane(pane); });
+        return;
+    }
+    const QPoint corner = m_view->mapToGlobal(QPoint(0, 0));
+    const layout_rect board{corner.x(), corner.y(), corner.x() + m_view->width(), corner.y() + m_view->height()};
+    const layout_rect now = window_rect_of(pane);
+    const layout_rect beside = BesideBoard(now, board, window_rect_of(this), ScreenArea(),
+                                           pane->minimumSizeHint().width());
+    if (beside != now) {
+        const QSize frame_extra = pane->frameGeometry().size() - pane->size();
+        pane->resize(std::max(beside.width() - frame_extra.width(), pane->minimumSizeHint().width()), pane->height());
+        pane->move(beside.left, beside.top);
+    }
+}
+
+std::string CMainFrame::FloatingPlaces() const {
+    std::string text;
+    for (const CPaneDock* pane : m_pane_docks)
+        if (pane->isFloating())
+            text += pane->objectName().toStdString() + "=" + pane->saveGeometry().toBase64().toStdString() + ";";
+    return text;
+}
+
+void CMainFrame::RestoreFloatingPlaces(const std::string& text) {
+    for (CPaneDock* pane : m_pane_docks) {
+        if (!pane->isFloating())
+            continue;
+        const std::string key = pane->objectName().toStdString() + "=";
+        for (std::size_t at = 0; at < text.size();) {
+            const std::size_t end = std::min(text.find(';', at), text.size());
+            if (text.compare(at, key.size(), key) == 0) {
+                const QByteArray geometry = QByteArray::fromBase64(
+                    QByteArray::fromStdString(text.substr(at + key.size(), end - at - key.size())));
+                if (!geometry.isEmpty())
+                    pane->restoreGeometry(geometry);
+                break;
+            }
+            at = end + 1;
+        }
+    }
+}
+
 bool CMainFrame::RestorePaneState(const std::string& text) {
+    // The floating panes belong to the main window: with its window made first, each floating pane is made
+    // transient for it, and the window manager keeps it above the main window (else they start beneath it).
+    winId();
     const QByteArray state = QByteArray::fromBase64(QByteArray::fromStdString(text));
     const bool restored = !state.isEmpty() && restoreState(state, kPaneStateVersion);
     // The arrangement says where the panes stand and which of the user's panes are shown; the others are shown

@@ -102,6 +102,11 @@ public:
     CPaneDock* AddPane(QWidget* content, const char* name, Qt::DockWidgetArea area, bool closable = true,
                        int toggle = 0);
     const std::vector<CPaneDock*>& Panes() const { return m_pane_docks; }
+    // Each floating pane's own place and size ("name=geometry;..."): the arrangement's floating rectangles
+    // come back smaller and elsewhere under a window manager that frames the panes after they are placed.
+    std::string FloatingPlaces() const;
+    // Puts the floating panes back at the places FloatingPlaces gave (after RestorePaneState); others stay.
+    void RestoreFloatingPlaces(const std::string& text);
     // The panes' arrangement (QMainWindow state) as base64 text, and its restoring: the panes are then shown
     // or hidden as their windows ask. False (nothing changed) for text that is not an arrangement.
     std::string PaneState() const;
@@ -109,6 +114,8 @@ public:
     // Gives every shown pane its width and the board its size: the frame grows or shrinks around the board
     // by what the panes need, within the screen. Runs by itself shortly after a pane is shown, hidden or moved.
     void FitPanes();
+    // Moves a pane just floated beside the main window when it stands over the board.
+    void PlaceFloatedPane(CPaneDock* pane);
     // FitPanes shortly, once the frame's last change has settled.
     void RefitPanes();
     // True while a snap or a fitting is pending or under way: the view's size is still passing through
@@ -143,6 +150,7 @@ private:
     lresult_t OnMessage(unsigned msg, wparam_t wparam, lparam_t lparam);
 
     CHayaView* m_view = nullptr;
+    bool m_panes_remapped = false;  // the floating panes shown again once the main window was framed
     bool m_created = false;
     // A frame corner to move to once the window manager has framed the window.
     std::optional<QPoint> m_pending_corner;

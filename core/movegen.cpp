@@ -815,6 +815,14 @@ bool is_fully_legal(shogiban& b, move_word m) {
     return ok;
 }
 
+std::size_t legal_prefix_length(shogiban& b, std::span<const move_word> line) {
+    std::size_t made = 0;
+    while (made < line.size() && b.ply() < shogiban::MAX_PLY - 1 && is_fully_legal(b, line[made]))
+        b.do_move_fast(line[made++]);
+    for (std::size_t i = made; i > 0; --i) b.undo_move_fast();
+    return made;
+}
+
 int generate_legal_moves(shogiban& b, move_list& out) {
     move_list moves(out.thread_index());
     generate_all_moves(b, moves);

@@ -2,7 +2,9 @@
 // Move generation from the attack lists. Moves are pseudo-legal: pieces move by their kind and the
 // promotion and drop rules hold, but a move may leave the mover's king attacked and a pawn drop may
 // give mate. Every generator appends to the list it is given and returns how many it appended.
+#include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "core/pool.h"
 #include "core/shogiban.h"
@@ -50,6 +52,9 @@ int filter_duplicate_moves(move_list& list, move_list* removed = nullptr);
 int generate_legal_moves(shogiban& board, move_list& out);
 // True when `move` is legal for a game (is_legal, king safe afterwards, not a pawn-drop mate).
 bool is_fully_legal(shogiban& board, move_word move);
+// How many moves at the start of `line` can be played one after another in a game (each is_fully_legal where
+// it stands), so that a line is shown only up to its first move that is not legal. The board comes back unchanged.
+std::size_t legal_prefix_length(shogiban& board, std::span<const move_word> line);
 // With `move` just made on the board: true when the mover's king is not attacked and the move is not
 // a pawn drop that mates.
 bool legal_after(shogiban& board, move_word move);

@@ -2,7 +2,6 @@
 
 #include <sys/mman.h>
 
-#include <cerrno>
 #include <cstdint>
 #include <new>
 
@@ -28,21 +27,6 @@ std::unique_ptr<void, table_memory_release> allocate_table_memory(std::size_t by
 #ifdef MADV_HUGEPAGE
     madvise(p, rounded, MADV_HUGEPAGE);  // a request only: without huge pages the table works as before
 #endif
-    // Backed now rather than page by page at the searches' first stores: each first touch of a page traps
-    // into the kernel, which clears it there, on the searching thread. Memory the system cannot give now is
-    // an allocation failure here, not a fault in the middle of a search.
-    bool backed = false;
-#ifdef MADV_POPULATE_WRITE
-    if (madvise(p, rounded, MADV_POPULATE_WRITE) == 0) {
-        backed = true;
-    } else if (errno == ENOMEM) {
-        munmap(p, rounded);
-        throw std::bad_alloc();
-    }
-#endif
-    // Kernels without MADV_POPULATE_WRITE (before 5.14): touched page by page.
-    if (!backed)
-        for (std::size_t offset = 0; offset < rounded; offset += 4096) static_cast<volatile char*>(p)[offset] = 0;
     return std::unique_ptr<void, table_memory_release>(p, table_memory_release{rounded});
 }
 

@@ -10,8 +10,11 @@ struct table_memory_release {
     void operator()(void* p) const;
 };
 
-// `bytes` of zeroed memory aligned to at least 64 bytes, every page backed before it returns; throws
-// std::bad_alloc when memory is short.
+// `bytes` of zeroed memory aligned to at least 64 bytes; throws std::bad_alloc when the system refuses the
+// mapping. Its pages are backed by the system at their first stores, not here: a program opened to read a
+// record never holds the memory of tables it does not search with. (Backing them all at once, here or on a
+// thread of its own beside the first search, cost that search more than the pages it faults in itself:
+// bench/search/first_think.)
 std::unique_ptr<void, table_memory_release> allocate_table_memory(std::size_t bytes);
 
 // Asks for huge pages under the whole 2 MB pages inside [p, p + bytes) of memory not yet touched (a large

@@ -68,8 +68,12 @@ int finish(split_node& node, move_list& pv, int value) {
     return value;
 }
 
+// The line is shown up to its first move that is not legal: the search's lines end in moves it judged without
+// making them (the quiescence's static captures), which may leave the mover's king attacked.
 void write_progress_line(const shogiban& b, int remaining, const std::vector<move_word>& line, int value, int bound = 0) {
-    GetDebugDialog() << progress_line(b.side(), remaining, line, value, bound) << std::endl;
+    shogiban copy(b);
+    const std::span<const move_word> legal(line.data(), legal_prefix_length(copy, line));
+    GetDebugDialog() << progress_line(b.side(), remaining, legal, value, bound) << std::endl;
 }
 
 void killer_rule(split_node& node, move_word m, const move_list& child) {

@@ -28,6 +28,19 @@ constexpr int FLAGGED_HISTORY_VALUE = 100000;
 constexpr int ALTERNATE_HISTORY_VALUE = 5000;
 constexpr int MAX_HISTORY_RECORDS = 20;
 
+// Cuts the line at its first move that cannot be played in a game there: the search's lines end in moves it
+// judged without making them (the quiescence's static captures), which may leave the mover's king attacked. A
+// line that opens with a pass, the answer "no move", stays as it is.
+void cut_at_illegal_move(shogiban& board, move_list& line) {
+    if (line.empty() || is_null_move(line.first()->move)) return;
+    std::vector<move_word> moves;
+    for (const list_node& n : line) moves.push_back(n.move);
+    std::size_t keep = legal_prefix_length(board, moves);
+    list_node* n = line.first();
+    for (; keep > 0; --keep) n = n->next;
+    while (n != line.sentinel()) n = line.erase(n);
+}
+
 }  // namespace
 
 int installed_memory_mib(const std::string& meminfo_path) {
@@ -143,6 +156,7 @@ int Searcher::search(const shogiban& board, int max_logp, move_list& pv, std::ui
             v = q;
         }
     }
+    cut_at_illegal_move(copy, pv);
     return copy.side() == FIRST ? v : -v;
 }
 

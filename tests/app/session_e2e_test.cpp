@@ -22,6 +22,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 
 namespace {
@@ -49,6 +50,10 @@ struct frame_place {
 std::string text(const frame_place& f) {
     return std::to_string(f.left) + "," + std::to_string(f.top) + " " + std::to_string(f.width) + "x" +
            std::to_string(f.height);
+}
+
+void PrintTo(const frame_place& f, std::ostream* out) {
+    *out << text(f);
 }
 
 // The whole frame of a window, title bar included: its client area from xwininfo, widened by the window
@@ -248,6 +253,84 @@ TEST(Session, TheMainWindowKeepsItsPlaceOnTheScreenAcrossRestarts) {
         if (run == 1)
             run_tool("xdotool", {"windowmove", main, "230", "170"});
         left_at = s.still_frame(main);
+        run_tool("xdotool", {"windowactivate", "--sync", main});
+        run_tool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+        ASSERT_TRUE(s.ends_within(5000)) << "run " << run;
+    }
+}
+
+// The X windows from the bottom of the window manager's stack to its top, as xdotool names them (decimal).
+QStringList stacking_order() {
+    const QString text = run_tool("xprop", {"-root", "_NET_CLIENT_LIST_STACKING"});
+    QStringList ids;
+    for (const QRegularExpressionMatch& m : QRegularExpression("0x[0-9a-fA-F]+").globalMatch(text))
+        ids.push_back(QString::number(m.captured(0).toULongLong(nullptr, 16)));
+    return ids;
+}
+
+// The window a window is transient for (WM_TRANSIENT_FOR), decimal; empty when none.
+QString transient_for(const QString& id) {
+    const QRegularExpressionMatch m =
+        QRegularExpression("window id # (0x[0-9a-fA-F]+)").match(run_tool("xprop", {"-id", id, "WM_TRANSIENT_FOR"}));
+    return m.hasMatch() ? QString::number(m.captured(1).toULongLong(nullptr, 16)) : QString();
+}
+
+// Each floating pane the user shows and hides, floated by the user, made larger or smaller and moved by the
+// window manager, comes back at every restart where and as large as it was left, above the main window (the
+// window manager keeps it there: it belongs to the main window), and the main window keeps its place.
+TEST(Session, FloatingPanesComeBackAboveTheMainWindowWithTheirSizesAndPlaces) {
+    if (!with_window_manager())
+        GTEST_SKIP() << "needs with_openbox.sh";
+    session s;
+    write_ini(s.user_ini(), "window", "panes", floating_panes_state());
+    const char* const titles[] = {"^棋譜$", "^思考内容$", "^形勢評価$", "^棋譜解析結果$"};
+    // Sizes and places a user might give them: apart from each other, away from where they were floated.
+    const frame_place wanted[] = {{1500, 60, 300, 819}, {60, 600, 300, 352}, {1615, 700, 290, 260}, {900, 720, 420, 300}};
+    std::map<std::string, frame_place> left;
+    std::optional<frame_place> main_left;
+    for (int run = 0; run < 3; ++run) {
+        const QString main = s.start();
+        ASSERT_FALSE(main.isEmpty()) << "run " << run << ": no main window\n"
+                                     << s.process.readAllStandardError().toStdString();
+        if (main_left) {
+            const std::optional<frame_place> at = frame_of(main);
+            ASSERT_TRUE(at);
+            EXPECT_EQ(*at, *main_left) << "run " << run << ": the main window came back elsewhere";
+        }
+        // A click on the board: the floating panes stay above the main window.
+        const std::optional<frame_place> board = frame_of(main);
+        ASSERT_TRUE(board);
+        run_tool("xdotool", {"mousemove", QString::number(board->left + board->width / 2),
+                             QString::number(board->top + board->height / 2), "click", "1"});
+        sleep_ms(500);
+        const QStringList stack = stacking_order();
+        for (std::size_t i = 0; i < std::size(titles); ++i) {
+            const QStringList found = windows_of(s.process.processId(), QString::fromUtf8(titles[i]));
+            ASSERT_EQ(found.size(), 1u) << "run " << run << ": " << titles[i] << " is not one floating window";
+            const QString& pane = found.front();
+            EXPECT_EQ(transient_for(pane), main) << "run " << run << ": " << titles[i] << " does not belong to the main window";
+            EXPECT_GT(stack.indexOf(pane), stack.indexOf(main)) << "run " << run << ": " << titles[i] << " is under the main window";
+            const std::optional<frame_place> at = frame_of(pane);
+            ASSERT_TRUE(at) << titles[i];
+            if (run == 0) {
+                // The user resizes the pane and moves it (xdotool sizes the client and places the frame's corner).
+                run_tool("xdotool", {"windowsize", pane, QString::number(wanted[i].width), QString::number(wanted[i].height)});
+                run_tool("xdotool", {"windowmove", pane, QString::number(wanted[i].left), QString::number(wanted[i].top)});
+            } else {
+                EXPECT_EQ(*at, left[titles[i]]) << "run " << run << ": " << titles[i] << " came back elsewhere or resized";
+            }
+        }
+        for (const char* title : titles) {
+            const QStringList found = windows_of(s.process.processId(), QString::fromUtf8(title));
+            ASSERT_EQ(found.size(), 1u);
+            const std::optional<frame_place> at = s.still_frame(found.front());
+            ASSERT_TRUE(at);
+            left[title] = *at;
+        }
+        main_left = s.still_frame(main);
+        std::filesystem::create_directories(HAYATEBAN_TEST_OUTPUT);
+        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(
+            std::string(HAYATEBAN_TEST_OUTPUT) + "session-floating-panes-" + std::to_string(run) + ".png"));
         run_tool("xdotool", {"windowactivate", "--sync", main});
         run_tool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
         ASSERT_TRUE(s.ends_within(5000)) << "run " << run;

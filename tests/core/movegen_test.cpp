@@ -309,6 +309,44 @@ TEST(Legality, PawnDropMateIsPseudoLegalButNotLegal) {
     EXPECT_TRUE(is_fully_legal(*free_king, mate));
 }
 
+// A line is shown up to its first move that a game does not allow. The shapes are those of the lines the search
+// once showed: each ends in a move judged without being made, the mover's king left attacked.
+TEST(Legality, LegalPrefixStopsAtTheFirstMoveThatIsNotLegal) {
+    const struct {
+        const char* what;
+        const char* sfen;
+        std::vector<move_word> line;
+        std::size_t legal;
+    } cases[] = {
+        {"a silver pinned on the file by the rook takes the new horse",
+         "5r2k/9/9/9/9/5S3/9/9/2b2K3 w - 1",
+         {make_move(sq(7, 9), sq(5, 7), HORSE, true), make_move(sq(4, 6), sq(5, 7), SILVER, false)}, 1},
+        {"a knight moves while the king stays in the dropped silver's check",
+         "4k4/9/9/9/9/9/9/6K2/7N1 w s 1",
+         {make_drop(sq(4, 9), SILVER), make_move(sq(2, 9), sq(3, 7), KNIGHT, false)}, 1},
+        {"a gold interposed against the bishop leaves the diagonal to take",
+         "4k4/9/9/9/9/7b1/9/9/4K4 b Gg 1",
+         {make_drop(sq(4, 8), GOLD), make_drop(sq(3, 8), GOLD), make_move(sq(4, 8), sq(3, 8), GOLD, false)}, 2},
+        {"a pawn drop that mates", "7nk/9/7G1/9/9/9/9/9/4K4 b P 1", {make_drop(sq(1, 2), PAWN)}, 0},
+        {"a pass", "startpos", {make_move(sq(7, 7), sq(7, 6), PAWN, false), 0, make_move(sq(7, 6), sq(7, 5), PAWN, false)}, 1},
+        {"a legal line is kept whole", "startpos",
+         {make_move(sq(7, 7), sq(7, 6), PAWN, false), make_move(sq(3, 3), sq(3, 4), PAWN, false),
+          make_move(sq(8, 8), sq(2, 2), HORSE, true), make_move(sq(3, 1), sq(2, 2), SILVER, false)}, 4},
+    };
+    for (const auto& c : cases) {
+        auto b = board_from(c.sfen);
+        const std::string before = to_sfen(*b);
+        EXPECT_EQ(legal_prefix_length(*b, c.line), c.legal) << c.what;
+        EXPECT_EQ(to_sfen(*b), before) << c.what;
+        EXPECT_EQ(compare_with_fresh(*b), "") << c.what;
+        // Every move the prefix stops at is pseudo-legal where it stands: only the full rules turn it away.
+        if (c.legal < c.line.size() && c.line[c.legal] != 0) {
+            for (std::size_t i = 0; i < c.legal; ++i) b->do_move(c.line[i]);
+            EXPECT_TRUE(b->is_legal(c.line[c.legal])) << c.what;
+        }
+    }
+}
+
 TEST(FilterDuplicates, KeepsTheFirstAndCountsDistinctMoves) {
     move_list l, removed;
     const move_word a = make_move(sq(7, 7), sq(7, 6), PAWN, false);

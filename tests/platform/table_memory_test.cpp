@@ -33,19 +33,30 @@ TEST(TableMemory, ZeroedAlignedAndWritableToTheLastByte) {
     }
 }
 
-// A page touched first by a search would trap into the kernel to be cleared on the searching thread: every page
-// of the table is backed before the allocation returns.
-TEST(TableMemory, EveryPageResidentBeforeFirstUse) {
+// Pages resident out of the first `bytes` of a table.
+std::size_t resident_pages(const std::unique_ptr<void, table_memory_release>& table, std::size_t bytes) {
     const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    for (const std::size_t bytes : {std::size_t{1}, (std::size_t{5} << 20) + 36}) {
-        auto a = allocate_table_memory(bytes);
-        const std::size_t pages = (bytes + page - 1) / page;
-        std::vector<unsigned char> resident(pages);
-        ASSERT_EQ(mincore(a.get(), pages * page, resident.data()), 0) << bytes;
-        std::size_t missing = 0;
-        for (unsigned char r : resident) missing += (r & 1) == 0;
-        EXPECT_EQ(missing, 0u) << bytes << " bytes";
-    }
+    const std::size_t pages = (bytes + page - 1) / page;
+    std::vector<unsigned char> resident(pages);
+    EXPECT_EQ(mincore(table.get(), pages * page, resident.data()), 0) << bytes;
+    std::size_t n = 0;
+    for (unsigned char r : resident) n += r & 1;
+    return n;
+}
+
+// A program that never searches never holds its tables' memory: no page is backed at allocation, and a store
+// backs the pages it reaches, not the others.
+TEST(TableMemory, PagesBackedOnlyWhereStoredTo) {
+    const std::size_t bytes = (std::size_t{64} << 20) + 36;
+    auto a = allocate_table_memory(bytes);
+    EXPECT_EQ(resident_pages(a, bytes), 0u);
+    auto* p = static_cast<unsigned char*>(a.get());
+    p[bytes - 1] = 0x5a;
+    const std::size_t backed = resident_pages(a, bytes);
+    EXPECT_GT(backed, 0u);
+    // One page, or the huge page around it.
+    EXPECT_LE(backed, (std::size_t{2} << 20) / static_cast<std::size_t>(sysconf(_SC_PAGESIZE)));
+    EXPECT_EQ(p[bytes - 1], 0x5a);
 }
 
 }  // namespace

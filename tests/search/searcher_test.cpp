@@ -2,9 +2,11 @@
 // forbidden moves, the game history, new games and searches, and the prediction-weight loader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <vector>
 
 #include "../platform/temp_folder.h"
 #include "core/evalmodel.h"
@@ -14,7 +16,10 @@
 #include "core/sfen.h"
 #include "core/shogiban.h"
 #include "platform/folders.h"
+#include "search/move_text.h"
+#include "search/root_search.h"
 #include "search/searcher.h"
+#include "search_test_util.h"
 
 namespace {
 
@@ -422,3 +427,53 @@ TEST(MaxentFloatModel, LoadsEveryWholeFloat) {
 }
 
 }  // namespace
+
+// The search's lines end in moves it judged without making them; here the quiescence's last capture, a gold
+// stepping aside while 後手's dropped rook gives check. What leaves the Searcher is legal move by move: the
+// search's own line cut where its first move that a game does not allow stands.
+TEST_F(SearcherTest, LineLeavesTheSearcherCutAtItsFirstIllegalMove) {
+    // The position was found searching without weights (the line depends on them); the process's are put back.
+    struct no_weights {
+        std::vector<double> kept{std::begin(evalmodel::w), std::end(evalmodel::w)};
+        no_weights() {
+            std::fill(std::begin(evalmodel::w), std::end(evalmodel::w), 0.0);
+            evalmodel::expand_pairs();
+        }
+        ~no_weights() {
+            std::copy(kept.begin(), kept.end(), std::begin(evalmodel::w));
+            evalmodel::expand_pairs();
+        }
+    } cleared;
+    searcher.reset();
+    searcher = std::make_unique<Searcher>(1u << 16);
+    auto board = sfen_board("2skB2n1/l4sg2/rpnp2p+N1/2p1ppg2/p8/1PG1P4/N1PP5/1B3KG2/LS4+l1L b 4Prs3p 1");
+    auto line_of = [](const move_list& l) {
+        std::vector<move_word> v;
+        for (const list_node& n : l) v.push_back(n.move);
+        return v;
+    };
+    testing::internal::CaptureStderr();
+    move_list raw;
+    shogiban copy(*board);
+    search_by_budget(searcher->state(), copy, 500, raw);
+    const std::vector<move_word> searched = line_of(raw);
+    const std::size_t legal = legal_prefix_length(copy, searched);
+    ASSERT_LT(legal, searched.size()) << "the position no longer makes the search end its line in an illegal move";
+    // The thinking window's lines as the search writes them while it runs.
+    static std::vector<std::vector<move_word>> progress;
+    progress.clear();
+    set_progress_line_writer([](std::span<const move_word> line, int) {
+        progress.emplace_back(line.begin(), line.end());
+        return std::string();
+    });
+    searcher->new_game();
+    move_list pv;
+    searcher->search(*board, 500, pv);
+    set_progress_line_writer(nullptr);
+    testing::internal::GetCapturedStderr();
+    const std::vector<move_word> shown = line_of(pv);
+    EXPECT_EQ(shown, std::vector<move_word>(searched.begin(), searched.begin() + legal));
+    EXPECT_EQ(legal_prefix_length(*board, shown), shown.size());
+    ASSERT_FALSE(progress.empty());
+    for (const auto& line : progress) EXPECT_EQ(legal_prefix_length(*board, line), line.size()) << line.size();
+}

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,8 @@ int main(int argc, char** argv) {
         env.view = view.handle();
         env.program_folder = GetProgramFolder();
         env.view_state = &view_state;
-        ThinkController controller(env);
+        // Made at the first record that reads: the engine's tables are not mapped for files that are refused.
+        std::optional<ThinkController> engine;
         for (const std::string& path : files) {
             kifu_tree tree;
             kifu_node* shown = nullptr;
@@ -102,6 +104,8 @@ int main(int argc, char** argv) {
                 ++failures;
                 continue;
             }
+            if (!engine) engine.emplace(env);
+            ThinkController& controller = *engine;
             controller.record().assign(tree);
             controller.GotoNode(&controller.record().root());
             AnalysisRun run;
