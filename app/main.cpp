@@ -7,6 +7,8 @@
 int main(int argc, char** argv) {
     QApplication qt_app(argc, argv);
     QApplication::setApplicationName("hayateban");
+    // The desktop matches the window to the installed menu entry (its name and icon) by this name.
+    QApplication::setDesktopFileName(HAYATEBAN_APP_ID);
     // The program ends when the main frame closes, not when its last window does.
     QApplication::setQuitOnLastWindowClosed(false);
     CHayaApp app;

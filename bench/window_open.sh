@@ -13,7 +13,7 @@ bin=${1:-build/release/bin}
 rounds=${2:-3}
 plies=${3:-200000}
 ini_mb=${4:-5}
-bench="$bin/window_open_bench"
+bench="$bin/../bench/window_open_bench"
 [ -x "$bench" ] || { echo "no $bench (build the target window_open_bench)" >&2; exit 2; }
 
 scratch=$(mktemp -d /tmp/window-open.XXXXXX)

@@ -14,10 +14,25 @@
 
 namespace {
 
+bool ends_with(const std::string& name, const std::string& ext) {
+    return !ext.empty() && name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
+}
+
 std::mutex folders_mutex;
 std::string program_folder_override;
 std::string user_folder_override;
 std::string user_folder_cache;
+
+// The folders of an installed program below its prefix, as the install rules lay them out.
+constexpr const char* kInstalledExecutableFolders[] = {HAYATEBAN_INSTALL_BIN_DIR "/", HAYATEBAN_INSTALL_TOOL_DIR "/"};
+constexpr const char* kInstalledDataFolder = HAYATEBAN_INSTALL_DATA_DIR "/";
+
+// The build's program folder a test executable named before main; function-local, so that it is made before
+// any static initialiser sets it.
+std::string& built_program_folder() {
+    static std::string folder;
+    return folder;
+}
 
 std::string with_slash(std::string folder) {
     if (!folder.empty() && folder.back() != '/') folder += '/';
@@ -32,10 +47,11 @@ bool make_folders(const std::string& folder) {
 }
 
 std::string real_program_folder() {
+    if (!built_program_folder().empty()) return built_program_folder();
     std::error_code ec;
     const auto exe = std::filesystem::read_symlink("/proc/self/exe", ec);
     if (ec || exe.empty()) return "./";
-    return DirectoryPartOf(exe.string());
+    return ProgramFolderOf(DirectoryPartOf(exe.string()));
 }
 
 std::string login_name() {
@@ -70,10 +86,6 @@ bool is_directory(const std::string& path, const dirent* entry) {
     return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-bool ends_with(const std::string& name, const std::string& ext) {
-    return !ext.empty() && name.size() >= ext.size() && name.compare(name.size() - ext.size(), ext.size(), ext) == 0;
-}
-
 // Visits the folder's entries except "." and ".."; visit(name, full path, is folder).
 template <class Visit>
 void for_each_entry(const std::string& folder, Visit&& visit) {
@@ -101,6 +113,18 @@ std::string GetProgramFolder() {
     return folder;
 }
 
+std::string ProgramFolderOf(const std::string& exe_folder) {
+    for (const std::string folder : kInstalledExecutableFolders) {
+        // The whole folder name matches: "/usr/bin/" is installed, "/usr/sbin/" is not.
+        if (exe_folder.size() <= folder.size() || !ends_with(exe_folder, folder) ||
+            exe_folder[exe_folder.size() - folder.size() - 1] != '/')
+            continue;
+        const std::string data = exe_folder.substr(0, exe_folder.size() - folder.size()) + kInstalledDataFolder;
+        if (DirectoryExists(data)) return data;
+    }
+    return exe_folder;
+}
+
 std::string GetUserFolder() {
     {
         std::lock_guard lock(folders_mutex);
@@ -116,6 +140,11 @@ std::string GetUserFolder() {
 void SetProgramFolderForTest(const std::string& folder) {
     std::lock_guard lock(folders_mutex);
     program_folder_override = with_slash(folder);
+}
+
+void SetBuiltProgramFolder(const std::string& folder) {
+    std::lock_guard lock(folders_mutex);
+    built_program_folder() = with_slash(folder);
 }
 
 void SetUserFolderForTest(const std::string& folder) {

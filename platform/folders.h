@@ -4,8 +4,13 @@
 #include <string>
 #include <vector>
 
-// The folder of the executable (from /proc/self/exe), ending with '/'; "./" when it cannot be found.
+// The folder the program's data lies in, ending with '/': the folder of the executable (from /proc/self/exe),
+// or, for an installed executable (<prefix>/bin/ or the tools' <prefix>/lib/hayateban/), <prefix>/share/hayateban/
+// when that folder exists; "./" when the executable cannot be found.
 std::string GetProgramFolder();
+
+// The program folder an executable found at exe_folder (ending with '/') uses, by the rule above.
+std::string ProgramFolderOf(const std::string& exe_folder);
 
 // The per-user data folder, ending with '/': $XDG_DATA_HOME/hayateban16/ (default ~/.local/share/hayateban16/),
 // created when missing; when it cannot be created, the program folder + "users/<login name or default>/".
@@ -15,6 +20,10 @@ std::string GetUserFolder();
 // string returns to the real folder (the user folder is then worked out again from the environment).
 void SetProgramFolderForTest(const std::string& folder);
 void SetUserFolderForTest(const std::string& folder);
+
+// Test executables are built apart from the program folder: before main each names the build's program
+// folder, which then stands for the real one (what SetProgramFolderForTest("") returns to).
+void SetBuiltProgramFolder(const std::string& folder);
 
 // True when path is not empty and names something that opens for reading and is not a folder.
 bool FileExists(const std::string& path);

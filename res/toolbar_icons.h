@@ -5,5 +5,5 @@
 // The 20 x 20 picture of a toolbar command; a plain grey square for an unknown id.
 QIcon toolbar_icon(int id);
 
-// The program icon (icon 128): a shogi piece with "疾".
+// The program icon (icon 128) at the window's sizes: res/program_icon.h.
 QIcon program_icon();

@@ -6,7 +6,7 @@ HAYATEBAN_PACKAGES=(
   qt6-base-dev qt6-serialport-dev qt6-translations-l10n libsndfile1-dev libpulse-dev
   fonts-ipafont-gothic fonts-ipafont-mincho fonts-dejavu-core
   xvfb xauth socat poppler-utils espeak-ng sox
-  openbox xdotool x11-utils libxcb1-dev python3
+  openbox xdotool x11-utils libxcb1-dev python3 desktop-file-utils appstream
 )
 # The fuzz build (scripts/fuzz): clang with its sanitizer and libFuzzer runtimes, Debian 12's version 14.
 HAYATEBAN_FUZZ_PACKAGES=(clang libclang-rt-14-dev libfuzzer-14-dev)

@@ -36,8 +36,7 @@ struct program_copy {
         qt_core();
         exe = root.folder() + "hayateban";
         std::error_code error;
-        // The program is built beside this test.
-        std::string built = QCoreApplication::applicationDirPath().toStdString() + "/hayateban";
+        const std::string built = HAYATEBAN_APP;
         std::filesystem::create_hard_link(built, exe, error);
         if (error)
             std::filesystem::copy_file(built, exe);

@@ -21,8 +21,8 @@ Names sorted(Names v) {
     return v;
 }
 
-TEST(ProgramFolder, IsTheExecutablesFolderWithSlash) {
-    // Tests run with the program folder as working folder.
+TEST(ProgramFolder, IsTheBuildsProgramFolderWithSlash) {
+    // Tests run with the build's program folder as working folder, and it is their program folder.
     const std::string folder = GetProgramFolder();
     ASSERT_FALSE(folder.empty());
     EXPECT_EQ(folder.back(), '/');
@@ -31,6 +31,26 @@ TEST(ProgramFolder, IsTheExecutablesFolderWithSlash) {
     EXPECT_EQ(GetProgramFolder(), "/opt/x/");
     SetProgramFolderForTest("");
     EXPECT_EQ(GetProgramFolder(), folder);
+}
+
+// An installed executable reads the data under its prefix; one that is not (the build's, or a copy in a folder
+// that happens to be named bin/) reads the data beside it.
+TEST(ProgramFolder, OfAnInstalledExecutableIsTheSharedDataFolder) {
+    TempFolder dir;
+    std::filesystem::create_directories(dir / "usr/share/hayateban");
+    std::filesystem::create_directories(dir / "opt/bin");
+    const std::string data = dir / "usr/share/hayateban/";
+    const struct {
+        std::string exe_folder, program_folder;
+    } cases[] = {
+        {dir / "usr/bin/", data},                               // the program
+        {dir / "usr/lib/hayateban/", data},                     // its tools
+        {dir / "usr/sbin/", dir / "usr/sbin/"},                 // not an install folder of ours
+        {dir / "usr/lib/hayateban/old/", dir / "usr/lib/hayateban/old/"},
+        {dir / "opt/bin/", dir / "opt/bin/"},                   // no data installed beside it: the build's layout
+        {"/", "/"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(ProgramFolderOf(c.exe_folder), c.program_folder) << c.exe_folder;
 }
 
 // Sets an environment variable for one test and puts the old value back.

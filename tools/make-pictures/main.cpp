@@ -1,11 +1,13 @@
 // make-pictures <folder>: draws every picture the board window loads, with QPainter, into <folder>: the boards
 // and piece boxes of the four sizes in two styles, five piece sets (pieces, masks, shadows, red promoted
 // variants), the faces of the play styles' opponents and of the characters, the teachers' portraits and the
-// trophies. Needs the IPA fonts; exits 1 with a message without them.
+// trophies. Needs the IPA fonts; exits 1 with a message without them. make-pictures --icons <folder> <name> draws
+// the program icon into an icon theme folder.
 #include "display/ban_layout.h"
 #include "display/ban_pictures.h"
 #include "challenge_pictures.h"
 #include "tools/make-pictures/characters.h"
+#include "res/program_icon.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -467,12 +469,27 @@ bool MakeFace(const QString& folder, int size, int key, const char* digit) {
     return Save(img, folder + "/" + QString::fromStdString(BanFaceFile(size, std::string(kBanFaceStyleKeys[key]) + "/" + digit)));
 }
 
+// The program icon at the icon theme's sizes: folder/NxN/apps/name.png (the installed menu entry's icon).
+bool MakeThemeIcons(const QString& folder, const QString& name) {
+    for (int size : {16, 22, 24, 32, 48, 64, 128, 256}) {
+        const QString dir = QString("%1/%2x%2/apps").arg(folder).arg(size);
+        const QString path = dir + "/" + name + ".png";
+        if (!QDir().mkpath(dir) || !program_icon_image(size).save(path, "PNG")) {
+            std::fprintf(stderr, "make-pictures: cannot write %s\n", path.toUtf8().constData());
+            return false;
+        }
+    }
+    return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make-pictures <bmp folder>\n");
+    const bool icons = argc == 4 && std::strcmp(argv[1], "--icons") == 0;
+    if (argc != 2 && !icons) {
+        std::fprintf(stderr, "usage: make-pictures <bmp folder>\n"
+                             "       make-pictures --icons <icon theme folder> <icon name>\n");
         return 2;
     }
     const QStringList families = QFontDatabase::families();
@@ -482,6 +499,8 @@ int main(int argc, char** argv) {
                                  "fonts-ipafont-mincho)\n", f.toUtf8().constData());
             return 1;
         }
+    if (icons)
+        return MakeThemeIcons(QString::fromLocal8Bit(argv[2]), QString::fromLocal8Bit(argv[3])) ? 0 : 1;
     const QString folder = QString::fromLocal8Bit(argv[1]);
     if (!QDir().mkpath(folder)) {
         std::fprintf(stderr, "make-pictures: cannot make %s\n", argv[1]);
