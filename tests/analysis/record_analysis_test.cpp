@@ -95,7 +95,7 @@ std::string without_analysis(const kifu_tree& tree) {
     std::istringstream lines(text);
     std::string out, line;
     while (std::getline(lines, line))
-        if (line.find("analyze>") == std::string::npos) out += line + "\n";
+        if (line.rfind("**解析 ", 0) != 0) out += line + "\n";
     return out;
 }
 

@@ -193,11 +193,11 @@ TEST_F(print_fixture, ExportCommandsPutTheTextsOnTheClipboard) {
     EXPECT_EQ(clipboard_text().rfind("<<対局結果>>\r\n", 0), 0u);
     view->OnCommand(cmd::copy_analysis_result);
     EXPECT_EQ(clipboard_text().rfind("<<棋譜解析結果>>\r\n", 0), 0u);
-    // Only in mode 0.
+    // During a game too: the record is only changed between commands.
     set_clipboard_text("");
     view->SetMode(ViewMode::game_running);
     view->OnCommand(cmd::copy_kifu_text);
-    EXPECT_EQ(clipboard_text(), "");
+    EXPECT_EQ(clipboard_text().rfind("先手: 山田 太郎 / 後手: 疾風\r\n", 0), 0u);
     view->SetMode(ViewMode::idle);
 }
 
