@@ -197,8 +197,7 @@ def first_fight(replay):
                 if k == n - 1:
                     return n, '%sの仕掛けに%sと応じ、ここから戦いが始まった。' % (
                         kif_to_plain(start['text']), kif_to_plain(f['text']))
-                return k + 1, '%sの仕掛けで駒がぶつかり、%d手目の%sから戦いが始まった。' % (
-                    kif_to_plain(start['text']), n + 1, kif_to_plain(f['text']))
+                return k + 1, '%sの仕掛けで駒がぶつかり、%d手目で戦いが始まった。' % (kif_to_plain(start['text']), n + 1)
             return n + 1, '%sと%sを取って駒がぶつかり、%d手目で戦いが始まった。' % (
                 kif_to_plain(f['text']), NAME[f['taken']], n + 1)
     return None

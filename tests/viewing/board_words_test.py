@@ -74,7 +74,7 @@ FIGHTS = [
     ('a pawn pushed into contact, taken at once', QUIET + '2e2d 2c2d',
      (13, '▲２四歩の仕掛けに△同歩と応じ、ここから戦いが始まった。')),
     ('a pawn pushed into contact, its target taken later', QUIET + '2e2d 9c9d 2d2c+',
-     (13, '▲２四歩の仕掛けで駒がぶつかり、15手目の▲２三歩成から戦いが始まった。')),
+     (13, '▲２四歩の仕掛けで駒がぶつかり、15手目で戦いが始まった。')),
     ('a capture no contact led to', QUIET + '8h2b+',
      (13, '▲２二角成と角を取って駒がぶつかり、13手目で戦いが始まった。')),
 ]
