@@ -146,14 +146,6 @@ bool read_position_file(const std::string& path, std::vector<position_game>& gam
     return true;
 }
 
-move_word legal_usi_move(shogiban& board, const std::string& usi) {
-    move_list list;
-    generate_legal_moves(board, list);
-    for (const list_node& n : list)
-        if (move_to_usi(n.move) == usi) return n.move;
-    return 0;
-}
-
 bool replay_game(const position_game& game, const std::function<void(shogiban&, int, std::int16_t)>& visit,
                  std::string& error) {
     auto owned = std::make_unique<shogiban>();

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "core/shogiban.h"
+#include "core/usi_move.h"
 
 constexpr std::int16_t kNoScore = INT16_MIN;
 constexpr int kMateScore = 32000;  // a mate in n plies is stored as +-(kMateScore - n)
@@ -59,6 +60,3 @@ bool parse_move_lines(const std::string& text, std::vector<position_game>& games
 // the ply's stored score. Returns false with "offset N: ..." in `error` at the first move that is not legal.
 bool replay_game(const position_game& game, const std::function<void(shogiban&, int, std::int16_t)>& visit,
                  std::string& error);
-
-// The USI text of the legal move of `board` matching `usi`, as its move word; 0 when none matches.
-move_word legal_usi_move(shogiban& board, const std::string& usi);

@@ -21,6 +21,7 @@
 #include "core/movegen.h"
 #include "core/sfen.h"
 #include "core/shogiban.h"
+#include "core/usi_move.h"
 #include "records/csa_filter.h"
 #include "records/kifu_filter.h"
 #include "records/kaki_kifu_filter.h"
@@ -139,16 +140,6 @@ bool read_any(const std::string& path, kifu_tree& tree, kifu_node*& shown) {
     return true;
 }
 
-// The legal move of `board` whose USI text is `usi`; 0 when there is none.
-move_word legal_move_named(shogiban& board, const std::string& usi) {
-    move_list legal(0);
-    generate_legal_moves(board, legal);
-    for (const auto* p = legal.first(); p != legal.sentinel(); p = p->next)
-        if (move_to_usi(move_body(p->move)) == usi)
-            return move_body(p->move);
-    return 0;
-}
-
 // Every script that writes a move into a text names it here, through the records' own notation, so that a
 // text says 右 or 引 wherever two pieces of the kind reach the square. Lines are answered as they come, so a
 // script may keep one process open.
@@ -165,7 +156,7 @@ int name_moves() {
             std::istringstream moves(line.substr(tab + 1));
             move_word previous = 0;
             for (std::string usi; named && moves >> usi;) {
-                const move_word m = legal_move_named(board, usi);
+                const move_word m = legal_usi_move(board, usi);
                 if (m == 0) {
                     named = false;
                     break;
