@@ -14,6 +14,9 @@ foreach(list IN LISTS tool_lists)
   endif()
 endforeach()
 install(PROGRAMS ${CMAKE_SOURCE_DIR}/tools/make-voices/make-voices DESTINATION ${HAYATEBAN_INSTALL_TOOL_DIR})
+if(BUILD_SHARED_LIBS)
+  install(DIRECTORY ${CMAKE_BINARY_DIR}/lib/ DESTINATION ${HAYATEBAN_INSTALL_TOOL_DIR} FILES_MATCHING PATTERN "*.so")
+endif()
 
 # The data the build laid out in the program folder: the folders and files the rules that make them named
 # (hayateban_program_data), without the build's stamps.
