@@ -93,6 +93,7 @@ SelfPlayResult PlayLinkGame(ThinkController& controller, HeadlessView& view, Lin
             if (relevant() != before) last_event = std::chrono::steady_clock::now();
             if (action == LinkAction::none && !link.channel().is_open()) {
                 std::cerr << "link game: the link is closed\n";
+                result.link_lost = true;
                 running = false;
             } else if (host.over) {
                 result.game_over = true;

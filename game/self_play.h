@@ -38,6 +38,7 @@ struct SelfPlayResult {
     int reason = 0;         // UM_GAME_OVER's lparam: 0 resignation, 1 mate, 3 repetition, 5 perpetual check
     bool game_over = false; // the game ended with UM_GAME_OVER
     bool outside_failed = false;  // the outside player gave no answer; the game was abandoned
+    bool link_lost = false;       // the link's peer went before the game ended
 };
 
 // The game loop's four-fold repetition test on the record's current line after a move: false while the last

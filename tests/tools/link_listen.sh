@@ -7,12 +7,22 @@ selfplay=$1 out=$2
 rm -rf "$out" && mkdir -p "$out"
 port=$(( 20000 + $$ % 20000 ))
 ticks() { awk '{ print $14 + $15 }' "/proc/$1/stat"; }
+# Whether a socket listens on port $1 (the kernel's tables: state 0A is LISTEN).
+listening() {
+    awk -v port=":$(printf '%04X' "$1")" '$2 ~ port "$" && $4 == "0A" { found = 1 } END { exit !found }' \
+        /proc/net/tcp /proc/net/tcp6 2>/dev/null
+}
 
 "$selfplay" -n 1 --level 0 --time 100 --table-entries 65536 --link "S:$port" --side second --out "$out/games" \
     >"$out/log" 2>&1 &
 pid=$!
 trap 'kill $pid 2>/dev/null' EXIT
-sleep 1.5
+# Measured from when it listens: starting (tables, weights) takes long in a sanitised build on a busy machine.
+for _ in $(seq 300); do
+    listening $port && break
+    sleep 0.1
+done
+sleep 0.5
 before=$(ticks $pid)
 sleep 2
 used=$(( $(ticks $pid) - before ))

@@ -693,7 +693,8 @@ int main(int argc, char** argv) {
                 score.add(r, options.outside_side);
                 if (!r.outside_failed) tally_kings(record_moves(controller.record()), side_word(1 - options.outside_side), tally);
             }
-            if (!write_game(g, a, controller, r, seconds)) ++score.failures;
+            // A peer that went mid-game leaves a record, but the run did not do what it was asked.
+            if (!write_game(g, a, controller, r, seconds) || r.link_lost) ++score.failures;
         }
         if (!a.opponent.empty()) {
             double elo = 0, margin = 0;
