@@ -2,7 +2,8 @@
 // with_openbox.sh starts): with every pane it can show floating, a quit by the window manager's close (Alt+F4)
 // or by ファイル→終了 ends the process at once and frees the single-instance lock, and the panes come back
 // floating and shown; the main window's title bar is on the screen at the first start and the window comes back
-// to the same place at every restart. Each run has its own runtime and data folders.
+// to the same place at every restart, also after the user floated, closed and tabbed panes (no wider, with no empty
+// band beside the board). Each run has its own runtime and data folders.
 #include "test_files.h"
 #include "x_tools.h"
 
