@@ -129,10 +129,6 @@ CMainFrame::~CMainFrame() {
     // The panes go after this part of the frame: their last changes are no longer fitted.
     for (CPaneDock* pane : m_pane_docks)
         pane->disconnect(this);
-    // The view before the panes: it deletes the graphs it made, which stand in panes until the close puts them
-    // away, and a frame destroyed without that close must not have the panes delete them first.
-    delete m_view;
-    m_view = nullptr;
 }
 
 void CMainFrame::BuildMenus() {

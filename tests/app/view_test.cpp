@@ -355,6 +355,7 @@ TEST_F(view_fixture, PanesTabbedTogetherTakeOneColumn) {
         QApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_EQ(view->size(), QSize(BoardWindowSize(1).width, BoardViewHeight(1))) << "the view holds the board";
     EXPECT_EQ(pane(view->AnalysisGraph())->width(), PaneWidth(1)) << "the tab in front";
+    view->SaveLayout(); // the close's part: the graphs are put away before the frame goes
 }
 
 TEST_F(view_fixture, ResizingSnapsToABoardSizeAndLaysTheSideWindowsOut) {
