@@ -688,7 +688,7 @@ void CMainFrame::FitPanes() {
     std::map<Qt::DockWidgetArea, column> columns;
     const int width = PaneWidth(board_size);
     for (CPaneDock* pane : m_pane_docks) {
-        if (pane->isFloating() || !pane->isVisible())
+        if (!pane->InColumn())
             continue;
         const Qt::DockWidgetArea area = dockWidgetArea(pane);
         if (area != Qt::LeftDockWidgetArea && area != Qt::RightDockWidgetArea)

@@ -100,6 +100,11 @@ void CPaneDock::moveEvent(QMoveEvent* event) {
         QTimer::singleShot(300, this, [this] { KeepOnScreen(); });
 }
 
+bool CPaneDock::InColumn() const {
+    const QRect place = geometry();
+    return !isFloating() && isVisible() && place.right() >= 0 && place.bottom() >= 0;
+}
+
 void CPaneDock::KeepOnScreen() {
     if (!isFloating() || !isVisible())
         return;

@@ -30,6 +30,9 @@ public:
     // Calls `changed` with the window's wish each time the window is shown or hidden: the pane is one the user
     // shows and hides with a 表示 toggle, whose check mark follows.
     void SetOnWanted(std::function<void(bool)> changed);
+    // Whether the pane takes room beside the board: shown and docked, and not a tab behind another one (Qt keeps
+    // those shown but moves them off the window, at the size they last had or were made with).
+    bool InColumn() const;
     // Moves a floating pane back onto the screen it is on, title bar first.
     void KeepOnScreen();
     // Set for a window that must outlive the main window.

@@ -2,12 +2,14 @@
 // with_openbox.sh starts): with every pane it can show floating, a quit by the window manager's close (Alt+F4)
 // or by ファイル→終了 ends the process at once and frees the single-instance lock, and the panes come back
 // floating and shown; the main window's title bar is on the screen at the first start and the window comes back
-// to the same place at every restart. Each run has its own runtime and data folders.
+// to the same place at every restart, also after the user floated, closed and tabbed panes (no wider, with no empty
+// band beside the board). Each run has its own runtime and data folders.
 #include "test_files.h"
 #include "x_tools.h"
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QDockWidget>
@@ -17,9 +19,14 @@
 #include <QMainWindow>
 #include <QProcess>
 #include <QRegularExpression>
+#include <QMenuBar>
+#include <QPixmap>
 #include <QScreen>
+#include <QStatusBar>
 #include <QThread>
+#include <QToolBar>
 
+#include <array>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -56,22 +63,29 @@ void PrintTo(const frame_place& f, std::ostream* out) {
     *out << text(f);
 }
 
+// The window manager's frame around a window's client area: left, right, top, bottom (_NET_FRAME_EXTENTS).
+std::optional<std::array<int, 4>> frame_extents(const QString& id) {
+    const QString extents = run_tool("xprop", {"-id", id, "_NET_FRAME_EXTENTS"});
+    const QRegularExpressionMatch e = QRegularExpression("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)").match(extents);
+    if (!e.hasMatch())
+        return std::nullopt;
+    return std::array<int, 4>{e.captured(1).toInt(), e.captured(2).toInt(), e.captured(3).toInt(), e.captured(4).toInt()};
+}
+
 // The whole frame of a window, title bar included: its client area from xwininfo, widened by the window
-// manager's _NET_FRAME_EXTENTS. Nullopt while the window manager has not framed it.
+// manager's frame. Nullopt while the window manager has not framed it.
 std::optional<frame_place> frame_of(const QString& id) {
     const QString info = run_tool("xwininfo", {"-id", id});
-    const QString extents = run_tool("xprop", {"-id", id, "_NET_FRAME_EXTENTS"});
     auto number = [&](const char* label) {
         const QRegularExpressionMatch m = QRegularExpression(QString::fromUtf8(label) + ":\\s*(-?\\d+)").match(info);
         return m.hasMatch() ? std::optional<int>(m.captured(1).toInt()) : std::nullopt;
     };
-    const QRegularExpressionMatch e = QRegularExpression("=\\s*(\\d+),\\s*(\\d+),\\s*(\\d+),\\s*(\\d+)").match(extents);
+    const auto e = frame_extents(id);
     const auto x = number("Absolute upper-left X"), y = number("Absolute upper-left Y");
     const auto w = number("Width"), h = number("Height");
-    if (!e.hasMatch() || !x || !y || !w || !h)
+    if (!e || !x || !y || !w || !h)
         return std::nullopt;
-    const int left = e.captured(1).toInt(), right = e.captured(2).toInt();
-    const int top = e.captured(3).toInt(), bottom = e.captured(4).toInt();
+    const auto [left, right, top, bottom] = *e;
     return frame_place{*x - left, *y - top, *w + left + right, *h + top + bottom};
 }
 
@@ -92,6 +106,62 @@ QStringList windows_of(qint64 pid, const QString& title) {
         if (wanted.match(title_of(id)).hasMatch())
             found.push_back(id);
     return found;
+}
+
+// The client area of a window on the screen (without the window manager's frame).
+std::optional<QRect> client_of(const QString& id) {
+    const std::optional<frame_place> frame = frame_of(id);
+    const auto e = frame_extents(id);
+    if (!frame || !e)
+        return std::nullopt;
+    const auto [left, right, top, bottom] = *e;
+    return QRect(frame->left + left, frame->top + top, frame->width - left - right, frame->height - top - bottom);
+}
+
+// Where a user finds a pane's parts in the main window, measured on a window of this process built as the
+// program builds its frame (the same style and fonts): the panes' columns start below the menu bar and the
+// toolbar and end above the status bar; a pane's title bar has its float and close buttons at its right end.
+struct pane_parts {
+    int column_top = 0;     // from the client area's top
+    int column_bottom = 0;  // from the client area's bottom
+    int title_middle = 0;   // a pane's title bar, from the pane's top
+    int close_from_right = 0;
+    int float_from_right = 0;
+};
+
+pane_parts measure_pane_parts() {
+    qt_app();
+    QMainWindow window;
+    window.menuBar()->addMenu(QString::fromUtf8("ファイル(&F)"));
+    QToolBar* bar = window.addToolBar(QString::fromUtf8("ツール バー"));
+    bar->setIconSize(QSize(20, 20));
+    QPixmap icon(20, 20);
+    icon.fill(Qt::gray);
+    bar->addAction(QIcon(icon), QString());
+    window.statusBar()->showMessage(QString::fromUtf8("先手番"));
+    window.setCentralWidget(new QLabel);
+    auto* dock = new QDockWidget(QString::fromUtf8("思考内容"), &window);
+    dock->setWidget(new QLabel);
+    window.addDockWidget(Qt::RightDockWidgetArea, dock);
+    window.resize(800, 600);
+    window.show();
+    for (int i = 0; i < 20; ++i) {
+        QApplication::processEvents();
+        sleep_ms(20);
+    }
+    auto middle_of = [&](const char* name) {
+        const auto* button = dock->findChild<QAbstractButton*>(QString::fromUtf8(name));
+        return button ? button->mapTo(&window, button->rect().center()) : QPoint();
+    };
+    const QPoint close = middle_of("qt_dockwidget_closebutton"), floating = middle_of("qt_dockwidget_floatbutton");
+    return {dock->geometry().top(), window.height() - dock->geometry().bottom() - 1, close.y() - dock->geometry().top(),
+            window.width() - close.x(), window.width() - floating.x()};
+}
+
+// The whole screen into test-output/.
+void shoot(const std::string& name) {
+    std::filesystem::create_directories(HAYATEBAN_TEST_OUTPUT);
+    QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(std::string(HAYATEBAN_TEST_OUTPUT) + name));
 }
 
 // The program copy of one session: the built program folder with runtime and data folders of its own.
@@ -166,6 +236,13 @@ struct session {
     // Whether the process ends within `ms` milliseconds.
     bool ends_within(int ms) {
         return process.waitForFinished(ms);
+    }
+
+    // Quits by the window manager's close (Alt+F4) on the main window; whether the process ends within 5 s.
+    bool quit(const QString& main) {
+        run_tool("xdotool", {"windowactivate", "--sync", main});
+        run_tool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
+        return ends_within(5000);
     }
 };
 
@@ -253,9 +330,7 @@ TEST(Session, TheMainWindowKeepsItsPlaceOnTheScreenAcrossRestarts) {
         if (run == 1)
             run_tool("xdotool", {"windowmove", main, "230", "170"});
         left_at = s.still_frame(main);
-        run_tool("xdotool", {"windowactivate", "--sync", main});
-        run_tool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
-        ASSERT_TRUE(s.ends_within(5000)) << "run " << run;
+        ASSERT_TRUE(s.quit(main)) << "run " << run;
     }
 }
 
@@ -328,12 +403,116 @@ TEST(Session, FloatingPanesComeBackAboveTheMainWindowWithTheirSizesAndPlaces) {
             left[title] = *at;
         }
         main_left = s.still_frame(main);
-        std::filesystem::create_directories(HAYATEBAN_TEST_OUTPUT);
-        QGuiApplication::primaryScreen()->grabWindow(0).save(QString::fromStdString(
-            std::string(HAYATEBAN_TEST_OUTPUT) + "session-floating-panes-" + std::to_string(run) + ".png"));
-        run_tool("xdotool", {"windowactivate", "--sync", main});
-        run_tool("xdotool", {"key", "--clearmodifiers", "alt+F4"});
-        ASSERT_TRUE(s.ends_within(5000)) << "run " << run;
+        shoot("session-floating-panes-" + std::to_string(run) + ".png");
+        ASSERT_TRUE(s.quit(main)) << "run " << run;
+    }
+}
+
+
+// The stored arrangement read back as the program builds its panes: which are floating, shown, and tabbed with which.
+struct stored_panes {
+    QMainWindow window;
+    std::map<std::string, QDockWidget*> panes;
+    bool restored = false;
+
+    explicit stored_panes(const std::string& base64) {
+        for (const char* name : {"kifu", "branch", "thinking", "graph", "analyze", "kento", "kouza", "kansyo", "kansyo_juni"}) {
+            auto* dock = new QDockWidget(QString::fromUtf8(name), &window);
+            dock->setObjectName(QString::fromUtf8(name));
+            window.addDockWidget(Qt::RightDockWidgetArea, dock);
+            panes[name] = dock;
+        }
+        restored = window.restoreState(QByteArray::fromBase64(QByteArray::fromStdString(base64)), 1);
+    }
+};
+
+std::string ini_value(const std::filesystem::path& path, const std::string& key) {
+    std::ifstream in(path, std::ios::binary);
+    for (std::string line; std::getline(in, line);)
+        if (line.rfind(key + "=", 0) == 0) {
+            line.erase(0, key.size() + 1);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            return line;
+        }
+    return {};
+}
+
+// The user shows the thinking pane and the two graphs (they stand in the column right of the board), floats the
+// record pane, closes the thinking pane and drops one graph onto the other to have them as tabs; after a
+// restart, and another, the main window stands where and as large as it was left: the board and the tabs' column
+// fill it, with no empty band between them.
+TEST(Session, AfterFloatingClosingAndTabbingPanesTheMainWindowComesBackAsLeft) {
+    if (!with_window_manager())
+        GTEST_SKIP() << "needs with_openbox.sh";
+    const pane_parts parts = measure_pane_parts();
+    session s;
+    QString main = s.start();
+    ASSERT_FALSE(main.isEmpty()) << s.process.readAllStandardError().toStdString();
+    // The record pane is docked on the left by default: the frame is the board's and one column's.
+    const std::optional<frame_place> one_column = frame_of(main);
+    ASSERT_TRUE(one_column);
+    run_tool("xdotool", {"windowactivate", "--sync", main});
+    for (const char* key : {"h", "r", "a"}) {
+        run_tool("xdotool", {"key", "--clearmodifiers", "alt+v"});
+        sleep_ms(400);
+        run_tool("xdotool", {"key", key});
+        sleep_ms(400);
+    }
+    s.still_frame(main);
+    auto click = [](int x, int y, const char* what) {
+        run_tool("xdotool", {"mousemove", QString::number(x), QString::number(y), "click", what});
+        sleep_ms(300);
+    };
+    std::optional<QRect> client = client_of(main);
+    ASSERT_TRUE(client);
+    const int title_y = client->top() + parts.column_top + parts.title_middle;
+    // A double click on its title floats the record pane.
+    run_tool("xdotool", {"mousemove", QString::number(client->left() + 60), QString::number(title_y),
+                         "click", "--repeat", "2", "--delay", "80", "1"});
+    s.still_frame(main);
+    ASSERT_EQ(windows_of(s.process.processId(), "^棋譜$").size(), 1u) << "the record pane is not floating";
+    // The thinking pane, at the top of the right column, closed by its close box.
+    client = client_of(main);
+    ASSERT_TRUE(client);
+    click(client->right() + 1 - parts.close_from_right, title_y, "1");
+    s.still_frame(main);
+    client = client_of(main);
+    ASSERT_TRUE(client);
+    // The evaluation graph, now at the column's top, dragged by its title onto the middle of the analysis graph
+    // below it.
+    const int x = client->right() + 1 - parts.float_from_right - 60;
+    const int bottom = client->bottom() - parts.column_bottom;
+    const int target = title_y + (bottom - title_y) * 3 / 4;
+    run_tool("xdotool", {"mousemove", QString::number(x), QString::number(title_y), "mousedown", "1"});
+    for (int step = 1; step <= 10; ++step) {
+        sleep_ms(120);
+        run_tool("xdotool", {"mousemove", QString::number(x - 30), QString::number(title_y + (target - title_y) * step / 10)});
+    }
+    sleep_ms(600);
+    run_tool("xdotool", {"mouseup", "1"});
+    std::optional<frame_place> left_at = s.still_frame(main);
+    ASSERT_TRUE(left_at);
+    shoot("session-tabbed-panes-left.png");
+    ASSERT_TRUE(s.quit(main));
+    {
+        stored_panes stored(ini_value(s.user_ini(), "panes"));
+        ASSERT_TRUE(stored.restored);
+        EXPECT_TRUE(stored.panes["kifu"]->isFloating()) << "the record pane was left floating";
+        EXPECT_TRUE(stored.panes["thinking"]->isHidden()) << "the thinking pane was left closed";
+        ASSERT_TRUE(stored.window.tabifiedDockWidgets(stored.panes["graph"]).contains(stored.panes["analyze"]))
+            << "the graphs were left as tabs";
+    }
+    // The board and one column, as at the first start.
+    EXPECT_EQ(left_at->width, one_column->width) << text(*left_at) << " left, " << text(*one_column) << " at first";
+    for (int run = 1; run <= 2; ++run) {
+        main = s.start();
+        ASSERT_FALSE(main.isEmpty()) << "restart " << run << "\n" << s.process.readAllStandardError().toStdString();
+        const std::optional<frame_place> at = s.still_frame(main);
+        ASSERT_TRUE(at);
+        EXPECT_EQ(*at, *left_at) << "restart " << run << ": the main window came back elsewhere or wider";
+        shoot("session-tabbed-panes-" + std::to_string(run) + ".png");
+        ASSERT_TRUE(s.quit(main)) << "restart " << run;
     }
 }
 

@@ -10,6 +10,7 @@
 #include "app/main_frame.h"
 #include "app/pane_dock.h"
 #include "app/viewing_controller.h"
+#include "app/window_layout.h"
 #include "display/kifu_frame.h"
 #include "display/kifu_frame_layout.h"
 #include "game/kento_table.h"
@@ -335,6 +336,26 @@ TEST_F(view_fixture, SaveLayoutStoresTheRealRectanglesOfHiddenWindows) {
     // Commands that still arrive find the windows gone and only move their marks.
     for (int id : {cmd::view_kifu_window, cmd::view_eval_graph, cmd::view_analysis_graph, cmd::view_flip})
         EXPECT_TRUE(frame->OnCommand(id)) << id;
+}
+
+// The two graphs as tabs of one pane beside the board: the frame makes room for one column of the size's width,
+// whatever width the tab behind had when it was made; the board keeps its size.
+TEST_F(view_fixture, PanesTabbedTogetherTakeOneColumn) {
+    ASSERT_TRUE(WriteIniInt("graphic", "size", 1, env.ini()));
+    CHayaView* view = make();
+    auto pane = [&](QWidget* w) { return dynamic_cast<CPaneDock*>(w->parentWidget()); };
+    view->KifuFrame()->hide();
+    view->Side().ShowEvalGraph();
+    view->Side().ShowAnalysisGraph();
+    frame->tabifyDockWidget(pane(view->EvalGraph()), pane(view->AnalysisGraph()));
+    frame->show();
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 1500 || frame->Settling())
+        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_EQ(view->size(), QSize(BoardWindowSize(1).width, BoardViewHeight(1))) << "the view holds the board";
+    EXPECT_EQ(pane(view->AnalysisGraph())->width(), PaneWidth(1)) << "the tab in front";
+    view->SaveLayout(); // the close's part: the graphs are put away before the frame goes
 }
 
 TEST_F(view_fixture, ResizingSnapsToABoardSizeAndLaysTheSideWindowsOut) {
