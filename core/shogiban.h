@@ -43,10 +43,12 @@ struct attack_entry {
     std::uint32_t attacker;   // square of the attacking piece
     std::uint32_t target;     // square attacked
     std::uint32_t key;        // sort key: kind + slide 0x10 + order class * 32 + x-ray state * 512
-    std::uint32_t promotion;  // promotion class, 0 until classified
+    std::uint32_t promotion;  // promotion class, set when the entry is made
 
-    // Computes, stores and returns the promotion class of the move along this attack.
+    // Computes, stores and returns the promotion class of the move along this attack (the one it was made with).
     int classify(const shogiban& board);
+    // The moves along this attack if it is direct and its target is open: two where the move may promote or not.
+    int moves() const { return promotion == PROMO_MAY ? 2 : 1; }
     int xray() const { return key_xray(key); }
     bool slides() const { return key_slides(key); }
     bool direct() const { return key_xray(key) == XRAY_DIRECT; }
@@ -175,6 +177,11 @@ public:
     // First entry of a list or chain (the head itself when it is empty).
     std::uint32_t first_entry(std::uint32_t head) const { return entries_[head].next; }
 
+    // The side's board moves as its attack entries give them: one for each direct entry onto a square the side
+    // does not hold, two where the move may promote or not. Kept by every move; the king's steps into attack and
+    // a pinned piece's moves off its line are in it.
+    int board_move_count(int side) const { return board_moves_[side_index(side)]; }
+
     // Number of direct entries at the front of side's list on the square.
     int count_attackers(int sq, int side) const;
     // Entries from the first sliding entry up to, not including, the first x-ray entry.
@@ -230,6 +237,8 @@ private:
     void compute_pin(int king, int dir);
     void update_pins_for(int sq);
     void move_on_board(int from, int to, int kind_after, bool full);
+    // What the direct entries of side c on `sq` add to board_moves_[c] while c does not hold `sq`.
+    int direct_moves_onto(int sq, int c) const;
     void drop_piece(int to, int kind, bool full);
 
     int ply_ = 0;
@@ -241,6 +250,8 @@ private:
     // Entries are counted by index, the area's words only set the limits: the first free entry and the entry
     // from which a move reports the overflow (the area's `end`, a margin below its true end).
     std::uint32_t entry_top_ = 0, entry_end_ = 0;
+    std::int32_t board_moves_[2] = {0, 0};
+    std::int32_t board_moves_marks_[MAX_PLY][2];  // board_moves_ before the move of each ply
     std::uint32_t entry_marks_[MAX_PLY];  // entry_top_ before the move of each ply
     std::uint32_t journal_marks_[MAX_PLY];
     move_word move_history_[MAX_PLY];

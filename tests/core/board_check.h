@@ -7,7 +7,7 @@
 
 #include "core/shogiban.h"
 
-// Empty when every attack list, count, chain, piece list, hand, pawn slot, pin and the key of `board`
+// Empty when every attack list, count, chain, piece list, hand, pawn slot, pin, board move count and the key of `board`
 // equal those of a fresh set_position of its position (entries of equal keys may differ in order);
 // else a description of the first difference.
 std::string compare_with_fresh(const shogiban& board, bool check_pins = true);
