@@ -696,12 +696,28 @@ struct pins_of_king {
     pin pins[8];
     int count = 0;
 
+    // Looks from the opponent's sliders, whose pieces keep their slots (rooks and bishops 2-5, lances 18-21): most
+    // stand on no line with the king, and the rest are one table test each.
     pins_of_king(const shogiban& b, int c, int king) {
         if (king == 0) return;
-        for (int step : direction_step) {
-            int q = king + step;
-            while (b.occupant(q) == OCC_EMPTY) q += step;
-            if (b.occupant(q) == c + 1 && backed_by_slider(b, q, 1 - c, step, ALL_KINDS)) pins[count++] = {q, step};
+        constexpr int slider_slots[] = {SLOT_ROOK, SLOT_ROOK + 1, SLOT_BISHOP, SLOT_BISHOP + 1,
+                                        SLOT_LANCE, SLOT_LANCE + 1, SLOT_LANCE + 2, SLOT_LANCE + 3};
+        const int opponent = side_word(1 - c);
+        for (const int slot : slider_slots) {
+            const piece_record& p = b.pieces[slot];
+            if (p.owner != opponent || p.square < 2) continue;
+            const int step = unit_step(king - p.square);
+            if (step == 0 || !(slide_kinds_toward(1 - c, step) & kind_bit(p.kind))) continue;
+            int shield = 0;
+            for (int q = p.square + step; q != king; q += step) {
+                if (b.occupant(q) == OCC_EMPTY) continue;
+                if (shield != 0 || b.occupant(q) != c + 1) {
+                    shield = 0;
+                    break;
+                }
+                shield = q;
+            }
+            if (shield != 0) pins[count++] = {shield, -step};
         }
     }
 };
