@@ -773,8 +773,16 @@ std::uint64_t count_drops(const shogiban& b, int c, std::uint32_t held, int pawn
 
 std::uint64_t count_legal_moves(shogiban& b) {
     if (b.in_check()) {
-        move_list legal;
-        return static_cast<std::uint64_t>(generate_legal_moves(b, legal));
+        // Few moves answer a check: each is made and tested.
+        move_list moves;
+        generate_evasions(b, moves);
+        std::uint64_t n = 0;
+        for (const list_node& node : moves) {
+            b.do_move_fast(node.move);
+            n += legal_after(b, node.move);
+            b.undo_move_fast();
+        }
+        return n;
     }
     const int c = side_index(b.side());
     const int king = b.king_square(c);
