@@ -249,6 +249,7 @@ int shogiban::continuation(int sq, int attacker_side, int step) const {
     return T().continuation[side_index(p.owner)][p.kind][attacker_side][direction_index(step)];
 }
 
+template <bool Count>
 inline void shogiban::build_attacks(int sq) {
     const piece_record& p = pieces[squares[sq].piece];
     const int c = side_index(p.owner);
@@ -264,7 +265,7 @@ inline void shogiban::build_attacks(int sq) {
     auto add = [&](int target, std::uint32_t key, bool direct) {
         const square_record& t = squares[target];
         const std::uint32_t e = new_entry(top, sq, target, key, promotion[t.rank]);
-        if (direct) moves += t.occupant != own ? entries_[e].moves() : 0;
+        if (Count && direct) moves += t.occupant != own ? entries_[e].moves() : 0;
         if (last == head) first = e;
         else entries_[last].chain = e;
         last = e;
@@ -291,7 +292,7 @@ inline void shogiban::build_attacks(int sq) {
         }
     }
     entry_top_ = top;
-    board_moves_[c] += moves;
+    if (Count) board_moves_[c] += moves;
     if (last == head) return;
     entries_[last].chain = entries_[head].chain;
     j.write(entries_[head].chain, first);
@@ -305,6 +306,7 @@ int shogiban::direct_moves_onto(int sq, int c) const {
     return n;
 }
 
+template <bool Count>
 inline void shogiban::remove_attacks(int sq) {
     const int c = side_index(pieces[squares[sq].piece].owner);
     const std::uint32_t own = std::uint32_t(c + 1);
@@ -313,7 +315,7 @@ inline void shogiban::remove_attacks(int sq) {
     journal_cursor j(journal_);
     for (std::uint32_t e = entries_[head].chain; e != head; e = entries_[e].chain) {
         const int t = static_cast<int>(entries_[e].target);
-        if (entries_[e].direct()) moves += squares[t].occupant != own ? entries_[e].moves() : 0;
+        if (Count && entries_[e].direct()) moves += squares[t].occupant != own ? entries_[e].moves() : 0;
         list_unlink(e, t, c, j);
         j.write(squares[t].count[c], squares[t].count[c] - 1);
     }
@@ -321,12 +323,13 @@ inline void shogiban::remove_attacks(int sq) {
     j.write(squares[sq].occupant, OCC_EMPTY);
     j.write(squares[sq].piece, NO_PIECE);
     // The square is open to its own side now.
-    board_moves_[c] += direct_moves_onto(sq, c) - moves;
+    if (Count) board_moves_[c] += direct_moves_onto(sq, c) - moves;
 }
 
 // Walks one ray of the slider on `attacker_sq` beyond `from_sq`, whose content just changed: the squares
 // beyond had the state `old_state` and must now have `new_state`. `prev` is the attacker's entry on
 // `from_sq`; the ray's entries follow it in the attacker's chain in outward order.
+template <bool Count>
 void shogiban::rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int step, int from_sq, int old_state,
                       int new_state) {
     journal_cursor j(journal_);
@@ -339,7 +342,7 @@ void shogiban::rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int 
         const bool open = squares[q].occupant != own;
         if (new_state == 0) {
             if (has_entry) {
-                if (open && entries_[next].direct()) moves -= entries_[next].moves();
+                if (Count && open && entries_[next].direct()) moves -= entries_[next].moves();
                 j.write(entries_[prev].chain, entries_[next].chain);
                 list_unlink(next, q, c, j);
                 j.write(squares[q].count[c], squares[q].count[c] - 1);
@@ -347,7 +350,7 @@ void shogiban::rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int 
         } else if (!has_entry) {
             const std::uint32_t e = new_entry(entry_top_, attacker_sq, q, attack_key(kind, true, new_state),
                                               promotion[squares[q].rank]);
-            if (open && new_state == XRAY_DIRECT) moves += entries_[e].moves();
+            if (Count && open && new_state == XRAY_DIRECT) moves += entries_[e].moves();
             entries_[e].chain = next;
             j.write(entries_[prev].chain, e);
             list_insert(e, q, c, true, j);
@@ -356,7 +359,7 @@ void shogiban::rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int 
         } else {
             const std::uint32_t key = attack_key(kind, true, new_state);
             if (entries_[next].key != key) {
-                if (open) {
+                if (Count && open) {
                     const bool was_direct = entries_[next].direct();
                     moves += (int(new_state == XRAY_DIRECT) - int(was_direct)) * entries_[next].moves();
                 }
@@ -373,12 +376,13 @@ void shogiban::rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int 
             if (new_state) new_state = continuation(q, c, step);
         }
     }
-    board_moves_[c] += moves;
+    if (Count) board_moves_[c] += moves;
 }
 
 // Re-walks every sliding ray through `sq` (both sides, x-ray-beyond entries excluded) after its content
 // changed from `before_piece` (-1 empty; its kind and side given, since it may have moved on) to
 // `after_piece` (-1 empty, else the piece now standing there).
+template <bool Count>
 inline void shogiban::rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side) {
     for (int c = 0; c < 2; ++c) {
         const std::uint32_t head = list_head(sq, c);
@@ -394,7 +398,7 @@ inline void shogiban::rewalk_rays(int sq, int before_piece, int after_piece, int
             const int new_state =
                 after_piece >= 0 ? T().continuation[side_index(pieces[after_piece].owner)][pieces[after_piece].kind][c][d]
                                  : state;
-            if (old_state != new_state) rewalk(e, c, a, key_kind(key), step, sq, old_state, new_state);
+            if (old_state != new_state) rewalk<Count>(e, c, a, key_kind(key), step, sq, old_state, new_state);
         }
     }
 }
@@ -552,7 +556,7 @@ void shogiban::set_position(const piece_list& input, int side, bool full) {
     for (int c = 1; c >= 0; --c)
         for (int p = pieces[PIECE_LIST_HEAD + c].next; p != PIECE_LIST_HEAD + c; p = pieces[p].next) {
             if (pieces[p].kind == PAWN) pawn_slots[c][file_of(pieces[p].square)] = pieces[p].square;
-            build_attacks(pieces[p].square);
+            build_attacks<true>(pieces[p].square);
         }
     for (int king = 0; king < 2; ++king)
         if (pieces[king].kind == KING && pieces[king].square >= 2)
@@ -655,14 +659,15 @@ void shogiban::update_pins_for(int sq) {
 // ---------------------------------------------------------------------------------------------------
 // Moves
 
+template <bool Count>
 void shogiban::move_on_board(int from, int to, int kind_after, bool full) {
     const int mover = squares[from].piece;
     piece_record& m = pieces[mover];
     const int c = side_index(m.owner);
     const int kind_before = m.kind;
 
-    remove_attacks(from);
-    rewalk_rays(from, mover, NO_PIECE, kind_before, c);
+    remove_attacks<Count>(from);
+    rewalk_rays<Count>(from, mover, NO_PIECE, kind_before, c);
 
     int captured = NO_PIECE;
     int captured_kind = 0, captured_side = 0;
@@ -671,7 +676,7 @@ void shogiban::move_on_board(int from, int to, int kind_after, bool full) {
         piece_record& v = pieces[captured];
         captured_kind = v.kind;
         captured_side = side_index(v.owner);
-        remove_attacks(to);
+        remove_attacks<Count>(to);
         unlink_from_list(captured);
         const int base = unpromoted_kind(captured_kind);
         const int h = hand_index_of(base);
@@ -689,9 +694,9 @@ void shogiban::move_on_board(int from, int to, int kind_after, bool full) {
     journal_write(m.square, to);
     journal_write(squares[to].occupant, std::uint32_t(c + 1));
     journal_write(squares[to].piece, mover);
-    board_moves_[c] -= direct_moves_onto(to, c);
-    rewalk_rays(to, captured, mover, captured_kind, captured_side);
-    build_attacks(to);
+    if (Count) board_moves_[c] -= direct_moves_onto(to, c);
+    rewalk_rays<Count>(to, captured, mover, captured_kind, captured_side);
+    build_attacks<Count>(to);
 
     if (kind_before == PAWN) {
         journal_write(pawn_slots[c][file_of(from)], 0);
@@ -707,6 +712,7 @@ void shogiban::move_on_board(int from, int to, int kind_after, bool full) {
     }
 }
 
+template <bool Count>
 void shogiban::drop_piece(int to, int kind, bool full) {
     const int c = side_index(side_);
     const int h = hand_index_of(kind);
@@ -717,9 +723,9 @@ void shogiban::drop_piece(int to, int kind, bool full) {
     journal_write(pieces[p].square, to);
     journal_write(squares[to].occupant, std::uint32_t(c + 1));
     journal_write(squares[to].piece, p);
-    board_moves_[c] -= direct_moves_onto(to, c);
-    rewalk_rays(to, NO_PIECE, p, 0, 0);
-    build_attacks(to);
+    if (Count) board_moves_[c] -= direct_moves_onto(to, c);
+    rewalk_rays<Count>(to, NO_PIECE, p, 0, 0);
+    build_attacks<Count>(to);
     if (kind == PAWN) journal_write(pawn_slots[c][file_of(to)], to);
     if (full) update_pins_for(to);
 }
@@ -746,8 +752,17 @@ void shogiban::move(const move_word& m, bool board_only, const position_key* nex
     board_moves_marks_[ply_][1] = board_moves_[1];
     ++ply_;
     if (!is_null_move(m)) {
-        if (is_drop(m)) drop_piece(move_to(m), move_kind(m), full);
-        else move_on_board(move_from(m), move_to(m), move_kind(m), full);
+        // Board-only moves keep the move count while it is known; the search's moves leave it unknown.
+        const bool count = board_only && board_moves_[0] >= 0;
+        if (!count) board_moves_[0] = board_moves_[1] = -1;
+        if (is_drop(m)) {
+            if (count) drop_piece<true>(move_to(m), move_kind(m), full);
+            else drop_piece<false>(move_to(m), move_kind(m), full);
+        } else if (count) {
+            move_on_board<true>(move_from(m), move_to(m), move_kind(m), full);
+        } else {
+            move_on_board<false>(move_from(m), move_to(m), move_kind(m), full);
+        }
     }
     side_ = ~side_;
     if (entry_top_ >= entry_end_) throw alloc_error("alloc_field overflow in shogiban::move()");

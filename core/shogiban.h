@@ -178,8 +178,9 @@ public:
     std::uint32_t first_entry(std::uint32_t head) const { return entries_[head].next; }
 
     // The side's board moves as its attack entries give them: one for each direct entry onto a square the side
-    // does not hold, two where the move may promote or not. Kept by every move; the king's steps into attack and
-    // a pinned piece's moves off its line are in it.
+    // does not hold, two where the move may promote or not; the king's steps into attack and a pinned piece's moves
+    // off its line are in it. Kept by the board-only moves from a set position; -1 (unknown) while a full move,
+    // which does not keep it (the search has no use for it), is on the board.
     int board_move_count(int side) const { return board_moves_[side_index(side)]; }
 
     // Number of direct entries at the front of side's list on the square.
@@ -227,19 +228,20 @@ private:
     // Inlined into the few callers that make and take back every attack entry.
     [[gnu::always_inline]] void list_insert(std::uint32_t e, int target, int c, bool fresh, journal_cursor& j);
     [[gnu::always_inline]] void list_unlink(std::uint32_t e, int target, int c, journal_cursor& j);
-    [[gnu::always_inline]] void build_attacks(int sq);
-    [[gnu::always_inline]] void remove_attacks(int sq);
-    [[gnu::always_inline]] void rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side);
-    void rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int step, int from_sq, int old_state, int new_state);
+    // With `Count`, each keeps board_moves_ as well; without, the caller marks it unknown.
+    template <bool Count> [[gnu::always_inline]] void build_attacks(int sq);
+    template <bool Count> [[gnu::always_inline]] void remove_attacks(int sq);
+    template <bool Count> [[gnu::always_inline]] void rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side);
+    template <bool Count> void rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int step, int from_sq, int old_state, int new_state);
     int continuation(int sq, int attacker_side, int step) const;
     void append_to_list(int p, int c);
     void unlink_from_list(int p);
     void compute_pin(int king, int dir);
     void update_pins_for(int sq);
-    void move_on_board(int from, int to, int kind_after, bool full);
+    template <bool Count> void move_on_board(int from, int to, int kind_after, bool full);
     // What the direct entries of side c on `sq` add to board_moves_[c] while c does not hold `sq`.
     int direct_moves_onto(int sq, int c) const;
-    void drop_piece(int to, int kind, bool full);
+    template <bool Count> void drop_piece(int to, int kind, bool full);
 
     int ply_ = 0;
     int side_ = 0;

@@ -127,6 +127,14 @@ TEST(CountLegalMoves, AgreesWithTheMovesMadeAtEveryNode) {
         auto board = std::make_unique<shogiban>();
         board->set_position(list, side, true);
         expect_counts_agree(*board, 2, sfen);
+        // A full move leaves the board's own count unknown: the walks below it count by the chains.
+        move_list first;
+        if (generate_legal_moves(*board, first) == 0) continue;
+        board->do_move(first.first()->move);
+        EXPECT_LT(board->board_move_count(board->side()), 0) << sfen;
+        expect_counts_agree(*board, 1, sfen);
+        board->undo_move();
+        EXPECT_GE(board->board_move_count(board->side()), 0) << sfen;
     }
 }
 
