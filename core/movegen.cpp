@@ -727,18 +727,7 @@ struct pins_of_king {
 std::uint64_t count_board_moves(const shogiban& b, int c, int king) {
     const std::uint32_t own = std::uint32_t(c + 1);
     std::int64_t n = b.board_move_count(c);
-    if (n < 0) {
-        // Not kept since a full move: counted from each piece's attack chain.
-        n = 0;
-        const int head = PIECE_LIST_HEAD + c;
-        for (int p = b.pieces[head].next; p != head; p = b.pieces[p].next) {
-            const std::uint32_t chain = shogiban::chain_head(b.pieces[p].square);
-            for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
-                const attack_entry& a = b.entry(e);
-                if (a.direct() && b.squares[a.target].occupant != own) n += a.moves();
-            }
-        }
-    }
+    if (n < 0) n = b.count_moves_by_chains(c);
     if (king == 0) return static_cast<std::uint64_t>(n);
     const std::uint32_t king_chain = shogiban::chain_head(king);
     for (std::uint32_t e = b.entry(king_chain).chain; e != king_chain; e = b.entry(e).chain) {

@@ -256,6 +256,7 @@ inline void shogiban::build_attacks(int sq) {
     const int k = p.kind;
     const std::uint32_t head = chain_head(sq);
     const std::uint8_t* promotion = T().promotion[c][k][rank_of(sq)];
+    const std::uint32_t unclassified = std::uint32_t(k & 1);  // a promoted kind (odd) never promotes
     const std::uint32_t own = std::uint32_t(c + 1);
     // The entry counter and the move count stay local: the journal's word writes could otherwise alias them.
     std::uint32_t top = entry_top_;
@@ -264,7 +265,8 @@ inline void shogiban::build_attacks(int sq) {
     journal_cursor j(journal_);
     auto add = [&](int target, std::uint32_t key, bool direct) {
         const square_record& t = squares[target];
-        const std::uint32_t e = new_entry(top, sq, target, key, promotion[t.rank]);
+        // Without the count the class waits for its first use, as most are never asked for.
+        const std::uint32_t e = new_entry(top, sq, target, key, Count ? promotion[t.rank] : unclassified);
         if (Count && direct) moves += t.occupant != own ? entries_[e].moves() : 0;
         if (last == head) first = e;
         else entries_[last].chain = e;
@@ -326,6 +328,26 @@ inline void shogiban::remove_attacks(int sq) {
     if (Count) board_moves_[c] += direct_moves_onto(sq, c) - moves;
 }
 
+int shogiban::count_moves_by_chains(int c) const {
+    const std::uint32_t own = std::uint32_t(c + 1);
+    int n = 0;
+    for (int p = pieces[PIECE_LIST_HEAD + c].next; p != PIECE_LIST_HEAD + c; p = pieces[p].next) {
+        const std::uint32_t head = chain_head(pieces[p].square);
+        for (std::uint32_t e = entries_[head].chain; e != head; e = entries_[e].chain) {
+            attack_entry& a = entries_[e];
+            // Every entry gets its class here, so that the moves that keep the count find it on each they take away.
+            if (a.promotion == PROMO_UNKNOWN) a.classify(*this);
+            if (a.direct() && squares[a.target].occupant != own) n += a.moves();
+        }
+    }
+    return n;
+}
+
+void shogiban::keep_move_count() {
+    board_moves_[0] = count_moves_by_chains(0);
+    board_moves_[1] = count_moves_by_chains(1);
+}
+
 // Walks one ray of the slider on `attacker_sq` beyond `from_sq`, whose content just changed: the squares
 // beyond had the state `old_state` and must now have `new_state`. `prev` is the attacker's entry on
 // `from_sq`; the ray's entries follow it in the attacker's chain in outward order.
@@ -349,7 +371,7 @@ void shogiban::rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int 
             }
         } else if (!has_entry) {
             const std::uint32_t e = new_entry(entry_top_, attacker_sq, q, attack_key(kind, true, new_state),
-                                              promotion[squares[q].rank]);
+                                              Count ? promotion[squares[q].rank] : std::uint32_t(kind & 1));
             if (Count && open && new_state == XRAY_DIRECT) moves += entries_[e].moves();
             entries_[e].chain = next;
             j.write(entries_[prev].chain, e);
@@ -464,10 +486,10 @@ void shogiban::reset_records() {
     }
     for (int i = 0; i < MAX_PLY; ++i) {
         entry_marks_[i] = journal_marks_[i] = 0;
-        board_moves_marks_[i][0] = board_moves_marks_[i][1] = 0;
+        board_moves_marks_[i][0] = board_moves_marks_[i][1] = -1;
     }
     entry_top_ = SENTINEL_ENTRIES;
-    board_moves_[0] = board_moves_[1] = 0;
+    board_moves_[0] = board_moves_[1] = -1;
     journal_.clear();
 }
 
@@ -556,7 +578,7 @@ void shogiban::set_position(const piece_list& input, int side, bool full) {
     for (int c = 1; c >= 0; --c)
         for (int p = pieces[PIECE_LIST_HEAD + c].next; p != PIECE_LIST_HEAD + c; p = pieces[p].next) {
             if (pieces[p].kind == PAWN) pawn_slots[c][file_of(pieces[p].square)] = pieces[p].square;
-            build_attacks<true>(pieces[p].square);
+            build_attacks<false>(pieces[p].square);
         }
     for (int king = 0; king < 2; ++king)
         if (pieces[king].kind == KING && pieces[king].square >= 2)

@@ -43,11 +43,12 @@ struct attack_entry {
     std::uint32_t attacker;   // square of the attacking piece
     std::uint32_t target;     // square attacked
     std::uint32_t key;        // sort key: kind + slide 0x10 + order class * 32 + x-ray state * 512
-    std::uint32_t promotion;  // promotion class, set when the entry is made
+    std::uint32_t promotion;  // promotion class, 0 until classified (set when made by a move that keeps the count)
 
-    // Computes, stores and returns the promotion class of the move along this attack (the one it was made with).
+    // Computes, stores and returns the promotion class of the move along this attack.
     int classify(const shogiban& board);
     // The moves along this attack if it is direct and its target is open: two where the move may promote or not.
+    // The class must be known (see shogiban::keep_move_count).
     int moves() const { return promotion == PROMO_MAY ? 2 : 1; }
     int xray() const { return key_xray(key); }
     bool slides() const { return key_slides(key); }
@@ -179,9 +180,14 @@ public:
 
     // The side's board moves as its attack entries give them: one for each direct entry onto a square the side
     // does not hold, two where the move may promote or not; the king's steps into attack and a pinned piece's moves
-    // off its line are in it. Kept by the board-only moves from a set position; -1 (unknown) while a full move,
-    // which does not keep it (the search has no use for it), is on the board.
+    // off its line are in it. -1 (unknown) unless keep_move_count started it: then the board-only moves keep it
+    // until a full move, and undo brings back what each ply had. Only perft asks for it; the search and the mate
+    // solvers would pay for it at every move.
     int board_move_count(int side) const { return board_moves_[side_index(side)]; }
+    // Counts board_move_count of both sides from the attack chains and keeps it from here on.
+    void keep_move_count();
+    // board_move_count of side c counted from the attack chains, whether kept or not.
+    int count_moves_by_chains(int c) const;
 
     // Number of direct entries at the front of side's list on the square.
     int count_attackers(int sq, int side) const;
