@@ -696,74 +696,58 @@ struct pins_of_king {
     pin pins[8];
     int count = 0;
 
+    // Looks from the opponent's sliders, whose pieces keep their slots (rooks and bishops 2-5, lances 18-21): most
+    // stand on no line with the king, and the rest are one table test each.
     pins_of_king(const shogiban& b, int c, int king) {
         if (king == 0) return;
-        for (int step : direction_step) {
-            int q = king + step;
-            while (b.occupant(q) == OCC_EMPTY) q += step;
-            if (b.occupant(q) == c + 1 && backed_by_slider(b, q, 1 - c, step, ALL_KINDS)) pins[count++] = {q, step};
+        constexpr int slider_slots[] = {SLOT_ROOK, SLOT_ROOK + 1, SLOT_BISHOP, SLOT_BISHOP + 1,
+                                        SLOT_LANCE, SLOT_LANCE + 1, SLOT_LANCE + 2, SLOT_LANCE + 3};
+        const int opponent = side_word(1 - c);
+        for (const int slot : slider_slots) {
+            const piece_record& p = b.pieces[slot];
+            if (p.owner != opponent || p.square < 2) continue;
+            const int step = unit_step(king - p.square);
+            if (step == 0 || !(slide_kinds_toward(1 - c, step) & kind_bit(p.kind))) continue;
+            int shield = 0;
+            for (int q = p.square + step; q != king; q += step) {
+                if (b.occupant(q) == OCC_EMPTY) continue;
+                if (shield != 0 || b.occupant(q) != c + 1) {
+                    shield = 0;
+                    break;
+                }
+                shield = q;
+            }
+            if (shield != 0) pins[count++] = {shield, -step};
         }
-    }
-    // The step from the king along which the piece on `sq` is pinned, 0 when it is free.
-    int step_of(int sq) const {
-        for (int i = 0; i < count; ++i)
-            if (pins[i].square == sq) return pins[i].step;
-        return 0;
     }
 };
 
-// The moves (1, or 2 with the promotion) of a piece of side index c and a kind from a rank to a rank.
-constexpr auto move_variants = [] {
-    std::array<std::array<std::array<std::array<std::uint8_t, 10>, 10>, 16>, 2> t{};
-    for (int c = 0; c < 2; ++c)
-        for (int k = 1; k < 16; ++k)
-            for (int from = 1; from <= 9; ++from)
-                for (int to = 1; to <= 9; ++to) {
-                    const int rf = c == 0 ? from : 10 - from, rt = c == 0 ? to : 10 - to;
-                    const bool must = (k == KNIGHT && rt <= 2) || ((k == LANCE || k == PAWN) && rt == 1);
-                    t[c][k][from][to] = static_cast<std::uint8_t>(
-                        1 + (can_promote_kind(k) && !must && (rt <= 3 || rf <= 3)));
-                }
-    return t;
-}();
-
-// The legal board moves of side c, out of check, by each piece's attack chain: a king move is legal when no
-// opponent piece attacks its target, a pinned piece's move when it stays on the pin's line. A free piece, most of
-// the count, has a walk of its own without those tests.
+// The legal board moves of side c, out of check: the board's count of them by the attack entries, less the king's
+// steps onto attacked squares and the pinned pieces' moves off their lines.
 std::uint64_t count_board_moves(const shogiban& b, int c, int king) {
-    const pins_of_king pinned(b, c, king);
     const std::uint32_t own = std::uint32_t(c + 1);
-    const int head = PIECE_LIST_HEAD + c;
-    std::uint64_t n = 0;
-    for (int p = b.pieces[head].next; p != head; p = b.pieces[p].next) {
-        const int from = b.pieces[p].square;
+    std::int64_t n = b.board_move_count(c);
+    if (n < 0) n = b.count_moves_by_chains(c);
+    if (king == 0) return static_cast<std::uint64_t>(n);
+    const std::uint32_t king_chain = shogiban::chain_head(king);
+    for (std::uint32_t e = b.entry(king_chain).chain; e != king_chain; e = b.entry(e).chain) {
+        const int to = static_cast<int>(b.entry(e).target);
+        if (b.squares[to].occupant == own) continue;
+        const std::uint32_t list = shogiban::list_head(to, 1 - c);
+        const std::uint32_t first = b.first_entry(list);
+        n -= first != list && b.entry(first).direct();
+    }
+    const pins_of_king pinned(b, c, king);
+    for (int i = 0; i < pinned.count; ++i) {
+        const int from = pinned.pins[i].square, pin_step = pinned.pins[i].step;
         const std::uint32_t chain = shogiban::chain_head(from);
-        const std::uint8_t* variants = move_variants[c][b.pieces[p].kind][b.squares[from].rank].data();
-        const int pin_step = from == king ? 0 : pinned.step_of(from);
-        if (from != king && pin_step == 0) {
-            for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
-                const attack_entry& a = b.entry(e);
-                const square_record& t = b.squares[a.target];
-                const bool counts = a.direct() & (t.occupant != own);
-                n += counts ? variants[t.rank] : 0;
-            }
-            continue;
-        }
         for (std::uint32_t e = b.entry(chain).chain; e != chain; e = b.entry(e).chain) {
             const attack_entry& a = b.entry(e);
-            if (!a.direct()) continue;
             const int to = static_cast<int>(a.target);
-            if (b.squares[to].occupant == own) continue;
-            if (from == king) {
-                const std::uint32_t list = shogiban::list_head(to, 1 - c);
-                const std::uint32_t first = b.first_entry(list);
-                n += first == list || !b.entry(first).direct();
-            } else if (unit_step(to - king) == pin_step) {
-                n += variants[b.squares[to].rank];
-            }
+            if (a.direct() && b.squares[to].occupant != own && unit_step(to - king) != pin_step) n -= a.moves();
         }
     }
-    return n;
+    return static_cast<std::uint64_t>(n);
 }
 
 // The drops of side c, out of check, but the pawn dropped in front of the opponent's king: the empty squares
@@ -790,8 +774,16 @@ std::uint64_t count_drops(const shogiban& b, int c, std::uint32_t held, int pawn
 
 std::uint64_t count_legal_moves(shogiban& b) {
     if (b.in_check()) {
-        move_list legal;
-        return static_cast<std::uint64_t>(generate_legal_moves(b, legal));
+        // Few moves answer a check: each is made and tested.
+        move_list moves;
+        generate_evasions(b, moves);
+        std::uint64_t n = 0;
+        for (const list_node& node : moves) {
+            b.do_move_fast(node.move);
+            n += legal_after(b, node.move);
+            b.undo_move_fast();
+        }
+        return n;
     }
     const int c = side_index(b.side());
     const int king = b.king_square(c);

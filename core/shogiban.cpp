@@ -41,8 +41,22 @@ struct tables {
     int slides[2][16][4]{};
     int step_count[2][16]{};
     int slide_count[2][16]{};
+    // Promotion class of a move of side index c by kind, from rank, to rank (ranks 0 and 10 are off the board).
+    std::uint8_t promotion[2][16][11][11]{};
 
     constexpr tables() {
+        for (int c = 0; c < 2; ++c)
+            for (int k = 1; k < 16; ++k)
+                for (int from = 0; from <= 10; ++from)
+                    for (int to = 0; to <= 10; ++to) {
+                        int cls = PROMO_NEVER;
+                        if (can_promote_kind(k)) {
+                            const int rt = c == 0 ? to : 10 - to, rf = c == 0 ? from : 10 - from;
+                            if ((k == KNIGHT && rt <= 2) || ((k == LANCE || k == PAWN) && rt == 1)) cls = PROMO_MUST;
+                            else if (rt <= 3 || rf <= 3) cls = PROMO_MAY;
+                        }
+                        promotion[c][k][from][to] = static_cast<std::uint8_t>(cls);
+                    }
         for (int c = 0; c < 2; ++c)
             for (int k = 1; k < 16; ++k)
                 for (int w : movement_table[k]) {
@@ -235,18 +249,25 @@ int shogiban::continuation(int sq, int attacker_side, int step) const {
     return T().continuation[side_index(p.owner)][p.kind][attacker_side][direction_index(step)];
 }
 
+template <bool Count>
 inline void shogiban::build_attacks(int sq) {
     const piece_record& p = pieces[squares[sq].piece];
     const int c = side_index(p.owner);
     const int k = p.kind;
     const std::uint32_t head = chain_head(sq);
-    const std::uint32_t promotion = std::uint32_t(k & 1);
-    // The entry counter stays local: the journal's word writes could otherwise alias it.
+    const std::uint8_t* promotion = T().promotion[c][k][rank_of(sq)];
+    const std::uint32_t unclassified = std::uint32_t(k & 1);  // a promoted kind (odd) never promotes
+    const std::uint32_t own = std::uint32_t(c + 1);
+    // The entry counter and the move count stay local: the journal's word writes could otherwise alias them.
     std::uint32_t top = entry_top_;
+    int moves = 0;
     std::uint32_t first = head, last = head;
     journal_cursor j(journal_);
-    auto add = [&](int target, std::uint32_t key) {
-        const std::uint32_t e = new_entry(top, sq, target, key, promotion);
+    auto add = [&](int target, std::uint32_t key, bool direct) {
+        const square_record& t = squares[target];
+        // Without the count the class waits for its first use, as most are never asked for.
+        const std::uint32_t e = new_entry(top, sq, target, key, Count ? promotion[t.rank] : unclassified);
+        if (Count && direct) moves += t.occupant != own ? entries_[e].moves() : 0;
         if (last == head) first = e;
         else entries_[last].chain = e;
         last = e;
@@ -257,14 +278,14 @@ inline void shogiban::build_attacks(int sq) {
     for (int i = 0; i < T().step_count[c][k]; ++i) {
         const int t = sq + T().steps[c][k][i];
         if (static_cast<unsigned>(t) > 180u || squares[t].occupant == OCC_OFF) continue;
-        add(t, step_key);
+        add(t, step_key, true);
     }
     const std::uint32_t slide_key = attack_key(k, true, 0);
     for (int i = 0; i < T().slide_count[c][k]; ++i) {
         const int step = T().slides[c][k][i];
         std::uint32_t state = XRAY_DIRECT;
         for (int q = sq + step; squares[q].occupant != OCC_OFF; q += step) {
-            add(q, slide_key + state * 512);
+            add(q, slide_key + state * 512, state == XRAY_DIRECT);
             if (state == XRAY_BEYOND) break;
             if (squares[q].occupant != OCC_EMPTY) {
                 state = static_cast<std::uint32_t>(continuation(q, c, step));
@@ -273,43 +294,85 @@ inline void shogiban::build_attacks(int sq) {
         }
     }
     entry_top_ = top;
+    if (Count) board_moves_[c] += moves;
     if (last == head) return;
     entries_[last].chain = entries_[head].chain;
     j.write(entries_[head].chain, first);
 }
 
+int shogiban::direct_moves_onto(int sq, int c) const {
+    const std::uint32_t head = list_head(sq, c);
+    int n = 0;
+    for (std::uint32_t e = entries_[head].next; e != head && entries_[e].direct(); e = entries_[e].next)
+        n += entries_[e].moves();
+    return n;
+}
+
+template <bool Count>
 inline void shogiban::remove_attacks(int sq) {
     const int c = side_index(pieces[squares[sq].piece].owner);
+    const std::uint32_t own = std::uint32_t(c + 1);
     const std::uint32_t head = chain_head(sq);
+    int moves = 0;
     journal_cursor j(journal_);
     for (std::uint32_t e = entries_[head].chain; e != head; e = entries_[e].chain) {
         const int t = static_cast<int>(entries_[e].target);
+        if (Count && entries_[e].direct()) moves += squares[t].occupant != own ? entries_[e].moves() : 0;
         list_unlink(e, t, c, j);
         j.write(squares[t].count[c], squares[t].count[c] - 1);
     }
     j.write(entries_[head].chain, head);
     j.write(squares[sq].occupant, OCC_EMPTY);
     j.write(squares[sq].piece, NO_PIECE);
+    // The square is open to its own side now.
+    if (Count) board_moves_[c] += direct_moves_onto(sq, c) - moves;
+}
+
+int shogiban::count_moves_by_chains(int c) const {
+    const std::uint32_t own = std::uint32_t(c + 1);
+    int n = 0;
+    for (int p = pieces[PIECE_LIST_HEAD + c].next; p != PIECE_LIST_HEAD + c; p = pieces[p].next) {
+        const std::uint32_t head = chain_head(pieces[p].square);
+        for (std::uint32_t e = entries_[head].chain; e != head; e = entries_[e].chain) {
+            attack_entry& a = entries_[e];
+            // Every entry gets its class here, so that the moves that keep the count find it on each they take away.
+            if (a.promotion == PROMO_UNKNOWN) a.classify(*this);
+            if (a.direct() && squares[a.target].occupant != own) n += a.moves();
+        }
+    }
+    return n;
+}
+
+void shogiban::keep_move_count() {
+    board_moves_[0] = count_moves_by_chains(0);
+    board_moves_[1] = count_moves_by_chains(1);
 }
 
 // Walks one ray of the slider on `attacker_sq` beyond `from_sq`, whose content just changed: the squares
 // beyond had the state `old_state` and must now have `new_state`. `prev` is the attacker's entry on
 // `from_sq`; the ray's entries follow it in the attacker's chain in outward order.
+template <bool Count>
 void shogiban::rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int step, int from_sq, int old_state,
                       int new_state) {
     journal_cursor j(journal_);
+    const std::uint8_t* promotion = T().promotion[c][kind][rank_of(attacker_sq)];
+    const std::uint32_t own = std::uint32_t(c + 1);
+    int moves = 0;
     for (int q = from_sq + step; squares[q].occupant != OCC_OFF && old_state != new_state; q += step) {
         const std::uint32_t next = entries_[prev].chain;
         const bool has_entry = next >= SENTINEL_ENTRIES && entries_[next].target == std::uint32_t(q);
+        const bool open = squares[q].occupant != own;
         if (new_state == 0) {
             if (has_entry) {
+                if (Count && open && entries_[next].direct()) moves -= entries_[next].moves();
                 j.write(entries_[prev].chain, entries_[next].chain);
                 list_unlink(next, q, c, j);
                 j.write(squares[q].count[c], squares[q].count[c] - 1);
             }
         } else if (!has_entry) {
-            const std::uint32_t e =
-                new_entry(entry_top_, attacker_sq, q, attack_key(kind, true, new_state), std::uint32_t(kind & 1));
+            const std::uint32_t e = new_entry(entry_top_, attacker_sq, q, attack_key(kind, true, new_state),
+                                              Count ? promotion[squares[q].rank] : std::uint32_t(kind & 1));
+            if (Count && open && new_state == XRAY_DIRECT) moves += entries_[e].moves();
             entries_[e].chain = next;
             j.write(entries_[prev].chain, e);
             list_insert(e, q, c, true, j);
@@ -318,6 +381,10 @@ void shogiban::rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int 
         } else {
             const std::uint32_t key = attack_key(kind, true, new_state);
             if (entries_[next].key != key) {
+                if (Count && open) {
+                    const bool was_direct = entries_[next].direct();
+                    moves += (int(new_state == XRAY_DIRECT) - int(was_direct)) * entries_[next].moves();
+                }
                 list_unlink(next, q, c, j);
                 j.write(entries_[next].key, key);
                 list_insert(next, q, c, false, j);
@@ -331,11 +398,13 @@ void shogiban::rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int 
             if (new_state) new_state = continuation(q, c, step);
         }
     }
+    if (Count) board_moves_[c] += moves;
 }
 
 // Re-walks every sliding ray through `sq` (both sides, x-ray-beyond entries excluded) after its content
 // changed from `before_piece` (-1 empty; its kind and side given, since it may have moved on) to
 // `after_piece` (-1 empty, else the piece now standing there).
+template <bool Count>
 inline void shogiban::rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side) {
     for (int c = 0; c < 2; ++c) {
         const std::uint32_t head = list_head(sq, c);
@@ -351,7 +420,7 @@ inline void shogiban::rewalk_rays(int sq, int before_piece, int after_piece, int
             const int new_state =
                 after_piece >= 0 ? T().continuation[side_index(pieces[after_piece].owner)][pieces[after_piece].kind][c][d]
                                  : state;
-            if (old_state != new_state) rewalk(e, c, a, key_kind(key), step, sq, old_state, new_state);
+            if (old_state != new_state) rewalk<Count>(e, c, a, key_kind(key), step, sq, old_state, new_state);
         }
     }
 }
@@ -415,8 +484,12 @@ void shogiban::reset_records() {
         for (int f = 0; f < 10; ++f) pawn_slots[c][f] = 0;
         for (int d = 0; d < 8; ++d) pin_table[c][d][0] = pin_table[c][d][1] = NO_PIECE;
     }
-    for (int i = 0; i < MAX_PLY; ++i) entry_marks_[i] = journal_marks_[i] = 0;
+    for (int i = 0; i < MAX_PLY; ++i) {
+        entry_marks_[i] = journal_marks_[i] = 0;
+        board_moves_marks_[i][0] = board_moves_marks_[i][1] = -1;
+    }
     entry_top_ = SENTINEL_ENTRIES;
+    board_moves_[0] = board_moves_[1] = -1;
     journal_.clear();
 }
 
@@ -505,7 +578,7 @@ void shogiban::set_position(const piece_list& input, int side, bool full) {
     for (int c = 1; c >= 0; --c)
         for (int p = pieces[PIECE_LIST_HEAD + c].next; p != PIECE_LIST_HEAD + c; p = pieces[p].next) {
             if (pieces[p].kind == PAWN) pawn_slots[c][file_of(pieces[p].square)] = pieces[p].square;
-            build_attacks(pieces[p].square);
+            build_attacks<false>(pieces[p].square);
         }
     for (int king = 0; king < 2; ++king)
         if (pieces[king].kind == KING && pieces[king].square >= 2)
@@ -608,14 +681,15 @@ void shogiban::update_pins_for(int sq) {
 // ---------------------------------------------------------------------------------------------------
 // Moves
 
+template <bool Count>
 void shogiban::move_on_board(int from, int to, int kind_after, bool full) {
     const int mover = squares[from].piece;
     piece_record& m = pieces[mover];
     const int c = side_index(m.owner);
     const int kind_before = m.kind;
 
-    remove_attacks(from);
-    rewalk_rays(from, mover, NO_PIECE, kind_before, c);
+    remove_attacks<Count>(from);
+    rewalk_rays<Count>(from, mover, NO_PIECE, kind_before, c);
 
     int captured = NO_PIECE;
     int captured_kind = 0, captured_side = 0;
@@ -624,7 +698,7 @@ void shogiban::move_on_board(int from, int to, int kind_after, bool full) {
         piece_record& v = pieces[captured];
         captured_kind = v.kind;
         captured_side = side_index(v.owner);
-        remove_attacks(to);
+        remove_attacks<Count>(to);
         unlink_from_list(captured);
         const int base = unpromoted_kind(captured_kind);
         const int h = hand_index_of(base);
@@ -642,8 +716,9 @@ void shogiban::move_on_board(int from, int to, int kind_after, bool full) {
     journal_write(m.square, to);
     journal_write(squares[to].occupant, std::uint32_t(c + 1));
     journal_write(squares[to].piece, mover);
-    rewalk_rays(to, captured, mover, captured_kind, captured_side);
-    build_attacks(to);
+    if (Count) board_moves_[c] -= direct_moves_onto(to, c);
+    rewalk_rays<Count>(to, captured, mover, captured_kind, captured_side);
+    build_attacks<Count>(to);
 
     if (kind_before == PAWN) {
         journal_write(pawn_slots[c][file_of(from)], 0);
@@ -659,6 +734,7 @@ void shogiban::move_on_board(int from, int to, int kind_after, bool full) {
     }
 }
 
+template <bool Count>
 void shogiban::drop_piece(int to, int kind, bool full) {
     const int c = side_index(side_);
     const int h = hand_index_of(kind);
@@ -669,8 +745,9 @@ void shogiban::drop_piece(int to, int kind, bool full) {
     journal_write(pieces[p].square, to);
     journal_write(squares[to].occupant, std::uint32_t(c + 1));
     journal_write(squares[to].piece, p);
-    rewalk_rays(to, NO_PIECE, p, 0, 0);
-    build_attacks(to);
+    if (Count) board_moves_[c] -= direct_moves_onto(to, c);
+    rewalk_rays<Count>(to, NO_PIECE, p, 0, 0);
+    build_attacks<Count>(to);
     if (kind == PAWN) journal_write(pawn_slots[c][file_of(to)], to);
     if (full) update_pins_for(to);
 }
@@ -693,10 +770,21 @@ void shogiban::move(const move_word& m, bool board_only, const position_key* nex
     }
     entry_marks_[ply_] = entry_top_;
     journal_marks_[ply_] = journal_.size();
+    board_moves_marks_[ply_][0] = board_moves_[0];
+    board_moves_marks_[ply_][1] = board_moves_[1];
     ++ply_;
     if (!is_null_move(m)) {
-        if (is_drop(m)) drop_piece(move_to(m), move_kind(m), full);
-        else move_on_board(move_from(m), move_to(m), move_kind(m), full);
+        // Board-only moves keep the move count while it is known; the search's moves leave it unknown.
+        const bool count = board_only && board_moves_[0] >= 0;
+        if (!count) board_moves_[0] = board_moves_[1] = -1;
+        if (is_drop(m)) {
+            if (count) drop_piece<true>(move_to(m), move_kind(m), full);
+            else drop_piece<false>(move_to(m), move_kind(m), full);
+        } else if (count) {
+            move_on_board<true>(move_from(m), move_to(m), move_kind(m), full);
+        } else {
+            move_on_board<false>(move_from(m), move_to(m), move_kind(m), full);
+        }
     }
     side_ = ~side_;
     if (entry_top_ >= entry_end_) throw alloc_error("alloc_field overflow in shogiban::move()");
@@ -708,6 +796,8 @@ void shogiban::undo(bool board_only) {
     --ply_;
     entry_top_ = entry_marks_[ply_];
     journal_.undo_to(journal_marks_[ply_]);
+    board_moves_[0] = board_moves_marks_[ply_][0];
+    board_moves_[1] = board_moves_marks_[ply_][1];
     side_ = ~side_;
     if (!board_only) {
         evaluate_on_undo(*this);

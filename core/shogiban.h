@@ -43,10 +43,13 @@ struct attack_entry {
     std::uint32_t attacker;   // square of the attacking piece
     std::uint32_t target;     // square attacked
     std::uint32_t key;        // sort key: kind + slide 0x10 + order class * 32 + x-ray state * 512
-    std::uint32_t promotion;  // promotion class, 0 until classified
+    std::uint32_t promotion;  // promotion class, 0 until classified (set when made by a move that keeps the count)
 
     // Computes, stores and returns the promotion class of the move along this attack.
     int classify(const shogiban& board);
+    // The moves along this attack if it is direct and its target is open: two where the move may promote or not.
+    // The class must be known (see shogiban::keep_move_count).
+    int moves() const { return promotion == PROMO_MAY ? 2 : 1; }
     int xray() const { return key_xray(key); }
     bool slides() const { return key_slides(key); }
     bool direct() const { return key_xray(key) == XRAY_DIRECT; }
@@ -175,6 +178,17 @@ public:
     // First entry of a list or chain (the head itself when it is empty).
     std::uint32_t first_entry(std::uint32_t head) const { return entries_[head].next; }
 
+    // The side's board moves as its attack entries give them: one for each direct entry onto a square the side
+    // does not hold, two where the move may promote or not; the king's steps into attack and a pinned piece's moves
+    // off its line are in it. -1 (unknown) unless keep_move_count started it: then the board-only moves keep it
+    // until a full move, and undo brings back what each ply had. Only perft asks for it; the search and the mate
+    // solvers would pay for it at every move.
+    int board_move_count(int side) const { return board_moves_[side_index(side)]; }
+    // Counts board_move_count of both sides from the attack chains and keeps it from here on.
+    void keep_move_count();
+    // board_move_count of side c counted from the attack chains, whether kept or not.
+    int count_moves_by_chains(int c) const;
+
     // Number of direct entries at the front of side's list on the square.
     int count_attackers(int sq, int side) const;
     // Entries from the first sliding entry up to, not including, the first x-ray entry.
@@ -220,17 +234,20 @@ private:
     // Inlined into the few callers that make and take back every attack entry.
     [[gnu::always_inline]] void list_insert(std::uint32_t e, int target, int c, bool fresh, journal_cursor& j);
     [[gnu::always_inline]] void list_unlink(std::uint32_t e, int target, int c, journal_cursor& j);
-    [[gnu::always_inline]] void build_attacks(int sq);
-    [[gnu::always_inline]] void remove_attacks(int sq);
-    [[gnu::always_inline]] void rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side);
-    void rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int step, int from_sq, int old_state, int new_state);
+    // With `Count`, each keeps board_moves_ as well; without, the caller marks it unknown.
+    template <bool Count> [[gnu::always_inline]] void build_attacks(int sq);
+    template <bool Count> [[gnu::always_inline]] void remove_attacks(int sq);
+    template <bool Count> [[gnu::always_inline]] void rewalk_rays(int sq, int before_piece, int after_piece, int before_kind, int before_side);
+    template <bool Count> void rewalk(std::uint32_t prev, int c, int attacker_sq, int kind, int step, int from_sq, int old_state, int new_state);
     int continuation(int sq, int attacker_side, int step) const;
     void append_to_list(int p, int c);
     void unlink_from_list(int p);
     void compute_pin(int king, int dir);
     void update_pins_for(int sq);
-    void move_on_board(int from, int to, int kind_after, bool full);
-    void drop_piece(int to, int kind, bool full);
+    template <bool Count> void move_on_board(int from, int to, int kind_after, bool full);
+    // What the direct entries of side c on `sq` add to board_moves_[c] while c does not hold `sq`.
+    int direct_moves_onto(int sq, int c) const;
+    template <bool Count> void drop_piece(int to, int kind, bool full);
 
     int ply_ = 0;
     int side_ = 0;
@@ -241,6 +258,8 @@ private:
     // Entries are counted by index, the area's words only set the limits: the first free entry and the entry
     // from which a move reports the overflow (the area's `end`, a margin below its true end).
     std::uint32_t entry_top_ = 0, entry_end_ = 0;
+    std::int32_t board_moves_[2] = {0, 0};
+    std::int32_t board_moves_marks_[MAX_PLY][2];  // board_moves_ before the move of each ply
     std::uint32_t entry_marks_[MAX_PLY];  // entry_top_ before the move of each ply
     std::uint32_t journal_marks_[MAX_PLY];
     move_word move_history_[MAX_PLY];

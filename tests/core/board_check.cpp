@@ -110,6 +110,9 @@ std::string compare_with_fresh(const shogiban& b, bool check_pins) {
                 if (b.pin_table[c][d][0] != fresh->pin_table[c][d][0] || b.pin_table[c][d][1] != fresh->pin_table[c][d][1])
                     return at("pin table of direction", d);
     }
+    for (int c = 0; c < 2; ++c)
+        if (b.board_move_count(c) >= 0 && b.board_move_count(c) != fresh->count_moves_by_chains(c))
+            return "board move count of side " + std::to_string(c);
     if (!(position_key::from_board(b) == fresh->key())) return "computed key";
     return {};
 }

@@ -7,8 +7,8 @@
 
 #include "core/shogiban.h"
 
-// Empty when every attack list, count, chain, piece list, hand, pawn slot, pin and the key of `board`
-// equal those of a fresh set_position of its position (entries of equal keys may differ in order);
+// Empty when every attack list, count, chain, piece list, hand, pawn slot, pin, board move count (when kept) and
+// the key of `board` equal those of a fresh set_position of its position (entries of equal keys may differ in order);
 // else a description of the first difference.
 std::string compare_with_fresh(const shogiban& board, bool check_pins = true);
 // A checksum over every long-lived word of the board and every live attack entry (the cached

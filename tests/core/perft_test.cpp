@@ -126,7 +126,17 @@ TEST(CountLegalMoves, AgreesWithTheMovesMadeAtEveryNode) {
         ASSERT_TRUE(parse_sfen(sfen, list, side)) << sfen;
         auto board = std::make_unique<shogiban>();
         board->set_position(list, side, true);
+        expect_counts_agree(*board, 1, sfen);  // the count not kept: by the chains
+        board->keep_move_count();
         expect_counts_agree(*board, 2, sfen);
+        // A full move leaves the board's own count unknown: the walks below it count by the chains.
+        move_list first;
+        if (generate_legal_moves(*board, first) == 0) continue;
+        board->do_move(first.first()->move);
+        EXPECT_LT(board->board_move_count(board->side()), 0) << sfen;
+        expect_counts_agree(*board, 1, sfen);
+        board->undo_move();
+        EXPECT_GE(board->board_move_count(board->side()), 0) << sfen;
     }
 }
 

@@ -44,6 +44,7 @@ TEST(ShogibanRandomGames, IncrementalStateEqualsFreshSetUpAndUndoIsExact) {
     for (int game = 0; game < 12; ++game) {
         auto b = board_from(starts[game % 3]);
         const bool fast = game % 4 == 3;  // board-only moves keep no pins: compare without them
+        if (fast) b->keep_move_count();   // but they keep the move count: compared with a count from the chains
         for (int ply = 0; ply < 160; ++ply) {
             const std::vector<move_word> moves = legal_moves(*b);
             if (moves.empty()) break;
