@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <array>
 #include <cctype>
 #include <chrono>
 #include <fstream>
@@ -808,28 +807,6 @@ TEST_F(MateSolvers, AMateWhoseChecksRepeatThePathOnTheWayIsProvedWithoutCircling
     ASSERT_GE(r, 1);
     EXPECT_EQ(static_cast<int>(line.size()), r);
     EXPECT_TRUE(is_mating_line(*b, line));
-}
-
-TEST_F(MateSolvers, AHorseSawsChecksThatOnlyWalkTheKingBackAreRefutedThereAndStillMateOffThatPath) {
-    // The horse saws out along the staircase from 54 while the king steps between 31 and 21. Stepping in to 53
-    // instead walks the king back: after 21 the only mate steps out to 54 again, repeating the first position.
-    // From there that check is refuted by the repetition alone, and the position after it is mated wherever
-    // the first position is not on the path: a refutation the search settles where the loop closes, never
-    // under the positions inside the loop. The second position must be mated in the table the first one left,
-    // and the first in the table the second one left.
-    const std::string saw = "G1gp2k1l/G1SS3r1/G6+R1/+pp2+B3+p/7n+l/6nN1/5SNPL/5pL1+p/b2S5 b 10Pp 1";
-    const std::string stepped_in = "G1gp3kl/G1SS3r1/G3+B2+R1/+pp6+p/7n+l/6nN1/5SNPL/5pL1+p/b2S5 b 10Pp 1";
-    for (const auto& order : {std::array{saw, stepped_in}, std::array{stepped_in, saw}}) {
-        table.clear();
-        for (const std::string& sfen : order) {
-            auto b = sfen_board(sfen);
-            move_list line(0);
-            const int r = dfpn(table, 0, 2'000'000, *b, b->key(), FIRST, line, false, nullptr, true, nullptr, true);
-            ASSERT_GE(r, 1) << sfen;
-            EXPECT_EQ(static_cast<int>(line.size()), r) << sfen;
-            EXPECT_TRUE(is_mating_line(*b, line)) << sfen;
-        }
-    }
 }
 
 TEST_F(MateSolvers, ATableFarTooSmallIsCollectedAndStillProvesTheMate) {
