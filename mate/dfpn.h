@@ -140,6 +140,7 @@ hand_word dfpn_widen_hand(const shogiban& board, hand_word first_hand, hand_word
 position_key dfpn_proof_key(const shogiban& board, const position_key& key, hand_word proof, int attacker);
 // Path test of the child key of a node at `ply`: 1 it repeats the position 4, 6, ... plies earlier, 2 the
 // same board with less in the attacker's hand, 0 neither. With `superior_at`, 3 the same board with more in the
-// attacker's hand, the earlier position's ply in *superior_at (the nearest of the three kinds counts).
+// attacker's hand, the earlier position's ply in *superior_at (the nearest of the three kinds counts). With
+// `repeated_at`, the earlier position's ply of kinds 1 and 2 there.
 int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const position_key& child,
-                    int* superior_at = nullptr);
+                    int* superior_at = nullptr, int* repeated_at = nullptr);

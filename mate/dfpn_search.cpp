@@ -164,7 +164,10 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
     path_keys_[ply] = key;
     const path_boards::entry on_path(path_boards_, key);
     dfpn_child_list children(child_stack_);
+    // Checks refuted through a repetition of a position above this node (or the ply limit): the shallowest such
+    // position's ply.
     bool repetition = false;
+    int loop_at = ply;
     {
         move_list checks(thread_);
         generate_checks(b, checks, king, ALL_KINDS, false, false);
@@ -180,8 +183,10 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
                 return proved(pn, dn, superior_result(ply + 1, at));
             }
             // Either kind of repetition refutes the check on this path only.
-            if (path_boards_.may_hold(child) && dfpn_repetition(attacker_, ply, path_keys_, child) != 0) {
+            int at = LOOP_CUT;
+            if (path_boards_.may_hold(child) && dfpn_repetition(attacker_, ply, path_keys_, child, nullptr, &at) != 0) {
                 repetition = true;
+                loop_at = std::min(loop_at, at);
                 continue;
             }
             table_.prefetch(child);
@@ -208,7 +213,10 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         }
         const std::uint32_t node_dn = sum == 0 ? shallow_max : cap(sum, NUMBER_LIMIT);
         if (best == nullptr || node_dn == 0) {
-            if (repetition) return disproved(pn, dn, PATH_DEPENDENT);
+            if (repetition) {
+                loop_ply = loop_at;
+                return disproved(pn, dn, PATH_DEPENDENT);
+            }
             proof_hand = or_disproof_hand(b, children);
             store_disproof(b, key, proof_hand);
             return disproved(pn, dn);
@@ -246,6 +254,11 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
             }
             complete_estimate(b, *runner_up, king_area, king_area_read);
         }
+        if (loops_back_.marked(key, best->key)) {
+            best->proof_hand = attacker_hand_after(b, best->move);
+            best->result = disproved(best->pn, best->dn);
+            continue;
+        }
         std::uint32_t child_pn = sibling_threshold(pn_threshold, second, 2);
         std::uint32_t child_dn = cap(static_cast<long long>(dn_threshold) - node_dn + best->dn, NUMBER_INFINITY);
         path_moves_[ply] = best->move;
@@ -261,7 +274,15 @@ int dfpn_solver::search_or(int ply, std::uint32_t& pn, std::uint32_t& dn, const 
         best->pn = child_pn;
         best->dn = child_dn;
         if (r == PATH_DEPENDENT) {
-            repetition = true;
+            // A check that only comes back to this node is refuted here whatever the path above; it holds with
+            // the same hands.
+            if (loop_ply < ply) {
+                repetition = true;
+                loop_at = std::min(loop_at, loop_ply);
+            } else {
+                best->proof_hand = attacker_hand_after(b, best->move);
+                loops_back_.mark(key, best->key);
+            }
             best->result = MATE_NONE;
             disproved(best->pn, best->dn);
             store_path_refuted(best->key, given_pn, tried_pn, tried_dn, ply + 1, child_start);
@@ -453,9 +474,11 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
             // An evasion back to an earlier position of the path, or to its board with less in the
             // attacker's hand, escapes on this path only.
             const int superior_at = superior_repetition(ply, child);
+            int at = LOOP_CUT;
             if (superior_at < 0 && path_boards_.may_hold(child) &&
-                dfpn_repetition(attacker_, ply, path_keys_, child) != 0) {
+                dfpn_repetition(attacker_, ply, path_keys_, child, nullptr, &at) != 0) {
                 if (ply == root_ply_) escape_ = n.move;
+                loop_ply = at;
                 return disproved(pn, dn, PATH_DEPENDENT);
             }
             const int to = move_to(n.move);
@@ -574,7 +597,12 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                 ? dfpn_evasion_threshold(pn_threshold, sum - best->pn, largest_other, counted)
                 : cap(static_cast<long long>(pn_threshold) - node_pn + best->pn, NUMBER_INFINITY);
         if (best->interposition) {
-            if (futile_interposition(ply, key, b, best->move, pn_threshold, dn_threshold, futile_rests_on, *best)) {
+            // The counting searches judge every drop by its test: their lengths depend on it.
+            const bool memo = !counting_ && !bounded_;
+            if (memo && tested_drops_.marked(key, best->key)) {
+                best->interposition = false;
+            } else if (futile_interposition(ply, key, b, best->move, pn_threshold, dn_threshold, futile_rests_on,
+                                            *best)) {
                 // Counting interpositions, it waits for the other evasions: futile only where it does not lengthen
                 // the mate by more than the drop and its capture.
                 if (counting_) {
@@ -584,6 +612,8 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
                 }
                 if (out_of_nodes()) return MATE_NOT_SETTLED;
                 continue;
+            } else if (memo && !out_of_nodes()) {
+                tested_drops_.mark(key, best->key);
             }
             best->interposition = false;
         }
@@ -601,7 +631,11 @@ int dfpn_solver::search_and(int ply, std::uint32_t& pn, std::uint32_t& dn, const
         if (r < MATE_NOT_SETTLED && ply == root_ply_) escape_ = best->move;
         if (r == PATH_DEPENDENT) {
             best->result = MATE_NONE;
-            return disproved(pn, dn, PATH_DEPENDENT);
+            if (loop_ply < ply) return disproved(pn, dn, PATH_DEPENDENT);
+            // The evasion comes back to this node alone: refuted whatever the path above, with the same hands.
+            proof_hand = side_hand_word(b, attacker_);
+            store_disproof(b, key, proof_hand);
+            return disproved(pn, dn);
         }
         if (r == MATE_NONE) {
             proof_hand = child_hand;
@@ -914,11 +948,12 @@ int dfpn_ways_out(const shogiban& b, int attacker, move_word check, const dfpn_k
 }
 
 int dfpn_repetition(int attacker, int ply, const position_key* path_keys, const position_key& child,
-                    int* superior_at) {
+                    int* superior_at, int* repeated_at) {
     if (ply <= 2) return 0;
     for (int p = ply - 3; p >= 0; p -= 2) {
         const position_key& k = path_keys[p];
         if (k.low != child.low || k.high != child.high) continue;
+        if (repeated_at != nullptr) *repeated_at = p;
         if (k.hand == child.hand) return 1;
         if (child.compare_hand(k) == ~attacker) return 2;
         if (superior_at != nullptr && child.compare_hand(k) == attacker) {

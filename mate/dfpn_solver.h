@@ -30,6 +30,8 @@ constexpr int PATH_DEPENDENT = -3;
 constexpr std::uint32_t NUMBER_INFINITY = DFPN_DN_INFINITY;
 constexpr std::uint32_t NUMBER_LIMIT = NUMBER_INFINITY - 1;
 constexpr std::uint32_t TABLE_PN_LIMIT = DFPN_PN_INFINITY - 1;
+// A path-dependent disproof's `loop_ply` where the ply limit, not a repetition, cut a line: it holds on no other path.
+constexpr int LOOP_CUT = -1;
 // A proof's `rests_on` when it rests on no position of the path (see dfpn_solver::superior_repetition).
 constexpr int RESTS_ON_NOTHING = 1 << 20;
 // The nodes a search may take to show that a node's other evasions have no mate shorter than their proof's.
@@ -134,6 +136,33 @@ private:
     std::uint16_t counts_[1 << BITS] = {};
 };
 
+// A set of (node, child) position pairs of one solver, kept as 64-bit mixes of both keys in slots by that mix
+// (a newer pair takes an older one's slot): the memory is taken at the first pair, so that the many small solves
+// that never mark one pay nothing.
+class node_child_marks {
+public:
+    void mark(const position_key& node, const position_key& child) {
+        if (slots_.empty()) slots_.assign(SLOTS, 0);
+        const std::uint64_t h = mix(node, child);
+        slots_[h >> 50 & (SLOTS - 1)] = h;
+    }
+    bool marked(const position_key& node, const position_key& child) const {
+        if (slots_.empty()) return false;
+        const std::uint64_t h = mix(node, child);
+        return slots_[h >> 50 & (SLOTS - 1)] == h;
+    }
+
+private:
+    static constexpr std::size_t SLOTS = 1 << 14;
+    static std::uint64_t mix(const position_key& node, const position_key& child) {
+        std::uint64_t h = (std::uint64_t{node.high} << 32 | node.low) * 0x9e3779b97f4a7c15ull;
+        h ^= (std::uint64_t{child.high} << 32 | child.low) + 0x632be59bd9b4e019ull + (h << 6) + (h >> 2);
+        h = (h ^ (std::uint64_t{node.hand} << 32 | child.hand)) * 0xff51afd7ed558ccdull;
+        return (h ^ h >> 29) | 1;  // never 0, the empty slot
+    }
+    std::vector<std::uint64_t> slots_;
+};
+
 // A solver's path: moves and keys by ply, the boards on it and the children of its nodes. Some 30 KB and the
 // child blocks, that a solver takes from its thread as it left them, not cleared (the engine's mate probes run
 // thousands of small solves): a slot of moves and keys is written at its ply before any read, a child record
@@ -180,6 +209,10 @@ public:
     // The shallowest path ply whose position the proof a search just returned takes as mated (RESTS_ON_NOTHING:
     // none, a proof any node may store). Read right after the search.
     int rests_on = RESTS_ON_NOTHING;
+    // The shallowest path ply whose position a disproof the search just returned as PATH_DEPENDENT repeats
+    // (LOOP_CUT where the ply limit cut it). Read right after the search. A node at that ply or above it is
+    // refuted whatever path led to it: a mate that came back to it would have a shorter one that does not.
+    int loop_ply = LOOP_CUT;
 
     // Starts a path (its slots are written as the search reaches them) and sets the ply limit for a search from
     // the board's position, `played` plies into a line that may not pass the ply limit either, whose root stands
@@ -347,6 +380,7 @@ private:
     // A node at the ply limit: disproved on this path only.
     int at_ply_limit(std::uint32_t& pn, std::uint32_t& dn) {
         cut_by_ply_limit_ = true;
+        loop_ply = LOOP_CUT;
         return disproved(pn, dn, PATH_DEPENDENT);
     }
     // First look at a child: its table record or, when there is none, its estimate. Inlined into the two walks
@@ -429,6 +463,15 @@ private:
     bool probe_root_ = true;
     bool superior_repetitions_ = false;
     bool took_superior_ = false;
+    // Checks found to come back only to the node they were played from: refuted from that node whatever path
+    // led to it, though the position after the check may well be mated on other paths, so the table cannot hold
+    // it. Without it a node that the search leaves and comes back to would walk each such loop again.
+    node_child_marks loops_back_;
+    // Interposed drops whose futile-interposition test failed, searched as evasions from then on in the first
+    // search: the test passes where the drop stood, and where the drop is no defence but the piece in hand is
+    // (a horse saw that takes a pawn a round), it fails at every visit of the node, taking as many nodes each
+    // time. The evasion's search is sound either way.
+    node_child_marks tested_drops_;
     bool collect_to_settled_ = false;
     bool counting_ = false;
     bool uncertain_ = false;
