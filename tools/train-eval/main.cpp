@@ -414,7 +414,10 @@ int main(int argc, char** argv) {
     std::vector<sample> samples;
     if (!collect_samples(searcher.state(), games, data_games, a, samples)) return 1;
     const double leaf_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::cerr << "train-eval: " << samples.size() << " positions, frontier leaves in " << leaf_seconds << " s\n";
+    rusage loaded{};
+    getrusage(RUSAGE_SELF, &loaded);
+    std::cerr << "train-eval: " << samples.size() << " positions, frontier leaves in " << leaf_seconds
+              << " s, peak memory so far " << loaded.ru_maxrss / 1024 << " MiB\n";
     if (samples.empty()) return 1;
 
     std::map<int, double> teacher_scale = teacher_scales(samples, a.fixed_scales);
