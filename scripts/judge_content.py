@@ -20,11 +20,14 @@ from usi_engine import MATE, Usi  # noqa: E402
 
 FAIRY = "/usr/games/fairy-stockfish"
 GPS = "/usr/games/gpsusi"
+# (command, options, go, a fresh process for each item). fairy-stockfish's search bound by nodes gives the same
+# value again only from the same state (its tables keep what earlier searches left), so each item gets a fresh
+# one and its verdict does not depend on what else is judged; gpsusi is bound by time and takes seconds to start.
 ENGINES = {
-    "fairy-stockfish": ([FAIRY], [("UCI_Variant", "shogi"), ("Threads", "1")], "go nodes 1000000"),
+    "fairy-stockfish": ([FAIRY], [("UCI_Variant", "shogi"), ("Threads", "1")], "go nodes 1000000", True),
     # gpsusi keeps its options between runs in a file every run shares: each one it keeps is named.
     "gpsusi": ([GPS], [("Thread", "1"), ("LimitDepth", "10"), ("BookDepth", "30"), ("MultiPVWidth", "0")],
-               "go btime 0 wtime 0 byoyomi 3000"),
+               "go btime 0 wtime 0 byoyomi 3000", False),
 }
 
 
@@ -72,18 +75,23 @@ def main():
     jobs = [line.rstrip("\n").split("\t") for line in open(sys.argv[1], encoding="utf-8") if line.strip()]
     margin = int(sys.argv[2])
     verdicts = [[] for _ in jobs]
-    for label, (command, options, go) in ENGINES.items():
+    for label, (command, options, go, fresh) in ENGINES.items():
         if not os.access(command[0], os.X_OK):
             print("judge_content: %s not found" % command[0], file=sys.stderr)
             return 2
-        engine = Usi(command, options)
+        engine = None
         try:
             for job, verdict in zip(jobs, verdicts):
+                if engine is None or fresh:
+                    if engine is not None:
+                        engine.close()
+                    engine = Usi(command, options)
                 rejected, text = judge(engine, go, job, margin)
                 verdict.append(rejected)
                 print("%s: %s %s: %s %s" % (job[0], job[1], job[3], label, text), file=sys.stderr)
         finally:
-            engine.close()
+            if engine is not None:
+                engine.close()
     for job, verdict in zip(jobs, verdicts):
         if all(verdict):
             print("\t".join(job))
