@@ -203,21 +203,58 @@ struct value_fit {
         return v;
     }
 
+    // Each weight's variable, -1 for a weight that does not train.
+    std::vector<std::int32_t> variable;
+
+    void add_sample(feature_block& block, std::size_t sample, std::vector<eval_feature>& f) const;
     std::vector<feature_block> read(const std::vector<std::size_t>& samples) const;
     void number_variables(std::vector<feature_block>& train_blocks, std::vector<feature_block>& valid_blocks);
+    void renumber(feature_block& block) const;
+    double block_loss(const feature_block& block, const std::vector<double>& x, std::vector<double>* g) const;
     double mean_loss(const std::vector<feature_block>& blocks, const std::vector<double>& x,
                      std::vector<double>* gradient, std::vector<std::vector<double>>& parts) const;
 };
 
-// Each thread reads every threads-th sample into a block of its own.
+// A sample's features appended to `block` (its entries still indexed by weight): the frozen weights and, when
+// the pair keys do not train, the pair features folded into its offset.
+void value_fit::add_sample(feature_block& block, std::size_t sample, std::vector<eval_feature>& f) const {
+    f.clear();
+    pair_keys pairs;
+    double offset = features(sample, f, pairs) / scale;
+    if (o.factorised) eval_factors::add_factor_features(f);
+    block.samples.push_back(sample);
+    block.begin.push_back(block.entries.size());
+    for (const eval_feature& e : f) {
+        const auto i = static_cast<std::size_t>(e.index);
+        if (is_frozen(i)) offset += e.coefficient * w[i] / scale;
+        else if (e.coefficient != 0) block.entries.push_back({e.index, static_cast<float>(e.coefficient)});
+    }
+    if (pairs.present && pairs_train) {
+        block.phase.push_back(static_cast<std::uint8_t>(pairs.phase));
+        block.keys.push_back(pairs.key);
+    } else {
+        block.phase.push_back(feature_block::NO_KEYS);
+        if (pairs.present)
+            each_pair(pairs.key.data(), pairs.phase, [&](int index, double early, double late) {
+                offset += (early * pair_weight(w.data(), 0, 0, index) + late * pair_weight(w.data(), 0, 0, index + 1)) /
+                          scale;
+            });
+    }
+    block.offset.push_back(offset);
+}
+
+// Each thread reads every threads-th sample into a block of its own; when streaming, only which samples.
 std::vector<feature_block> value_fit::read(const std::vector<std::size_t>& samples) const {
     std::vector<feature_block> blocks(static_cast<std::size_t>(threads));
     on_threads(threads, [&](int t) {
         feature_block& block = blocks[static_cast<std::size_t>(t)];
         std::vector<eval_feature> f;
-        pair_keys pairs;
         const auto step = static_cast<std::size_t>(threads);
         const std::size_t mine = (samples.size() + step - 1 - static_cast<std::size_t>(t)) / step;
+        if (o.stream) {
+            for (std::size_t k = static_cast<std::size_t>(t); k < samples.size(); k += step) block.samples.push_back(samples[k]);
+            return;
+        }
         block.samples.reserve(mine);
         block.offset.reserve(mine);
         block.begin.reserve(mine + 1);
@@ -229,29 +266,7 @@ std::vector<feature_block> value_fit::read(const std::vector<std::size_t>& sampl
                 block.entries.reserve(block.entries.size() * mine / 64 * 5 / 4);
                 block.keys.reserve(block.keys.size() * mine / 64 * 5 / 4);
             }
-            f.clear();
-            pairs.present = false;
-            double offset = features(samples[k], f, pairs) / scale;
-            if (o.factorised) eval_factors::add_factor_features(f);
-            block.samples.push_back(samples[k]);
-            block.begin.push_back(block.entries.size());
-            for (const eval_feature& e : f) {
-                const auto i = static_cast<std::size_t>(e.index);
-                if (is_frozen(i)) offset += e.coefficient * w[i] / scale;
-                else if (e.coefficient != 0) block.entries.push_back({e.index, static_cast<float>(e.coefficient)});
-            }
-            if (pairs.present && pairs_train) {
-                block.phase.push_back(static_cast<std::uint8_t>(pairs.phase));
-                block.keys.push_back(pairs.key);
-            } else {
-                block.phase.push_back(feature_block::NO_KEYS);
-                if (pairs.present)
-                    each_pair(pairs.key.data(), pairs.phase, [&](int index, double early, double late) {
-                        offset += (early * pair_weight(w.data(), 0, 0, index) +
-                                   late * pair_weight(w.data(), 0, 0, index + 1)) / scale;
-                    });
-            }
-            block.offset.push_back(offset);
+            add_sample(block, samples[k], f);
         }
         block.begin.push_back(block.entries.size());
     });
@@ -260,52 +275,110 @@ std::vector<feature_block> value_fit::read(const std::vector<std::size_t>& sampl
 
 // The variables: when pair keys train, the whole pair block and (factorised) every factor, in index order, so
 // that the keys read them without a lookup; then every other weight a training feature trains, numbered as
-// first met. The blocks' entries are renumbered to variables.
+// first met (streaming: in index order, found by one pass over the training samples). The blocks' entries are
+// renumbered to variables.
 void value_fit::number_variables(std::vector<feature_block>& train_blocks, std::vector<feature_block>& valid_blocks) {
-    std::vector<std::int32_t> variable(w.size(), -1);
-    const auto add_range = [&](std::size_t begin, std::size_t end) {
-        for (std::size_t k = begin; k < end; ++k) {
-            variable[k] = static_cast<std::int32_t>(weight_of.size());
-            weight_of.push_back(k);
-        }
+    variable.assign(w.size(), -1);
+    const auto add = [&](std::size_t k) {
+        variable[k] = static_cast<std::int32_t>(weight_of.size());
+        weight_of.push_back(k);
     };
     if (pairs_train) {
-        add_range(PIECE_PAIR_BASE, KING_PAIR_BASE);
-        if (o.factorised) add_range(eval_factors::PIECE_BASE, eval_factors::END);
+        for (std::size_t k = PIECE_PAIR_BASE; k < KING_PAIR_BASE; ++k) add(k);
+        if (o.factorised)
+            for (std::size_t k = eval_factors::PIECE_BASE; k < eval_factors::END; ++k) add(k);
     }
     pair_shift = pairs_train ? -static_cast<std::ptrdiff_t>(PIECE_PAIR_BASE) : 0;
     factor_shift =
         pairs_train && o.factorised ? static_cast<std::ptrdiff_t>(KING_PAIR_BASE - PIECE_PAIR_BASE) - eval_factors::PIECE_BASE : 0;
-    for (feature_block& block : train_blocks)
-        for (feature_block::entry& e : block.entries) {
-            std::int32_t& v = variable[static_cast<std::size_t>(e.index)];
-            if (v < 0) {
-                v = static_cast<std::int32_t>(weight_of.size());
-                weight_of.push_back(static_cast<std::size_t>(e.index));
+    if (o.stream) {
+        std::vector<std::vector<char>> used(static_cast<std::size_t>(threads));
+        on_threads(threads, [&](int t) {
+            std::vector<char>& mine = used[static_cast<std::size_t>(t)];
+            mine.assign(w.size(), 0);
+            feature_block scratch;
+            std::vector<eval_feature> f;
+            for (std::size_t sample : train_blocks[static_cast<std::size_t>(t)].samples) {
+                scratch = feature_block{};
+                add_sample(scratch, sample, f);
+                for (const feature_block::entry& e : scratch.entries) mine[static_cast<std::size_t>(e.index)] = 1;
             }
-            e.index = v;
-        }
-    // A validation feature of a weight no training sample trains keeps its starting value.
-    for (feature_block& block : valid_blocks) {
-        std::vector<feature_block::entry> kept;
-        for (std::size_t s = 0; s < block.samples.size(); ++s) {
-            const std::size_t begin = block.begin[s], end = block.begin[s + 1];
-            block.begin[s] = kept.size();
-            for (std::size_t k = begin; k < end; ++k) {
-                const feature_block::entry e = block.entries[k];
-                const std::int32_t v = variable[static_cast<std::size_t>(e.index)];
-                if (v < 0) block.offset[s] += e.coefficient * w[static_cast<std::size_t>(e.index)] / scale;
-                else kept.push_back({v, e.coefficient});
+        });
+        for (std::size_t k = 0; k < w.size(); ++k)
+            if (variable[k] < 0 && std::any_of(used.begin(), used.end(), [k](const std::vector<char>& u) { return u[k] != 0; }))
+                add(k);
+    } else {
+        for (feature_block& block : train_blocks)
+            for (feature_block::entry& e : block.entries) {
+                const auto k = static_cast<std::size_t>(e.index);
+                if (variable[k] < 0) add(k);
+                e.index = variable[k];
             }
-        }
-        block.begin.back() = kept.size();
-        block.entries = std::move(kept);
+        for (feature_block& block : valid_blocks) renumber(block);
     }
     frozen.resize(weight_of.size());
     for (std::size_t v = 0; v < weight_of.size(); ++v) frozen[v] = is_frozen(weight_of[v]);
 }
 
-// The mean loss of a set at x, and its gradient when asked (`parts` holds each thread's share of it).
+// A block's entries from weights to variables; a feature of a weight that does not train (one no training
+// sample lists, met in validation) keeps its starting value in the offset.
+void value_fit::renumber(feature_block& block) const {
+    std::vector<feature_block::entry> kept;
+    kept.reserve(block.entries.size());
+    for (std::size_t s = 0; s < block.samples.size(); ++s) {
+        const std::size_t begin = block.begin[s], end = block.begin[s + 1];
+        block.begin[s] = kept.size();
+        for (std::size_t k = begin; k < end; ++k) {
+            const feature_block::entry e = block.entries[k];
+            const std::int32_t v = variable[static_cast<std::size_t>(e.index)];
+            if (v < 0) block.offset[s] += e.coefficient * w[static_cast<std::size_t>(e.index)] / scale;
+            else kept.push_back({v, e.coefficient});
+        }
+    }
+    block.begin.back() = kept.size();
+    block.entries = std::move(kept);
+}
+
+// The summed loss of a block's samples at x, their gradient added to `g` when given.
+double value_fit::block_loss(const feature_block& block, const std::vector<double>& x, std::vector<double>* g) const {
+    double sum = 0;
+    std::size_t row = 0;
+    for (std::size_t s = 0; s < block.samples.size(); ++s) {
+        double value = block.offset[s];
+        for (std::size_t k = block.begin[s]; k < block.begin[s + 1]; ++k)
+            value += block.entries[k].coefficient * x[static_cast<std::size_t>(block.entries[k].index)];
+        const std::uint8_t phase = block.phase[s];
+        const std::uint16_t* keys = phase == feature_block::NO_KEYS ? nullptr : block.keys[row++].data();
+        if (keys)
+            each_pair(keys, phase, [&](int index, double early, double late) {
+                value += early * pair_weight(x.data(), pair_shift, factor_shift, index) +
+                         late * pair_weight(x.data(), pair_shift, factor_shift, index + 1);
+            });
+        const double target = targets[block.samples[s]];
+        sum += logistic_loss(value, 1, target);
+        if (!g) continue;
+        const double dv = sigmoid(value) - target;
+        for (std::size_t k = block.begin[s]; k < block.begin[s + 1]; ++k)
+            (*g)[static_cast<std::size_t>(block.entries[k].index)] += dv * block.entries[k].coefficient;
+        if (keys) {
+            each_pair(keys, phase, [&](int index, double early, double late) {
+                for (int late_weight = 0; late_weight < 2; ++late_weight) {
+                    const double d = dv * (late_weight ? late : early);
+                    (*g)[static_cast<std::size_t>(index + late_weight + pair_shift)] += d;
+                    if (!o.factorised) continue;
+                    eval_factors::factor_use uses[3];
+                    const int count = eval_factors::factor_uses(index + late_weight, uses);
+                    for (int u = 0; u < count; ++u)
+                        (*g)[static_cast<std::size_t>(uses[u].index + factor_shift)] += uses[u].sign * d;
+                }
+            });
+        }
+    }
+    return sum;
+}
+
+// The mean loss of a set at x, and its gradient when asked (`parts` holds each thread's share of it). Streaming,
+// each thread makes its samples' features afresh, a batch at a time.
 double value_fit::mean_loss(const std::vector<feature_block>& blocks, const std::vector<double>& x,
                             std::vector<double>* gradient, std::vector<std::vector<double>>& parts) const {
     const std::size_t n = weight_of.size();
@@ -315,40 +388,23 @@ double value_fit::mean_loss(const std::vector<feature_block>& blocks, const std:
     if (count == 0) return 0.0;
     on_threads(threads, [&](int t) {
         const feature_block& block = blocks[static_cast<std::size_t>(t)];
-        std::vector<double>& g = parts[static_cast<std::size_t>(t)];
-        if (gradient) g.assign(n, 0.0);
+        std::vector<double>* g = gradient ? &parts[static_cast<std::size_t>(t)] : nullptr;
+        if (g) g->assign(n, 0.0);
+        if (!o.stream) {
+            sums[static_cast<std::size_t>(t)] = block_loss(block, x, g);
+            return;
+        }
+        constexpr std::size_t kBatch = 4096;
+        feature_block batch;
+        std::vector<eval_feature> f;
         double sum = 0;
-        std::size_t row = 0;
-        for (std::size_t s = 0; s < block.samples.size(); ++s) {
-            double value = block.offset[s];
-            for (std::size_t k = block.begin[s]; k < block.begin[s + 1]; ++k)
-                value += block.entries[k].coefficient * x[static_cast<std::size_t>(block.entries[k].index)];
-            const std::uint8_t phase = block.phase[s];
-            const std::uint16_t* keys = phase == feature_block::NO_KEYS ? nullptr : block.keys[row++].data();
-            if (keys)
-                each_pair(keys, phase, [&](int index, double early, double late) {
-                    value += early * pair_weight(x.data(), pair_shift, factor_shift, index) +
-                             late * pair_weight(x.data(), pair_shift, factor_shift, index + 1);
-                });
-            const double target = targets[block.samples[s]];
-            sum += logistic_loss(value, 1, target);
-            if (!gradient) continue;
-            const double dv = sigmoid(value) - target;
-            for (std::size_t k = block.begin[s]; k < block.begin[s + 1]; ++k)
-                g[static_cast<std::size_t>(block.entries[k].index)] += dv * block.entries[k].coefficient;
-            if (keys) {
-                each_pair(keys, phase, [&](int index, double early, double late) {
-                    for (int late_weight = 0; late_weight < 2; ++late_weight) {
-                        const double d = dv * (late_weight ? late : early);
-                        g[static_cast<std::size_t>(index + late_weight + pair_shift)] += d;
-                        if (!o.factorised) continue;
-                        eval_factors::factor_use uses[3];
-                        const int count = eval_factors::factor_uses(index + late_weight, uses);
-                        for (int u = 0; u < count; ++u)
-                            g[static_cast<std::size_t>(uses[u].index + factor_shift)] += uses[u].sign * d;
-                    }
-                });
-            }
+        for (std::size_t first = 0; first < block.samples.size(); first += kBatch) {
+            batch = feature_block{};
+            for (std::size_t k = first; k < std::min(first + kBatch, block.samples.size()); ++k)
+                add_sample(batch, block.samples[k], f);
+            batch.begin.push_back(batch.entries.size());
+            renumber(batch);
+            sum += block_loss(batch, x, g);
         }
         sums[static_cast<std::size_t>(t)] = sum;
     });

@@ -71,6 +71,9 @@ struct fit_options {
     // w holds eval_factors::END weights, and each pair-block weight is read as itself plus its factors
     // (learn/eval_factors.h); eval_factors::bake folds them afterwards.
     bool factorised = false;
+    // The samples' features made afresh in every pass, a batch at a time, in place of kept: memory a few bytes
+    // a sample, each pass a little dearer.
+    bool stream = false;
 };
 
 struct fit_pass {

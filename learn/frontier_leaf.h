@@ -44,23 +44,21 @@ double frontier_value(const frontier_leaf& leaf, const double* w);
 // search's quiescence returns under weights w.
 int frontier_search_value(const frontier_leaf& leaf, const double* w);
 
-// A leaf in 88 bytes, for trainers that keep millions.
+// A leaf in 52 bytes, for trainers that keep millions.
 struct packed_frontier_leaf {
-    packed_leaf position;
     std::int32_t gain;
-    std::int8_t side;
-    bool fixed;
+    packed_leaf position;
+    std::uint8_t flags;  // bit 0: the second player to move; bit 1: fixed
 
     void pack(const frontier_leaf& leaf) {
-        position.pack(leaf.position);
         gain = leaf.gain;
-        side = static_cast<std::int8_t>(leaf.side);
-        fixed = leaf.fixed;
+        position.pack(leaf.position);
+        flags = static_cast<std::uint8_t>((leaf.side == SECOND ? 1 : 0) | (leaf.fixed ? 2 : 0));
     }
     void unpack(frontier_leaf& leaf) const {
-        position.unpack(leaf.position);
         leaf.gain = gain;
-        leaf.side = side;
-        leaf.fixed = fixed;
+        position.unpack(leaf.position);
+        leaf.side = flags & 1 ? SECOND : FIRST;
+        leaf.fixed = (flags & 2) != 0;
     }
 };

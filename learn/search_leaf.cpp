@@ -17,7 +17,9 @@ namespace {
 
 // A search finds few table entries here (its own node, mates): small tables clear at little cost.
 constexpr std::uint32_t TABLE_ENTRIES = 1u << 12;
-constexpr char CACHE_MAGIC[8] = {'H', 'B', 'S', 'L', 'E', 'A', 'F', '1'};
+constexpr char CACHE_MAGIC[8] = {'H', 'B', 'S', 'L', 'E', 'A', 'F', '2'};
+// A cache of the earlier leaf layout is found again, as for other weights.
+constexpr char EARLIER_MAGIC[8] = {'H', 'B', 'S', 'L', 'E', 'A', 'F', '1'};
 
 bool is_mate_value(int v) { return v > -NOT_LOSING || v < NOT_LOSING; }
 
@@ -124,7 +126,9 @@ bool search_leaf_cache::load(const std::string& path, std::uint64_t weights, std
     std::size_t at = 0;
     char magic[8];
     std::uint64_t found_with = 0;
-    bool ok = get(bytes, at, magic) && std::memcmp(magic, CACHE_MAGIC, 8) == 0 && get(bytes, at, found_with);
+    bool ok = get(bytes, at, magic);
+    if (ok && std::memcmp(magic, EARLIER_MAGIC, 8) == 0) return true;
+    ok = ok && std::memcmp(magic, CACHE_MAGIC, 8) == 0 && get(bytes, at, found_with);
     if (ok && found_with != weights) return true;
     while (ok && at < bytes.size()) {
         std::uint32_t game = 0, ply = 0, count = 0;
@@ -132,8 +136,8 @@ bool search_leaf_cache::load(const std::string& path, std::uint64_t weights, std
         std::vector<search_leaf_entry> list(ok ? count : 0);
         for (search_leaf_entry& e : list) {
             std::uint8_t matched = 0;
-            ok = ok && get(bytes, at, e.move) && get(bytes, at, matched) && get(bytes, at, e.leaf.position) &&
-                 get(bytes, at, e.leaf.gain) && get(bytes, at, e.leaf.side) && get(bytes, at, e.leaf.fixed);
+            ok = ok && get(bytes, at, e.move) && get(bytes, at, matched) && get(bytes, at, e.leaf.gain) &&
+                 get(bytes, at, e.leaf.position) && get(bytes, at, e.leaf.flags);
             e.matched = matched != 0;
         }
         if (ok) entries_[{game, ply}] = std::move(list);
@@ -155,10 +159,9 @@ bool search_leaf_cache::save(const std::string& path, std::string& error) {
         for (const search_leaf_entry& e : list) {
             put(out, e.move);
             put(out, static_cast<std::uint8_t>(e.matched));
-            put(out, e.leaf.position);
             put(out, e.leaf.gain);
-            put(out, e.leaf.side);
-            put(out, e.leaf.fixed);
+            put(out, e.leaf.position);
+            put(out, e.leaf.flags);
         }
     }
     if (!write_file_atomic(path, out)) {

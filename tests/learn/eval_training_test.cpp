@@ -211,10 +211,12 @@ TEST(EvalTraining, PairKeysFitAsTheListedPairFeatures) {
         {"pairs trained through their factors", true, false},
         {"pairs frozen, their sums folded", false, true},
     };
+    // Each case three ways: the features listed, compact and kept, compact and made afresh in every pass.
     for (const auto& c : cases) {
-        std::vector<double> fits[2];
-        std::vector<fit_pass> passes[2];
-        for (int compact = 0; compact < 2; ++compact) {
+        std::vector<double> fits[3];
+        std::vector<fit_pass> passes[3];
+        for (int form = 0; form < 3; ++form) {
+            const bool compact = form > 0;
             const feature_source features = [&](std::size_t i, std::vector<eval_feature>& f, pair_keys& pairs) {
                 shogiban b;
                 b.set_position(positions[i].first, positions[i].second, true);
@@ -226,7 +228,7 @@ TEST(EvalTraining, PairKeysFitAsTheListedPairFeatures) {
                 if (c.factorised) eval_factors::add_factor_features(f);
                 return 0.0;
             };
-            std::vector<double>& w = fits[compact];
+            std::vector<double>& w = fits[form];
             w.assign(evalmodel::w, evalmodel::w + evalmodel::NUM_FEATURES);
             if (c.factorised) w.resize(eval_factors::END, 0.0);
             fit_options o;
@@ -236,24 +238,28 @@ TEST(EvalTraining, PairKeysFitAsTheListedPairFeatures) {
             o.max_passes = 4;
             o.patience = 10;
             o.factorised = c.factorised && compact;
+            o.stream = form == 2;
             if (c.pairs_frozen) {
                 o.frozen.assign(w.size(), false);
                 std::fill(o.frozen.begin() + PIECE_PAIR_BASE, o.frozen.begin() + KING_PAIR_BASE, true);
             }
-            passes[compact] = fit_weights(w, features, targets, train, valid, o);
+            passes[form] = fit_weights(w, features, targets, train, valid, o);
         }
-        ASSERT_EQ(passes[0].size(), passes[1].size()) << c.what;
+        for (int form = 1; form < 3; ++form) {
+            ASSERT_EQ(passes[0].size(), passes[form].size()) << c.what << " form " << form;
+            for (std::size_t k = 0; k < passes[0].size(); ++k) {
+                EXPECT_NEAR(passes[0][k].train_loss, passes[form][k].train_loss, 1e-7) << c.what << " form " << form << " pass " << k;
+                EXPECT_NEAR(passes[0][k].valid_loss, passes[form][k].valid_loss, 1e-7) << c.what << " form " << form << " pass " << k;
+            }
+        }
         ASSERT_EQ(passes[0].size(), 5u) << c.what;
-        for (std::size_t k = 0; k < passes[0].size(); ++k) {
-            EXPECT_NEAR(passes[0][k].train_loss, passes[1][k].train_loss, 1e-7) << c.what << " pass " << k;
-            EXPECT_NEAR(passes[0][k].valid_loss, passes[1][k].valid_loss, 1e-7) << c.what << " pass " << k;
-        }
         EXPECT_LT(passes[1].back().train_loss, passes[1].front().train_loss - 0.01) << c.what;
         if (c.factorised)
             for (std::vector<double>& w : fits) eval_factors::bake(w);
         std::size_t moved = 0, moved_pairs = 0;
         for (std::size_t k = 0; k < fits[0].size(); ++k) {
-            ASSERT_NEAR(fits[0][k], fits[1][k], 1e-3 * (1 + std::abs(fits[0][k]))) << c.what << " weight " << k;
+            for (int form = 1; form < 3; ++form)
+                ASSERT_NEAR(fits[0][k], fits[form][k], 1e-3 * (1 + std::abs(fits[0][k]))) << c.what << " form " << form << " weight " << k;
             if (fits[1][k] != evalmodel::w[k]) {
                 ++moved;
                 moved_pairs += k >= PIECE_PAIR_BASE && k < KING_PAIR_BASE;

@@ -156,6 +156,45 @@ int short_search_value(Searcher& searcher, const shogiban& board, move_word move
 // The search leaf gives the short search's value of every move, to the centipawn, under the weights it was
 // found with: the built-in ones and random ones. It lies at the end of a line, not at the frontier: many of its
 // values differ from the frontier's.
+// The packed leaf keeps millions of leaves in memory: every leaf reads back exactly, the lists with absent
+// pieces, pieces in hand, promoted pieces and mates among them.
+TEST(FrontierLeaf, PackedLeavesReadBackExactly) {
+    Searcher searcher(1u << 16);
+    std::mt19937 rng(31);
+    evalmodel::set_defaults();
+    evalmodel::expand_pairs();
+    clear_eval_cache();
+    int absent = 0, in_hand = 0, promoted = 0, fixed = 0, second = 0, leaves = 0;
+    for (const auto& position : test_positions(rng)) {
+        auto b = board_of(position);
+        for (move_word m : legal_moves(*b)) {
+            frontier_leaf leaf, back;
+            frontier_move(searcher.state(), *b, m, leaf);
+            packed_frontier_leaf packed;
+            packed.pack(leaf);
+            packed.unpack(back);
+            ASSERT_EQ(back.position, leaf.position) << to_sfen(*b) << " " << move_to_usi(m);
+            EXPECT_EQ(back.side, leaf.side);
+            EXPECT_EQ(back.gain, leaf.gain);
+            EXPECT_EQ(back.fixed, leaf.fixed);
+            for (const piece_entry& p : leaf.position) {
+                absent += p.owner == ABSENT_OWNER;
+                in_hand += p.square == 1;
+                promoted += p.square > 1 && is_promoted_kind(p.kind);
+            }
+            fixed += leaf.fixed;
+            second += leaf.side == SECOND;
+            ++leaves;
+        }
+    }
+    EXPECT_GT(absent, 0);
+    EXPECT_GT(in_hand, 0);
+    EXPECT_GT(promoted, 0);
+    EXPECT_GT(fixed, 0);
+    EXPECT_GT(second, 0);
+    EXPECT_GT(leaves - second, 0);
+}
+
 TEST(SearchLeaf, GivesTheShortSearchsValueOfEveryMove) {
     Searcher searcher(1u << 16);
     search_leaf_finder finder;

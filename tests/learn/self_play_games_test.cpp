@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <set>
 
 #include "core/movegen.h"
@@ -60,6 +61,50 @@ TEST(SelfPlayOpenings, NoTwoEndAlikeAndAGameGetsTheSameOpeningHoweverAsked) {
     int same = 0;
     for (int g = 0; g < 20; ++g) same += other_seed.opening(g) == in_order.opening(g);
     EXPECT_LT(same, 5);
+}
+
+// What the generator writes reads back exactly: every position a side searched, with its value as stored for
+// the mover, the move played and the result; the opening's plies come back unscored.
+TEST(SelfPlayRecords, AGameWrittenReadsBackItsPositionsValuesMovesAndResult) {
+    std::mt19937 rng(41);
+    std::vector<std::string> seen;  // the SFEN each chooser was asked about
+    std::vector<std::int16_t> stored;
+    const move_chooser random_mover = [&](shogiban& board, const std::vector<position_key>&, move_word& move,
+                                          int& value) {
+        seen.push_back(to_sfen(board));
+        move_list legal;
+        generate_legal_moves(board, legal);
+        std::vector<move_word> moves;
+        for (const list_node& n : legal) moves.push_back(move_body(n.move));
+        move = moves.empty() ? 0 : moves[rng() % moves.size()];
+        value = static_cast<int>(rng() % 2001) - 1000;
+        if (seen.size() == 30) value = 3000;  // two decisive scores in a row end the game as the mover's win
+        if (seen.size() == 31) value = -3000;
+        std::int16_t score = 0;
+        EXPECT_TRUE(stored_root_value(value, score));
+        stored.push_back(score);
+        return move != 0;
+    };
+    shogiban start;
+    const std::vector<move_word> opening = {legal_usi_move(start, "7g7f")};
+    position_game game;
+    std::string error;
+    ASSERT_TRUE(play_selfplay_game(opening, random_mover, random_mover, game_settings{}, game, error)) << error;
+    ASSERT_EQ(seen.size(), 31u);
+    std::vector<position_game> back;
+    ASSERT_TRUE(decode_position_file(encode_position_file({game}), back, error)) << error;
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].moves, game.moves);
+    EXPECT_EQ(back[0].result, first_won);  // after the opening's one ply the 30th search is the first player's
+    EXPECT_EQ(back[0].teacher[0], 8);
+    std::vector<std::string> replayed;
+    std::vector<std::int16_t> scores;
+    ASSERT_TRUE(replay_game(back[0], [&](shogiban& b, int ply, std::int16_t score) {
+        if (ply == 0) EXPECT_EQ(score, kNoScore);
+        else if (ply <= 31) replayed.push_back(to_sfen(b)), scores.push_back(score);
+    }, error)) << error;
+    EXPECT_EQ(replayed, seen);
+    EXPECT_EQ(scores, stored);
 }
 
 TEST(SelfPlayGameEnds, MateRepetitionFoundMateAndTheDecisiveScores) {

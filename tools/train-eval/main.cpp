@@ -3,7 +3,7 @@
 //   train-eval --data PATH [--data PATH ...] --out FILE [--init FILE] [--lambda L] [--scale S] [--l2 X]
 //              [--threads T] [--passes N] [--patience N] [--hold-back N] [--valid PATH ...]
 //              [--repeat TEACHER:N ...] [--teacher-scale TEACHER:S ...] [--max-score CP] [--max-positions N]
-//              [--skip-plies N] [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X] [--l2-factors X]
+//              [--skip-plies N] [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X] [--l2-factors X] [--stream]
 //   train-eval --data PATH [...] --measure FILE [--measure FILE ...] [--init FILE] [other options as above]
 //
 // PATH is a position file or a folder of them (*.hpos). Each scored position is valued as the search's
@@ -30,9 +30,10 @@
 // towards 0 (default --l2). --freeze-pairs keeps the pair blocks' own
 // weights; with --factorise the factors still train. GROUPS picks the factor groups that train, letters of
 // p (piece), o (offset), k (king-pair marginals); default all. --skip-plies N leaves out each game's first N
-// plies. A position is kept as its packed leaf (88 bytes) and its features: 8 bytes a listed feature
+// plies. A position is kept as its packed leaf (52 bytes) and its features: 8 bytes a listed feature
 // (about 2 KB a position) and its 40 piece-pair keys, from which every iteration computes the pair features
-// afresh, factors included. The peak memory is reported at the end.
+// afresh, factors included. --stream keeps the leaf alone and makes every feature afresh in each iteration
+// (about 100 bytes a position in all, for millions of positions). The peak memory is reported at the end.
 //
 // --measure fits nothing: on the validation positions (valued as the frontier values them) it shows,
 // for the starting weights and each FILE, per teacher and in all, how the evaluations agree with the teacher:
@@ -71,7 +72,7 @@ int usage() {
                  "                  [--scale S] [--l2 X] [--threads T] [--passes N] [--patience N]\n"
                  "                  [--hold-back N] [--valid PATH ...] [--repeat TEACHER:N ...]\n"
                  "                  [--teacher-scale TEACHER:S ...] [--max-score CP] [--max-positions N] [--skip-plies N]\n"
-                 "                  [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X] [--l2-factors X]\n"
+                 "                  [--freeze-pairs] [--factorise [GROUPS]] [--l2-pairs X] [--l2-factors X] [--stream]\n"
                  "       train-eval --data PATH [...] --measure FILE [--measure FILE ...] [options as above]\n";
     return 2;
 }
@@ -222,7 +223,10 @@ bool parse_arguments(int argc, char** argv, train_eval_args& a) {
         else if (arg == "--skip-plies" && ok) ok = ParseIntInRange(value, 0, 1000, a.skip_plies);
         else if (arg == "--l2-pairs" && ok) ok = ParseDoubleInRange(value, 0, 1e3, a.l2_pairs);
         else if (arg == "--l2-factors" && ok) ok = ParseDoubleInRange(value, 0, 1e3, a.l2_factors);
-        else if (arg == "--freeze-pairs") {
+        else if (arg == "--stream") {
+            a.options.stream = true;
+            continue;
+        } else if (arg == "--freeze-pairs") {
             a.freeze_pairs = true;
             continue;
         } else if (arg == "--factorise") {
@@ -410,7 +414,10 @@ int main(int argc, char** argv) {
     std::vector<sample> samples;
     if (!collect_samples(searcher.state(), games, data_games, a, samples)) return 1;
     const double leaf_seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    std::cerr << "train-eval: " << samples.size() << " positions, frontier leaves in " << leaf_seconds << " s\n";
+    rusage loaded{};
+    getrusage(RUSAGE_SELF, &loaded);
+    std::cerr << "train-eval: " << samples.size() << " positions, frontier leaves in " << leaf_seconds
+              << " s, peak memory so far " << loaded.ru_maxrss / 1024 << " MiB\n";
     if (samples.empty()) return 1;
 
     std::map<int, double> teacher_scale = teacher_scales(samples, a.fixed_scales);
