@@ -61,6 +61,21 @@ for name, scan, full, wanted in [
     g = {'sfens': sfens, 'candidates': judge.candidates(known, sfens)}
     check(name, judge.blunders(known, g), wanted)
 
+# A master-dojo mark (ply, other move, our values after the answer and after it) against the outside engines'
+# values after each (the mover's view).
+for name, mark, answer, other, wanted in [
+        ('values both engines stand behind', (10, '7g7f', 100, -50), {'fairy': 120, 'gps': 80},
+         {'fairy': -40, 'gps': -90}, (10, '7g7f', 100, -50)),
+        ('our values far from theirs go, the other move stays', (10, '7g7f', -926, -1200),
+         {'fairy': -380, 'gps': -474}, {'fairy': -600, 'gps': -700}, (10, '7g7f', None, None)),
+        ('both values near theirs, the gap not of one engine\'s order: the second value goes', (10, '7g7f', 300, 0),
+         {'fairy': 300, 'gps': 250}, {'fairy': 150, 'gps': 200}, (10, '7g7f', 300, None)),
+        ('one engine prefers the other move: it goes', (10, '7g7f', 100, 0), {'fairy': 100, 'gps': 100},
+         {'fairy': 50, 'gps': 150}, (10, '', 100, None)),
+        ('both prefer the other move: the mark goes', (10, '7g7f', 100, 0), {'fairy': 100, 'gps': 100},
+         {'fairy': 300, 'gps': 150}, None)]:
+    check(name, judge.mark_verdict(mark, answer, other), wanted)
+
 for f in failures:
     print(f)
 sys.exit(1 if failures else 0)
