@@ -59,6 +59,8 @@ def comment_claims(text):
         elif mated:
             out.append({'kind': 'mate', 'when': 'end', 'side': '後手' if mated.group(1) == '先手' else '先手',
                         'form': '詰めろ' if '詰めろ' in s else '詰み', 'sentence': s})
+        elif better_claim(s):
+            out.append(dict(better_claim(s), kind='better', sentence=s))
         elif 'ソフト' in s:
             continue
         elif any(w in s for w in BOARD_WORDS):
@@ -66,6 +68,18 @@ def comment_claims(text):
         elif any(w in s for w in OURS_WORDS):
             out.append({'kind': 'ours', 'sentence': s})
     return out
+
+
+# Our engine's better move where the commented one was played: 「▲Xが最善」 (the engines' best, or within
+# BEST_SLACK of it), 「▲Xがまさり」, 「ここは▲Xが本線」, 「代えて▲Xなら…本線」 (better than the move played).
+BETTER = re.compile('(' + MOVE + ')が(最善|まさり|本線)|代えて(' + MOVE + ')なら.*(本線)')
+
+
+def better_claim(s):
+    m = BETTER.search(s)
+    if not m:
+        return None
+    return {'move': m.group(1) or m.group(3), 'word': m.group(2) or m.group(4)}
 
 
 def mate_claims(text):

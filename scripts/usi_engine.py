@@ -100,5 +100,6 @@ class Usi:
 
 def gps():
     # gpsusi keeps its options between runs in a file every run shares: each one it keeps is named.
-    return Usi(["/usr/games/gpsusi"], [("Thread", "1"), ("BookDepth", "0"), ("LimitDepth", "10"),
+    # Its book answers only from the start position's moves, never a position given as SFEN.
+    return Usi(["/usr/games/gpsusi"], [("Thread", "1"), ("BookDepth", "30"), ("LimitDepth", "10"),
                                        ("MultiPVWidth", "0")])

@@ -26,11 +26,11 @@ def kinds(claims, fields=('kind',)):
 COMMENT = ('kind', 'when', 'side', 'word')
 for name, text, wanted in [
         ('a castle: the board only', '▲７八玉で先手は舟囲いに囲った。', [('board', None, None, None)]),
-        ('our word with both standings, our line listed',
+        ('our word with both standings, our line a better-move claim',
          '▲５四歩と指した。疾風の解析ではやや緩い手で、後手優勢（-1181）から後手優勢（-1417）へ差が広がった。'
          '代えて▲５八飛なら、以下△７四馬、▲７六銀という進行が疾風の本線だった。',
          [('mistake', None, None, 'やや緩い手'), ('standing', 'before', '後手', '優勢'),
-          ('standing', 'after', '後手', '優勢'), ('ours', None, None, None)]),
+          ('standing', 'after', '後手', '優勢'), ('better', None, None, '本線')]),
         ('the outside engines\' word stands for the mistake; level both sides of the move',
          '疾風の解析では悪手で、互角のまま（+256→-201）後手に傾いた。ただし別の二つのソフトはそろって大きな悪手と見ており、'
          'その見方では損はもっと大きい。',
@@ -46,6 +46,14 @@ for name, text, wanted in [
          'まで110手、最後は△７二玉と指した。疾風の読みでは後手の勝ちが決まっており、石動 蓮司が投了した。',
          [('standing', 'end', '後手', '勝ち')])]:
     check(name, kinds(tc.comment_claims(text), COMMENT), wanted)
+for text, wanted in [
+        ('疾風の読みでは▲９八銀が最善で、以下△７二金、▲５二成桂と続く。', ('▲９八銀', '最善')),
+        ('▲５八金がまさり、疾風は以下△５七歩、▲５六角と読んでいた。', ('▲５八金', 'まさり')),
+        ('ここは▲２一成香が本線で、以下△５八銀成、▲同玉と進む読みだった。', ('▲２一成香', '本線')),
+        ('代えて△８六歩なら、以下▲同歩という進行が疾風の本線だった。', ('△８六歩', '本線')),
+        ('対して△同金と取り返したのが、疾風の読み筋どおりの応手だった。', None)]:
+    got = [(c['move'], c['word']) for c in tc.comment_claims(text) if c['kind'] == 'better']
+    check('the better move of ' + text, got, [wanted] if wanted else [])
 check('a threat of mate', [c['form'] for c in tc.comment_claims('後手の玉（１二）に受けのない詰めろがかかり、投了した。')],
       ['詰めろ'])
 

@@ -34,7 +34,7 @@ def full_strength(making, where):
     # A game played on from a ply: by either engine at full strength and at least the pool's time.
     if replayed:
         ours = re.search(r'hayateban level 41 (\d+)ms', replayed)
-        theirs = re.search(r'gpsusi against itself \(Thread=1, LimitDepth=10, BookDepth=0, MultiPVWidth=0, byoyomi (\d+)',
+        theirs = re.search(r'gpsusi against itself \(Thread=1, LimitDepth=10, BookDepth=(?:0|30), MultiPVWidth=0, byoyomi (\d+)',
                            replayed)
         if not (ours or theirs) or int((ours or theirs).group(1)) < 1000:
             fail(where + ': played on not at full strength: ' + replayed)

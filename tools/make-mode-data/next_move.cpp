@@ -148,9 +148,17 @@ std::string turned_usi(const std::string& move) {
 
 std::string signed_value(int v) { return (v > 0 ? "+" : "") + std::to_string(v); }
 
+// A master-dojo mark's value that the outside engines did not stand behind: its explanation states none.
+constexpr int kNoValue = INT_MIN;
+
+int mark_value(const std::string& cell) { return cell.empty() ? kNoValue : std::stoi(cell); }
+
+std::string mark_cell(int v) { return v == kNoValue ? std::string() : std::to_string(v); }
+
 // Our commentary of a next-move problem: what the answer plays for (a fork, a pin, the pawn tesuji, a capture,
 // the king's defence ...), its value, and why the best other move falls short: the values and, when the
-// opponent's best reply to it is known, that reply and what it does. Values are the side to move's view.
+// opponent's best reply to it is known, that reply and what it does. Values are the side to move's view; with
+// kNoValue for either, the other move is named as falling short with no figures.
 std::string explanation(shogiban& board, move_word answer, move_word other, int v0, int v1, move_word reply = 0) {
     // The value goes into the motif's sentence: positions that share a motif (a recapture on one square in many
     // lessons) differ there.
@@ -158,11 +166,14 @@ std::string explanation(shogiban& board, move_word answer, move_word other, int 
     std::string text = "正解の" + move_motif(board, answer, &table);
     const std::string stop = "。";
     text.resize(text.size() - stop.size());
-    text += "（指した後の形勢は手番側から見ておよそ" + signed_value(v0) + "点）。";
+    text += v0 == kNoValue ? stop : "（指した後の形勢は手番側から見ておよそ" + signed_value(v0) + "点）。";
     if (other == 0)
         return text;
-    text += "\n次善の" + move_to_ki2_text(other, board, 0) + "ではおよそ" + signed_value(v1) + "点で、" +
-            std::to_string(std::max(0, v0 - v1)) + "点の差がつきます。";
+    if (v0 == kNoValue || v1 == kNoValue)
+        text += "\n次善の" + move_to_ki2_text(other, board, 0) + "では及びません。";
+    else
+        text += "\n次善の" + move_to_ki2_text(other, board, 0) + "ではおよそ" + signed_value(v1) + "点で、" +
+                std::to_string(std::max(0, v0 - v1)) + "点の差がつきます。";
     if (const std::string why = refutation_text(board, other, reply); !why.empty())
         text += "\n" + why;
     return text;
@@ -430,9 +441,10 @@ bool build_meijin_itte(const std::string& lists, const fs::path& program) {
         int number = 0;
         for (const std::string& mark : split(f[4], ';')) {
             const std::vector<std::string> m = split(mark, ',');
-            int ply = 0, v0 = 0, v1 = 0;
+            int ply = 0, v0 = kNoValue, v1 = kNoValue;
             if (m.size() != 4 || !ParseIntInRange(m[0], 1, static_cast<int>(line.size()), ply) ||
-                !ParseIntInRange(m[2], -100000, 100000, v0) || !ParseIntInRange(m[3], -100000, 100000, v1))
+                (!m[2].empty() && !ParseIntInRange(m[2], -100000, 100000, v0)) ||
+                (!m[3].empty() && !ParseIntInRange(m[3], -100000, 100000, v1)))
                 return fail(where, "a bad mark " + mark);
             shogiban at;
             for (int k = 0; k < ply - 1; ++k)
@@ -541,7 +553,7 @@ void write_meijin_line(std::ostream& itte, int term, const char* holder, const s
          << '\t' << usi_line(moves, 0, moves.size()) << '\t';
     for (std::size_t k = 0; k < found.size(); ++k)
         itte << (k ? ";" : "") << found[k].ply << ',' << (found[k].other ? move_to_usi(found[k].other) : "") << ','
-             << found[k].v0 << ',' << found[k].v1;
+             << mark_cell(found[k].v0) << ',' << mark_cell(found[k].v1);
     itte << '\n';
     itte.flush();
 }
@@ -907,7 +919,7 @@ int make_meijin_marks(const std::string& list_path, int term, int from_ply) {
                 shogiban at;
                 for (int k = 0; k < ply - 1; ++k)
                     at.do_move(moves[k]);
-                kept.push_back({0, ply, std::stoi(m[2]), std::stoi(m[3]), m[1].empty() ? 0 : usi_move(at, m[1])});
+                kept.push_back({0, ply, mark_value(m[2]), mark_value(m[3]), m[1].empty() ? 0 : usi_move(at, m[1])});
             }
         }
         if (parity < 0)
