@@ -8,6 +8,9 @@ HAYATEBAN_PACKAGES=(
   xvfb xauth socat poppler-utils espeak-ng sox
   openbox xdotool x11-utils libxcb1-dev python3 desktop-file-utils appstream
 )
+# The tests' outside judges: the study content's moves that our engine disputes are judged by two engines that
+# made none of it (scripts/check-openings).
+HAYATEBAN_JUDGE_PACKAGES=(fairy-stockfish gpsshogi)
 # The fuzz build (scripts/fuzz): clang with its sanitizer and libFuzzer runtimes, Debian 12's version 14.
 HAYATEBAN_FUZZ_PACKAGES=(clang libclang-rt-14-dev libfuzzer-14-dev)
 
