@@ -148,7 +148,10 @@ def problem(lesson, moves, answer, facts):
     mover = board.turn
     sign = 1 if mover == '+' else -1
     after = replay(moves + [answer])[0]
-    answer_text = plain(move_names(board.sfen(), [answer])[0])
+    def named(*after):
+        # Named after the line, so a move onto the last move's square reads 同.
+        return [plain(n) for n in move_names(Board().sfen(), moves + list(after))[-len(after):]]
+    answer_text = named(answer)[0]
     kind = kind_of(answer, moves[-1], board, taken[-1])
     short = lesson[4].split(' ', 1)[-1]
     last = plain(names[-1])
@@ -166,6 +169,8 @@ def problem(lesson, moves, answer, facts):
     # The hint names the answer's kind only where no accepted move is of another kind.
     kinds = {kind_of(m, moves[-1], board, taken[-1]) for m in facts['accepted']} | {kind}
     look_for = LOOK_FOR[kind if len(kinds) == 1 else 'other']
+    if kind == 'capture' and pushed and to_of(answer) == last_to and len(kinds) == 1:
+        look_for = '突いてきた歩にどう応じるか考えてください。'
     question = happened + '%sの次の一手は？%s' % (SIDE[mover], look_for)
     to = to_of(answer)
     if kind == 'recapture':
@@ -186,11 +191,11 @@ def problem(lesson, moves, answer, facts):
         body.append(comment)
     others = []
     for m in facts['accepted']:
-        text = plain(move_names(board.sfen(), [m])[0])
+        text = named(m)[0]
         body.append('%sも有力です。' % text)
         others.append((m, '%sも有力で、正解です。この定跡では%sと指されます。' % (text, answer_text)))
     for m, reply in facts['refuted']:
-        pair = [plain(n) for n in move_names(board.sfen(), [m, reply])]
+        pair = named(m, reply)
         bite = replay(moves + [m])[0].sq.get(to_of(reply)) if reply[1] != '*' else None
         why = '、%sを取られます' % name(bite[1]) if bite else 'て、正解の手より悪くなります'
         body.append('%sには%sと返され%s。' % (pair[0], pair[1], why))

@@ -91,6 +91,16 @@ TEST_F(itte_battle_fixture, TheTableFillsSlotsInOrderAndReadsAnswersLazily) {
     EXPECT_EQ(table.slot(5).answer, 0u);
     EXPECT_NE(table.Load(5), 0u);
     EXPECT_EQ(table.GetExplanation(5), "角道を開ける手です。");
+    EXPECT_TRUE(table.GetWrongTexts(5).empty());
+    // The answer's variations are the wrong moves judged when the problem was made, each with its text.
+    write_text(program.folder() + "ittebattle/0007.kif",
+               kif("", {{"７六歩(77)", "角道を開ける手です。"}}) +
+                   "\n変化：1手\n   1 ２六歩(27)   ( 0:00/00:00:00)\n*▲２六歩には△３四歩と返されます。\n");
+    const move_word answer = table.Load(6);
+    const auto wrong = table.GetWrongTexts(6);
+    ASSERT_EQ(wrong.size(), 1u);
+    EXPECT_NE(wrong[0].first, answer);
+    EXPECT_EQ(wrong[0].second, "▲２六歩には△３四歩と返されます。");
 }
 
 TEST_F(itte_battle_fixture, AFreshCourseChoosesOnlyItsOwnLevelsWithinReach) {
