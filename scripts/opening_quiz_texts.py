@@ -201,7 +201,7 @@ def problem(lesson, moves, answer, facts):
         body.append('%sには%sと返され%s。' % (pair[0], pair[1], why))
     standing = standing_words(first_f, first_g)
     if standing:
-        body.append('%sと指した後の%s。' % (answer_text, standing))
+        body.append('%sで%s。' % (answer_text, standing))
     return {'lesson': lesson, 'moves': moves + [answer], 'question': question, 'explanation': ''.join(body),
             'kind': kind, 'others': others, 'takes_last': takes_last(moves[-1], answer)}
 
