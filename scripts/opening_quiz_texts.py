@@ -1,6 +1,5 @@
-"""The opening quiz's rows (scripts/make-opening-quiz): the engines' verdicts checked once more, answers that take the
-piece just moved kept to a third, and each problem's question and explanation written from the board and the
-verdicts."""
+"""The opening quiz's rows (scripts/make-opening-quiz): answers that take the piece just moved kept to a third, and
+each problem's question, explanation and other right moves written from the board, the lesson and the verdicts."""
 import os
 import re
 
@@ -8,7 +7,6 @@ from viewing_board import Board, NAME, BASE, DIGITS, castle, usi_to_csa, move_na
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 TRAINING = os.path.join(ROOT, "data", "training")
-FOLDERS = {"居飛車": "ibisha", "振り飛車": "furibisha"}
 SIDE = {'+': '先手', '-': '後手'}
 
 
@@ -26,11 +24,6 @@ def replay(moves):
 
 def to_of(usi):
     return (int(usi[2]), 'abcdefghi'.index(usi[3]) + 1)
-
-
-def takes(moves, answer):
-    """Whether the answer after the moves takes a piece."""
-    return answer[1] != '*' and to_of(answer) in replay(moves)[0].sq
 
 
 def takes_last(last, answer):
