@@ -3,7 +3,7 @@ each text's sentences read into claims (what must hold on the board or by the en
 are laid out in, and the moves the sentences name."""
 import re
 
-from viewing_board import BASE, KANJI, PROMOTED, Board, move_text, usi_to_csa
+from viewing_board import BASE, KANJI, PROMOTED, Board, move_names, move_text, usi_to_csa
 
 # The size words of a mistake and the least loss each says (our analysis' bounds, scripts/viewing_phrases.py); a
 # small slack says only that the move is not the best.
@@ -251,6 +251,11 @@ def named_move(board, text, prev_to, legal):
     drops = [u for u in found if u[1] == '*']
     moves = [u for u in found if u[1] != '*']
     found = drops if '打' in text else moves or drops
+    if len(found) > 1:
+        # Two pieces of a kind reach the square: the word that tells them apart (左, 右, 上...) picks one, as the
+        # records' notation (`kifu --names`) writes it for the side to move.
+        words = re.sub('[^右左直上寄引行入]', '', text)
+        found = [u for u in found if re.sub('[^右左直上寄引行入]', '', move_names(board.sfen(), [u])[0]) == words] or found
     return found[0] if found else None
 
 

@@ -113,4 +113,14 @@ for text, wanted in [('▲５五銀打', 'S*5e'), ('▲５五銀', '6f5e')]:
 
 for f in failures:
     print(f)
+# A move two pieces of a kind could make is read by the word that tells them apart, from each side's own view.
+for what, sfen, text, wanted in [
+        ('the first player\'s left gold', '4k4/9/9/9/9/9/9/9/3GKG3 b - 1', '▲５八金左', '6i5h'),
+        ('the first player\'s right gold', '4k4/9/9/9/9/9/9/9/3GKG3 b - 1', '▲５八金右', '4i5h'),
+        ('the second player\'s left gold', '3gkg3/9/9/9/9/9/9/9/4K4 w - 1', '△５二金左', '4a5b'),
+        ('the second player\'s right gold', '3gkg3/9/9/9/9/9/9/9/4K4 w - 1', '△５二金右', '6a5b')]:
+    board = tc.Board.from_sfen(sfen)
+    legal = ['6i5h', '4i5h'] if board.turn == '+' else ['6a5b', '4a5b']
+    check(what, tc.named_move(board, text, None, legal), wanted)
+
 sys.exit(1 if failures else 0)
