@@ -172,6 +172,10 @@ void NextMoveController::OnJosekiTsuginoItte() {
         m_quiz.question = dialog.Question();
         m_quiz.answer = dialog.Answer();
         m_quiz.explanation = dialog.Explanation();
+        m_quiz.table.active = true;
+        m_quiz.table.correct_move = m_quiz.answer;
+        m_quiz.table.correct_text = m_quiz.explanation;
+        m_quiz.table.others = dialog.Others();
         // Kept only to put back should the quiz not start.
         m_quiz.user.held = true;
         m_quiz.user.record = v.think->record();
@@ -418,11 +422,15 @@ std::optional<game_over> NextMoveController::NextMoveRule() {
         return game_over{right ? SECOND : FIRST, reason_resign};
     }
     if (f.opening_quiz.active) {
-        m_quiz.judgement = JudgeNextMove(move, m_quiz.answer);
+        // The opening's other standard moves count right too, each with its own text before the explanation.
+        m_quiz.table.Select(move);
+        m_quiz.judgement = m_quiz.answer != 0 && (!m_quiz.table.differs || !m_quiz.table.selected.empty()) ? 0 : 1;
         // A wrong move meets its refutation even where the problem has no explanation.
-        m_quiz.result_text = m_quiz.judgement == 0
-                                 ? m_quiz.explanation
-                                 : WrongLastMoveText(v.think->GetSearcher(), v.think->record(), m_quiz.explanation);
+        m_quiz.result_text =
+            !m_quiz.table.differs ? m_quiz.explanation
+            : m_quiz.judgement == 0
+                ? m_quiz.table.selected + "\n" + m_quiz.explanation
+                : WrongLastMoveText(v.think->GetSearcher(), v.think->record(), m_quiz.explanation);
         return game_over{to_move, reason_resign};
     }
     if (f.next_move_machine.active) {
@@ -450,7 +458,8 @@ void NextMoveController::NextMoveResultText(int loser, int reason, std::string& 
         caption = won ? "解説" : "判定";
         text = won ? m_itte_battle->GetExplanation()
                    : "不正解です。\n" +
-                         WrongLastMoveText(v.think->GetSearcher(), v.think->record(), m_itte_battle->GetExplanation());
+                         WrongLastMoveText(v.think->GetSearcher(), v.think->record(), m_itte_battle->GetExplanation(),
+                                           m_itte_battle->GetWrongTexts());
     }
     if (f.opening_quiz.active) {
         const char* verdict = m_quiz.judgement == 0 ? kRightAnswerVoice : kWrongAnswerVoice;

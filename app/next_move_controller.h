@@ -3,6 +3,7 @@
 // and the next-move machine. Each plays one position as a game; the moves these modes judge end the game at
 // once, before the engine replies. The view is its host: the painter, the mode flags, the training game's
 // start (TrainingController), the replay and the sounds.
+#include "game/move_comment_table.h"
 #include "play/game_loop_rules.h"
 #include "records/kifu_tree.h"
 #include "search/tsugi_gen.h"
@@ -53,6 +54,7 @@ private:
         kifu_tree question;
         move_word answer = 0;
         std::string explanation;
+        MoveCommentTable table;  // the answer, its explanation and the other right moves with their texts
         int judgement = 2;  // 2 open, 0 right, 1 wrong
         std::string result_text;
         bool retry = false;  // the retry question was answered Yes: the same question again

@@ -64,6 +64,7 @@ class Judge:
 
     def __init__(self, path, fairy_nodes, gps_ms, jobs, searching=True):
         self.path = path
+        os.makedirs(os.path.dirname(os.path.abspath(path)), exist_ok=True)
         self.searching = searching
         self.fairy_nodes = fairy_nodes
         self.gps_ms = gps_ms

@@ -1,6 +1,5 @@
-"""The opening quiz's rows (scripts/make-opening-quiz): the engines' verdicts checked once more, answers that take the
-piece just moved kept to a third, and each problem's question and explanation written from the board and the
-verdicts."""
+"""The opening quiz's rows (scripts/make-opening-quiz): answers that take the piece just moved kept to a third, and
+each problem's question, explanation and other right moves written from the board, the lesson and the verdicts."""
 import os
 import re
 
@@ -8,7 +7,6 @@ from viewing_board import Board, NAME, BASE, DIGITS, castle, usi_to_csa, move_na
 
 ROOT = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 TRAINING = os.path.join(ROOT, "data", "training")
-FOLDERS = {"居飛車": "ibisha", "振り飛車": "furibisha"}
 SIDE = {'+': '先手', '-': '後手'}
 
 
@@ -26,11 +24,6 @@ def replay(moves):
 
 def to_of(usi):
     return (int(usi[2]), 'abcdefghi'.index(usi[3]) + 1)
-
-
-def takes(moves, answer):
-    """Whether the answer after the moves takes a piece."""
-    return answer[1] != '*' and to_of(answer) in replay(moves)[0].sq
 
 
 def takes_last(last, answer):
@@ -95,7 +88,7 @@ def quiet_motif(board, after, answer, kind):
 
 
 LOOK_FOR = {
-    'recapture': 'どの駒で取るのが良いか考えてください。',
+    'recapture': 'どう応じるか考えてください。',
     'capture': '取れる相手の駒がないか、盤全体を見てください。',
     'meet': '歩をぶつけて戦いを起こす手がないか考えてください。',
     'pawn': 'どの歩を突くのが良いか考えてください。',
@@ -106,38 +99,27 @@ LOOK_FOR = {
     'metal': '金銀をどう動かすのが良いか考えてください。',
     'knight': '桂馬の使い方を考えてください。',
     'lance': '香車の使い方を考えてください。',
-    'other': 'この局面で一番良い手を考えてください。',
+    'other': 'この定跡で指される手を考えてください。',
 }
 
 
-def lead_words(margin):
-    """fairy-stockfish's lead of the answer over the best other move, as a player says it."""
-    if margin >= 800:
-        return 'ほかの手とは比べものにならない差です'
-    if margin >= 400:
-        return '大きな差です'
-    if margin >= 250:
-        return 'はっきりした差です'
-    return '小さくない差です'
-
-
 def standing_words(first_fairy, first_gps):
-    """The game after the answer (first player's view by each engine) in a player's words: a side is named only
-    where both engines put it ahead."""
-    if abs(first_fairy) < 150 or first_fairy * first_gps <= 0:
+    """The game after the answer (first player's view by each engine) in a player's words, '' where the engines
+    are too far apart to say: a side is named only where both put it ahead."""
+    if abs(first_fairy) < 150 and abs(first_gps) < 400:
         return '形勢はほぼ互角です'
+    if first_fairy * first_gps <= 0 or abs(first_fairy) >= 800:
+        return ''
     side = '先手' if first_fairy > 0 else '後手'
-    if abs(first_fairy) < 400:
-        return '%sがやや指しやすい形勢です' % side
-    return '%sが有利な形勢です' % side
+    return '形勢は%sがやや指しやすいです' % side if abs(first_fairy) < 400 else '形勢は%sが有利です' % side
 
 
-JUDGING = ('戦いやすい', '指しやすい', '有利', '優勢', '良くなり')
+JUDGING = ('戦いやすい', '指しやすい', '有利', '優勢', '良くなり', '互角')
 
 
 def lesson_comment(comments, ahead):
-    """The lesson's comment on the move; a sentence that names a side as better stays only where both engines put
-    that side (`ahead`, None when neither) ahead."""
+    """The lesson's comment on the move; a sentence that weighs the game stays only where both engines put the
+    side it names (`ahead`, None when neither) ahead."""
     text = []
     for c in comments:
         if c.startswith('第') and '節　' in c:
@@ -149,41 +131,27 @@ def lesson_comment(comments, ahead):
     return ''.join(text)
 
 
-def problem(args, j, lesson, moves, line_move, kind_name, answer, other):
-    """(row fields, facts) or None when the verdicts do not hold."""
-    fairy = j.get('fairy', ' '.join(moves), 2)
-    gps = j.get('gps', ' '.join(moves))
-    if other.rstrip('+') == answer.rstrip('+'):
-        return None  # promoting or not is no choice a student weighs against the answer
-    ga, go = j.get('gps', ' '.join(moves + [answer])), j.get('gps', ' '.join(moves + [other]))
-    if not (fairy and gps and ga and go) or gps['best'] != answer or ga['value'] is None or go['value'] is None:
-        return None
-    gv_a, gv_o = -ga['value'], -go['value']
-    fv_a, fv_o = fairy['lines'][0][0], fairy['lines'][1][0]
-    if gv_a - gv_o < args.gps_margin or abs(gv_a) > 2 * args.plausible:
-        return None
-    board, texts, taken = replay(moves)
+def plain(name):
+    return name.replace('同　', '同')
+
+
+def problem(lesson, moves, answer, facts):
+    """The problem's fields: the question, the explanation and the accepted other moves with their texts."""
+    board, names, taken = replay(moves)
     mover = board.turn
     sign = 1 if mover == '+' else -1
-    after, answer_texts, _ = replay(moves + [answer])
-    answer_text = answer_texts[-1].replace('同　', '同')
-    other_board, other_texts, _ = replay(moves + [other])
-    other_text = other_texts[-1].replace('同　', '同')
+    after = replay(moves + [answer])[0]
+    def named(*after):
+        # Named after the line, so a move onto the last move's square reads 同.
+        return [plain(n) for n in move_names(Board().sfen(), moves + list(after))[-len(after):]]
+    answer_text = named(answer)[0]
     kind = kind_of(answer, moves[-1], board, taken[-1])
-    course, chapter, chapter_title, number, lesson_title, main = lesson[:6]
-    short = lesson_title.split(' ', 1)[-1]
-    last = texts[-1].replace('同　', '同')
-    # The question: what was just played, then what to look for.
-    if kind_name == 'line':
-        opening = '「%s」の%d手目、%s' % (short, len(moves), last)
-    elif kind_name == 'book':
-        # A book game that passed through the lesson's line and went on its own way.
-        opening = '「%s」の形から進んだ%d手目、%s' % (short, len(moves), last)
-    else:
-        _, line_texts, _ = replay(moves[:-1] + [main[len(moves) - 1][0]])
-        # The line's move in brackets: a note, not a move of this board.
-        opening = '「%s」で（定跡は%s）、%s' % (short, line_texts[-1].replace('同　', '同'), last)
-    last_to = (int(moves[-1][2]), 'abcdefghi'.index(moves[-1][3]) + 1)
+    short = lesson[4].split(' ', 1)[-1]
+    last = plain(names[-1])
+    # A line position is the lesson's own; a book position came off its line, in the opening it teaches.
+    on_line = [usi for usi, _ in lesson[5][:len(moves) + 1]] == moves + [answer]
+    opening = ('「%s」の%d手目、%s' if on_line else '「%s」の形から進んだ%d手目、%s') % (short, len(moves), last)
+    last_to = to_of(moves[-1])
     pushed = moves[-1][1] != '*' and board.sq[last_to][1] == 'FU' and not taken[-1]
     if taken[-1]:
         happened = '%sと%sを取ってきました。' % (opening, name(BASE.get(taken[-1], taken[-1])))
@@ -191,18 +159,17 @@ def problem(args, j, lesson, moves, line_move, kind_name, answer, other):
         happened = '%sと歩を突いてきました。' % opening
     else:
         happened = '%sと指してきました。' % opening
-    look_for = LOOK_FOR[kind]
-    if kind == 'capture' and pushed and to_of(answer) == last_to:
+    # The hint names the answer's kind only where no accepted move is of another kind.
+    kinds = {kind_of(m, moves[-1], board, taken[-1]) for m in facts['accepted']} | {kind}
+    look_for = LOOK_FOR[kind if len(kinds) == 1 else 'other']
+    if kind == 'capture' and pushed and to_of(answer) == last_to and len(kinds) == 1:
         look_for = '突いてきた歩にどう応じるか考えてください。'
     question = happened + '%sの次の一手は？%s' % (SIDE[mover], look_for)
-    # The explanation: what the answer does on the board, the lesson's words where the line plays it, the reply to
-    # the best other move and how much the engines prefer the answer.
-    # The answer and what it does, one sentence (the motif alone would read the same in many answers).
-    to = (int(answer[2]), 'abcdefghi'.index(answer[3]) + 1)
+    to = to_of(answer)
     if kind == 'recapture':
-        motif = '%sで取られた%sを取り返して、駒の損を取り戻す手' % (square_name(to), name(BASE.get(taken[-1], taken[-1])))
+        motif = '%sで取られた%sを取り返す手' % (square_name(to), name(BASE.get(taken[-1], taken[-1])))
     elif kind == 'capture' and pushed and to == last_to:
-        motif = '%sに突いてきた歩をすぐに取る手' % square_name(to)
+        motif = '%sに突いてきた歩を取る手' % square_name(to)
     elif kind == 'capture':
         motif = '%sの%sを取る手' % (square_name(to), name(board.sq[to][1]))
     elif kind == 'meet':
@@ -210,43 +177,35 @@ def problem(args, j, lesson, moves, line_move, kind_name, answer, other):
     else:
         motif = quiet_motif(board, after, answer, kind)
     body = ['正解は%sで、%sです。' % (answer_text, motif) if motif else '正解は%sです。' % answer_text]
-    first_f, first_g = sign * fv_a, sign * gv_a
+    first_f, first_g = sign * facts['fairy'], sign * facts['gps']
     ahead = None if first_f * first_g <= 0 or abs(first_f) < 150 else ('先手' if first_f > 0 else '後手')
-    if line_move:
-        comment = lesson_comment(main[len(moves)][1], ahead)
-        if comment:
-            body.append(comment)
-    # A deviation the lesson shows as its own variation: the lesson's words on that move.
-    variation = [var[0][1] for ply, var in lesson[6] if kind_name == 'deviation' and ply == len(moves) and var
-                 and var[0][0] == moves[-1]]
-    comment = lesson_comment(variation[0], ahead) if variation else ''
+    comment = lesson_comment(lesson[5][len(moves)][1], ahead) if on_line else ''
     if comment:
-        body.append('講座では%sについて「%s」と説明しています。' % (last, comment))
-    fairy_reply = fairy['lines'][1][2][1] if len(fairy['lines'][1]) > 2 and len(fairy['lines'][1][2]) > 1 else ''
-    gps_reply = go['best']
-    if fairy_reply and fairy_reply == gps_reply:
-        reply_text = replay(moves + [other, fairy_reply])[1][-1].replace('同　', '同')
-        body.append('次善の%sには%sと返されます。' % (other_text, reply_text))
-    else:
-        body.append('次善の手は%sです。' % other_text)
-    margin = fv_a - fv_o
-    body.append('%sは二つのソフトがどちらも最善と見る手で、%sとの差は一方のソフトで%d点、もう一方で%d点と、%s。'
-                % (answer_text, other_text, margin, gv_a - gv_o, lead_words(min(margin, gv_a - gv_o))))
-    body.append('%sと指した後は%s（先手から見て一方のソフトで%+d点、もう一方で%+d点）。'
-                % (answer_text, standing_words(sign * fv_a, sign * gv_a), sign * fv_a, sign * gv_a))
+        body.append(comment)
+    others = []
+    for m in facts['accepted']:
+        text = named(m)[0]
+        body.append('%sも有力です。' % text)
+        others.append((m, '%sも有力で、正解です。この定跡では%sと指されます。' % (text, answer_text)))
+    for m, reply in facts['refuted']:
+        pair = named(m, reply)
+        bite = replay(moves + [m])[0].sq.get(to_of(reply)) if reply[1] != '*' else None
+        why = '、%sを取られます' % name(bite[1]) if bite else 'て、正解の手より悪くなります'
+        body.append('%sには%sと返され%s。' % (pair[0], pair[1], why))
+    standing = standing_words(first_f, first_g)
+    if standing:
+        body.append('%sで%s。' % (answer_text, standing))
     return {'lesson': lesson, 'moves': moves + [answer], 'question': question, 'explanation': ''.join(body),
-            'kind': kind, 'source': kind_name, 'margin': min(margin, gv_a - gv_o), 'fairy': (fv_a, fv_o),
-            'gps': (gv_a, gv_o)}
+            'kind': kind, 'others': others, 'takes_last': takes_last(moves[-1], answer)}
 
 
 def cap_taking(problems):
-    """The problems with the captures cut to a third of the quiz, those the engines favour least first: those that
-    take the piece just moved (recaptures and pushed pawns taken alike), and any other, for the rest of the quiz
-    is to be the opening's own ideas."""
-    taking = sorted((p for p in problems if p['kind'] in ('recapture', 'capture')), key=lambda p: p['margin'])
+    """The problems with those that take the piece just moved cut to a third of the quiz, the latest in a line
+    first: the quiz is to teach the openings' own moves."""
+    taking = sorted((p for p in problems if p['takes_last']), key=lambda p: len(p['moves']))
     others = len(problems) - len(taking)
-    keep = set(map(id, taking[len(taking) - min(len(taking), others // 2):]))
-    return [p for p in problems if id(p) in keep or p['kind'] not in ('recapture', 'capture')]
+    keep = set(map(id, taking[:others // 2]))
+    return [p for p in problems if id(p) in keep or not p['takes_last']]
 
 
 def write_file(path, text):
@@ -255,59 +214,16 @@ def write_file(path, text):
     os.replace(path + '.tmp', path)
 
 
-def refuted_lines(report, kept):
-    """The lines of the shipped quiz's problems a scripts/sample-claims report finds a false claim in, added to
-    those of earlier reports (`kept`, one line a line: a report names the problems as the quiz it judged numbers
-    them)."""
-    ids = set(re.findall(r'^- quiz (\S+) \(', open(report, encoding='utf-8').read(), re.M))
-    lines = {}
-    for line in open(os.path.join(TRAINING, 'josekitsugi.txt'), encoding='utf-8'):
-        f = line.rstrip('\n').split('\t')
-        if not line.startswith('#') and len(f) == 4:
-            lines[f[0]] = f[1]
-    refuted = {lines[i] for i in ids if i in lines}
-    if os.path.exists(kept):
-        refuted |= {l.strip() for l in open(kept, encoding='utf-8') if l.strip()}
-    write_file(kept, ''.join(l + '\n' for l in sorted(refuted)))
-    return refuted
-
-
-def write(args, j, chosen):
-    problems = [p for p in (problem(args, j, *c) for c in chosen) if p]
-    if args.refuted:
-        # A problem a second judgement refutes goes, and the cap below counts without it.
-        refuted = refuted_lines(args.refuted, os.path.join(ROOT, 'build', 'opening-quiz', 'refuted.txt'))
-        print('refuted by %s: %d' % (args.refuted, len(refuted)))
-        problems = [p for p in problems if ' '.join(p['moves']) not in refuted]
-    print('gpsusi puts the same answer %d or more ahead in %d' % (args.gps_margin, len(problems)))
-    # The same answer on the same square (the 8th file's pawn taken after its push, say) at most --same times: the
-    # quiz asks for the opening's several ideas, not one many times. Those the engines favour least go first.
-    groups = {}
-    for p in sorted(problems, key=lambda p: -p['margin']):
-        groups.setdefault((p['kind'], p['moves'][-1][2:4], len(p['moves']) % 2), []).append(p)
-    problems = [p for g in groups.values() for p in g[:args.same]]
-    # No position twice (a book game may reach one by another order).
-    boards = {}
-    for p in sorted(problems, key=lambda p: (p['source'] != 'line', -p['margin'])):
-        boards.setdefault(replay(p['moves'][:-1])[0].sfen(), p)
-    problems = [p for p in problems if p in boards.values()]
-    # A lesson whose book games run into many exchanges would fill the quiz: at most --book-share problems from
-    # them, those that take nothing and the clearer first.
-    from_book = {}
-    for p in sorted((p for p in problems if p['source'] == 'book'),
-                    key=lambda p: (p['kind'] in ('recapture', 'capture'), -p['margin'])):
-        from_book.setdefault(p['lesson'][4], []).append(p)
-    extra = {id(p) for g in from_book.values() for p in g[args.book_share:]}
-    problems = [p for p in problems if id(p) not in extra]
-    problems = cap_taking(problems)
-    problems.sort(key=lambda p: (list(FOLDERS).index(p['lesson'][0]), p['lesson'][1], p['lesson'][3],
+def write(chosen, folders):
+    problems = cap_taking([problem(lesson, moves, line, facts) for lesson, moves, line, facts in chosen])
+    problems.sort(key=lambda p: (list(folders).index(p['lesson'][0]), p['lesson'][1], p['lesson'][3],
                                  len(p['moves']), p['moves']))
     index, rows = [], []
     strategies = {}
     for p in problems:
         strategies.setdefault((p['lesson'][0], p['lesson'][1], p['lesson'][3]), []).append(p)
-    for course in FOLDERS:
-        index.append('%s\t%s\\' % (course, FOLDERS[course]))
+    for course in folders:
+        index.append('%s\t%s\\' % (course, folders[course]))
         chapters = sorted({k[1] for k in strategies if k[0] == course})
         for cn, chapter in enumerate(chapters, 1):
             lessons_of = sorted(k for k in strategies if k[0] == course and k[1] == chapter)
@@ -316,17 +232,16 @@ def write(args, j, chosen):
                 group = strategies[key]
                 index.append('--%s\t%d' % (group[0]['lesson'][4].split(' ', 1)[-1], len(group)))
                 for pn, p in enumerate(group, 1):
-                    rows.append('%s/%02d%02d%02d\t%s\t%s\t%s' % (FOLDERS[course], cn, sn, pn, ' '.join(p['moves']),
-                                                                 p['question'], p['explanation']))
+                    fields = ['%s/%02d%02d%02d' % (folders[course], cn, sn, pn), ' '.join(p['moves']), p['question'],
+                              p['explanation']]
+                    for move, text in p['others']:
+                        fields += [move, text]
+                    rows.append('\t'.join(fields))
     header = ('# The opening next-move quiz: "type folder/CCSSNN<TAB>the line (USI) whose last move is the answer<TAB>the\n'
-              '# question<TAB>the explanation". Made by scripts/make-opening-quiz; the index is josekitsugi_index.txt.\n')
+              '# question<TAB>the explanation[<TAB>another right move (USI)<TAB>its text]...". Made by\n'
+              '# scripts/make-opening-quiz; the index is josekitsugi_index.txt.\n')
     write_file(os.path.join(TRAINING, 'josekitsugi.txt'), header + '\n'.join(rows) + '\n')
     write_file(os.path.join(TRAINING, 'josekitsugi_index.txt'), '\n'.join(index) + '\n')
-    counts = {}
-    for p in problems:
-        taking = 'takes the piece just moved' if takes_last(p['moves'][-2], p['moves'][-1]) else 'other'
-        took = 'takes a piece' if takes(p['moves'][:-1], p['moves'][-1]) else 'quiet'
-        for k in (p['kind'], p['source'], taking, took):
-            counts[k] = counts.get(k, 0) + 1
-    print('%d problems: %s' % (len(rows), ', '.join('%s %d' % kv for kv in sorted(counts.items()))))
+    print('%d problems, %d taking the piece just moved, %d with other right moves' % (
+        len(rows), sum(p['takes_last'] for p in problems), sum(bool(p['others']) for p in problems)))
     return problems

@@ -3,7 +3,7 @@ each text's sentences read into claims (what must hold on the board or by the en
 are laid out in, and the moves the sentences name."""
 import re
 
-from viewing_board import BASE, KANJI, PROMOTED, Board, move_text, usi_to_csa
+from viewing_board import BASE, KANJI, PROMOTED, Board, move_names, move_text, usi_to_csa
 
 # The size words of a mistake and the least loss each says (our analysis' bounds, scripts/viewing_phrases.py); a
 # small slack says only that the move is not the best.
@@ -132,6 +132,19 @@ def answer_claims(text):
         if second:
             out.append({'kind': 'lead', 'sentence': s})
             out.append({'kind': 'figure', 'of': 'other', 'view': 'mover', 'fairy': int(second.group(1)), 'sentence': s})
+        # The opening quiz's: its answer within reach of the engines' best, the other moves it accepts, the moves
+        # it refutes with their reply, and the game after the answer.
+        if s.startswith('正解は'):
+            out.append({'kind': 'reach', 'sentence': s})
+        playable = re.search('(' + MOVE + ')も有力', s)
+        if playable:
+            out.append({'kind': 'playable', 'move': playable.group(1), 'sentence': s})
+        refuted = re.search('(' + MOVE + ')には(' + MOVE + ')と返され(?!ます)', s)
+        if refuted:
+            out.append({'kind': 'refuted', 'move': refuted.group(1), 'reply': refuted.group(2), 'sentence': s})
+        standing = re.search('形勢は(?:ほぼ(互角)|(先手|後手)が(?:やや指しやすい|有利))', s)
+        if standing:
+            out.append({'kind': 'standing', 'side': standing.group(2), 'sentence': s})
         taken = re.search(r'(突いてきた歩|取られた(\S)を取り返|の(成香|成桂|成銀|\S)を取る手)', s)
         if taken and s.startswith('正解'):
             out.append({'kind': 'capture', 'what': taken.group(1), 'sentence': s})
@@ -157,15 +170,55 @@ def kanji_number(text):
     return n + (KANJI.index(text) if text else 0)
 
 
+def read_kif_variations(path):
+    """[(ply, USI move, its comment)] of the variations of a KIF file's main line (each one move long, as the
+    problems store another right or a judged wrong move), each read on the board before the move it replaces."""
+    text = open(path, 'rb').read().decode('cp932')
+    start, moves, _ = read_kif(path)
+    out, at = [], None
+    for line in text.splitlines():
+        m = re.match('変化：(\\d+)手', line)
+        if m:
+            at = int(m.group(1))
+            continue
+        if at is None:
+            continue
+        if line.startswith('*') and out and out[-1][0] == at:
+            out[-1] = (at, out[-1][1], out[-1][2] + line[1:])
+            continue
+        board = start.copy()
+        for usi in moves[:at - 1]:
+            board.play_usi(usi)
+        got = read_move(line, board, usi_to(moves[at - 2]) if at >= 2 else None)
+        if got:
+            out.append((at, got, ''))
+    return out
+
+
+def read_move(line, board, prev_to):
+    """The USI move of a KIF move line on the board before it, or None when the line is no move."""
+    m = re.match(r'\s*(\d+) (同　|[１-９][一二三四五六七八九])(成香|成桂|成銀|\S)(成|不成|打)?(?:\((\d)(\d)\))?', line)
+    if not m:
+        return None
+    to = prev_to if m.group(2) == '同　' else (FULL_DIGITS.index(m.group(2)[0]) + 1, KANJI.index(m.group(2)[1]))
+    dest = '%d%s' % (to[0], 'abcdefghi'[to[1] - 1])
+    kind = KIF_PIECE[m.group(3)]
+    if m.group(4) == '打' or not m.group(5):
+        return {'FU': 'P', 'KY': 'L', 'KE': 'N', 'GI': 'S', 'KI': 'G', 'KA': 'B', 'HI': 'R'}[kind] + '*' + dest
+    return '%s%s%s%s' % (m.group(5), 'abcdefghi'[int(m.group(6)) - 1], dest, '+' if m.group(4) == '成' else '')
+
+
 def read_kif(path):
-    """(the board before the moves, the moves in USI, [(ply the comment follows, its text)]) of a KIF file (cp932);
-    the first player moves first unless the file says 後手番."""
+    """(the board before the moves, the moves in USI, [(ply the comment follows, its text)]) of a KIF file's main
+    line (cp932); the first player moves first unless the file says 後手番."""
     text = open(path, 'rb').read().decode('cp932')
     board = Board()
     board.sq, board.hands, board.turn = {}, {'+': {}, '-': {}}, '+'
     rank, moves, comments, ply = 0, [], [], 0
     prev_to = None
     for line in text.splitlines():
+        if line.startswith('変化：'):
+            break
         if line.startswith('|'):
             rank += 1
             cells = line[1:line.index('|', 1)]
@@ -183,22 +236,14 @@ def read_kif(path):
         elif line.startswith('*'):
             comments.append((ply, line[1:]))
         else:
-            m = re.match(r'\s*(\d+) (同　|[１-９][一二三四五六七八九])(成香|成桂|成銀|\S)(成|不成|打)?(?:\((\d)(\d)\))?', line)
-            if not m:
+            usi = read_move(line, board, prev_to)
+            if not usi:
                 continue
             if not moves:
                 start = board.copy()
-            to = prev_to if m.group(2) == '同　' else (FULL_DIGITS.index(m.group(2)[0]) + 1,
-                                                      KANJI.index(m.group(2)[1]))
-            dest = '%d%s' % (to[0], 'abcdefghi'[to[1] - 1])
-            kind = KIF_PIECE[m.group(3)]
-            if m.group(4) == '打' or not m.group(5):
-                usi = {'FU': 'P', 'KY': 'L', 'KE': 'N', 'GI': 'S', 'KI': 'G', 'KA': 'B', 'HI': 'R'}[kind] + '*' + dest
-            else:
-                usi = '%s%s%s%s' % (m.group(5), 'abcdefghi'[int(m.group(6)) - 1], dest, '+' if m.group(4) == '成' else '')
             moves.append(usi)
             board.play_usi(usi)
-            prev_to, ply = to, ply + 1
+            prev_to, ply = usi_to(usi), ply + 1
     return (start if moves else board), moves, comments
 
 
@@ -220,6 +265,11 @@ def named_move(board, text, prev_to, legal):
     drops = [u for u in found if u[1] == '*']
     moves = [u for u in found if u[1] != '*']
     found = drops if '打' in text else moves or drops
+    if len(found) > 1:
+        # Two pieces of a kind reach the square: the word that tells them apart (左, 右, 上...) picks one, as the
+        # records' notation (`kifu --names`) writes it for the side to move.
+        words = re.sub('[^右左直上寄引行入]', '', text)
+        found = [u for u in found if re.sub('[^右左直上寄引行入]', '', move_names(board.sfen(), [u])[0]) == words] or found
     return found[0] if found else None
 
 

@@ -69,12 +69,20 @@ move_word ItteBattleProblems::Load(int slot) {
         return 0;
     s.answer = first->engine_move() & 0x1fffff;
     s.explanation = first->comment;
+    for (const kifu_node* n : tree.root().children())
+        if (n != first && n->kind == node_move)
+            s.wrong.emplace_back(n->engine_move() & 0x1fffff, n->comment);
     return s.answer;
 }
 
 std::string ItteBattleProblems::GetExplanation(int slot) {
     Load(slot);
     return slot >= 0 && slot < kSlots ? slots_[slot].explanation : std::string();
+}
+
+std::vector<std::pair<move_word, std::string>> ItteBattleProblems::GetWrongTexts(int slot) {
+    Load(slot);
+    return slot >= 0 && slot < kSlots ? slots_[slot].wrong : std::vector<std::pair<move_word, std::string>>{};
 }
 
 ItteBattleProblems& ItteBattleProblemTable() {
@@ -274,6 +282,10 @@ bool ItteBattleState::IsAnswer(move_word move) {
 }
 
 std::string ItteBattleState::GetExplanation() { return Table().GetExplanation(Chosen().current.problem); }
+
+std::vector<std::pair<move_word, std::string>> ItteBattleState::GetWrongTexts() {
+    return Table().GetWrongTexts(Chosen().current.problem);
+}
 
 std::string ItteBattleState::ProblemFileName(const ItteBattleEntry& entry) {
     return Table().Filled(entry.problem) ? Table().slot(entry.problem).file : std::string();

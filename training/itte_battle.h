@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 struct ItteBattleLevel {
@@ -17,12 +18,14 @@ extern const ItteBattleLevel kItteBattleLevels[20];
 std::string ItteBattleLevelName(int rating);
 
 // One slot of the problem table: level index (0 for a slot no file fills), file name "GGNN.kif", the answer
-// (0 until read) and its explanation.
+// (0 until read), its explanation and the wrong moves judged when the problem was made, each with its text (the
+// answer's variations in the file).
 struct ItteBattleProblemSlot {
     int level = 0;
     std::string file;
     move_word answer = 0;
     std::string explanation;
+    std::vector<std::pair<move_word, std::string>> wrong;
 };
 
 // The problem table: 320 slots filled in order of group 00..09 and number 01..40 from the files present, read
@@ -37,6 +40,8 @@ public:
     // The slot's answer (low 21 bits), reading its file first when not read yet; 0 when it cannot be read.
     move_word Load(int slot);
     std::string GetExplanation(int slot);
+    // The slot's judged wrong moves with their texts.
+    std::vector<std::pair<move_word, std::string>> GetWrongTexts(int slot);
     // The slot's path in the program folder ("" for a slot without a file).
     std::string FilePath(int slot) const;
     const ItteBattleProblemSlot& slot(int index) const { return slots_[index]; }
@@ -111,6 +116,7 @@ public:
     void SaveChosen();
     bool IsAnswer(move_word move);
     std::string GetExplanation();
+    std::vector<std::pair<move_word, std::string>> GetWrongTexts();
     std::string ProblemFileName(const ItteBattleEntry& entry);
     static int OpponentLevel(const ItteBattleEntry&) { return 24; }
     // The game's end of a course-0 answer or a course-1 game: the rating message ("" for none), then the next

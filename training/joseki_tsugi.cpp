@@ -183,7 +183,8 @@ std::string joseki_tsugi_book::TotalsText() const {
     return text;
 }
 
-bool ReadJosekiTsugiQuestion(const std::string& path, kifu_tree& question, move_word& answer, std::string& explanation) {
+bool ReadJosekiTsugiQuestion(const std::string& path, kifu_tree& question, move_word& answer, std::string& explanation,
+                             std::vector<std::pair<move_word, std::string>>* others) {
     kifu_tree tree;
     kifu_node* shown = nullptr;
     kaki_kifu_filter filter;
@@ -196,6 +197,12 @@ bool ReadJosekiTsugiQuestion(const std::string& path, kifu_tree& question, move_
         return false;
     answer = last->engine_move() & 0x1fffff;
     explanation = last->comment;
+    if (others) {
+        others->clear();
+        for (const kifu_node* n : last->prev()->children())
+            if (n != last && n->kind == node_move)
+                others->emplace_back(n->engine_move() & 0x1fffff, n->comment);
+    }
     tree.cut_after(last->prev());
     question = tree;
     return true;

@@ -5,6 +5,7 @@
 #include "core/types.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 class kifu_tree;
@@ -69,8 +70,11 @@ private:
 };
 
 // A quiz problem: the record cut so it ends at the question, the answer (its last move) and the explanation
-// (that move's comment). False, leaving the outputs alone, when the file cannot be read or holds no move.
-bool ReadJosekiTsugiQuestion(const std::string& path, kifu_tree& question, move_word& answer, std::string& explanation);
+// (that move's comment); with `others`, the other right moves (the answer's variations, the opening's other
+// standard moves) with their comments. False, leaving the outputs alone, when the file cannot be read or holds no
+// move.
+bool ReadJosekiTsugiQuestion(const std::string& path, kifu_tree& question, move_word& answer, std::string& explanation,
+                             std::vector<std::pair<move_word, std::string>>* others = nullptr);
 
 // The quiz's judge: 0 right when the low 21 bits agree, 1 wrong.
 inline int JudgeNextMove(move_word played, move_word answer) {

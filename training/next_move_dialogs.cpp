@@ -282,7 +282,7 @@ void CJosekiTsuginoItteDialog::accept() {
     }
     const std::string path = m_book.ProblemPath(index);
     // An unreadable problem starts nothing and changes nothing.
-    if (!ReadJosekiTsugiQuestion(path, m_question, m_answer, m_explanation)) {
+    if (!ReadJosekiTsugiQuestion(path, m_question, m_answer, m_explanation, &m_others)) {
         message_box(UnreadableProblemText(path));
         return;
     }

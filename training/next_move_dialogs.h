@@ -61,6 +61,8 @@ public:
     const kifu_tree& Question() const { return m_question; }
     move_word Answer() const { return m_answer; }
     const std::string& Explanation() const { return m_explanation; }
+    // The other right moves of the question with their texts.
+    const std::vector<std::pair<move_word, std::string>>& Others() const { return m_others; }
     void SelectStrategyRow(int row);
 
 protected:
@@ -79,6 +81,7 @@ private:
     kifu_tree m_question;
     move_word m_answer = 0;
     std::string m_explanation;
+    std::vector<std::pair<move_word, std::string>> m_others;
     QComboBox* m_types;
     QComboBox* m_classes;
     QTreeWidget* m_list;

@@ -143,14 +143,54 @@ std::string line_text(shogiban board, const std::vector<move_word>& line) {
 
 } // namespace
 
+std::string WithoutReplies(const std::string& explanation) {
+    const std::string stop = "。";
+    std::string out;
+    std::size_t line_start = 0;
+    while (line_start <= explanation.size()) {
+        std::size_t line_end = explanation.find('\n', line_start);
+        if (line_end == std::string::npos)
+            line_end = explanation.size();
+        const std::string line = explanation.substr(line_start, line_end - line_start);
+        std::string kept;
+        bool dropped_first = false;
+        for (std::size_t at = 0; at < line.size();) {
+            std::size_t end = line.find(stop, at);
+            end = end == std::string::npos ? line.size() : end + stop.size();
+            const std::string sentence = line.substr(at, end - at);
+            const std::size_t there = sentence.find("には");
+            if (there != std::string::npos && sentence.find("と返され", there) != std::string::npos) {
+                if (at == 0)
+                    dropped_first = true;
+            } else if (!dropped_first) {
+                kept += sentence;
+            }
+            at = end;
+        }
+        if (!kept.empty())
+            out += (out.empty() ? "" : "\n") + kept;
+        if (line_end == explanation.size())
+            break;
+        line_start = line_end + 1;
+    }
+    return out;
+}
+
 std::string WrongNextMoveText(Searcher& searcher, const shogiban& before, move_word played,
-                              const std::string& explanation, int depth) {
+                              const std::string& explanation, int depth, const WrongMoveTexts& judged) {
     shogiban board(before);
     const int mover = board.side();
     const std::string played_text = move_to_ki2_text(played, board, 0);
     // A reply the explanation gives to this very move was judged when the problem was made: it stands alone.
     if (names_reply_to(explanation, played_text))
         return explanation;
+    auto with_explanation = [&](const std::string& text) {
+        const std::string rest = WithoutReplies(explanation);
+        return rest.empty() ? text : text + "\n" + rest;
+    };
+    for (const auto& [move, text] : judged)
+        if ((move & 0x1fffff) == (played & 0x1fffff) && !text.empty())
+            return with_explanation(text);
     board.do_move(played);
     move_list legal(0);
     if (generate_legal_moves(board, legal) == 0)
@@ -167,17 +207,17 @@ std::string WrongNextMoveText(Searcher& searcher, const shogiban& before, move_w
     const bool mates = (mover == FIRST ? v : -v) < NOT_LOSING;
     if (!takes && !mates)
         return explanation;
-    const std::string text = played_text + "には" + move_to_sentence_text(reply, board, played) +
-                             (mates ? "と返されて詰まされます。" : "と取られます。");
-    return explanation.empty() ? text : text + "\n" + explanation;
+    return with_explanation(played_text + "には" + move_to_sentence_text(reply, board, played) +
+                            (mates ? "と返されて詰まされます。" : "と取られます。"));
 }
 
-std::string WrongLastMoveText(Searcher& searcher, const kifu_tree& record, const std::string& explanation) {
+std::string WrongLastMoveText(Searcher& searcher, const kifu_tree& record, const std::string& explanation,
+                              const WrongMoveTexts& judged) {
     const std::vector<move_word> line = RecordLineFrom(record);
     shogiban board;
     if (line.empty() || !RecordBoardAt(record, static_cast<int>(line.size()) - 1, board))
         return explanation;
-    return WrongNextMoveText(searcher, board, move_body(line.back()), explanation);
+    return WrongNextMoveText(searcher, board, move_body(line.back()), explanation, 600, judged);
 }
 
 std::string WrongMateText(const shogiban& before, const std::vector<move_word>& played,

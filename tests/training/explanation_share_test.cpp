@@ -127,8 +127,8 @@ TEST(explanation_share, NoSentenceStandsInMoreThanATenthOfAModesAnswers) {
         // Only the problems both outside engines confirm.
         {"next-move battle", kif_files(kProgram + "ittebattle"), first_move_comment,
          {"両取り", "駒得", "詰めろ", "守ります", "と返されます"}, 240},
-        // The quiz keeps only answers two outside engines both put clearly ahead: fewer of them.
-        {"opening quiz", kif_files(kProgram + "josekitsugi"), last_move_comment, {"取り返して", "と返されます"}, 40},
+        // The quiz: the lessons' standard moves, the others both outside engines put as close called 有力.
+        {"opening quiz", kif_files(kProgram + "josekitsugi"), last_move_comment, {"取り返す", "と返され", "も有力です"}, 150},
     };
     for (const mode& m : modes) {
         const std::vector<std::string> answers = explanations(m.files, m.pick);

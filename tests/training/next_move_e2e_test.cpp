@@ -182,20 +182,31 @@ TEST_F(next_move_fixture, AMissingCourseStartsAfreshAndAnAnswerCanBeShown) {
 struct quiz_problem {
     std::vector<std::string> line;
     std::string question, answer, explanation;
+    std::vector<std::string> also_right;  // the opening's other standard moves the quiz accepts
 };
 
 quiz_problem shipped_problem(const std::string& name) {
     quiz_problem p;
     kifu_tree record;
     move_word answer = 0;
+    std::vector<std::pair<move_word, std::string>> others;
     if (!ReadJosekiTsugiQuestion(std::string(HAYATEBAN_PROGRAM_FOLDER) + "josekitsugi/" + name + ".kif", record, answer,
-                                 p.explanation))
+                                 p.explanation, &others))
         return p;
+    for (const auto& [move, text] : others)
+        p.also_right.push_back(move_to_usi(move));
     for (const kifu_node* n = record.root().next(); n && n->kind == node_move; n = n->next())
         p.line.push_back(move_to_usi(n->engine_move() & 0x1fffff));
     p.question = record.root().line_end()->comment;
     p.answer = move_to_usi(answer);
     return p;
+}
+
+// The legal moves the quiz judges wrong: neither its answer nor another move it accepts.
+std::vector<std::string> wrong_answers(CHayaView& view, const quiz_problem& p) {
+    std::vector<std::string> out = legal_moves_but(view, p.answer);
+    std::erase_if(out, [&](const std::string& m) { return std::ranges::count(p.also_right, m) != 0; });
+    return out;
 }
 
 // The main line of the game's record (USI).
@@ -232,8 +243,7 @@ TEST_F(next_move_fixture, AWrongQuizAnswerOffersTheRetry) {
         wrong_text = d.findChild<QLabel*>("1252")->text().toStdString();
         d.accept();
     });
-    const std::vector<std::string> wrong = legal_moves_but(*view, p.answer);
-    ASSERT_FALSE(user_plays(*view, wrong).empty());
+    ASSERT_FALSE(user_plays(*view, wrong_answers(*view, p)).empty());
     ASSERT_TRUE(pump_until([&] { return !wrong_text.empty() && view->Mode() == ViewMode::game_running; }, 30000));
     EXPECT_EQ(wrong_verdict, "不正解");
     EXPECT_EQ(wrong_text.find("指した後の形勢"), std::string::npos) << wrong_text;
@@ -330,7 +340,7 @@ struct opening_quiz_fixture : next_move_fixture {
             refuted = true;
             d.accept();
         });
-        ASSERT_FALSE(user_plays(*view, legal_moves_but(*view, p.answer)).empty());
+        ASSERT_FALSE(user_plays(*view, wrong_answers(*view, p)).empty());
         ASSERT_TRUE(pump_until([&] { return refuted && view->Mode() == ViewMode::game_running; }, 30000));
         settle();
         EXPECT_EQ(record_line(*view), p.line) << "the wrong answer is not kept before the retry";

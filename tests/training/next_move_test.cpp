@@ -1,6 +1,7 @@
 // The next-move modes' rules and progress files, without a window: the battle's ratings, choice of problems and
 // course end, the master dojo's lists and problem walk, the opening quiz's index and records, the machine's
 // counts.
+#include "game/move_comment_table.h"
 #include "platform/file_io.h"
 #include "platform/text_encoding.h"
 #include "records/kaki_kifu_filter.h"
@@ -90,6 +91,16 @@ TEST_F(itte_battle_fixture, TheTableFillsSlotsInOrderAndReadsAnswersLazily) {
     EXPECT_EQ(table.slot(5).answer, 0u);
     EXPECT_NE(table.Load(5), 0u);
     EXPECT_EQ(table.GetExplanation(5), "角道を開ける手です。");
+    EXPECT_TRUE(table.GetWrongTexts(5).empty());
+    // The answer's variations are the wrong moves judged when the problem was made, each with its text.
+    write_text(program.folder() + "ittebattle/0007.kif",
+               kif("", {{"７六歩(77)", "角道を開ける手です。"}}) +
+                   "\n変化：1手\n   1 ２六歩(27)   ( 0:00/00:00:00)\n*▲２六歩には△３四歩と返されます。\n");
+    const move_word answer = table.Load(6);
+    const auto wrong = table.GetWrongTexts(6);
+    ASSERT_EQ(wrong.size(), 1u);
+    EXPECT_NE(wrong[0].first, answer);
+    EXPECT_EQ(wrong[0].second, "▲２六歩には△３四歩と返されます。");
 }
 
 TEST_F(itte_battle_fixture, AFreshCourseChoosesOnlyItsOwnLevelsWithinReach) {
@@ -377,6 +388,28 @@ TEST_F(quiz_fixture, EmptyTotalsAndUnreadableProblems) {
     EXPECT_EQ(question.root().line_end()->comment, "△３四歩と角道を開けました。") << "the question stays with the move asked about";
     EXPECT_EQ(JudgeNextMove(answer | 0x80000000u, answer), 0);
     EXPECT_EQ(JudgeNextMove(answer + 1, answer), 1);
+
+    // The answer's variations are the opening's other right moves, each with its text; the question ends before
+    // them all.
+    write_text(program.folder() + "josekitsugi/ibisha/010101.kif",
+               kif("", {{"７六歩(77)", ""}, {"３四歩(33)", "問い"}, {"２六歩(27)", "正解は▲２六歩です。"}}) +
+                   "\n変化：3手\n   3 ６六歩(67)   ( 0:00/00:00:00)\n*▲６六歩も有力で、正解です。\n");
+    std::vector<std::pair<move_word, std::string>> others;
+    ASSERT_TRUE(ReadJosekiTsugiQuestion(program.folder() + "josekitsugi/ibisha/010101.kif", question, answer, explanation,
+                                        &others));
+    EXPECT_EQ(explanation, "正解は▲２六歩です。");
+    ASSERT_EQ(others.size(), 1u);
+    EXPECT_EQ(others[0].second, "▲６六歩も有力で、正解です。");
+    EXPECT_NE(others[0].first & 0x1fffff, answer);
+    EXPECT_EQ(question.ply_of(question.root().line_end()), 2);
+    EXPECT_EQ(question.root().line_end()->children().size(), 0u) << "no answer is left in the question";
+    MoveCommentTable table;
+    table.correct_move = answer;
+    table.correct_text = explanation;
+    table.others = others;
+    table.Select(others[0].first);
+    EXPECT_TRUE(table.differs);
+    EXPECT_EQ(table.selected, "▲６六歩も有力で、正解です。");
 }
 
 // ---- the next-move machine ----

@@ -78,6 +78,62 @@ TEST(WrongAnswer, ANextMoveIsMetOnlyByAReplyTheBoardBearsOut) {
     EXPECT_EQ(WrongLastMoveText(searcher, record_of(after_pawns, "8h2b+"), {}), "▲２二角成には△同銀と取られます。");
 }
 
+// The replies a text names: each "X には Y と" as "X:Y".
+std::vector<std::string> replies_named(const std::string& text) {
+    std::vector<std::string> out;
+    for (std::size_t at = text.find("には"); at != std::string::npos; at = text.find("には", at + 1)) {
+        const std::size_t start = text.rfind("。", at);
+        const std::size_t line = text.rfind('\n', at);
+        std::size_t from = start == std::string::npos ? 0 : start + std::string("。").size();
+        if (line != std::string::npos && line + 1 > from)
+            from = line + 1;
+        const std::size_t end = text.find("と", at);
+        out.push_back(text.substr(from, at - from) + ":" + text.substr(at + 6, end - at - 6));
+    }
+    return out;
+}
+
+// One reply a box: the reply the verdict names to the move played is the only one the text names, the explanation
+// that follows keeping none to another move; a reply judged when the problem was made is the one said.
+TEST(WrongAnswer, ABoxNamesOneReplyAndItIsThePlayedMoves) {
+    Searcher searcher(1u << 16);
+    const char* after_pawns = "lnsgkgsnl/1r5b1/pppppp1pp/6p2/9/2P6/PP1PPPPPP/1B5R1/LNSGKGSNL b - 3";
+    // The battle's layout: the answer, the second move, then its refutation and what that reply does.
+    const std::string battle = "正解の▲２六歩は飛車先を伸ばす手です。\n次善の▲６八銀ではおよそ-50点です。\n"
+                               "▲６八銀には△２二角成と返されます。この手は角を取ります。";
+    shogiban board = board_of(after_pawns);
+    const move_word wrong = legal_usi_move(board, "6i5h");
+    struct box_case {
+        const char* shows;
+        const char* played;
+        std::string explanation;
+        WrongMoveTexts judged;
+        const char* text;
+        const char* reply;  // "" for none
+    } cases[] = {
+        {"the engine's capture, the explanation's reply to the second move dropped", "8h2b+", battle, {},
+         "▲２二角成には△同銀と取られます。\n正解の▲２六歩は飛車先を伸ばす手です。\n次善の▲６八銀ではおよそ-50点です。",
+         "▲２二角成:△同銀"},
+        {"a judged text for the move", "6i5h", battle, {{wrong, "▲５八金左には△２二角成と返されます。"}},
+         "▲５八金左には△２二角成と返されます。\n正解の▲２六歩は飛車先を伸ばす手です。\n次善の▲６八銀ではおよそ-50点です。",
+         "▲５八金左:△２二角成"},
+        {"the second move itself: the explanation alone", "7i6h", battle, {{wrong, "unused"}}, battle.c_str(),
+         "▲６八銀:△２二角成"},
+        {"the quiz's sentence form", "8h2b+", "正解は▲２六歩です。▲６八銀には△２二角成と返され、角を取られます。▲２六歩と指した後の形勢はほぼ互角です。",
+         {}, "▲２二角成には△同銀と取られます。\n正解は▲２六歩です。▲２六歩と指した後の形勢はほぼ互角です。", "▲２二角成:△同銀"},
+    };
+    for (const box_case& c : cases) {
+        shogiban at = board_of(after_pawns);
+        const std::string text = WrongNextMoveText(searcher, at, legal_usi_move(at, c.played), c.explanation, 600, c.judged);
+        EXPECT_EQ(text, c.text) << c.shows;
+        const std::vector<std::string> named = replies_named(text);
+        EXPECT_EQ(named.size(), std::string(c.reply).empty() ? 0u : 1u) << c.shows << ": " << text;
+        if (!named.empty()) {
+            EXPECT_EQ(named[0], c.reply) << c.shows;
+        }
+    }
+}
+
 // The mate problems' wrong lines: the move that lets the king out and the reply that escapes, each proved by
 // df-pn, then the explanation or the answer's line; nothing of the answer where it is not to be shown.
 TEST(WrongAnswer, AMateProblemShowsTheEscapeThenTheExplanation) {

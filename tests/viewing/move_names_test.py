@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """No shipped text names a move two pieces of its kind could make without the word that tells them apart: the
 viewers' commentary (the moves played at a comment's ply and the next, named by `kifu --names`) and the opening
-quiz (the answer and the second move, from the question's board). Also the naming rule itself on a table.
+quiz (every move of the side to move its texts name, from the question's board). Also the naming rule itself on a table.
 
   move_names_test.py SOURCE_DIR   (HAYATEBAN_KIFU: the kifu tool)"""
 import os
@@ -52,7 +52,24 @@ for game, ply, text in (r for r in rows if len(r) == 3):
     for short, name in move_naming.unqualified(text, played[(game, int(ply))]):
         failures.append('comment game %s ply %s: %s where %s is meant' % (game, ply, short, name))
 
-# The opening quiz: the answer (the last move of the row) and the second move, named on the question's board.
+# The opening quiz: the answer (the last move of the row) named in its explanation, and every move of the side to
+# move that the question's texts name (the other right moves, the moves refuted), judged on the question's board; no
+# text names an outside program.
+from viewing_board import NAME  # noqa: E402
+OUTSIDE = re.compile('fairy|stockfish|gps|yaneura|komoring', re.I)
+
+
+def unqualified_on(board, said):
+    """Whether the named move (▲５八金, no 同) is one two pieces of its kind on the board could make, bare."""
+    to = ('１２３４５６７８９'.index(said[1]) + 1, '一二三四五六七八九'.index(said[2]) + 1)
+    kind = said[3:]
+    rest = re.sub('(不成|成|打)$', '', re.sub('^(成香|成桂|成銀|.)', '', kind))
+    piece = re.match('成香|成桂|成銀|.', kind).group(0)
+    kinds = [k for k, v in NAME.items() if v == piece or (piece == '龍' and k == 'RY')]
+    reach = [s for s, (side, k) in board.sq.items() if side == board.turn and k in kinds and to in board.attacks(s)]
+    return len(reach) >= 2 and not rest and not said.endswith('打')
+
+
 quiz = 0
 for line in open(os.path.join(root, 'data', 'training', 'josekitsugi.txt'), encoding='utf-8'):
     f = line.rstrip('\n').split('\t')
@@ -63,22 +80,18 @@ for line in open(os.path.join(root, 'data', 'training', 'josekitsugi.txt'), enco
     board = Board()
     for usi in moves[:-1]:
         board.play_usi(usi)
+    texts = [f[3]] + f[5::2]
     answer = move_names(board.sfen(), moves[-1:])
     for short, name in move_naming.unqualified(f[3], answer):
         failures.append('quiz %s: %s where %s is meant' % (f[0], short, name))
-    other = re.search('次善の(?:手は)?(' + MOVE + ')', f[3])
-    if other and other.group(1)[1] != '同':
-        said = other.group(1)
-        to = ('１２３４５６７８９'.index(said[1]) + 1, '一二三四五六七八九'.index(said[2]) + 1)
-        kind = said[3:]
-        rest = re.sub('(不成|成|打)$', '', re.sub('^(成香|成桂|成銀|.)', '', kind))
-        piece = re.match('成香|成桂|成銀|.', kind).group(0)
-        from viewing_board import NAME  # noqa: E402
-        kinds = [k for k, v in NAME.items() if v == piece or (piece == '龍' and k == 'RY')]
-        mover = board.turn
-        reach = [s for s, (side, k) in board.sq.items() if side == mover and k in kinds and to in board.attacks(s)]
-        if len(reach) >= 2 and not rest and not said.endswith('打'):
-            failures.append('quiz %s: %s where two pieces reach the square' % (f[0], said))
+    mark = '▲' if board.turn == '+' else '△'
+    for text in texts:
+        for said in re.findall(MOVE, text):
+            if said.startswith(mark) and said[1] != '同' and unqualified_on(board, said):
+                failures.append('quiz %s: %s where two pieces reach the square' % (f[0], said))
+    for text in [f[2]] + texts:
+        if OUTSIDE.search(text):
+            failures.append('quiz %s names an outside program: %s' % (f[0], text))
 
 if failures:
     print('\n'.join(failures))

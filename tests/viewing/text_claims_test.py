@@ -68,12 +68,11 @@ for name, text, wanted in [
 
 ANSWER = ('kind', 'move', 'fairy', 'gps')
 for name, text, wanted in [
-        ('an opening quiz answer',
-         '正解は△同歩で、７五に突いてきた歩をすぐに取る手です。次善の△７二飛には▲７四歩と返されます。'
-         '△同歩は二つのソフトがどちらも最善と見る手で、△７二飛との差は一方のソフトで116点、もう一方で387点と、小さくない差です。'
-         '△同歩と指した後は後手がやや指しやすい形勢です（先手から見て一方のソフトで-172点、もう一方で-467点）。',
-         [('capture', None, None, None), ('other', '△７二飛', None, None), ('reply', '▲７四歩', None, None),
-          ('best', None, None, None), ('gap', None, 116, 387), ('figure', None, -172, -467)]),
+        ('an opening quiz answer: its standard move, a move as good, a move refuted and the game after it',
+         '正解は△同歩で、７五に突いてきた歩を取る手です。△７二飛も有力です。△８四歩には▲７四歩と返され、歩を取られます。'
+         '△同歩で形勢は後手がやや指しやすいです。',
+         [('reach', None, None, None), ('capture', None, None, None), ('playable', '△７二飛', None, None),
+          ('refuted', '△８四歩', None, None), ('standing', None, None, None)]),
         ('a battle answer',
          '正解の▲５五角は８二の飛と２二の銀の両取りです（指した後の形勢は手番側から見ておよそ+348点）。'
          '次善の▲３七角ではおよそ-257点で、605点の差がつきます。▲３七角には△８一飛と返されます。飛を８一へ活用し、次の狙いを作ります。',
@@ -122,4 +121,14 @@ for text, wanted in [('▲５五銀打', 'S*5e'), ('▲５五銀', '6f5e')]:
 
 for f in failures:
     print(f)
+# A move two pieces of a kind could make is read by the word that tells them apart, from each side's own view.
+for what, sfen, text, wanted in [
+        ('the first player\'s left gold', '4k4/9/9/9/9/9/9/9/3GKG3 b - 1', '▲５八金左', '6i5h'),
+        ('the first player\'s right gold', '4k4/9/9/9/9/9/9/9/3GKG3 b - 1', '▲５八金右', '4i5h'),
+        ('the second player\'s left gold', '3gkg3/9/9/9/9/9/9/9/4K4 w - 1', '△５二金左', '4a5b'),
+        ('the second player\'s right gold', '3gkg3/9/9/9/9/9/9/9/4K4 w - 1', '△５二金右', '6a5b')]:
+    board = tc.Board.from_sfen(sfen)
+    legal = ['6i5h', '4i5h'] if board.turn == '+' else ['6a5b', '4a5b']
+    check(what, tc.named_move(board, text, None, legal), wanted)
+
 sys.exit(1 if failures else 0)

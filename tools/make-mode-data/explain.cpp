@@ -573,9 +573,13 @@ std::string refutation_text(shogiban& board, move_word other, move_word reply) {
     std::string motif = move_motif(board, reply);
     board.undo_move();
     // The reply was named a moment ago: its motif goes on without naming it again.
-    if (motif.starts_with(named + "で"))
+    if (motif.starts_with(named + "で")) {
         motif.erase(0, named.size() + std::string("で").size());
-    else if (motif.starts_with(named + "は"))
+        // "▲X で、…" leaves the comma that followed the name.
+        if (motif.starts_with("、"))
+            motif.erase(0, std::string("、").size());
+    } else if (motif.starts_with(named + "は")) {
         motif.replace(0, named.size(), "この手");
+    }
     return other_text + "には" + reply_text + "と返されます。" + motif;
 }

@@ -248,6 +248,29 @@ bool fail(const std::string& where, const std::string& what) {
     return false;
 }
 
+// Each (USI move, text) pair of the fields from index 4 on as a variation of `at` (the last move of `line`) with
+// its text; false with the fault told when a move is not legal there or repeats one.
+bool add_variations(kifu_tree& tree, kifu_node* at, const std::vector<move_word>& line,
+                    const std::vector<std::string>& f, const std::string& where) {
+    shogiban board;
+    for (std::size_t i = 0; i + 1 < line.size(); ++i)
+        board.do_move(line[i]);
+    kifu_position position(tree);
+    for (const kifu_node* n = tree.root().next(); n != at; n = n->next())
+        position.make_move(*n);
+    kifu_node* parent = at->prev();
+    const int previous_to = line.size() >= 2 ? move_to(line[line.size() - 2]) : 0;
+    for (std::size_t i = 4; i + 1 < f.size(); i += 2) {
+        const move_word m = usi_move(board, f[i]);
+        if (m == 0 || parent->find_child(m) != nullptr)
+            return fail(where, "the move " + f[i] + " is not legal there or repeats one");
+        kifu_node* child = parent->add_child(kifu_node_data::from_move(m, position), false);
+        child->make_notation(position, previous_to);
+        child->comment = f[i + 1];
+    }
+    return true;
+}
+
 // ---- the battle ----
 
 bool build_ittebattle(const std::string& lists, const fs::path& program) {
@@ -292,6 +315,14 @@ bool build_ittebattle(const std::string& lists, const fs::path& program) {
         kifu_tree tree = line_record(list, side, {answer});
         tree.root().next()->comment = keep_true_sentences(board, {answer}, 1, explanation(board, answer, other, v0, v1, reply),
                                                           table, writer_claim_log());
+        // The second move, judged with its reply when the problem was made, is stored as a wrong answer with the
+        // text that refutes it, so the verdict on it names that reply and no other.
+        if (reply != 0) {
+            kifu_position position(tree);
+            kifu_node* wrong = tree.root().add_child(kifu_node_data::from_move(other, position), false);
+            wrong->make_notation(position, 0);
+            wrong->comment = refutation_text(board, other, reply);
+        }
         char name[32];
         std::snprintf(name, sizeof name, "%02d%02d.kif", group, ++per_group[group]);
         if (!write_kif(folder / name, tree))
@@ -303,9 +334,10 @@ bool build_ittebattle(const std::string& lists, const fs::path& program) {
 
 // ---- the opening quiz ----
 
-// "josekitsugi.txt": "type folder/CCSSNN<TAB>USI moves<TAB>question<TAB>explanation"; the question is the comment
-// of the move before the answer (the quiz shows it with that move marked), the explanation the answer's. The index
-// is copied as it is.
+// "josekitsugi.txt": "type folder/CCSSNN<TAB>USI moves<TAB>question<TAB>explanation[<TAB>USI move<TAB>text]..."; the
+// question is the comment of the move before the answer (the quiz shows it with that move marked), the explanation
+// the answer's, and each further pair another right move, a variation of the answer with its text. The index is
+// copied as it is.
 bool build_josekitsugi(const std::string& lists, const fs::path& program) {
     mate_table table(1u << 16);
     const fs::path folder = program / "josekitsugi";
@@ -328,8 +360,8 @@ bool build_josekitsugi(const std::string& lists, const fs::path& program) {
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string where = "josekitsugi.txt line " + std::to_string(i + 1);
         const std::vector<std::string> f = split(lines[i], '\t');
-        if (f.size() != 4)
-            return fail(where, "not name, moves, question and explanation");
+        if (f.size() < 4 || f.size() % 2 != 0)
+            return fail(where, "not name, moves, question, explanation and pairs of another right move and its text");
         shogiban board;
         std::vector<move_word> line;
         std::string bad;
@@ -344,8 +376,11 @@ bool build_josekitsugi(const std::string& lists, const fs::path& program) {
         tree.first_name = "先手";
         tree.second_name = "後手";
         tree.root().line_end()->prev()->comment = f[2];
-        tree.root().line_end()->comment =
+        kifu_node* answer = tree.root().line_end();
+        answer->comment =
             keep_true_sentences(initial, line, static_cast<int>(line.size()), f[3], table, writer_claim_log());
+        if (!add_variations(tree, answer, line, f, where))
+            return false;
         fs::create_directories((folder / f[0]).parent_path());
         if (!write_kif(folder / (f[0] + ".kif"), tree))
             return false;
