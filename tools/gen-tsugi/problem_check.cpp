@@ -24,8 +24,8 @@ struct folder_kind {
 constexpr folder_kind kinds[] = {
     {"tsumebattle", "D-D.kif", 216, true},
     {"tsumedojo", "dddd.csa", 1000, true},
-    // The next-move battle ships the problems both outside engines confirm (244; its table takes up to 320).
-    {"ittebattle", "dddd.kif", 244, false},
+    // The next-move battle ships the problems both outside engines confirm (242; its table takes up to 320).
+    {"ittebattle", "dddd.kif", 242, false},
 };
 
 bool name_matches(const std::string& name, const char* pattern) {
