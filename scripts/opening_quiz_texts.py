@@ -167,7 +167,8 @@ def problem(lesson, moves, answer, facts):
     question = happened + '%sの次の一手は？%s' % (SIDE[mover], look_for)
     to = to_of(answer)
     if kind == 'recapture':
-        motif = '%sで取られた%sを取り返す手' % (square_name(to), name(BASE.get(taken[-1], taken[-1])))
+        # What it takes is the piece that took there, not the piece that was taken.
+        motif = '%sの%sを取り返す手' % (square_name(to), name(board.sq[to][1]))
     elif kind == 'capture' and pushed and to == last_to:
         motif = '%sに突いてきた歩を取る手' % square_name(to)
     elif kind == 'capture':

@@ -145,9 +145,9 @@ def answer_claims(text):
         standing = re.search('形勢は(?:ほぼ(互角)|(先手|後手)が(?:やや指しやすい|有利))', s)
         if standing:
             out.append({'kind': 'standing', 'side': standing.group(2), 'sentence': s})
-        taken = re.search(r'(突いてきた歩|取られた(\S)を取り返|の(成香|成桂|成銀|\S)を取る手)', s)
+        taken = re.search(r'(突いてきた歩|の(成香|成桂|成銀|飛車|香車|\S)を(?:取る|取り返す)手)', s)
         if taken and s.startswith('正解'):
-            out.append({'kind': 'capture', 'what': taken.group(1), 'sentence': s})
+            out.append({'kind': 'capture', 'what': taken.group(1), 'piece': taken.group(2), 'sentence': s})
         if not any(c['sentence'] == s for c in out):
             out.append({'kind': 'board', 'sentence': s})
     return out

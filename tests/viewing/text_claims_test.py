@@ -67,6 +67,13 @@ for name, text, wanted in [
     check(name, kinds(tc.mate_claims(text), ('kind', 'n', 'move')), wanted)
 
 ANSWER = ('kind', 'move', 'fairy', 'gps')
+# A capture's claim names the piece the answer takes: the one standing there (飛車 after ▲同飛, 馬 after △同角成).
+for text, wanted in [('正解は△同飛で、８六の飛車を取り返す手です。', ('の飛車を取り返す手', '飛車')),
+                     ('正解は▲同銀で、７七の馬を取り返す手です。', ('の馬を取り返す手', '馬')),
+                     ('正解は▲同歩で、２四の歩を取る手です。', ('の歩を取る手', '歩')),
+                     ('正解は△同歩で、１五に突いてきた歩を取る手です。', ('突いてきた歩', None))]:
+    got = [(c['what'], c['piece']) for c in tc.answer_claims(text) if c['kind'] == 'capture']
+    check(text, got, [wanted])
 for name, text, wanted in [
         ('an opening quiz answer: its standard move, a move as good, a move refuted and the game after it',
          '正解は△同歩で、７五に突いてきた歩を取る手です。△７二飛も有力です。△８四歩には▲７四歩と返され、歩を取られます。'
